@@ -65,26 +65,6 @@ void ScopedEnv::Set(const std::string& name, const char* value) {
     }
 }
 
-std::string WithoutMnemonic(std::string_view marked) {
-    std::string text(marked);
-    // The East Asian form: a Latin letter or digit in round brackets after the text.
-    for (std::size_t at = text.find("(&"); at != std::string::npos; at = text.find("(&", at + 1)) {
-        if (at + 3 < text.size() && text[at + 3] == ')' &&
-            std::isalnum(static_cast<unsigned char>(text[at + 2]))) {
-            text.erase(at, 4);
-            break;
-        }
-    }
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            ++i; // the marked character, or the second "&" of "&&"
-        }
-        out += text[i];
-    }
-    return out;
-}
-
 std::vector<std::uint8_t> ReadFileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -53,10 +53,6 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 void WriteFileText(const std::filesystem::path& path, std::string_view text);
 
-// A button's or menu's text as the operator reads it: without its mnemonic mark, the "&" of
-// "&Next" or the whole "(&N)" of "次へ(&N)"; "&&" reads as "&".
-std::string WithoutMnemonic(std::string_view marked);
-
 // The user and group a child runs as when the tests run as root ("nobody", "nogroup").
 inline constexpr unsigned kOrdinaryUserId = 65534;
 

@@ -134,12 +134,19 @@ std::size_t ScriptedAlertPresenter::pendingAnswers() const {
 HL_ALERT_FAMILY(InformationalAlertPanelRelativeToWindow, AlertStyle::Informational)
 HL_ALERT_FAMILY(AlertPanelRelativeToWindow, AlertStyle::Plain)
 HL_ALERT_FAMILY(CriticalAlertPanelRelativeToWindow, AlertStyle::Critical)
-HL_ALERT_DEFINE(AlertPanelRelativeToWindowYesNoDefaultNo, AlertStyle::Plain, kNo, kYes)
 HL_ALERT_DEFINE(CriticalAlertPanelRelativeToWindowRetryCancel, AlertStyle::Critical, kRetry,
                 kCancel)
 
 #undef HL_ALERT_FAMILY
 #undef HL_ALERT_DEFINE
+
+// The question whose Yes keeps something doubtful (a large correction): No is the default and
+// the Escape answer, so that only a deliberate Yes keeps it.
+std::int32_t AlertPanelRelativeToWindowYesNoDefaultNo(std::string_view key, const Value* table,
+                                                      QWidget* window,
+                                                      const LocalizeBundle* bundle) {
+    return KeyPanel(AlertStyle::Plain, key, table, window, bundle, {kNo, kYes}, 0, 0);
+}
 
 std::int32_t CriticalAlertPanelRelativeToWindowOkDefault(std::string_view key, const Value*,
                                                          QWidget* window,

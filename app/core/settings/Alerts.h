@@ -102,7 +102,7 @@ private:
 //   YesNo          "YES Button", "NO Button"
 //   YesNoCancel    "YES Button", "Cancel Button", "NO Button"
 //   Save           "OK Button", "Cancel Button", "Save Button"
-//   YesNoDefaultNo "NO Button", "YES Button"
+//   YesNoDefaultNo "NO Button", "YES Button"; Return and Escape both answer No
 //   RetryCancel    "Retry Button", "Cancel Button"
 //   OkDefault      "Def OK Button"
 #define HL_ALERT_DECLARE(name)                                                                     \

@@ -1,5 +1,7 @@
 #include "settings/Localize.h"
 
+#include <cctype>
+
 namespace hl {
 
 std::string LocalizeBundle::localizedString(std::string_view word) const {
@@ -69,6 +71,26 @@ std::string FillTextMarkers(std::string_view text, const std::vector<std::string
         } else {
             out += text[i];
         }
+    }
+    return out;
+}
+
+std::string WithoutMnemonic(std::string_view marked) {
+    std::string text(marked);
+    // The East Asian form: a Latin letter or digit in round brackets after the text.
+    for (std::size_t at = text.find("(&"); at != std::string::npos; at = text.find("(&", at + 1)) {
+        if (at + 3 < text.size() && text[at + 3] == ')' &&
+            std::isalnum(static_cast<unsigned char>(text[at + 2]))) {
+            text.erase(at, 4);
+            break;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i; // the marked character, or the second "&" of "&&"
+        }
+        out += text[i];
     }
     return out;
 }

@@ -63,4 +63,9 @@ std::string MenuActionKey(std::string_view actionName, std::optional<std::string
 // marker empty.
 std::string FillTextMarkers(std::string_view text, const std::vector<std::string>& args);
 
+// A button's or menu's text as the operator reads it (in a window title or a sentence):
+// without its mnemonic mark, the "&" of "&Next" or the whole "(&N)" of "次へ(&N)"; "&&"
+// reads as "&".
+std::string WithoutMnemonic(std::string_view marked);
+
 } // namespace hl

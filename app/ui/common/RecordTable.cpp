@@ -22,6 +22,13 @@ QColor StripeColour(int row) {
 
 } // namespace
 
+QString DryingLeftText(std::string_view storeText) {
+    if (storeText.starts_with(':')) {
+        storeText.remove_prefix(1);
+    }
+    return storeText.empty() ? QString() : ScreenTextWith("List_dryLeft", Q(storeText));
+}
+
 const QStringList& RecordColumnIdentifiers() {
     static const QStringList ids = {QStringLiteral("list_paper"),   QStringLiteral("list_quality"),
                                     QStringLiteral("list_apply"),   QStringLiteral("list_status"),
@@ -98,10 +105,10 @@ QVariant RecordTableModel::statusCell(int row, int role) const {
         return QText(&status);
     }
     if (s == 0) {
-        return Q(GetPrintedDryTime(key, row));
+        return DryingLeftText(GetPrintedDryTime(key, row));
     }
     if (s == 3) {
-        return Q(GetPrintedDryTime_confirm(key, row));
+        return DryingLeftText(GetPrintedDryTime_confirm(key, row));
     }
     return QString();
 }

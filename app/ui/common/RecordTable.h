@@ -11,6 +11,7 @@
 
 #include <QAbstractTableModel>
 #include <QPixmap>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <string>
@@ -56,6 +57,10 @@ private:
     bool m_newRow;
     QStringList m_headerKeys;
 };
+
+// The remaining drying time of a record's status cell, as the record store answers it (":" and
+// the minutes, or nothing), with its unit ("30 min"); empty when the record is not drying.
+QString DryingLeftText(std::string_view storeText);
 
 // Sorts the printer's records as the main controller's shared record-list sort says:
 // a click on the sorted column reverses the direction, a click on another column

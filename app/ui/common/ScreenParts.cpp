@@ -137,9 +137,37 @@ Value PrinterChoice(std::string_view entry, const std::string& printer) {
     return choices;
 }
 
+namespace {
+constexpr int kNameRole = Qt::UserRole + 1;
+} // namespace
+
+int NamedItemIndex(const QComboBox* popup, const QString& name) {
+    const int at = popup->findData(name, kNameRole);
+    return at >= 0 ? at : popup->findText(name);
+}
+
 void SelectText(QComboBox* popup, const QString& text) {
-    const int at = popup->findText(text);
+    const int at = NamedItemIndex(popup, text);
     popup->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void AddNamedItem(QComboBox* popup, const std::string& name, const QString& shown) {
+    popup->addItem(shown);
+    popup->setItemData(popup->count() - 1, Q(name), kNameRole);
+}
+
+std::string SelectedName(const QComboBox* popup) {
+    const QVariant name = popup->currentData(kNameRole);
+    return S(name.isValid() ? name.toString() : popup->currentText());
+}
+
+QString ShownPrinterName(std::string_view name) {
+    QString shown = Q(name);
+    const qsizetype open = shown.indexOf(u'(');
+    if (open > 0 && shown.endsWith(u')') && !shown[open - 1].isSpace()) {
+        shown.insert(open, u' ');
+    }
+    return shown;
 }
 
 void FillPopup(QComboBox* popup, const Value& items) {

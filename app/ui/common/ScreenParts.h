@@ -82,8 +82,20 @@ std::optional<Value> SavedChoices(const Value& prefDic, std::string_view entry);
 // The saved choice of the printer alone: { entry: { "printer": printer } }.
 Value PrinterChoice(std::string_view entry, const std::string& printer);
 
-// Selects the item with that text, else the first.
+// The index of the item that stands for that name (AddNamedItem), else of the item with that
+// text; -1 when there is none.
+int NamedItemIndex(const QComboBox* popup, const QString& name);
+// Selects the item NamedItemIndex finds, else the first.
 void SelectText(QComboBox* popup, const QString& text);
+// Appends an item that shows `shown` and stands for `name`, the name the screens, preferences
+// and records know (a printer's pop-up name, an instrument's device name).
+void AddNamedItem(QComboBox* popup, const std::string& name, const QString& shown);
+// The name the selected item stands for (its text when it was added without one); empty without
+// a selection.
+std::string SelectedName(const QComboBox* popup);
+// A printer's pop-up name as the operator reads it: the model and, spaced from it, its queue in
+// parentheses ("MIRAL QM04(Simulated QM04)" shows as "MIRAL QM04 (Simulated QM04)").
+QString ShownPrinterName(std::string_view name);
 // Replaces the items with the texts of an array.
 void FillPopup(QComboBox* popup, const Value& items);
 // Appends the qualities of the list (GetQualityPopupArray) that have a calibration index

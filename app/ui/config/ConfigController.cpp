@@ -147,7 +147,7 @@ ConfigController::~ConfigController() {
 }
 
 std::string ConfigController::getSelectedPrinter() const {
-    return S(oCfgPopupPrinter->currentText());
+    return SelectedName(oCfgPopupPrinter);
 }
 
 int ConfigController::selectedRow() const {
@@ -167,7 +167,7 @@ void ConfigController::loadNib(QWidget* mainWindow) {
     oCfgButtonCleaning->setText(QStringLiteral("\u25B6"));
     oCfgPopupPrinter->clear();
     for (const std::string& name : GetPrinterNameArray()) {
-        oCfgPopupPrinter->addItem(Q(name));
+        AddNamedItem(oCfgPopupPrinter, name, ShownPrinterName(name));
     }
     for (QPushButton* b :
          {oCfgButtonMesApply, oCfgButtonDelete, oCfgButtonWrite, oCfgButtonComment}) {
@@ -193,8 +193,7 @@ void ConfigController::loadNib(QWidget* mainWindow) {
 void ConfigController::selectSavedPrinter() {
     const Value* entry = m_configDic.find("config");
     const std::string_view printer = entry ? entry->textAt("printer") : std::string_view();
-    const int at = oCfgPopupPrinter->findText(Q(printer));
-    oCfgPopupPrinter->setCurrentIndex(at >= 0 ? at : 0);
+    SelectText(oCfgPopupPrinter, Q(printer));
 }
 
 void ConfigController::showInit() {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 namespace hl {
 
@@ -53,6 +54,8 @@ void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->fillRect(frame, option.palette.highlight());
     }
     const QVariant decoration = index.data(Qt::DecorationRole);
+    const QVariant text = index.data(Qt::DisplayRole);
+    const bool hasText = text.isValid() && !text.toString().isEmpty();
     bool withPicture = false;
     if (decoration.canConvert<QPixmap>() || decoration.canConvert<QIcon>()) {
         const QPixmap picture =
@@ -62,11 +65,16 @@ void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
         if (!picture.isNull()) {
             const QSize size = picture.size().boundedTo(QSize(ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT));
             const QSize drawn = picture.size().scaled(size, Qt::KeepAspectRatio);
-            painter->drawPixmap(QRect(QPoint(frame.x() + MARGIN_X, frame.y()), drawn), picture);
+            // Centred in the row's height; a mark alone (the apply mark, narrower than a status
+            // strip) is centred in the cell, a status strip keeps its mark at the left.
+            const int x = !hasText && drawn.width() < ICON_SIZE_WIDTH
+                              ? frame.x() + (frame.width() - drawn.width()) / 2
+                              : frame.x() + MARGIN_X;
+            const int y = frame.y() + std::max(0, (frame.height() - drawn.height()) / 2);
+            painter->drawPixmap(QRect(QPoint(x, y), drawn), picture);
             withPicture = true;
         }
     }
-    const QVariant text = index.data(Qt::DisplayRole);
     const QRect rect = textRect(frame, withPicture);
     if (text.isValid() && !rect.isEmpty()) {
         QFont font = QApplication::font();
@@ -76,7 +84,7 @@ void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
             option.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
         const QString elided =
             QFontMetrics(font).elidedText(text.toString(), Qt::ElideRight, rect.width());
-        painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop, elided);
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, elided);
     }
     painter->restore();
 }

@@ -2,7 +2,9 @@
 // columns of the record lists), and the record table that installs it.
 //
 // The cell's picture is the item's decoration, its text the item's display text. The picture
-// keeps its aspect: it is scaled, when larger, to fit ICON_SIZE_WIDTH x ICON_SIZE_HEIGHT.
+// keeps its aspect: it is scaled, when larger, to fit ICON_SIZE_WIDTH x ICON_SIZE_HEIGHT. Picture
+// and text are centred in the row's height; a picture narrower than a status strip without a
+// text (the apply mark) is centred in the cell.
 // The background colour is shared by every iconed cell of the process.
 #pragma once
 

@@ -9,8 +9,10 @@
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
 #include "settings/IniFileModel.h"
+#include "settings/Localize.h"
 #include "settings/Settings.h"
 #include "ui/common/ScreenPictures.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/controls/StepperEditView.h"
@@ -523,7 +525,8 @@ std::string MainController::windowTitle(std::string_view screenKey) const {
     const std::string suffix = GetOperationModeString();
     std::string title = window;
     if (!screenKey.empty()) {
-        title += " - " + GetLocalizeStringFromDic(screenKey, ScreenTable());
+        // The remote screen is titled by its bar button's text: without the button's mnemonic.
+        title += " - " + WithoutMnemonic(GetLocalizeStringFromDic(screenKey, ScreenTable()));
     }
     // The operation mode's name follows in a demonstration mode only: no trailing blank.
     return suffix.empty() ? title : title + " " + suffix;
@@ -817,7 +820,11 @@ void MainController::makePopupCalib(std::shared_ptr<SpectrometerCallbackTarget> 
     popup->clear();
     for (const std::string& name : GetSpectrometerNameArray()) {
         if (DoParameterProc(controller, name, model) == 0) {
-            popup->addItem(QString::fromStdString(name));
+            // An instrument that only reads a measurement file says so.
+            AddNamedItem(popup, name,
+                         IsMachineControll(name) == 1
+                             ? Q(name)
+                             : ScreenTextWith("Main_CalibFileReader", Q(name)));
         }
     }
 }

@@ -202,13 +202,13 @@ void ManualController::joinWorker() {
 }
 
 std::string ManualController::getSelectedPrinter() const {
-    return S(oManPopupPrinter->currentText());
+    return SelectedName(oManPopupPrinter);
 }
 std::string ManualController::model() const {
     return GetModelName(getSelectedPrinter()).value_or(getSelectedPrinter());
 }
 std::string ManualController::instrument() const {
-    return S(oManPopupCalib->currentText());
+    return SelectedName(oManPopupCalib);
 }
 std::string ManualController::paper() const {
     return S(oManPopupPaper->currentText());
@@ -235,7 +235,7 @@ void ManualController::loadNib(QWidget* mainWindow) {
         p->clear();
     }
     for (const std::string& name : GetPrinterNameArray()) {
-        oManPopupPrinter->addItem(Q(name));
+        AddNamedItem(oManPopupPrinter, name, ShownPrinterName(name));
     }
     runCascade();
     oManButtonMesurement->setEnabled(false);

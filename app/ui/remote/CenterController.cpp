@@ -176,7 +176,7 @@ std::string CenterController::model() const {
 }
 
 std::string CenterController::instrument() const {
-    return S(oCenPopupCalib->currentText());
+    return SelectedName(oCenPopupCalib);
 }
 
 int CenterController::inkNumber() const {

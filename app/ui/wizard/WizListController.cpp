@@ -390,9 +390,9 @@ QVariant WizListController::cellValue(int row, int column, int role) const {
         const std::int64_t status = v.isNull() ? -1 : v.toInt();
         picture = QString::fromUtf8(RecordStatusPicture(status));
         if (status == 0) {
-            text = QString::fromStdString(GetPrintedDryTime(printerKey(), row));
+            text = DryingLeftText(GetPrintedDryTime(printerKey(), row));
         } else if (status == 3) {
-            text = QString::fromStdString(GetPrintedDryTime_confirm(printerKey(), row));
+            text = DryingLeftText(GetPrintedDryTime_confirm(printerKey(), row));
         } else if (picture.isEmpty()) {
             text = TextOf(v);
         }

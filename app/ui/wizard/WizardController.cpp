@@ -85,8 +85,10 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
     oWizButtonNext = button("oWizButtonNext");
     oWizButtonInit = button("oWizButtonInit");
     oButtonExit = button("oWizButtonQuit");
-    oButtonHome = new QPushButton(QStringLiteral("⌂"));
-    oButtonHome->setObjectName(QStringLiteral("oButtonHome"));
+    // The bar's Home (its text is the step Home's) is the wizard's one way home, on every
+    // step and in every mode: two buttons of one name and action cannot each have a mnemonic.
+    oButtonHome = OutletBuilder::named<QPushButton>("oButtonHome");
+    oWizButtonHome->setVisible(false);
     QPushButton* help = button("oWizButtonHelp");
     oWizLabelWizardBar = OutletBuilder::plain("oWizLabelWizardBar");
     oViewPrinter = panel("oViewPrinter");
@@ -195,7 +197,7 @@ void WizardController::joinWorkers() {
 // ------------------------------------------------------------------ choices
 
 std::string WizardController::getSelectedPrinter() const {
-    return S(oWizPopupPrinter->currentText());
+    return SelectedName(oWizPopupPrinter);
 }
 
 std::string WizardController::model() const {
@@ -203,7 +205,7 @@ std::string WizardController::model() const {
 }
 
 std::string WizardController::instrument() const {
-    return S(oWizPopupCalib->currentText());
+    return SelectedName(oWizPopupCalib);
 }
 
 std::string WizardController::paper() const {
@@ -244,6 +246,7 @@ void WizardController::loadNib(QWidget* mainWindow) {
     m_mainWindow = mainWindow;
     const ValuePtr table = GetLocalizeIniDic();
     m_localize.setLocalize(table.get(), nullptr);
+    oButtonHome->setText(Q(GetLocalizeStringFromDic("Main_oWizButtonHome", table.get())));
     oViewWizardTitle->setBackgroundColorIndex(2);
     oViewWizardTitle->setHighlight(true);
     oViewWizardBar->setBackgroundColorIndex(1);
@@ -256,7 +259,7 @@ void WizardController::loadNib(QWidget* mainWindow) {
         p->clear();
     }
     for (const std::string& name : GetPrinterNameArray()) {
-        oWizPopupPrinter->addItem(Q(name));
+        AddNamedItem(oWizPopupPrinter, name, ShownPrinterName(name));
     }
     updatePopupFromPrinter();
     updatePopupFromFeed(0);
@@ -301,7 +304,6 @@ void WizardController::showInit() {
 
     const bool confirm = m_curWizardKind == 1;
     const bool continued = m_curWizardMode == 1 || m_curWizardMode == 3;
-    oWizButtonHome->setVisible(continued);
     const std::string bar =
         text("Main_oWizLabelWizardBarText") + " [ " +
         text(confirm ? "Main_oManTextCurrentMode_Confirm" : "Main_oManTextCurrentMode_Create") +

@@ -96,6 +96,11 @@ TEST_F(AlertFixture, YesNoDefaultNoAnswersOneForNo) {
     EXPECT_EQ(AlertPanelRelativeToWindowYesNoDefaultNo("ERR0005", &table), kAlertDefault);
     presenter->pressButton("Yes");
     EXPECT_EQ(AlertPanelRelativeToWindowYesNoDefaultNo("ERR0005", &table), kAlertAlternate);
+    // No is pressed by Return and by Escape alike.
+    const auto shown = presenter->shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].defaultButton, 0u);
+    EXPECT_EQ(shown[0].cancelButton, std::optional<std::size_t>(0));
 }
 
 TEST_F(AlertFixture, OkDefaultIgnoresTheTable) {

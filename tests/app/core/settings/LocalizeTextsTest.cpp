@@ -6,6 +6,7 @@
 #include "SettingsFiles.h"
 #include "foundation/IniText.h"
 #include "foundation/SafeFiles.h"
+#include "settings/Localize.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ constexpr std::array<std::string_view, 16> kKeyShortForms = {
 // table, whose keys no value may repeat. A mnemonic mark is not part of the text.
 std::optional<std::string> KeyLikeReason(std::string_view key, std::string_view marked,
                                          const StringTable& table) {
-    const std::string shown = test::WithoutMnemonic(marked);
+    const std::string shown = WithoutMnemonic(marked);
     const std::string_view value = shown;
     if (value == key || table.count(std::string(value)) != 0) {
         return "the value is a key";
@@ -309,9 +310,9 @@ TEST(LocalizeTextsTest, RulesTellKeyLikeValuesFromTexts) {
         EXPECT_EQ(KeyLikeReason(c.key, c.value, table).has_value(), c.keyLike);
         EXPECT_EQ(PlaceholderReason(c.key, c.value, table).has_value(), c.placeholder);
     }
-    EXPECT_EQ(test::WithoutMnemonic("&Next"), "Next");
-    EXPECT_EQ(test::WithoutMnemonic("OK(&O)"), "OK");
-    EXPECT_EQ(test::WithoutMnemonic("Ink && &paper"), "Ink & paper");
+    EXPECT_EQ(WithoutMnemonic("&Next"), "Next");
+    EXPECT_EQ(WithoutMnemonic("OK(&O)"), "OK");
+    EXPECT_EQ(WithoutMnemonic("Ink && &paper"), "Ink & paper");
     EXPECT_EQ(SentenceParts("Paper: load it; then print. 次へ。戻る"),
               (std::vector<std::string>{"Paper:", "load it;", "then print.", "次へ。", "戻る"}));
 }
@@ -464,11 +465,19 @@ std::vector<MnemonicWindow> MnemonicWindows() {
         {"manual",
          {file, edit, help, {"Main_oManButtonPrint"},
           {"Main_oManButtonMeasurement", "Main_oManButtonNext_Measurement", "Main_oManButtonNext_File"},
-          {"Main_oManButtonApply"}, {"Main_oManButtonOutputChart"}, {"Main_oManButtonQuit"}}},
+          {"Main_oManButtonApply"}, {"Main_oManButtonOutputChart"}, {"Main_oManButtonQuit"},
+          {"Main_oManButtonHome"}, {"Main_oManButtonManual"}, {"Main_oManButtonConfig"},
+          {"Main_oManButtonRemote"}}},
         {"remote",
          {file, edit, help, {"Main_oCenButtonChoose"},
-          {"Main_oCenButtonMeasurement", "Main_oCenButtonFile"}, {"Main_oCenButtonQuit"}}},
-        {"configuration", {file, edit, help, {"Main_oCfgButtonQuit"}}},
+          {"Main_oCenButtonMeasurement", "Main_oCenButtonFile"}, {"Main_oCenButtonQuit"},
+          {"Main_oCenButtonHome"}, {"Main_oCenButtonManual"}, {"Main_oCenButtonConfig"},
+          {"Main_oCenButtonRemote"}}},
+        {"configuration",
+         {file, edit, help, {"Main_oCfgButtonQuit"}, {"Main_oCfgButtonHome"},
+          {"Main_oCfgButtonManual"}, {"Main_oCfgButtonConfig"}, {"Main_oCfgButtonRemote"},
+          {"Main_oCfgButtonSearch"}, {"Main_oCfgButtonMesApply"}, {"Main_oCfgButtonDelete"},
+          {"Main_oCfgButtonRead"}, {"Main_oCfgButtonWrite"}, {"Main_oCfgButtonComment"}}},
         {"comment sheet", {{"Main_oComButtonOk"}, {"Main_oComButtonCancel"}}},
         {"name sheet", {{"Main_oMesButtonOk"}, {"Main_oMesButtonCancel"}}},
         {"preferences",
@@ -503,6 +512,23 @@ TEST(LocalizeTextsTest, NoTwoButtonsOfAWindowShareAMnemonic) {
                 }
                 keyOfMnemonic.insert(mine.begin(), mine.end());
             }
+        }
+    }
+}
+
+// The wizard's texts that send the operator Home name its Home button as the button reads, in
+// every language.
+TEST(LocalizeTextsTest, TheWizardsTextsNameItsHomeButton) {
+    for (const LanguageTable& t : LanguageTables()) {
+        SCOPED_TRACE(t.language);
+        const auto home = t.texts.find("Main_oWizButtonHome");
+        ASSERT_NE(home, t.texts.end());
+        const std::string shown = WithoutMnemonic(home->second);
+        for (const char* key : {"Main_oWizTabApplyText_applied", "Main_oWizTabWaitText"}) {
+            const auto text = t.texts.find(key);
+            ASSERT_NE(text, t.texts.end()) << key;
+            EXPECT_NE(text->second.find(shown), std::string::npos)
+                << key << "=" << text->second << " does not name \"" << shown << "\"";
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "ui/alerts/QtAlertPresenter.h"
 
+#include "settings/Alerts.h"
 #include "support/QtTestApp.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -114,6 +116,40 @@ TEST(QtAlertBoxTest, NamedDefaultAndEscapeButtons) {
         EXPECT_EQ(box->escapeButton()->text().toStdString(), c.buttons[c.cancelButton]);
         EXPECT_EQ(box->escapeButton()->property("hlButtonIndex").toInt(),
                   static_cast<int>(c.cancelButton));
+    }
+}
+
+// Presses `key` on the next alert that opens.
+void PressWhenShown(int key, bool* pressed) {
+    QTimer::singleShot(0, [key, pressed] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                QApplication::sendEvent(box, &press);
+                *pressed = true;
+                return;
+            }
+        }
+        PressWhenShown(key, pressed); // not open yet: try again on the next turn
+    });
+}
+
+// "Keep the result?" (a large or out-of-range correction): Escape answers No, the default, as
+// Return does; the result is kept only by a deliberate Yes.
+TEST(QtAlertBoxTest, EscapeDoesNotKeepALargeCorrection) {
+    App();
+    SetAlertPresenter(std::make_shared<QtAlertPresenter>());
+    struct Restore {
+        ~Restore() { SetAlertPresenter(nullptr); }
+    } restore;
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        for (const char* message : {"WRM0010", "WRM0011"}) {
+            SCOPED_TRACE(std::string(message) + (key == Qt::Key_Escape ? " Escape" : " Return"));
+            bool pressed = false;
+            PressWhenShown(key, &pressed);
+            EXPECT_EQ(AlertPanelRelativeToWindowYesNoDefaultNo(message, nullptr), kAlertDefault);
+            EXPECT_TRUE(pressed);
+        }
     }
 }
 

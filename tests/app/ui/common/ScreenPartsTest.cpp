@@ -1,10 +1,14 @@
 #include "ui/common/ScreenParts.h"
 
 #include "../screens/ScreensTestSupport.h"
+#include "settings/Language.h"
+#include "support/QtTestApp.h"
+#include "settings/Localize.h"
 #include "ui/common/ScreenText.h"
 #include "uikit/RoundRectView.h"
 
 #include <QComboBox>
+#include <QMainWindow>
 #include <QLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -91,7 +95,84 @@ TEST_F(ScreenPartsTest, EachScreenHasItsOwnBarAndPanels) {
     }
 }
 
+// In every language, Printers and Records, the manual and the remote screen as shown give each
+// of their menus and buttons its own mnemonic, the bar's and the record buttons' included (the
+// two maintenance buttons show no word: their labels name them); the remote screen's window
+// title, its bar button's text, shows no mnemonic mark.
+TEST_F(ScreenPartsTest, EveryButtonHasItsOwnMnemonicInEveryLanguage) {
+    struct Restore {
+        ~Restore() { SetPreferredLanguagesProvider(nullptr); }
+    } restore;
+    const std::vector<QString> maintenance = {QStringLiteral("oCfgButtonNozzle"),
+                                              QStringLiteral("oCfgButtonCleaning")};
+    for (const auto& [tag, folder] : kLanguages) {
+        SCOPED_TRACE(folder);
+        SetPreferredLanguagesProvider([tag = std::string(tag)] { return std::vector{tag}; });
+        launch();
+        ASSERT_EQ(GetCurrentLocaleString(), folder);
+        struct Screen {
+            const char* name;
+            int view;
+            int mode;
+            // Menus, Quit, the bar's four and the screen's own (the manual screen's chart-image
+            // button shows in operation mode 3 only).
+            std::size_t atLeast;
+        };
+        for (const Screen& screen : {Screen{"Printers and Records", kViewConfig, 8, 3 + 5 + 6},
+                                     Screen{"manual", kViewManual, 6, 3 + 5 + 3},
+                                     Screen{"remote", kViewRemote, 9, 3 + 5 + 2}}) {
+            SCOPED_TRACE(screen.name);
+            main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+            ExpectOwnMnemonics(main(), screen.atLeast, maintenance);
+        }
+        const QString title = main().oMainWindow()->windowTitle();
+        EXPECT_FALSE(title.contains(u'&')) << title.toStdString();
+        EXPECT_TRUE(title.contains(Q(WithoutMnemonic(ScreenString("Main_oCfgButtonRemote")))))
+            << title.toStdString();
+        m_remote.reset();
+        m_manual.reset();
+        m_config.reset();
+        m_app.reset();
+    }
+}
+
 // ------------------------------------------------------------------ pop-ups
+
+// A printer's name reads with its queue spaced from the model; a name without a queue, or
+// already spaced, stays as it is.
+TEST(ShownPrinterNameTest, SpacesTheQueueFromTheModel) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"MIRAL QM04(Simulated QM04)", "MIRAL QM04 (Simulated QM04)"},
+                          Case{"MIRAL QM04 (Office)", "MIRAL QM04 (Office)"},
+                          Case{"MIRAL QM01 Printer", "MIRAL QM01 Printer"},
+                          Case{"MIRAL QM05(a(b))", "MIRAL QM05 (a(b))"},
+                          Case{"(queue)", "(queue)"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownPrinterName(c.name).toStdString(), c.shown);
+    }
+}
+
+// A named item shows its text and stands for its name: selecting and reading go by the name,
+// and an item added as plain text is found and read by its text.
+TEST(NamedItemTest, ShowsItsTextAndStandsForItsName) {
+    test::App();
+    QComboBox popup;
+    popup.addItem(QStringLiteral("Plain"));
+    AddNamedItem(&popup, "MIRAL QM04(Queue)", QStringLiteral("MIRAL QM04 (Queue)"));
+    EXPECT_EQ(NamedItemIndex(&popup, QStringLiteral("MIRAL QM04(Queue)")), 1);
+    EXPECT_EQ(NamedItemIndex(&popup, QStringLiteral("Plain")), 0);
+    EXPECT_EQ(NamedItemIndex(&popup, QStringLiteral("Other")), -1);
+    SelectText(&popup, QStringLiteral("MIRAL QM04(Queue)"));
+    EXPECT_EQ(popup.currentIndex(), 1);
+    EXPECT_EQ(SelectedName(&popup), "MIRAL QM04(Queue)");
+    SelectText(&popup, QStringLiteral("Plain"));
+    EXPECT_EQ(SelectedName(&popup), "Plain");
+    popup.clear();
+    EXPECT_EQ(SelectedName(&popup), "");
+}
 
 // A pop-up of three paper sources, `selected` chosen, after EnableFittingItems with the
 // sources that fit.

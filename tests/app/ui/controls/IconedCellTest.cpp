@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace hl {
@@ -22,17 +24,19 @@ TEST(IconedCell, TextStartsAfterMarginsAndPicture) {
     EXPECT_TRUE(cell.textRect(QRect(0, 0, 10, 18), true).isEmpty());
 }
 
-// What a cell paints: per column of the cell, whether the mark's colour or another colour
-// than the background appears in it.
+// What a cell paints: per column (and per row) of the cell, whether the mark's colour or another
+// colour than the background appears in it.
 struct Painted {
     std::vector<bool> mark;
     std::vector<bool> other;
+    std::vector<bool> markRows;
+    std::vector<bool> otherRows;
 };
-Painted PaintCell(const QPixmap& picture, const QString& text) {
+Painted PaintCell(const QPixmap& picture, const QString& text, int height = 18) {
     QStandardItemModel model(1, 1);
     model.setData(model.index(0, 0), picture, Qt::DecorationRole);
     model.setData(model.index(0, 0), text, Qt::DisplayRole);
-    QImage image(120, 18, QImage::Format_ARGB32);
+    QImage image(120, height, QImage::Format_ARGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
@@ -42,14 +46,18 @@ Painted PaintCell(const QPixmap& picture, const QString& text) {
         IconedCell cell;
         cell.paint(&painter, option, model.index(0, 0));
     }
-    Painted out{std::vector<bool>(120), std::vector<bool>(120)};
+    Painted out{std::vector<bool>(120), std::vector<bool>(120),
+                std::vector<bool>(static_cast<std::size_t>(height)),
+                std::vector<bool>(static_cast<std::size_t>(height))};
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (c == QColor(Qt::red)) {
                 out.mark[x] = true;
+                out.markRows[y] = true;
             } else if (c != QColor(Qt::white)) {
                 out.other[x] = true;
+                out.otherRows[y] = true;
             }
         }
     }
@@ -78,6 +86,52 @@ TEST(IconedCell, PicturesKeepTheirAspectAndNeverCoverTheText) {
     ASSERT_NE(lastMark, drying.mark.rend());
     ASSERT_NE(firstText, drying.other.end()) << "no text painted";
     EXPECT_GT(firstText - drying.other.begin(), drying.mark.rend() - lastMark - 1);
+}
+
+// The first and last index that is set, or none.
+std::optional<std::pair<long, long>> Span(const std::vector<bool>& set) {
+    const auto first = std::find(set.begin(), set.end(), true);
+    if (first == set.end()) {
+        return std::nullopt;
+    }
+    const auto last = std::find(set.rbegin(), set.rend(), true);
+    return std::pair<long, long>(first - set.begin(), set.rend() - last - 1);
+}
+
+// In a row taller than a picture (a wrapped paper name beside it), the status mark and its
+// text sit in the row's middle; the apply mark, alone in its cell, sits in the cell's middle.
+TEST(IconedCell, MarksAreCentredInTheirCells) {
+    test::App();
+    QPixmap square(16, 16);
+    square.fill(Qt::red);
+    QImage strip(64, 16, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            strip.setPixelColor(x, y, Qt::red);
+        }
+    }
+    struct Case {
+        const char* name;
+        QPixmap picture;
+        QString text;
+        std::pair<long, long> columns; // of the mark
+    };
+    const QPixmap status = QPixmap::fromImage(strip);
+    for (const Case& c : {Case{"apply", square, QString(), {52, 67}},
+                          Case{"drying", status, QStringLiteral("29 min"), {5, 20}},
+                          Case{"printed", status, QString(), {5, 20}}}) {
+        SCOPED_TRACE(c.name);
+        const Painted cell = PaintCell(c.picture, c.text, 40);
+        EXPECT_EQ(Span(cell.mark), c.columns);
+        EXPECT_EQ(Span(cell.markRows), (std::pair<long, long>(12, 27)));
+        if (!c.text.isEmpty()) {
+            const auto rows = Span(cell.otherRows);
+            ASSERT_TRUE(rows) << "no text painted";
+            // The text's middle is the row's middle, give or take its descent.
+            EXPECT_NEAR((rows->first + rows->second) / 2.0, 20.0, 4.0);
+        }
+    }
 }
 
 TEST(IconedCell, BackgroundColourIsShared) {

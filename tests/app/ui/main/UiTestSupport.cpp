@@ -5,11 +5,17 @@
 #include "support/QtTestApp.h"
 #include "ui/common/ScreenPictures.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeySequence>
+#include <QMenuBar>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace hl::test {
 
@@ -113,6 +119,40 @@ void TestApp::launch() {
     while (!controller->launchFinished() && terminated == 0 && timer.elapsed() < 5000) {
         Spin(5);
     }
+}
+
+void ExpectOwnMnemonics(const MainController& main, std::size_t atLeast,
+                        const std::vector<QString>& wordless) {
+    QWidget* window = main.oMainWindow();
+    std::map<int, QString> textOf;
+    auto take = [&](const QString& text) {
+        const int key = QKeySequence::mnemonic(text)[0].toCombined();
+        if (key == 0) {
+            return;
+        }
+        const auto [other, fresh] = textOf.emplace(key, text);
+        EXPECT_TRUE(fresh) << text.toStdString() << " and " << other->second.toStdString();
+    };
+    for (QAction* menu : main.mainMenu()->actions()) {
+        take(menu->text());
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(window)) {
+            continue;
+        }
+        const bool help = button->text() == QStringLiteral("?") &&
+                          button->objectName().endsWith(QStringLiteral("ButtonHelp"));
+        const bool named = std::find(wordless.begin(), wordless.end(), button->objectName()) !=
+                           wordless.end();
+        // Picture-only buttons (a stepper's arrows) carry no text to mark.
+        if (!help && !named && !button->text().isEmpty()) {
+            EXPECT_FALSE(QKeySequence::mnemonic(button->text()).isEmpty())
+                << button->objectName().toStdString() << " \"" << button->text().toStdString()
+                << "\" has no mnemonic";
+        }
+        take(button->text());
+    }
+    EXPECT_GE(textOf.size(), atLeast);
 }
 
 } // namespace hl::test

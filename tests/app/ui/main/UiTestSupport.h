@@ -8,9 +8,12 @@
 #include "support/TestSupport.h"
 #include "ui/main/MainController.h"
 
+#include <QString>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hl::test {
@@ -46,5 +49,18 @@ struct TestApp {
 
 // Runs queued events for a while.
 void Spin(int milliseconds = 20);
+
+// The eleven languages as (preferred-language tag, language folder).
+inline constexpr std::pair<const char*, const char*> kLanguages[] = {
+    {"en", "English"}, {"de", "German"},     {"fr", "French"}, {"es", "Spanish"},
+    {"it", "Italian"}, {"pt", "Portuguese"}, {"nl", "Dutch"},  {"ja", "Japanese"},
+    {"ko", "ko"},      {"zh-Hans", "zh_CN"}, {"zh-Hant", "zh_TW"}};
+
+// The main window as shown gives each of its menus and visible buttons its own mnemonic, and at
+// least `atLeast` of them one: a failure names the two texts that share one and every button
+// without one, except picture-only buttons, the "?" help buttons and the buttons named in
+// `wordless`.
+void ExpectOwnMnemonics(const MainController& main, std::size_t atLeast,
+                        const std::vector<QString>& wordless = {});
 
 } // namespace hl::test

@@ -10,6 +10,7 @@
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/manual/ManListController.h"
@@ -113,7 +114,7 @@ void ScreensTest::launch(const std::string& ope) {
     if (ope != "0") {
         SetPrefSerialDic(m_printer, kScreensSerial);
     }
-    const int index = m_manual->oManPopupPrinter->findText(QString::fromStdString(m_printer));
+    const int index = NamedItemIndex(m_manual->oManPopupPrinter, QString::fromStdString(m_printer));
     ASSERT_GE(index, 0) << m_printer;
     NotificationCenter::defaultCenter().post("PrinterUpdateNotification", index);
 }

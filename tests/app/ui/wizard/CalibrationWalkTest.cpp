@@ -19,8 +19,10 @@
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
 #include "records/ClbFileModel.h"
+#include "settings/Localize.h"
 #include "settings/Settings.h"
 #include "simprint/SimulatedInstrument.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/wizard/WizListController.h"
@@ -214,7 +216,7 @@ std::vector<std::string> ButtonsNamed(const std::string& text) {
 
 // A button's text as the operator reads it (without its mnemonic marker).
 std::string ReadAs(const QAbstractButton* b) {
-    return test::WithoutMnemonic(b->text().toStdString());
+    return WithoutMnemonic(b->text().toStdString());
 }
 
 // The texts of a window that the operator sees: labels, buttons, group titles, text views.
@@ -506,7 +508,7 @@ protected:
     }
 
     void chooseInstrumentAndPaper(const std::string& name) {
-        const int device = wizard->oWizPopupCalib->findText(QStringLiteral("SpectroScan"));
+        const int device = NamedItemIndex(wizard->oWizPopupCalib, QStringLiteral("SpectroScan"));
         ASSERT_GE(device, 0);
         wizard->oWizPopupCalib->setCurrentIndex(device);
         wizard->selectCalibMachine();

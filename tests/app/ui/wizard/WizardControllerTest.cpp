@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace hl {
 namespace {
@@ -97,6 +98,11 @@ TEST_F(WizardControllerTest, EndToEndInOperationMode1) {
     EXPECT_EQ(list.getListSelectedStatus(), 0);
     EXPECT_FALSE(wizard->oWizButtonNext->isEnabled());
     EXPECT_EQ(list.data(list.index(0, 3), kPictureNameRole).toString(), "status_drying.png");
+    // The drying time left carries its unit (the store answers ":" and the minutes).
+    const std::string left = GetPrintedDryTime(printerKey(), 0);
+    ASSERT_TRUE(left.starts_with(':')) << left;
+    EXPECT_EQ(list.data(list.index(0, 3), Qt::DisplayRole).toString().toStdString(),
+              left.substr(1) + " min");
     // Drying: 31 minutes pass; the application's drying timer marks the record dry.
     clock->advance(31min);
     app->controller->dryTimer()->setInterval(10);
@@ -599,48 +605,30 @@ TEST_F(WizardFileMeasurementTest, TheFileIsChosenWithoutAQuestion) {
     EXPECT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
 }
 
-// In every language, the home screen and the wizard as shown give each of their visible
-// buttons and menus its own mnemonic (the texts of the other steps' Next button: the text
-// tables' test).
+// In every language, the home screen and the wizard as shown, new and continued, give each of
+// their visible buttons and menus its own mnemonic (the texts of the other steps' Next button:
+// the text tables' test); the wizard's one Home button reads as its step Home's text.
 TEST_F(WizardControllerTest, NoTwoVisibleControlsShareAMnemonic) {
     struct Restore {
         ~Restore() { SetPreferredLanguagesProvider(nullptr); }
     } restore;
-    const std::pair<const char*, const char*> languages[] = {
-        {"en", "English"}, {"de", "German"},   {"fr", "French"}, {"es", "Spanish"},
-        {"it", "Italian"}, {"pt", "Portuguese"}, {"nl", "Dutch"}, {"ja", "Japanese"},
-        {"ko", "ko"},      {"zh-Hans", "zh_CN"}, {"zh-Hant", "zh_TW"}};
-    for (const auto& [tag, folder] : languages) {
+    for (const auto& [tag, folder] : test::kLanguages) {
         SCOPED_TRACE(folder);
         SetPreferredLanguagesProvider([tag = std::string(tag)] { return std::vector{tag}; });
         launch();
         ASSERT_EQ(GetCurrentLocaleString(), folder);
-        QWidget* window = app->controller->oMainWindow();
-        auto expectOwnMnemonics = [&](const char* screen, std::size_t atLeast) {
-            SCOPED_TRACE(screen);
-            std::map<int, QString> textOf;
-            auto take = [&](const QString& text) {
-                const int key = QKeySequence::mnemonic(text)[0].toCombined();
-                if (key == 0) {
-                    return;
-                }
-                const auto [other, fresh] = textOf.emplace(key, text);
-                EXPECT_TRUE(fresh) << text.toStdString() << " and " << other->second.toStdString();
-            };
-            for (QAction* menu : app->controller->mainMenu()->actions()) {
-                take(menu->text());
-            }
-            for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-                if (button->isVisibleTo(window)) {
-                    take(button->text());
-                }
-            }
-            EXPECT_GE(textOf.size(), atLeast);
-        };
         app->controller->setCurrentContentViewAtIndex(kViewHome, 9);
-        expectOwnMnemonics("home", 3 + 9);
-        enter(0);
-        expectOwnMnemonics("wizard", 3 + 5);
+        {
+            SCOPED_TRACE("home");
+            test::ExpectOwnMnemonics(*app->controller, 3 + 9);
+        }
+        for (const int mode : {0, 1, 2, 3}) {
+            SCOPED_TRACE("wizard mode " + std::to_string(mode));
+            enter(mode);
+            test::ExpectOwnMnemonics(*app->controller, 3 + 5);
+            EXPECT_TRUE(wizard->oButtonHome->isVisibleTo(app->controller->oMainWindow()));
+            EXPECT_EQ(wizard->oButtonHome->text().toStdString(), test::Text("Main_oWizButtonHome"));
+        }
         wizard.reset();
         app.reset();
     }

@@ -11,7 +11,9 @@
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
 #include "records/ClbFileModel.h"
+#include "settings/Localize.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/wizard/WizListController.h"
 
@@ -142,6 +144,30 @@ protected:
 TEST_F(WizardSimulatorTest, PrintSendsTheQM04HTJobToThePrinterSimulator) {
     walkToPrint("Quality_Fine");
     printAndDry(test::kSimulatedPrinter, tree().printer());
+}
+
+// The pop-ups show names as the operator reads them and stand for the names the records know:
+// the printer spaced from its queue in parentheses, the measurement-file instrument saying that
+// it reads a file, a driven instrument as it is.
+TEST_F(WizardSimulatorTest, PopupsShowReadableNamesAndKeepTheirs) {
+    launch(0);
+    choosePrinter(test::kSimulatedPrinter);
+    QComboBox* printers = wizard->oWizPopupPrinter;
+    EXPECT_EQ(printers->currentText().toStdString(), "MIRAL QM04 (Simulated QM04)");
+    EXPECT_EQ(wizard->getSelectedPrinter(), test::kSimulatedPrinter);
+    wizard->oWizButtonNext->click();
+    ASSERT_EQ(wizard->currentStep(), kStepInstrument);
+    QComboBox* instruments = wizard->oWizPopupCalib;
+    const int file = NamedItemIndex(instruments, QStringLiteral("SpectroScan"));
+    ASSERT_GE(file, 0) << PopupTexts(*instruments);
+    EXPECT_EQ(instruments->itemText(file).toStdString(),
+              FillTextMarkers(test::Text("Main_CalibFileReader"), {"SpectroScan"}));
+    instruments->setCurrentIndex(file);
+    wizard->selectCalibMachine();
+    EXPECT_EQ(SelectedName(instruments), "SpectroScan");
+    const int driven = NamedItemIndex(instruments, QStringLiteral("Eye-One"));
+    ASSERT_GE(driven, 0) << PopupTexts(*instruments);
+    EXPECT_EQ(instruments->itemText(driven), QStringLiteral("Eye-One"));
 }
 
 // The same road on the other generation-B models: QM05HT through PortDrvTL00, QM06HT to

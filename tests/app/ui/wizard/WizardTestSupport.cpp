@@ -6,6 +6,7 @@
 #include "records/ClbFileModel.h"
 #include "settings/IniFileModel.h"
 #include "settings/Settings.h"
+#include "ui/common/ScreenParts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -152,7 +153,7 @@ void WizardTest::enter(int wizardMode) {
 
 void WizardTest::choosePrinter(const std::string& printer) {
     QComboBox* popup = wizard->oWizPopupPrinter;
-    const int index = popup->findText(QString::fromStdString(printer));
+    const int index = NamedItemIndex(popup, QString::fromStdString(printer));
     ASSERT_GE(index, 0) << printer;
     popup->setCurrentIndex(index);
     wizard->selectPrinter();
