@@ -63,9 +63,28 @@ void GrowOnScreen(QWidget* w);
 class ContentScroll final : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
+    // The largest of the screens' sizes, so that the window opens at a size every screen fits
+    // and keeps it when the operator goes from one screen to another.
     QSize sizeHint() const override {
         const int frame = 2 * frameWidth();
+        if (auto* screens = qobject_cast<QStackedWidget*>(widget())) {
+            QSize largest = screens->sizeHint();
+            for (int i = 0; i < screens->count(); ++i) {
+                largest = largest.expandedTo(screens->widget(i)->sizeHint());
+            }
+            return largest + QSize(frame, frame);
+        }
         return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+    // Whether the shown screen asks for more room than the area has.
+    bool cutsTheScreen() const {
+        auto* screens = qobject_cast<QStackedWidget*>(widget());
+        QWidget* shown = screens != nullptr ? screens->currentWidget() : widget();
+        if (shown == nullptr) {
+            return false;
+        }
+        const QSize need = shown->sizeHint().expandedTo(shown->minimumSizeHint());
+        return need.width() > viewport()->width() || need.height() > viewport()->height();
     }
 
 protected:
@@ -544,10 +563,14 @@ void MainController::setCurrentContentViewAtIndex(int view, int mode) {
     m_content->setCurrentWidget(
         screen && screen->view() ? screen->view() : m_emptyViews[static_cast<std::size_t>(view)]);
     if (m_mainWindow->isVisible()) {
-        // The scroll area is not told when its content's size changes.
-        m_mainWindow->centralWidget()->updateGeometry();
+        // The scroll area is not told when its content's size changes. The window keeps the
+        // size the operator gave it unless the screen shown would be cut.
+        auto* scroll = static_cast<ContentScroll*>(m_mainWindow->centralWidget());
+        scroll->updateGeometry();
         m_mainWindow->layout()->activate();
-        GrowOnScreen(m_mainWindow);
+        if (scroll->cutsTheScreen()) {
+            GrowOnScreen(m_mainWindow);
+        }
     }
 }
 
