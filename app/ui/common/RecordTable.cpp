@@ -68,7 +68,8 @@ int CellsWidth(QTableView* table, int column) {
     for (int row = 0; model != nullptr && row < model->rowCount(table->rootIndex()); ++row) {
         const QModelIndex index = model->index(row, column, table->rootIndex());
         if (!table->isRowHidden(row) && !index.data(Qt::DisplayRole).toString().isEmpty()) {
-            widest = std::max(widest, table->itemDelegateForIndex(index)->sizeHint(option, index).width());
+            const QSize cell = table->itemDelegateForIndex(index)->sizeHint(option, index);
+            widest = std::max(widest, cell.width());
         }
     }
     return widest + (table->showGrid() ? 1 : 0);
@@ -86,7 +87,8 @@ void FitColumnsNow(QTableView* table) {
             total += header->sectionSize(c);
         }
     }
-    const int vertical = table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0;
+    QHeaderView* rows = table->verticalHeader();
+    const int vertical = rows->isVisible() ? rows->width() : 0;
     const int wanted = total + vertical + 2 * table->frameWidth();
     if (wanted > table->minimumWidth()) {
         table->setMinimumWidth(wanted);

@@ -143,10 +143,12 @@ void CheckHeaders(QHeaderView* h, std::vector<std::string>& found) {
         option.text = text;
         option.orientation = h->orientation();
         option.fontMetrics = h->fontMetrics();
-        const QSize need = h->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), h);
+        const QSize need =
+            h->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), h);
         const int start = h->sectionViewportPosition(section);
         if ((across ? need.width() : need.height()) > size) {
-            found.push_back(Finding(h, text, "section", across ? need.width() : need.height(), size));
+            found.push_back(
+                Finding(h, text, "section", across ? need.width() : need.height(), size));
         } else if (across && need.height() > h->height()) {
             found.push_back(Finding(h, text, "section height", need.height(), h->height()));
         } else if (start < 0 || start + size > viewportLength) {
