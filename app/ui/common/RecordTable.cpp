@@ -84,7 +84,9 @@ void FitColumnsNow(QTableView* table) {
             if (fit > header->sectionSize(c)) {
                 header->resizeSection(c, fit);
             }
-            total += header->sectionSize(c);
+            // A stretched last column is as wide as the table leaves it: it asks only its fit.
+            const bool stretched = header->stretchLastSection() && c == header->count() - 1;
+            total += stretched ? fit : header->sectionSize(c);
         }
     }
     QHeaderView* rows = table->verticalHeader();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -50,12 +51,24 @@ QRect PartInView(const QWidget* w, const QWidget* window) {
     return part;
 }
 
+// A widget inside a scroll area scrolled to, as the operator would, so that what it can show
+// is judged, not where it was left.
+void ScrollTo(QWidget* w, const QWidget* window) {
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(w, 0, 0);
+            return;
+        }
+    }
+}
+
 QRect WholeIn(const QWidget* w, const QWidget* window) {
     return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
 }
 
-void CheckInView(const QWidget* w, const QWidget* window, const QString& text,
+void CheckInView(QWidget* w, const QWidget* window, const QString& text,
                  std::vector<std::string>& found) {
+    ScrollTo(w, window);
     const QRect whole = WholeIn(w, window);
     const QRect part = PartInView(w, window);
     if (part != whole) {
@@ -224,6 +237,15 @@ void CheckTable(QTableView* t, std::vector<std::string>& found) {
     }
 }
 
+// A content area that scrolls sideways cuts its content at the side.
+void CheckScrollArea(QScrollArea* a, std::vector<std::string>& found) {
+    if (a->horizontalScrollBar()->isVisible()) {
+        found.push_back(Name(a) + ": shows a horizontal scroll bar (" +
+                        std::to_string(a->widget() ? a->widget()->width() : 0) + " px in " +
+                        std::to_string(a->viewport()->width()) + ")");
+    }
+}
+
 void CheckTitle(QWidget* window, std::vector<std::string>& found) {
     const QString title = window->windowTitle();
     if (!window->isWindow() || title.isEmpty()) {
@@ -253,6 +275,11 @@ std::vector<std::string> CutTexts(QWidget* window) {
             CheckTable(t, found);
         }
     }
+    for (QScrollArea* a : window->findChildren<QScrollArea*>()) {
+        if (Shown(a, window)) {
+            CheckScrollArea(a, found);
+        }
+    }
     return found;
 }
 
@@ -267,6 +294,7 @@ std::vector<std::string> ButtonsOutOfView(QWidget* window) {
         if (!Shown(b, window)) {
             continue;
         }
+        ScrollTo(b, window);
         const QRect whole = WholeIn(b, window);
         const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
         if (PartInView(b, window) != whole || !area.contains(onScreen)) {

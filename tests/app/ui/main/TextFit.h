@@ -1,6 +1,7 @@
 // What a window shows cut: the texts of its visible labels, buttons, header sections and table
 // cells that do not fit the room they are given (Qt elides or clips them), its title where a
-// title bar would cut it, and the tables that show a horizontal scroll bar. Every finding says
+// title bar would cut it, and the tables and content areas that show a horizontal scroll bar.
+// What lies in a scroll area is scrolled to first, as the operator would. Every finding says
 // which widget and text, and the room against the need, in logical pixels.
 #pragma once
 
@@ -18,7 +19,7 @@ inline constexpr int kTitleBarRoom = 120;
 std::vector<std::string> CutTexts(QWidget* window);
 
 // The visible buttons of `window` whose whole rectangle is not on the screen's available area
-// or not in view (behind a scroll area's edge or a parent's).
+// or not in view (behind a parent's edge, or a scroll area's once scrolled to).
 std::vector<std::string> ButtonsOutOfView(QWidget* window);
 
 } // namespace hl::test

@@ -15,9 +15,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
 #include <QWidget>
 #include <cstdlib>
+#include <vector>
 #include <string_view>
 
 namespace hl::test {
@@ -38,12 +40,47 @@ struct Screen {
     const char* name;
     int view;
     int mode;
+    // Its command bar's buttons: in view without scrolling, outside the content's scroll area.
+    std::vector<const char*> bar;
 };
-constexpr Screen kScreens[] = {{"home", kViewHome, 9},
-                               {"wizard", kViewWizard, 0},
-                               {"manual", kViewManual, 4},
-                               {"printers", kViewConfig, 7},
-                               {"remote", kViewRemote, 9}};
+const Screen kScreens[] = {
+    {"home", kViewHome, 9, {"oHomeButtonHelp", "oHomeButtonExit"}},
+    {"wizard", kViewWizard, 0,
+     {"oButtonHome", "oWizButtonQuit", "oWizButtonHelp", "oWizButtonInit", "oWizButtonBack",
+      "oWizButtonNext"}},
+    {"manual", kViewManual, 4,
+     {"oManButtonHome", "oManButtonManual", "oManButtonConfig", "oManButtonRemote",
+      "oManButtonHelp", "oManButtonQuit", "oManButtonPrint", "oManButtonMesurement",
+      "oManButtonApply"}},
+    {"printers", kViewConfig, 7,
+     {"oCfgButtonHome", "oCfgButtonManual", "oCfgButtonConfig", "oCfgButtonRemote",
+      "oCfgButtonHelp", "oCfgButtonQuit"}},
+    {"remote", kViewRemote, 9,
+     {"oCenButtonHome", "oCenButtonManual", "oCenButtonConfig", "oCenButtonRemote",
+      "oCenButtonHelp", "oCenButtonQuit", "oCenButtonMesurement"}}};
+
+// The window on the screen's available area, and the bar's buttons in it outside any scroll
+// area, so that no scrolling is needed to reach them.
+void CheckBar(QWidget* window, const Screen& screen, const std::string& language) {
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << language << " " << screen.name << ": window " << window->frameGeometry().width()
+        << "x" << window->frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
+    for (const char* name : screen.bar) {
+        auto* button = window->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << language << " " << screen.name << ": " << name;
+        for (QWidget* p = button->parentWidget(); p != nullptr; p = p->parentWidget()) {
+            EXPECT_EQ(qobject_cast<QScrollArea*>(p), nullptr)
+                << language << " " << screen.name << ": " << name << " scrolls with "
+                << p->objectName().toStdString();
+        }
+        const QRect whole(button->mapTo(window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window->rect().contains(whole))
+            << language << " " << screen.name << ": " << name << " outside the window";
+    }
+}
 
 class ScreenLayoutTest : public ScreensTest {
 protected:
@@ -121,6 +158,7 @@ TEST_F(ScreenLayoutTest, NothingIsCutOrOutOfViewInAnyLanguage) {
         for (const Screen& screen : kScreens) {
             main().setCurrentContentViewAtIndex(screen.view, screen.mode);
             check(window, language.folder, screen.name);
+            CheckBar(window, screen, language.folder);
         }
         // The shared sheets over the home screen.
         main().setCurrentContentViewAtIndex(kViewHome, 9);
@@ -135,13 +173,22 @@ TEST_F(ScreenLayoutTest, NothingIsCutOrOutOfViewInAnyLanguage) {
     }
 }
 
-// The window opens at a size for the largest screen and keeps the size the operator gives it
-// (here somewhat larger than it opened) from one screen to the next.
+// The window opens at a size for the largest screen, grows where a screen's content once filled
+// asks for more (never past the screen's available area), and keeps the size the operator gives
+// it (here somewhat larger) from one screen to the next.
 TEST_F(ScreenLayoutTest, TheWindowKeepsItsSizeBetweenScreens) {
     launchIn(kLanguages[0]);
     QWidget* window = main().oMainWindow();
-    const QSize opened = window->size();
-    const QSize given = opened + QSize(40, 30);
+    const QRect area = window->screen()->availableGeometry();
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+        Spin(30);
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << window->width() << "x" << window->height() << " on " << area.width() << "x"
+            << area.height();
+    }
+    const QSize given = (window->size() + QSize(40, 30)).boundedTo(area.size());
     window->resize(given);
     Spin(30);
     for (const Screen& screen : kScreens) {

@@ -218,6 +218,19 @@ std::string ReadAs(const QAbstractButton* b) {
 }
 
 // The texts of a window that the operator sees: labels, buttons, group titles, text views.
+// The shown screen's content areas of a shown window (none for a window without screens).
+std::vector<QScrollArea*> ShownContentAreas(QWidget* window) {
+    std::vector<QScrollArea*> shown;
+    if (window->isVisible() && window->isWindow()) {
+        for (auto* scroll : window->findChildren<QScrollArea*>("oContentScroll")) {
+            if (scroll->isVisible()) {
+                shown.push_back(scroll);
+            }
+        }
+    }
+    return shown;
+}
+
 std::vector<std::string> VisibleTexts(QWidget* window) {
     std::vector<std::string> texts;
     auto shown = [window](QWidget* w) { return w->isVisibleTo(window) && w->isVisible(); };
@@ -386,12 +399,11 @@ protected:
         // machine that takes longer than one short spin. A window that stays cut fails below.
         spinUntil([] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* scroll = w->isVisible() && w->isWindow()
-                                   ? w->findChild<QScrollArea*>("oContentScroll")
-                                   : nullptr;
-                if (scroll && (scroll->verticalScrollBar()->isVisible() ||
-                               scroll->horizontalScrollBar()->isVisible())) {
-                    return false;
+                for (QScrollArea* scroll : ShownContentAreas(w)) {
+                    if (scroll->verticalScrollBar()->isVisible() ||
+                        scroll->horizontalScrollBar()->isVisible()) {
+                        return false;
+                    }
                 }
             }
             return true;
@@ -404,7 +416,7 @@ protected:
                 covered |= w->frameGeometry();
                 // On a 1600 x 1000 screen the window shows the whole screen, nothing cut behind
                 // a scroll bar.
-                if (auto* scroll = w->findChild<QScrollArea*>("oContentScroll")) {
+                for (QScrollArea* scroll : ShownContentAreas(w)) {
                     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
                         << "step " << name << ": the window cuts its content at the bottom"
                         << " window " << w->width() << "x" << w->height() << " content hint "
