@@ -70,7 +70,7 @@ namespace {
 
 // Bounds of a content area's minimum, in lines of its font: wider content scrolls sideways
 // below that width rather than making the window wider than a small screen.
-constexpr int kContentMinimumWidthLines = 30;
+constexpr int kContentMinimumWidthLines = 20;
 constexpr int kContentMinimumHeightLines = 6;
 
 class ScreenContentScroll final : public QScrollArea {
@@ -187,12 +187,16 @@ ScreenBar MakeScreenBar(const OutletBuilder& make, std::string_view prefix) {
 }
 
 void AddScreenBar(QBoxLayout* row, const ScreenBar& bar) {
+    auto* screens = new QHBoxLayout;
     for (QPushButton* b : {bar.home, bar.manual, bar.config, bar.remote}) {
-        row->addWidget(b);
+        screens->addWidget(b);
     }
-    row->addStretch(1);
-    row->addWidget(bar.help);
-    row->addWidget(bar.quit);
+    auto* end = new QHBoxLayout;
+    end->addStretch(1);
+    end->addWidget(bar.help);
+    end->addWidget(bar.quit);
+    // Help and Quit go below the screens' buttons where the window is narrow.
+    row->addWidget(SideOrBelow(screens, end), 1);
 }
 
 RoundRectView_Main* MakeScreenPanel(const char* name) {

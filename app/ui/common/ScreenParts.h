@@ -81,7 +81,8 @@ struct ScreenBar {
 // <prefix>ButtonHome, ...Manual, ...Config, ...Remote and ...Quit with their texts, and
 // the help button <prefix>ButtonHelp.
 ScreenBar MakeScreenBar(const OutletBuilder& make, std::string_view prefix);
-// Lays the bar out in a row: Home, Manual, Configuration, Remote, a stretch, Help, Quit.
+// Lays the bar out in a row: Home, Manual, Configuration, Remote, a stretch, Help, Quit; Help
+// and Quit below the others where the row is narrower than them all.
 void AddScreenBar(QBoxLayout* row, const ScreenBar& bar);
 void ConnectScreenBar(const ScreenBar& bar, QObject* context, MainController& main,
                       ScreenController& screen);

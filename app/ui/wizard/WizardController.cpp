@@ -148,11 +148,13 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(help);
     buttons->addWidget(oWizButtonInit);
-    buttons->addStretch(1);
-    buttons->addWidget(oWizButtonHome);
-    buttons->addWidget(oWizButtonBack);
-    buttons->addWidget(oWizButtonNext);
-    outer->addLayout(buttons);
+    auto* moves = new QHBoxLayout;
+    moves->addStretch(1);
+    moves->addWidget(oWizButtonHome);
+    moves->addWidget(oWizButtonBack);
+    moves->addWidget(oWizButtonNext);
+    // Home, Back and Next below Help and Start Over where the window is narrow.
+    outer->addWidget(SideOrBelow(buttons, moves));
 
     auto on = [this](QPushButton* b, void (WizardController::*action)()) {
         QObject::connect(b, &QPushButton::clicked, m_view, [this, action] { (this->*action)(); });
