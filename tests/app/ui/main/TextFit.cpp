@@ -22,8 +22,10 @@
 namespace hl::test {
 namespace {
 
+// Shown in `window` itself; a sheet or dialog over it is a window of its own, checked as such.
 bool Shown(const QWidget* w, const QWidget* window) {
-    return w->isVisibleTo(window) && w->isVisible() && w->width() > 0 && w->height() > 0;
+    return w->window() == window && w->isVisibleTo(window) && w->isVisible() && w->width() > 0 &&
+           w->height() > 0;
 }
 
 std::string Name(const QWidget* w) {

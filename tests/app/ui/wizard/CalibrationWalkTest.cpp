@@ -13,6 +13,7 @@
 // (calibration-walk/NN-<step>.png), every step's visible texts and every alert are checked for
 // placeholders, and the confirmation must rate the drift corrected.
 #include "SimulatedTree.h"
+#include "TextFit.h"
 #include "WizardTestSupport.h"
 #include "foundation/Paths.h"
 #include "hosts/PrinterModel.h"
@@ -431,6 +432,10 @@ protected:
                 for (const std::string& text : VisibleTexts(w)) {
                     const std::string why = PlaceholderReason(text, m_keys);
                     EXPECT_EQ(why, "") << "step " << name << ": \"" << text << "\"";
+                }
+                // Nothing it shows is cut (titles, labels, buttons, the tables' columns).
+                for (const std::string& cut : test::CutTexts(w)) {
+                    ADD_FAILURE() << "step " << name << ": " << cut;
                 }
             }
         }
