@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <algorithm>
 
@@ -56,6 +58,66 @@ void SetRecordColumnWidths(QTableView* table, const Value& widths) {
     }
     // Room for every column at the window's default size.
     table->setMinimumWidth(total + table->verticalHeader()->width() + 2 * table->frameWidth());
+    FitColumnsToTexts(table);
+}
+
+namespace {
+// The widest cell of the column, as its delegate asks for it.
+int CellsWidth(QTableView* table, int column) {
+    const QAbstractItemModel* model = table->model();
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    const int icon = table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table);
+    option.decorationSize = table->iconSize().isValid() ? table->iconSize() : QSize(icon, icon);
+    int widest = 0;
+    for (int row = 0; model != nullptr && row < model->rowCount(table->rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, column, table->rootIndex());
+        if (!table->isRowHidden(row) && !index.data(Qt::DisplayRole).toString().isEmpty()) {
+            const QSize cell = table->itemDelegateForIndex(index)->sizeHint(option, index);
+            widest = std::max(widest, cell.width());
+        }
+    }
+    return widest + (table->showGrid() ? 1 : 0);
+}
+
+void FitColumnsNow(QTableView* table) {
+    QHeaderView* header = table->horizontalHeader();
+    int total = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (!header->isSectionHidden(c)) {
+            const int fit = std::max(header->sectionSizeHint(c), CellsWidth(table, c));
+            if (fit > header->sectionSize(c)) {
+                header->resizeSection(c, fit);
+            }
+            // A stretched last column is as wide as the table leaves it: it asks only its fit.
+            const bool stretched = header->stretchLastSection() && c == header->count() - 1;
+            total += stretched ? fit : header->sectionSize(c);
+        }
+    }
+    QHeaderView* rows = table->verticalHeader();
+    const int vertical = rows->isVisible() ? rows->width() : 0;
+    const int wanted = total + vertical + 2 * table->frameWidth();
+    if (wanted > table->minimumWidth()) {
+        table->setMinimumWidth(wanted);
+    }
+}
+} // namespace
+
+void FitColumnsToTexts(QTableView* table) {
+    FitColumnsNow(table);
+    QAbstractItemModel* model = table->model();
+    // Connected once per table and model: the fit follows the rows the model shows later.
+    const QVariant fitted = table->property("hlColumnsFitted");
+    if (model == nullptr || (fitted.isValid() && fitted.value<QObject*>() == model)) {
+        return;
+    }
+    table->setProperty("hlColumnsFitted", QVariant::fromValue<QObject*>(model));
+    auto refit = [table] { FitColumnsNow(table); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, refit);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, table, refit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, table, refit);
 }
 
 RecordTableModel::RecordTableModel(std::function<std::string()> printer, bool newRow,

@@ -32,6 +32,10 @@ const std::vector<std::string>& RecordColumnWidthKeys();
 // as wide as its title (a column without a kept width gets its title's width), and keeps the
 // table wide enough for all of them, so that no title is cut.
 void SetRecordColumnWidths(QTableView* table, const Value& widths);
+// Widens each column of `table` (never narrows one) to its title and to the texts of its rows,
+// now and whenever the model's rows change, and keeps the table wide enough for all of its
+// columns, so that no cell is cut and no horizontal scroll bar shows.
+void FitColumnsToTexts(QTableView* table);
 
 class RecordTableModel : public QAbstractTableModel {
 public:

@@ -13,10 +13,16 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -60,6 +66,104 @@ QWidget* SideBySide(std::initializer_list<QWidget*> widgets, bool stretch) {
     return cell;
 }
 
+namespace {
+
+// Bounds of a content area's minimum, in lines of its font: wider content scrolls sideways
+// below that width rather than making the window wider than a small screen.
+constexpr int kContentMinimumWidthLines = 20;
+constexpr int kContentMinimumHeightLines = 6;
+
+class ScreenContentScroll final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        if (widget() == nullptr) {
+            return QScrollArea::sizeHint();
+        }
+        // QScrollArea bounds its hint to 36 x 24 lines; the window asks for the whole content.
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+    QSize minimumSizeHint() const override {
+        const int frame = 2 * frameWidth();
+        const int line = fontMetrics().height();
+        const QSize content = widget() != nullptr ? widget()->minimumSizeHint() : QSize();
+        // Room for the vertical bar, so that content that scrolls down is not cut at the side.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return {std::min(content.width(), kContentMinimumWidthLines * line) + bar + frame,
+                std::min(content.height(), kContentMinimumHeightLines * line) + frame};
+    }
+
+protected:
+    // The content's new size (a longer text, a row that appears) reaches the screen's layout,
+    // and so the window, which grows to it where the screen has room.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+class SideOrBelowBox final : public QWidget {
+public:
+    SideOrBelowBox(QLayout* first, QLayout* second)
+        : m_box(new QBoxLayout(QBoxLayout::LeftToRight, this)), m_first(first), m_second(second) {
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->addLayout(first);
+        m_box->addLayout(second, 1);
+    }
+    // Side by side where there is room: the window opens to that.
+    QSize sizeHint() const override {
+        const QSize first = m_first->sizeHint();
+        const QSize second = m_second->sizeHint();
+        return {first.width() + m_box->spacing() + second.width(),
+                std::max(first.height(), second.height())};
+    }
+    // As narrow as the wider part, as high as the parts are in the arrangement shown.
+    QSize minimumSizeHint() const override {
+        const QSize first = m_first->minimumSize();
+        const QSize second = m_second->minimumSize();
+        const int height = m_box->direction() == QBoxLayout::LeftToRight
+                               ? std::max(first.height(), second.height())
+                               : first.height() + m_box->spacing() + second.height();
+        return {std::max(first.width(), second.width()), height};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const int sideBySide =
+            m_first->minimumSize().width() + m_box->spacing() + m_second->minimumSize().width();
+        const auto direction = event->size().width() >= sideBySide ? QBoxLayout::LeftToRight
+                                                                   : QBoxLayout::TopToBottom;
+        if (direction != m_box->direction()) {
+            m_box->setDirection(direction);
+            updateGeometry();
+        }
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QBoxLayout* m_box;
+    QLayout* m_first;
+    QLayout* m_second;
+};
+
+} // namespace
+
+QScrollArea* MakeScreenContent(QWidget* content) {
+    auto* scroll = new ScreenContentScroll;
+    scroll->setObjectName(QStringLiteral("oContentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* SideOrBelow(QLayout* first, QLayout* second) {
+    return new SideOrBelowBox(first, second);
+}
+
 QPushButton* MakeHelpButton(const char* name) {
     auto* help = new QPushButton(QStringLiteral("?"));
     help->setObjectName(QLatin1String(name));
@@ -83,12 +187,16 @@ ScreenBar MakeScreenBar(const OutletBuilder& make, std::string_view prefix) {
 }
 
 void AddScreenBar(QBoxLayout* row, const ScreenBar& bar) {
+    auto* screens = new QHBoxLayout;
     for (QPushButton* b : {bar.home, bar.manual, bar.config, bar.remote}) {
-        row->addWidget(b);
+        screens->addWidget(b);
     }
-    row->addStretch(1);
-    row->addWidget(bar.help);
-    row->addWidget(bar.quit);
+    auto* end = new QHBoxLayout;
+    end->addStretch(1);
+    end->addWidget(bar.help);
+    end->addWidget(bar.quit);
+    // Help and Quit go below the screens' buttons where the window is narrow.
+    row->addWidget(SideOrBelow(screens, end), 1);
 }
 
 RoundRectView_Main* MakeScreenPanel(const char* name) {

@@ -17,8 +17,10 @@
 class QBoxLayout;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QObject;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 namespace hl {
@@ -50,6 +52,17 @@ struct OutletBuilder {
 // them, keeping them at the start of the cell.
 QWidget* SideBySide(std::initializer_list<QWidget*> widgets, bool stretch);
 
+// The scroll area of a screen's content, between its title and its command bar, named
+// "oContentScroll" and owning `content`. It asks for the content's whole size, so the window
+// opens with nothing cut where the screen has room; its minimum is the content's width (up to
+// a bound) and a few lines, so the window fits a small screen: the content then scrolls inside
+// it while the title and the command bar stay in view.
+QScrollArea* MakeScreenContent(QWidget* content);
+
+// The two parts side by side where the width has room for both at their minimum widths, else
+// the second below the first; the second takes the room left over. The widget owns both.
+QWidget* SideOrBelow(QLayout* first, QLayout* second);
+
 // The fixed 30 x 30 "?" button that opens the help page, named `name`.
 QPushButton* MakeHelpButton(const char* name);
 
@@ -68,7 +81,8 @@ struct ScreenBar {
 // <prefix>ButtonHome, ...Manual, ...Config, ...Remote and ...Quit with their texts, and
 // the help button <prefix>ButtonHelp.
 ScreenBar MakeScreenBar(const OutletBuilder& make, std::string_view prefix);
-// Lays the bar out in a row: Home, Manual, Configuration, Remote, a stretch, Help, Quit.
+// Lays the bar out in a row: Home, Manual, Configuration, Remote, a stretch, Help, Quit; Help
+// and Quit below the others where the row is narrower than them all.
 void AddScreenBar(QBoxLayout* row, const ScreenBar& bar);
 void ConnectScreenBar(const ScreenBar& bar, QObject* context, MainController& main,
                       ScreenController& screen);

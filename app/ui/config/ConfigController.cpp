@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,12 +84,16 @@ ConfigController::ConfigController(MainController& main, std::shared_ptr<WizardC
     oCfgButtonCleaning = OutletBuilder::named<QPushButton>("oCfgButtonCleaning");
     const ScreenBar screenBar = MakeScreenBar(make, "oCfg");
 
-    // Layout: title, printer, records with details, record buttons, maintenance, bar.
+    // Layout: title; printer, records with details (below them where the window is narrow),
+    // record buttons and maintenance, scrolling inside the screen where it is small; bar.
     auto* outer = new QVBoxLayout(m_view);
     RoundRectView_Main* title = MakeScreenPanel("oViewCfgTitle");
     auto* titleRow = new QHBoxLayout(title);
     titleRow->addWidget(label("oCfgLabelConfig"));
     outer->addWidget(title);
+    auto* content = new QWidget;
+    auto* records = new QVBoxLayout(content);
+    records->setContentsMargins(0, 0, 0, 0);
     auto* printerRow = new QGridLayout;
     printerRow->addWidget(label("oCfgLabelPrinter"), 0, 0);
     printerRow->addWidget(oCfgPopupPrinter, 0, 1);
@@ -98,19 +103,20 @@ ConfigController::ConfigController(MainController& main, std::shared_ptr<WizardC
     printerRow->addWidget(oCfgLabelInk, 2, 0);
     printerRow->addWidget(oCfgTextInk, 2, 1);
     printerRow->setColumnStretch(1, 1);
-    outer->addLayout(printerRow);
-    outer->addWidget(label("oCfgLabelCompensation"));
-    auto* records = new QHBoxLayout;
-    records->addWidget(m_list->tableView(), 3);
-    records->addWidget(m_list->detailView(), 2);
-    outer->addLayout(records, 1);
+    records->addLayout(printerRow);
+    records->addWidget(label("oCfgLabelCompensation"));
+    auto* table = new QVBoxLayout;
+    table->addWidget(m_list->tableView());
+    auto* details = new QVBoxLayout;
+    details->addWidget(m_list->detailView());
+    records->addWidget(SideOrBelow(table, details), 1);
     auto* recordButtons = new QHBoxLayout;
     for (QPushButton* b : {oCfgButtonMesApply, oCfgButtonDelete, oCfgButtonRead, oCfgButtonWrite,
                            oCfgButtonComment}) {
         recordButtons->addWidget(b);
     }
     recordButtons->addStretch(1);
-    outer->addLayout(recordButtons);
+    records->addLayout(recordButtons);
     auto* maintenance = new QGridLayout;
     maintenance->addWidget(oCfgLabelNozzle, 0, 0);
     maintenance->addWidget(oCfgButtonNozzle, 0, 1);
@@ -121,7 +127,8 @@ ConfigController::ConfigController(MainController& main, std::shared_ptr<WizardC
     cleaningExplanation->setWordWrap(true);
     maintenance->addWidget(cleaningExplanation, 1, 2);
     maintenance->setColumnStretch(2, 1);
-    outer->addLayout(maintenance);
+    records->addLayout(maintenance);
+    outer->addWidget(MakeScreenContent(content), 1);
     RoundRectView_Main* bar = MakeScreenPanel("oViewCfgBar");
     AddScreenBar(new QHBoxLayout(bar), screenBar);
     outer->addWidget(bar);

@@ -43,6 +43,43 @@ QRect IconedCell::textRect(const QRect& frame, bool withPicture) const {
     return QRect(left, frame.y() + MARGIN_STR_Y, width, frame.height());
 }
 
+namespace {
+// The item's picture, null when it has none.
+QPixmap PictureOf(const QModelIndex& index) {
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.canConvert<QPixmap>()) {
+        return decoration.value<QPixmap>();
+    }
+    if (decoration.canConvert<QIcon>()) {
+        return decoration.value<QIcon>().pixmap(IconedCell::ICON_SIZE_WIDTH,
+                                                IconedCell::ICON_SIZE_HEIGHT);
+    }
+    return {};
+}
+
+QFont CellFont() {
+    QFont font = QApplication::font();
+    font.setPointSize(10);
+    return font;
+}
+} // namespace
+
+QSize IconedCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QPixmap picture = PictureOf(index);
+    const bool withPicture = !picture.isNull();
+    int width = 0;
+    if (withPicture) {
+        const QSize size = picture.size().boundedTo(QSize(ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT));
+        width = MARGIN_X + picture.size().scaled(size, Qt::KeepAspectRatio).width();
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+        const int left = textRect(QRect(0, 0, 1, 1), withPicture).x();
+        width = std::max(width, left + QFontMetrics(CellFont()).horizontalAdvance(text) + MARGIN_X);
+    }
+    return QSize(width, QStyledItemDelegate::sizeHint(option, index).height());
+}
+
 void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
                        const QModelIndex& index) const {
     const QRect frame = option.rect;
@@ -53,15 +90,11 @@ void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     } else if (highlighted) {
         painter->fillRect(frame, option.palette.highlight());
     }
-    const QVariant decoration = index.data(Qt::DecorationRole);
     const QVariant text = index.data(Qt::DisplayRole);
     const bool hasText = text.isValid() && !text.toString().isEmpty();
     bool withPicture = false;
-    if (decoration.canConvert<QPixmap>() || decoration.canConvert<QIcon>()) {
-        const QPixmap picture =
-            decoration.canConvert<QPixmap>()
-                ? decoration.value<QPixmap>()
-                : decoration.value<QIcon>().pixmap(ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT);
+    {
+        const QPixmap picture = PictureOf(index);
         if (!picture.isNull()) {
             const QSize size = picture.size().boundedTo(QSize(ICON_SIZE_WIDTH, ICON_SIZE_HEIGHT));
             const QSize drawn = picture.size().scaled(size, Qt::KeepAspectRatio);
@@ -77,8 +110,7 @@ void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     const QRect rect = textRect(frame, withPicture);
     if (text.isValid() && !rect.isEmpty()) {
-        QFont font = QApplication::font();
-        font.setPointSize(10);
+        const QFont font = CellFont();
         painter->setFont(font);
         painter->setPen(
             option.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));

@@ -39,6 +39,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // Room for the picture and the whole text as paint() draws them, so that a column fitted to
+    // its cells cuts neither; the height is the plain cell's.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     int m_marginX = 0;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace hl {
@@ -62,15 +63,20 @@ HomeController::HomeController(MainController& main)
     o_QuitButton = make.button("oHomeButtonExit");
     o_HelpButton = MakeHelpButton("oHomeButtonHelp");
 
-    auto* outer = new QVBoxLayout(m_view);
-    outer->setContentsMargins(24, 20, 24, 16);
+    // The tasks scroll inside the screen where it is small; Help and Quit stay in view below.
+    auto* screen = new QVBoxLayout(m_view);
+    screen->setContentsMargins(0, 0, 0, 0);
+    auto* tasks = new QWidget;
+    screen->addWidget(MakeScreenContent(tasks), 1);
+    auto* outer = new QVBoxLayout(tasks);
+    outer->setContentsMargins(24, 20, 24, 0);
     outer->setSpacing(14);
-    QLabel* explanation = Caption(m_view, false);
+    QLabel* explanation = Caption(tasks, false);
     make.bind("oHomeTextExplanation", explanation);
     outer->addWidget(explanation);
 
     // The wizard and the manual screen, each to create or to check a calibration.
-    RoundRectView_Main* calibration = Panel(m_view);
+    RoundRectView_Main* calibration = Panel(tasks);
     auto* grid = new QGridLayout(calibration);
     grid->setContentsMargins(18, 14, 18, 16);
     grid->setHorizontalSpacing(16);
@@ -85,7 +91,6 @@ HomeController::HomeController(MainController& main)
     QLabel* manual = Caption(calibration, true);
     make.bind("oHomeTextWizard", wizard);
     make.bind("oHomeTextManual", manual);
-    wizard->setMinimumWidth(200);
     grid->addWidget(wizard, 1, 0, 2, 1, Qt::AlignTop);
     grid->addWidget(o_WizardCreateClbButton, 1, 1);
     grid->addWidget(o_WizardContinueClbButton, 2, 1);
@@ -99,7 +104,7 @@ HomeController::HomeController(MainController& main)
     outer->addWidget(calibration);
 
     // Printer configuration and remote measurement.
-    RoundRectView_Main* others = Panel(m_view);
+    RoundRectView_Main* others = Panel(tasks);
     auto* more = new QGridLayout(others);
     more->setContentsMargins(18, 14, 18, 16);
     more->setHorizontalSpacing(16);
@@ -117,10 +122,11 @@ HomeController::HomeController(MainController& main)
 
     outer->addStretch(1);
     auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(24, 8, 24, 16);
     bar->addWidget(o_HelpButton);
     bar->addStretch(1);
     bar->addWidget(o_QuitButton);
-    outer->addLayout(bar);
+    screen->addLayout(bar);
 
     using B = QPushButton;
     QObject::connect(o_WizardCreateClbButton, &B::clicked,

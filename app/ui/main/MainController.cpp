@@ -34,12 +34,13 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
 #include <syslog.h>
@@ -58,29 +59,64 @@ constexpr int kDryTimeMaxLen = 3;
 const char* const kFixedMissingLocalization =
     "Required file cannot be found. Reinstall the program.";
 
-// The screens' scroll area: it asks for its content's whole size, so the window opens with
-// nothing cut where the screen has room, but its own minimum is small, so the window fits a
-// screen that is smaller (a scale of 200 % on a 1600 x 1000 screen).
+// The screens' frame: it asks for the largest screen's size, so the window opens at a size
+// every screen fits where the screen has room. Each screen keeps its title and command bar in
+// view and scrolls its content inside itself, so the frame's minimum is small and the window
+// fits a smaller screen (a scale of 200 % on a 1280 x 1024 screen).
 void GrowOnScreen(QWidget* w);
 
-class ContentScroll final : public QScrollArea {
+class ContentFrame final : public QWidget {
 public:
-    using QScrollArea::QScrollArea;
+    explicit ContentFrame(QStackedWidget* screens, QWidget* parent)
+        : QWidget(parent), m_screens(screens) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screens);
+        screens->installEventFilter(this);
+    }
+    // The largest of the screens' sizes, so that the window opens at a size every screen fits
+    // and keeps it when the operator goes from one screen to another.
     QSize sizeHint() const override {
-        const int frame = 2 * frameWidth();
-        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+        QSize largest = m_screens->sizeHint();
+        for (int i = 0; i < m_screens->count(); ++i) {
+            QWidget* screen = m_screens->widget(i);
+            if (screen->isHidden()) {
+                // A hidden screen's layouts keep their hints, and those of the parts that
+                // hold others, from before its content was filled: they are not told of its
+                // changes until it shows.
+                for (QLayout* layout : screen->findChildren<QLayout*>()) {
+                    layout->invalidate();
+                }
+                for (QWidget* part : screen->findChildren<QWidget*>()) {
+                    if (part->layout() != nullptr || qobject_cast<QScrollArea*>(part) != nullptr) {
+                        part->updateGeometry();
+                    }
+                }
+            }
+            largest = largest.expandedTo(screen->sizeHint());
+        }
+        return largest;
+    }
+    // Whether the shown screen asks for more room than the frame has.
+    bool cutsTheScreen() const {
+        QWidget* shown = m_screens->currentWidget();
+        if (shown == nullptr) {
+            return false;
+        }
+        const QSize need = shown->sizeHint().expandedTo(shown->minimumSizeHint());
+        return need.width() > width() || need.height() > height();
     }
 
 protected:
     // A screen whose content grows within a step (a line that appears, a longer text) grows the
-    // shown window too, where the screen has room, instead of cutting it behind a scroll bar.
+    // shown window too, where the screen has room, instead of scrolling its content.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest && !m_growPending) {
+        if (watched == m_screens && event->type() == QEvent::LayoutRequest && !m_growPending) {
             m_growPending = true;
             QTimer::singleShot(0, this, [this] {
                 m_growPending = false;
                 if (window()->isVisible()) {
-                    updateGeometry(); // the window's layout asks this area again
+                    updateGeometry(); // the window's layout asks this frame again
                     if (QLayout* layout = window()->layout()) {
                         layout->activate();
                     }
@@ -88,10 +124,11 @@ protected:
                 }
             });
         }
-        return QScrollArea::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
+    QStackedWidget* m_screens;
     bool m_growPending = false;
 };
 
@@ -170,13 +207,10 @@ MainController::MainController(QObject* parent) : QObject(parent) {
 
     m_mainWindow = new QHWindow();
     m_mainWindow->setObjectName(QStringLiteral("oMainWindow"));
-    auto* scroll = new ContentScroll(m_mainWindow);
-    scroll->setObjectName(QStringLiteral("oContentScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     m_content = new QStackedWidget;
-    scroll->setWidget(m_content);
-    m_mainWindow->setCentralWidget(scroll);
+    auto* frame = new ContentFrame(m_content, m_mainWindow);
+    frame->setObjectName(QStringLiteral("oContentFrame"));
+    m_mainWindow->setCentralWidget(frame);
     for (int view = 0; view < 5; ++view) {
         m_emptyViews[static_cast<std::size_t>(view)] = new QWidget(m_content);
         m_content->addWidget(m_emptyViews[static_cast<std::size_t>(view)]);
@@ -497,6 +531,9 @@ void MainController::applicationDidFinishLaunching() {
 void MainController::splashScreenClose() {
     m_sheets->oWindowSplash->hide();
     setCurrentContentViewAtIndex(kViewHome, 9);
+    // The window's layout keeps the frame's hint from before the screens were added.
+    m_mainWindow->centralWidget()->updateGeometry();
+    m_mainWindow->layout()->activate();
     FitOnScreen(m_mainWindow);
     CentreOnScreen(m_mainWindow);
     m_mainWindow->show();
@@ -579,10 +616,13 @@ void MainController::setCurrentContentViewAtIndex(int view, int mode) {
     m_content->setCurrentWidget(
         screen && screen->view() ? screen->view() : m_emptyViews[static_cast<std::size_t>(view)]);
     if (m_mainWindow->isVisible()) {
-        // The scroll area is not told when its content's size changes.
-        m_mainWindow->centralWidget()->updateGeometry();
+        // The window keeps the size the operator gave it unless the screen shown would be cut.
+        auto* frame = static_cast<ContentFrame*>(m_mainWindow->centralWidget());
+        frame->updateGeometry();
         m_mainWindow->layout()->activate();
-        GrowOnScreen(m_mainWindow);
+        if (frame->cutsTheScreen()) {
+            GrowOnScreen(m_mainWindow);
+        }
     }
 }
 

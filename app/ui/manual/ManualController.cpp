@@ -31,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace hl {
@@ -96,14 +97,15 @@ ManualController::ManualController(MainController& main, std::shared_ptr<WizardC
     oManImgViewCurrentMode = plain("oManImgViewCurrentMode");
     const ScreenBar screenBar = MakeScreenBar(make, "oMan");
 
-    // Layout: title, choices beside the record list and details, actions, bar.
+    // Layout: title, choices beside the record list and details (below them where the window
+    // is narrow, scrolling inside the screen where it is small), actions, bar.
     auto* outer = new QVBoxLayout(m_view);
     RoundRectView_Main* title = MakeScreenPanel("oViewManTitle");
     auto* titleRow = new QHBoxLayout(title);
     titleRow->addWidget(oManImgViewCurrentMode);
     titleRow->addWidget(oManTextCurrentMode, 1);
     outer->addWidget(title);
-    auto* body = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
     auto* highlight = OutletBuilder::named<RoundRectView_Main>("oViewHighlight");
     highlight->setBackgroundColorIndex(1);
     highlight->setHighlight(true);
@@ -127,7 +129,7 @@ ManualController::ManualController(MainController& main, std::shared_ptr<WizardC
     add(oManLabelTemperature, oViewTemperature, oManImageTemperatureUnit);
     add(oManLabelHumidity, oViewHumidity, oManImageHumidityUnit);
     choices->setColumnStretch(1, 1);
-    body->addWidget(highlight, 2);
+    left->addWidget(highlight);
     auto* right = new QVBoxLayout;
     right->addWidget(label("oManLabelCompensation"));
     right->addWidget(m_list->tableView(), 1);
@@ -150,8 +152,7 @@ ManualController::ManualController(MainController& main, std::shared_ptr<WizardC
     accuracy->addStretch(1);
     details->addRow(label("oManTextInformationIndexAccuracy"), accuracy);
     right->addLayout(details);
-    body->addLayout(right, 3);
-    outer->addLayout(body, 1);
+    outer->addWidget(MakeScreenContent(SideOrBelow(left, right)), 1);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     for (QPushButton* b :

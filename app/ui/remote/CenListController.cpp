@@ -1,6 +1,7 @@
 #include "ui/remote/CenListController.h"
 
 #include "records/ClbFileFunctions.h"
+#include "ui/common/RecordTable.h"
 #include "ui/common/ScreenText.h"
 #include "ui/main/MainController.h"
 #include "ui/remote/CenterController.h"
@@ -77,6 +78,7 @@ void CenListController::setTableColumnSize() {
     if (widths.intAt("date") > 0) {
         oCenTableCompensation->setColumnWidth(1, static_cast<int>(widths.intAt("date")));
     }
+    FitColumnsToTexts(oCenTableCompensation);
     m_resizingFlg = false;
 }
 

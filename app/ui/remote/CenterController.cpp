@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
@@ -124,16 +125,15 @@ CenterController::CenterController(MainController& main, std::shared_ptr<WizardC
     add(label("oCenLabelHumidity"), oViewHumidity);
     add(label("oCenLabelDaytime"), SideBySide({oDate, oTime}, true));
     grid->setColumnStretch(1, 1);
-    auto* body = new QHBoxLayout;
-    body->addLayout(grid, 1);
     auto* files = new QVBoxLayout;
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(oCenTextPath, 1);
     pathRow->addWidget(oCenButtonChoose);
     files->addLayout(pathRow);
     files->addWidget(m_list->tableView(), 1);
-    body->addLayout(files, 1);
-    outer->addLayout(body, 1);
+    // The file list below the choices where the window is narrow; both scroll inside the
+    // screen where it is small.
+    outer->addWidget(MakeScreenContent(SideOrBelow(grid, files)), 1);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     actions->addWidget(oCenButtonMesurement);

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace hl {
@@ -101,9 +102,11 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
     m_list = std::make_unique<WizListController>(m_main, *this, m_clock);
     m_poll = std::make_unique<CleaningPoll>(m_main, m_clock);
 
-    // Layout: the bar and title on top, the four groups and the list side by side, the
-    // step text and buttons below.
+    // Layout: the bar on top; the title, the four groups and the list side by side (the list
+    // below them where the window is narrow) and the step text scroll inside the screen where
+    // it is small; the buttons below.
     auto* outer = new QVBoxLayout(m_view);
+    oWizLabelWizardBar->setWordWrap(true);
     auto* bar = new QHBoxLayout(oViewWizardBar);
     bar->addWidget(oWizLabelWizardBar, 1);
     bar->addWidget(oButtonHome);
@@ -112,8 +115,10 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
     auto* title = new QHBoxLayout(oViewWizardTitle);
     title->addWidget(oWizExplainImage);
     title->addWidget(oWizExplainText, 1);
-    outer->addWidget(oViewWizardTitle);
-    auto* middle = new QHBoxLayout;
+    auto* content = new QWidget;
+    auto* steps = new QVBoxLayout(content);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->addWidget(oViewWizardTitle);
     auto* groups = new QVBoxLayout;
     auto group = [&](RoundRectView_Main* p,
                      std::initializer_list<std::pair<QWidget*, QWidget*>> rows) {
@@ -136,21 +141,22 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
            {oWizLabelAutocut, oWizPopupAutocut},
            {oWizLabelTemperature, SideBySide({oViewTemperature, oWizImageTemperatureUnit}, false)},
            {oWizLabelHumidity, SideBySide({oViewHumidity, oWizImageHumidityUnit}, false)}});
-    middle->addLayout(groups);
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(label("oWizLabelCompensation"));
     listColumn->addWidget(m_list->table(), 1);
-    middle->addLayout(listColumn, 1);
-    outer->addLayout(middle, 1);
-    outer->addWidget(oWizInfoText);
+    steps->addWidget(SideOrBelow(groups, listColumn), 1);
+    steps->addWidget(oWizInfoText);
+    outer->addWidget(MakeScreenContent(content), 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(help);
     buttons->addWidget(oWizButtonInit);
-    buttons->addStretch(1);
-    buttons->addWidget(oWizButtonHome);
-    buttons->addWidget(oWizButtonBack);
-    buttons->addWidget(oWizButtonNext);
-    outer->addLayout(buttons);
+    auto* moves = new QHBoxLayout;
+    moves->addStretch(1);
+    moves->addWidget(oWizButtonHome);
+    moves->addWidget(oWizButtonBack);
+    moves->addWidget(oWizButtonNext);
+    // Home, Back and Next below Help and Start Over where the window is narrow.
+    outer->addWidget(SideOrBelow(buttons, moves));
 
     auto on = [this](QPushButton* b, void (WizardController::*action)()) {
         QObject::connect(b, &QPushButton::clicked, m_view, [this, action] { (this->*action)(); });

@@ -45,7 +45,7 @@ QLayout* LayoutHolding(QLayout* layout, QWidget* widget) {
 }
 
 // Each screen's bar holds its own buttons, named after the screen's outlets and with their
-// texts, in the row Home, Manual, Configuration, Remote, Help ("?", 30 x 30), Quit; the title
+// texts, in the order Home, Manual, Configuration, Remote, Help ("?", 30 x 30), Quit; the title
 // and bar panels are highlighted on background 2.
 TEST_F(ScreenPartsTest, EachScreenHasItsOwnBarAndPanels) {
     launch();
@@ -69,15 +69,20 @@ TEST_F(ScreenPartsTest, EachScreenHasItsOwnBarAndPanels) {
         }
         EXPECT_EQ(row[4]->minimumSize(), QSize(30, 30));
         EXPECT_EQ(row[4]->maximumSize(), QSize(30, 30));
-        // One row: the four screens, room, Help, Quit.
-        QLayout* bar = LayoutHolding(row[0]->parentWidget()->layout(), row[0]);
-        ASSERT_NE(bar, nullptr);
-        ASSERT_EQ(bar->count(), 7);
-        const int at[] = {0, 1, 2, 3, 5, 6};
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            EXPECT_EQ(bar->indexOf(row[i]), at[i]) << i;
+        // The four screens in a row; room, Help and Quit in a row after them (below them where
+        // the window is narrow).
+        QLayout* screensRow = LayoutHolding(row[0]->parentWidget()->layout(), row[0]);
+        ASSERT_NE(screensRow, nullptr);
+        ASSERT_EQ(screensRow->count(), 4);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(screensRow->indexOf(row[i]), static_cast<int>(i)) << i;
         }
-        EXPECT_NE(bar->itemAt(4)->spacerItem(), nullptr);
+        QLayout* endRow = LayoutHolding(row[4]->parentWidget()->layout(), row[4]);
+        ASSERT_NE(endRow, nullptr);
+        ASSERT_EQ(endRow->count(), 3);
+        EXPECT_NE(endRow->itemAt(0)->spacerItem(), nullptr);
+        EXPECT_EQ(endRow->indexOf(row[4]), 1);
+        EXPECT_EQ(endRow->indexOf(row[5]), 2);
         for (const char* name : {c.titlePanel, c.barPanel}) {
             if (name == nullptr) {
                 continue;
@@ -89,8 +94,9 @@ TEST_F(ScreenPartsTest, EachScreenHasItsOwnBarAndPanels) {
         }
         QWidget* holder =
             c.barPanel ? view->findChild<RoundRectView_Main*>(QLatin1String(c.barPanel)) : view;
+        ASSERT_NE(holder, nullptr);
         for (QPushButton* b : row) {
-            EXPECT_EQ(b->parentWidget(), holder) << b->objectName().toStdString();
+            EXPECT_TRUE(holder->isAncestorOf(b)) << b->objectName().toStdString();
         }
     }
 }

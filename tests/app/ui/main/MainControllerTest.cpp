@@ -228,15 +228,22 @@ TEST_F(MainControllerTest, TheWindowFitsTheScreen) {
             << window->frameGeometry().width() << "x" << window->frameGeometry().height()
             << " on " << area.width() << "x" << area.height();
     }
-    // Where the screen has room for the content, nothing of it is cut.
-    auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("oContentScroll"));
-    ASSERT_NE(scroll, nullptr);
+    // Where the screen has room for the content, nothing of it is cut: the shown screen's
+    // content area scrolls neither way.
     app.controller->setCurrentContentViewAtIndex(kViewHome, 9);
     test::Spin();
-    if (area.size().expandedTo(window->sizeHint()) == area.size()) {
-        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
-        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    int shown = 0;
+    for (auto* scroll : window->findChildren<QScrollArea*>(QStringLiteral("oContentScroll"))) {
+        if (!scroll->isVisible()) {
+            continue;
+        }
+        ++shown;
+        if (area.size().expandedTo(window->sizeHint()) == area.size()) {
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        }
     }
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(MainControllerTest, SplashStaysTwoSecondsFromTheLaunchStart) {

@@ -54,6 +54,7 @@ void ScreensTest::TearDown() {
     if (m_remote) {
         m_remote->joinWorker();
     }
+    m_wizard.reset();
     m_remote.reset();
     m_manual.reset();
     m_config.reset();
@@ -103,6 +104,10 @@ void ScreensTest::launch(const std::string& ope) {
     main().setScreenController(kViewConfig, m_config.get());
     main().setScreenController(kViewManual, m_manual.get());
     main().setScreenController(kViewRemote, m_remote.get());
+    if (m_withWizard) {
+        m_wizard = std::make_unique<WizardController>(main(), m_screenClock);
+        main().setScreenController(kViewWizard, m_wizard.get());
+    }
     m_app->launch();
     ASSERT_TRUE(main().launchFinished());
     // The media a printer of each model reports (the fake engine reports none).

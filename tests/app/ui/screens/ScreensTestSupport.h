@@ -12,6 +12,7 @@
 #include "ui/config/ConfigController.h"
 #include "ui/manual/ManualController.h"
 #include "ui/remote/CenterController.h"
+#include "ui/wizard/WizardController.h"
 #include "ui/wizard/WizardClock.h"
 
 #include <QDialog>
@@ -71,6 +72,9 @@ protected:
     std::unique_ptr<ConfigController> m_config;
     std::unique_ptr<ManualController> m_manual;
     std::unique_ptr<CenterController> m_remote;
+    // The wizard, plugged in by launch() when m_withWizard is set.
+    bool m_withWizard = false;
+    std::unique_ptr<WizardController> m_wizard;
     std::shared_ptr<ScriptedFilePanels> m_panels;
     std::unique_ptr<FakeControl> m_meter;
     Date m_clock;

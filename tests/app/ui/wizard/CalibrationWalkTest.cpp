@@ -13,6 +13,7 @@
 // (calibration-walk/NN-<step>.png), every step's visible texts and every alert are checked for
 // placeholders, and the confirmation must rate the drift corrected.
 #include "SimulatedTree.h"
+#include "TextFit.h"
 #include "WizardTestSupport.h"
 #include "foundation/Paths.h"
 #include "hosts/PrinterModel.h"
@@ -220,6 +221,19 @@ std::string ReadAs(const QAbstractButton* b) {
 }
 
 // The texts of a window that the operator sees: labels, buttons, group titles, text views.
+// The shown screen's content areas of a shown window (none for a window without screens).
+std::vector<QScrollArea*> ShownContentAreas(QWidget* window) {
+    std::vector<QScrollArea*> shown;
+    if (window->isVisible() && window->isWindow()) {
+        for (auto* scroll : window->findChildren<QScrollArea*>("oContentScroll")) {
+            if (scroll->isVisible()) {
+                shown.push_back(scroll);
+            }
+        }
+    }
+    return shown;
+}
+
 std::vector<std::string> VisibleTexts(QWidget* window) {
     std::vector<std::string> texts;
     auto shown = [window](QWidget* w) { return w->isVisibleTo(window) && w->isVisible(); };
@@ -388,12 +402,11 @@ protected:
         // machine that takes longer than one short spin. A window that stays cut fails below.
         spinUntil([] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* scroll = w->isVisible() && w->isWindow()
-                                   ? w->findChild<QScrollArea*>("oContentScroll")
-                                   : nullptr;
-                if (scroll && (scroll->verticalScrollBar()->isVisible() ||
-                               scroll->horizontalScrollBar()->isVisible())) {
-                    return false;
+                for (QScrollArea* scroll : ShownContentAreas(w)) {
+                    if (scroll->verticalScrollBar()->isVisible() ||
+                        scroll->horizontalScrollBar()->isVisible()) {
+                        return false;
+                    }
                 }
             }
             return true;
@@ -406,7 +419,7 @@ protected:
                 covered |= w->frameGeometry();
                 // On a 1600 x 1000 screen the window shows the whole screen, nothing cut behind
                 // a scroll bar.
-                if (auto* scroll = w->findChild<QScrollArea*>("oContentScroll")) {
+                for (QScrollArea* scroll : ShownContentAreas(w)) {
                     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
                         << "step " << name << ": the window cuts its content at the bottom"
                         << " window " << w->width() << "x" << w->height() << " content hint "
@@ -421,6 +434,10 @@ protected:
                 for (const std::string& text : VisibleTexts(w)) {
                     const std::string why = PlaceholderReason(text, m_keys);
                     EXPECT_EQ(why, "") << "step " << name << ": \"" << text << "\"";
+                }
+                // Nothing it shows is cut (titles, labels, buttons, the tables' columns).
+                for (const std::string& cut : test::CutTexts(w)) {
+                    ADD_FAILURE() << "step " << name << ": " << cut;
                 }
             }
         }

@@ -1,0 +1,204 @@
+// Every screen and the shared sheets in each language, on the real plug-ins of the application
+// tree against the printer simulator: nothing the operator reads is cut, every button is on the
+// screen and in view, and a screenshot of each is kept (screen-layout/<scale>/ of the build
+// folder, by scale). The screen and scale are the test's environment's (the offscreen
+// platform's screen from a configuration file, QT_SCALE_FACTOR).
+#include "HostsTestSupport.h"
+#include "ScreensTestSupport.h"
+#include "SimulatedTree.h"
+#include "TextFit.h"
+#include "settings/Language.h"
+#include "ui/main/SharedSheets.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTableView>
+#include <QWidget>
+#include <cstdlib>
+#include <vector>
+#include <string_view>
+
+namespace hl::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Language {
+    const char* tag;    // a preferred-language entry
+    const char* folder; // its language folder
+};
+constexpr Language kLanguages[] = {
+    {"en", "English"},      {"de", "German"},      {"fr", "French"},   {"es", "Spanish"},
+    {"it", "Italian"},      {"pt", "Portuguese"},  {"nl", "Dutch"},    {"ja", "Japanese"},
+    {"ko", "ko"},           {"zh-Hans", "zh_CN"}, {"zh-Hant", "zh_TW"}};
+
+struct Screen {
+    const char* name;
+    int view;
+    int mode;
+    // Its command bar's buttons: in view without scrolling, outside the content's scroll area.
+    std::vector<const char*> bar;
+};
+const Screen kScreens[] = {
+    {"home", kViewHome, 9, {"oHomeButtonHelp", "oHomeButtonExit"}},
+    {"wizard", kViewWizard, 0,
+     {"oButtonHome", "oWizButtonQuit", "oWizButtonHelp", "oWizButtonInit", "oWizButtonBack",
+      "oWizButtonNext"}},
+    {"manual", kViewManual, 4,
+     {"oManButtonHome", "oManButtonManual", "oManButtonConfig", "oManButtonRemote",
+      "oManButtonHelp", "oManButtonQuit", "oManButtonPrint", "oManButtonMesurement",
+      "oManButtonApply"}},
+    {"printers", kViewConfig, 7,
+     {"oCfgButtonHome", "oCfgButtonManual", "oCfgButtonConfig", "oCfgButtonRemote",
+      "oCfgButtonHelp", "oCfgButtonQuit"}},
+    {"remote", kViewRemote, 9,
+     {"oCenButtonHome", "oCenButtonManual", "oCenButtonConfig", "oCenButtonRemote",
+      "oCenButtonHelp", "oCenButtonQuit", "oCenButtonMesurement"}}};
+
+// The window on the screen's available area, and the bar's buttons in it outside any scroll
+// area, so that no scrolling is needed to reach them.
+void CheckBar(QWidget* window, const Screen& screen, const std::string& language) {
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->frameGeometry()))
+        << language << " " << screen.name << ": window " << window->frameGeometry().width()
+        << "x" << window->frameGeometry().height() << " on " << area.width() << "x"
+        << area.height();
+    for (const char* name : screen.bar) {
+        auto* button = window->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_TRUE(button->isVisible()) << language << " " << screen.name << ": " << name;
+        for (QWidget* p = button->parentWidget(); p != nullptr; p = p->parentWidget()) {
+            EXPECT_EQ(qobject_cast<QScrollArea*>(p), nullptr)
+                << language << " " << screen.name << ": " << name << " scrolls with "
+                << p->objectName().toStdString();
+        }
+        const QRect whole(button->mapTo(window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window->rect().contains(whole))
+            << language << " " << screen.name << ": " << name << " outside the window";
+    }
+}
+
+class ScreenLayoutTest : public ScreensTest {
+protected:
+    static void SetUpTestSuite() { SuiteTree::start(HL_TREE_DIR); }
+    static void TearDownTestSuite() { SuiteTree::stop(); }
+    void SetUp() override {
+        ScreensTest::SetUp();
+        ASSERT_EQ(SuiteTree::get().error(), "");
+        SuiteTree::get().prepareSettings(resources());
+        m_printer = kSimulatedPrinter;
+        m_fakeMedia = false;
+        const char* scale = std::getenv("QT_SCALE_FACTOR");
+        m_shots = fs::path(HL_LAYOUT_SHOTS) / (scale ? std::string(scale) + "x" : "1x");
+        fs::create_directories(m_shots);
+    }
+    void TearDown() override {
+        closeApp();
+        SetPreferredLanguagesProvider(nullptr);
+        ScreensTest::TearDown();
+    }
+
+    // The application launched anew in the language, with the wizard plugged in too.
+    void launchIn(const Language& language) {
+        closeApp();
+        SetPreferredLanguagesProvider(
+            [tag = std::string(language.tag)] { return std::vector{tag}; });
+        m_withWizard = true;
+        launch();
+        ASSERT_EQ(GetCurrentLocaleString(), language.folder);
+    }
+    void closeApp() {
+        if (m_manual) {
+            waitFor([this] { return !m_manual->busy(); });
+            m_manual->joinWorker();
+        }
+        if (m_remote) {
+            m_remote->joinWorker();
+        }
+        m_wizard.reset();
+        m_remote.reset();
+        m_manual.reset();
+        m_config.reset();
+        m_app.reset();
+    }
+
+    // The screenshot of the window, kept as <language>-<name>.png, and its cut texts and
+    // buttons out of view.
+    void check(QWidget* window, const std::string& language, const std::string& name) {
+        Spin(30);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(window->isVisible());
+        const fs::path file = m_shots / (language + "-" + name + ".png");
+        EXPECT_TRUE(window->grab().save(QString::fromStdString(file.string()))) << file;
+        for (const std::string& cut : CutTexts(window)) {
+            ADD_FAILURE() << language << " " << name << ": " << cut;
+        }
+        for (const std::string& out : ButtonsOutOfView(window)) {
+            ADD_FAILURE() << language << " " << name << ": " << out;
+        }
+    }
+
+    fs::path m_shots;
+};
+
+TEST_F(ScreenLayoutTest, NothingIsCutOrOutOfViewInAnyLanguage) {
+    // The set-up the test's environment names: a screen of its own size, not the platform's
+    // default 800 x 800.
+    ASSERT_NE(QGuiApplication::primaryScreen()->geometry().height() *
+                  QGuiApplication::primaryScreen()->devicePixelRatio(),
+              800);
+    for (const Language& language : kLanguages) {
+        SCOPED_TRACE(language.folder);
+        launchIn(language);
+        QWidget* window = main().oMainWindow();
+        for (const Screen& screen : kScreens) {
+            main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+            check(window, language.folder, screen.name);
+            CheckBar(window, screen, language.folder);
+        }
+        // The shared sheets over the home screen.
+        main().setCurrentContentViewAtIndex(kViewHome, 9);
+        const SharedSheets& sheets = main().sheets();
+        main().setPreferences();
+        ASSERT_TRUE(waitFor([&] { return sheets.oPanelPreferences->isVisible(); }));
+        check(sheets.oPanelPreferences, language.folder, "preferences");
+        sheets.oPrfButtonCancel->click();
+        main().showAbout();
+        check(sheets.oWindowAbout, language.folder, "about");
+        main().aboutWindowClose();
+    }
+}
+
+// The window opens at a size for the largest screen, grows where a screen's content once filled
+// asks for more (never past the screen's available area), and keeps the size the operator gives
+// it (here somewhat larger) from one screen to the next.
+TEST_F(ScreenLayoutTest, TheWindowKeepsItsSizeBetweenScreens) {
+    launchIn(kLanguages[0]);
+    QWidget* window = main().oMainWindow();
+    const QRect area = window->screen()->availableGeometry();
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+        Spin(30);
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << window->width() << "x" << window->height() << " on " << area.width() << "x"
+            << area.height();
+    }
+    const QSize given = (window->size() + QSize(40, 30)).boundedTo(area.size());
+    window->resize(given);
+    Spin(30);
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+        Spin(30);
+        EXPECT_EQ(window->width(), given.width());
+        EXPECT_EQ(window->height(), given.height());
+    }
+}
+
+} // namespace
+} // namespace hl::test
