@@ -118,6 +118,8 @@ void FitColumnsToTexts(QTableView* table) {
     QObject::connect(model, &QAbstractItemModel::modelReset, table, refit);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, table, refit);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, table, refit);
+    // A cell whose text changes in place (the drying time left) can outgrow its column.
+    QObject::connect(model, &QAbstractItemModel::dataChanged, table, refit);
 }
 
 RecordTableModel::RecordTableModel(std::function<std::string()> printer, bool newRow,

@@ -74,7 +74,7 @@ QSize IconedCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
     }
     const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
-        const int left = textRect(QRect(0, 0, 1, 1), withPicture).x();
+        const int left = MARGIN_X + m_marginX + (withPicture ? MARGIN_STR_X : 0);
         width = std::max(width, left + QFontMetrics(CellFont()).horizontalAdvance(text) + MARGIN_X);
     }
     return QSize(width, QStyledItemDelegate::sizeHint(option, index).height());

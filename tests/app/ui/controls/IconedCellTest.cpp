@@ -134,6 +134,31 @@ TEST(IconedCell, MarksAreCentredInTheirCells) {
     }
 }
 
+// The width a cell asks for holds the mark and the whole text as paint() draws them: painted at
+// that width, the cell shows what it shows in a wide column (nothing elided).
+TEST(IconedCell, SizeHintHoldsTheMarkAndTheWholeText) {
+    test::App();
+    QPixmap mark(16, 16);
+    mark.fill(Qt::red);
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), mark, Qt::DecorationRole);
+    model.setData(model.index(0, 0), QStringLiteral("30 min"), Qt::DisplayRole);
+    IconedCell cell;
+    const int hint = cell.sizeHint(QStyleOptionViewItem(), model.index(0, 0)).width();
+    const auto paint = [&](int width) {
+        QImage image(200, 18, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, 18);
+        option.palette.setColor(QPalette::Text, Qt::black);
+        cell.paint(&painter, option, model.index(0, 0));
+        painter.end();
+        return image.copy(0, 0, hint, 18);
+    };
+    EXPECT_EQ(paint(hint), paint(200));
+}
+
 TEST(IconedCell, BackgroundColourIsShared) {
     test::App();
     IconedCell a;
