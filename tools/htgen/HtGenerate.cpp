@@ -3,8 +3,11 @@
 //   htgen <Resources folder> <model>   the pack of a front-end-A model (QM09 to QM12), of a
 //                                      front-end-B2 model (QM06, QM07) or of a generation-C
 //                                      model (QM13, QM14: one pack for both)
+//   htgen <Resources folder> QM01 [uncompressed]
+//                                      the generation-A set of QM01HT, packed or uncompressed
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
+#include "htgen/QM01HalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "htgen/QM13HalftoneSet.h"
 
@@ -12,8 +15,11 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <Resources folder> [model]\n", argv[0]);
+    const bool uncompressed = argc == 4 && std::string_view(argv[3]) == "uncompressed";
+    if ((argc != 2 && argc != 3 && !uncompressed) ||
+        (uncompressed && std::string_view(argv[2]) != "QM01")) {
+        std::fprintf(stderr, "usage: %s <Resources folder> [model] | QM01 uncompressed\n",
+                     argv[0]);
         return 2;
     }
     std::string failure;
@@ -21,8 +27,9 @@ int main(int argc, char** argv) {
         failure = hl::res::WriteQM04HalftonePack(argv[1]);
     } else {
         const std::string_view model = argv[2];
-        auto files = model == "QM13" || model == "QM14" ? hl::res::QM13HalftonePack()
-                                                        : hl::res::FrontendAPack(model);
+        auto files = model == "QM01"                    ? hl::res::QM01HalftonePack(!uncompressed)
+                     : model == "QM13" || model == "QM14" ? hl::res::QM13HalftonePack()
+                                                          : hl::res::FrontendAPack(model);
         if (files.empty()) {
             files = hl::res::FrontendB2Pack(argv[2]);
         }
