@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -306,6 +307,91 @@ TEST_F(ColourManagementTest, TheExportOfHalftoneDataIsRefused) {
     EXPECT_EQ(m_cm, nullptr);
 }
 
+
+// ---- LUT-ID text -----------------------------------------------------------------------------
+
+// The text's limits at and past their edge (names of 11 characters, 12 halftone and colour-class
+// names, 256 media names, 300 rows), the last of two matching rows, a row naming LUT 0 and the
+// media base, through this generation's pull; the LUT the pull asks for, or the refusal.
+TEST_F(ColourManagementTest, LutIdTextLimitsAndRowChoice) {
+    struct Case {
+        const char* what;
+        std::function<void(res::LutIdText&)> edit;
+        int32_t mediaType;
+        int32_t lut; // the LUT asked for; 0: refused with kStatusBadResource
+    };
+    auto names = [](size_t n, char first) {
+        std::vector<std::string> v;
+        for (size_t i = 0; i < n; ++i) {
+            v.push_back(std::string(1, char(first + i % 11)));
+        }
+        return v;
+    };
+    const std::vector<Case> cases = {
+        {"halftone name of 11", [](res::LutIdText& t) { t.halftones[1] = t.rows[0].halftone =
+                                                            "HT_DITHER11"; }, 0, 2001},
+        {"halftone name of 12", [](res::LutIdText& t) { t.halftones[1] = t.rows[0].halftone =
+                                                            "HT_DITHER012"; }, 0, 0},
+        {"12 halftone names", [](res::LutIdText& t) { t.halftones.resize(12, "HTX"); }, 0, 2001},
+        {"13 halftone names", [](res::LutIdText& t) { t.halftones.resize(13, "HTX"); }, 0, 0},
+        {"12 colour classes", [](res::LutIdText& t) { t.doc_types.resize(12, "DOCX"); }, 0, 2001},
+        {"13 colour classes", [](res::LutIdText& t) { t.doc_types.resize(13, "DOCX"); }, 0, 0},
+        // One-letter names keep the media line within its 511 characters; a name standing
+        // more than once has the position of its last place.
+        {"256 media",
+         [&](res::LutIdText& t) {
+             t.media = names(256, 'P');
+             t.rows[0].media = t.media.back();
+         },
+         255, 2001},
+        {"257 media",
+         [&](res::LutIdText& t) {
+             t.media = names(257, 'P');
+             t.rows[0].media = t.media.back();
+         },
+         256, 0},
+        {"300 rows", [](res::LutIdText& t) { t.rows.assign(300, t.rows[0]); }, 0, 2001},
+        {"301 rows", [](res::LutIdText& t) { t.rows.assign(301, t.rows[0]); }, 0, 0},
+        {"the later of two matching rows",
+         [](res::LutIdText& t) {
+             t.rows.push_back(t.rows[0]);
+             t.rows[1].lut_id = 2002;
+         },
+         0, 2002},
+        {"a matching row naming LUT 0", [](res::LutIdText& t) { t.rows[0].lut_id = 0; }, 0, 0},
+        {"media base 5",
+         [](res::LutIdText& t) {
+             t.media_base_present = true;
+             t.media_base = 5;
+             t.media = {"M5", "M6"};
+             t.rows[0].media = "M6";
+         },
+         6, 2001},
+        {"media base 5, media 1",
+         [](res::LutIdText& t) {
+             t.media_base_present = true;
+             t.media_base = 5;
+             t.media = {"M5", "M6"};
+             t.rows[0].media = "M6";
+         },
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        res::LutIdText t = oneRowText();
+        c.edit(t);
+        const std::vector<uint8_t> text = bytesOf(res::WriteLutIdText(t));
+        m_cmm.word[genB::kCmmMediaType] = c.mediaType;
+        create();
+        int32_t next = -2;
+        EXPECT_EQ(genA::OrgCmSetResource(m_cm, text.data(), text.size(), &next),
+                  c.lut == 0 ? kStatusBadResource : 0);
+        if (c.lut != 0) {
+            EXPECT_EQ(next, c.lut);
+        }
+        release();
+    }
+}
 
 // ---- LUT blocks ------------------------------------------------------------------------------
 
