@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -488,6 +489,113 @@ TEST_F(ColourManagementTest, LutBlockRules) {
     for (int32_t i = 0; i < 27; ++i) {
         const bool diagonal = i == 0 || i == 13 || i == 26;
         EXPECT_EQ(m->data[i], diagonal ? 10 * (i / 13 + 1) : 0) << i;
+    }
+}
+
+// ---- Source profile and dual LUT -------------------------------------------------------------
+
+// The offset of the profile tag `sig` (its directory entry from byte 132, big-endian).
+size_t profileTag(const std::vector<uint8_t>& p, const char* sig) {
+    for (size_t e = 132; e + 12 <= p.size(); e += 12) {
+        if (std::memcmp(&p[e], sig, 4) == 0) {
+            return size_t(p[e + 4]) << 24 | size_t(p[e + 5]) << 16 | size_t(p[e + 6]) << 8 |
+                   p[e + 7];
+        }
+    }
+    return 0;
+}
+void setTagOffset(std::vector<uint8_t>& p, const char* sig, uint32_t offset) {
+    for (size_t e = 132; e + 12 <= p.size(); e += 12) {
+        if (std::memcmp(&p[e], sig, 4) == 0) {
+            for (int k = 0; k < 4; ++k) {
+                p[e + 4 + size_t(k)] = uint8_t(offset >> (24 - 8 * k));
+            }
+        }
+    }
+}
+
+// A source profile's grid counts above 64 and tag offsets past the profile are refused; with a
+// usable profile the LUT is rebuilt, and its 16-bit grey table is re-encoded only when it has
+// one (and only for the grey kind the re-encoding reads).
+TEST_F(ColourManagementTest, SourceProfileLimitsAndTheDualLutsGreyTable) {
+    res::SourceProfile base;
+    base.points = 3;
+    base.grid = res::IdentityProfileGrid(3);
+    base.grdi = true;
+    base.grdi_version = 0; // positions of the profile's own grid, not the LUT's
+    base.grdi_positions = {0, 30000, 65535};
+    const std::vector<uint8_t> good = res::WriteSourceProfile(base);
+    std::vector<uint8_t> a2b65 = good;
+    a2b65[profileTag(good, "A2B0") + 10] = 65;
+    std::vector<uint8_t> grdi65 = good;
+    grdi65[profileTag(good, "grdi") + 12] = 0;
+    grdi65[profileTag(good, "grdi") + 13] = 65;
+    std::vector<uint8_t> a2bFar = good;
+    setTagOffset(a2bFar, "A2B0", 0x7FFFFFF0u);
+    std::vector<uint8_t> grdiFar = good;
+    setTagOffset(grdiFar, "grdi", uint32_t(good.size()) - 4);
+    res::LutIdText t = oneRowText();
+    t.rows[0].src_profile_res = 2400;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> profile;
+        int a;
+    } cases[] = {
+        {"usable", good, 0},
+        {"A2B0 grid of 65 points", a2b65, kStatusBadResource},
+        {"grdi count of 65", grdi65, kStatusBadResource},
+        {"A2B0 past the profile", a2bFar, kStatusBadResource},
+        {"grdi past the profile", grdiFar, kStatusBadResource},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Resources set = resourcesOf(t);
+        set[2400] = c.profile;
+        create();
+        EXPECT_EQ(pull(set), c.a);
+        release();
+    }
+
+    // The grey table: without one the rebuild leaves none; with the re-encoded kind (8) its
+    // values become 8-bit codes; another kind keeps them.
+    auto lutWithGrey = [](bool grey, uint8_t kind) {
+        res::Lut2 lut;
+        lut.grid = res::IdentityRgbGrid(9);
+        lut.ink_codes = {1, 2, 3};
+        lut.with_encd = true;
+        lut.encd = {1, 1, 1, 1};
+        lut.egry = grey;
+        lut.egry_kind = kind;
+        lut.egry_channels = 3;
+        lut.egry_axis = res::EvenAxis(5);
+        for (int32_t i = 0; i < 15; ++i) {
+            lut.egry_values.push_back(uint16_t(1000 * (i + 1)));
+        }
+        return res::WriteLut2(lut);
+    };
+    for (const auto& [grey, kind] : {std::pair{false, uint8_t(8)}, std::pair{true, uint8_t(8)},
+                                     std::pair{true, uint8_t(7)}}) {
+        SCOPED_TRACE(std::string(grey ? "grey table of kind " + std::to_string(kind)
+                                      : "no grey table"));
+        Resources set = resourcesOf(t);
+        set[2400] = good;
+        set[2001] = lutWithGrey(grey, kind);
+        create();
+        ASSERT_EQ(pull(set), 0);
+        const LUT_STRUCT* lut = genA::OrgCmGetLut(m_cm);
+        EXPECT_EQ(lut->rebuilt, 1);
+        ASSERT_EQ(lut->gray16 != nullptr, grey);
+        if (grey) {
+            ASSERT_NE(lut->gray16->table, nullptr);
+            for (int32_t i = 0; i < 15; ++i) {
+                if (kind == 8) {
+                    EXPECT_LE(lut->gray16->table[i], 255) << i;
+                } else {
+                    EXPECT_EQ(lut->gray16->table[i], 1000 * (i + 1)) << i;
+                }
+            }
+        }
+        release();
     }
 }
 
