@@ -431,6 +431,14 @@ TEST_F(ColourManagementTest, LutBlockRules) {
     std::vector<uint8_t> farBlock = lut;
     farBlock[24 + 4 + 3] = 0x7F; // the first block's offset lies past the resource
     const std::vector<uint8_t>& clutOnly = lut;
+    // The "clut" block's first grid count (byte 7 of the block) says 65.
+    std::vector<uint8_t> grid65 = lut;
+    for (size_t e = 24; e + 8 <= 24 + 8 * size_t(lut[20]); e += 8) {
+        if (std::memcmp(&lut[e], "clut", 4) == 0) {
+            grid65[(size_t(lut[e + 4]) | size_t(lut[e + 5]) << 8) + 7] = 65;
+        }
+    }
+    ASSERT_NE(grid65, lut);
     const std::vector<uint8_t> mono3 = res::WriteTagged('5', {kEncd, monoBlock(3)});
     const std::vector<uint8_t> mono64 = res::WriteTagged('5', {kEncd, monoBlock(64)});
     const std::vector<uint8_t> mono65 = res::WriteTagged('5', {kEncd, monoBlock(65)});
@@ -449,6 +457,7 @@ TEST_F(ColourManagementTest, LutBlockRules) {
         {"no encd", 1, noEncd, kStatusBadResource, 0},
         {"seventeen outputs", 1, res::WriteLut2(wide), kStatusBadResource, kStatusBadResource},
         {"block offset past the resource", 1, farBlock, kStatusBadResource, kStatusBadResource},
+        {"clut grid of 65 points", 1, grid65, kStatusBadResource, kStatusBadResource},
         {"output type 0, only clut", 0, clutOnly, kStatusBadResource, kStatusBadResource},
         {"output type 0, mlut of 3", 0, mono3, 0, kStatusBadResource},
         {"output type 0, mlut of 64", 0, mono64, 0, kStatusBadResource},
