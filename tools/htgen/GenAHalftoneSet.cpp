@@ -1,7 +1,11 @@
 #include "htgen/GenAHalftoneSet.h"
 
+#include "gen-a/job/Models.h"
+#include "htgen/QM01HalftoneSet.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace hl::res {
 
@@ -80,12 +84,27 @@ std::string GenAPrintSettings() {
     return text;
 }
 
-std::vector<PackFile> GenAPack(std::string_view model) {
-    if (std::ranges::find(kGenAModels, model) == std::end(kGenAModels)) {
+std::vector<PackFile> GenAPack(std::string_view model, bool packed) {
+    const genA::GenAModel* row = genA::FindGenAModel(model);
+    if (row == nullptr) {
         return {};
     }
     const std::string text = GenAPrintSettings();
-    return {{"PrintSettings.ini", std::vector<uint8_t>(text.begin(), text.end())}};
+    std::vector<PackFile> files = {
+        {"PrintSettings.ini", std::vector<uint8_t>(text.begin(), text.end())}};
+    // The halftone set is authored once under QM01's names; each model reads it under its own
+    // resource name ("KitE", "Kyt", "Quon" before the number).
+    const std::string_view authored = "HT/KitE";
+    const std::string own =
+        "HT/" + std::string(row->resourceName.substr(0, row->resourceName.find('%')));
+    for (PackFile& file : QM01HalftonePack(packed)) {
+        const std::string name = file.path.generic_string();
+        if (name.starts_with(authored)) {
+            file.path = own + name.substr(authored.size());
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
 }
 
 } // namespace hl::res

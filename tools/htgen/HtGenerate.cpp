@@ -4,6 +4,8 @@
 //                                      front-end-B2 model (QM06, QM07) or of a generation-C
 //                                      model (QM13, QM14: one pack for both) or of a
 //                                      generation-A model (QM01 to QM03)
+//   htgen <Resources folder> <QM01|QM02|QM03> uncompressed
+//                                      a generation-A pack with its halftone set as it stands
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/GenAHalftoneSet.h"
@@ -14,8 +16,12 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <Resources folder> [model]\n", argv[0]);
+    const bool uncompressed = argc == 4 && std::string_view(argv[3]) == "uncompressed";
+    if ((argc != 2 && argc != 3 && !uncompressed) ||
+        (uncompressed && hl::res::GenAPack(argv[2]).empty())) {
+        std::fprintf(stderr,
+                     "usage: %s <Resources folder> [model] | <QM01|QM02|QM03> uncompressed\n",
+                     argv[0]);
         return 2;
     }
     std::string failure;
@@ -24,12 +30,12 @@ int main(int argc, char** argv) {
     } else {
         const std::string_view model = argv[2];
         auto files = model == "QM13" || model == "QM14" ? hl::res::QM13HalftonePack()
-                                                        : hl::res::FrontendAPack(model);
+                                                          : hl::res::FrontendAPack(model);
         if (files.empty()) {
             files = hl::res::FrontendB2Pack(argv[2]);
         }
         if (files.empty()) {
-            files = hl::res::GenAPack(model);
+            files = hl::res::GenAPack(model, !uncompressed);
         }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);
