@@ -37,7 +37,13 @@ public:
     explicit DateEditView(QWidget* parent = nullptr);
 
     // The locale whose short date format lays the fields out (the system's by default).
-    void setDateLocale(const QLocale& locale) { m_locale = locale; }
+    void setDateLocale(const QLocale& locale) {
+        m_locale = locale;
+        m_format.clear();
+    }
+    // The date format, in ShortDateFormat's form, that lays the fields out in place of the
+    // locale's: the one the screens write dates in.
+    void setDateFormat(const QString& format) { m_format = format; }
 
     QDateTime getDate() const { return m_date; }
     int getYear() const;
@@ -75,6 +81,7 @@ private:
     void yearCommitted();
 
     QLocale m_locale;
+    QString m_format; // empty: the locale's
     MaxTextField* m_fields[3];
     QLabel* m_delimiters[2];
     Stepper* m_stepper;
