@@ -1,6 +1,7 @@
-// A date entered in three number fields ordered as the user's short date format
-// orders year, month and day, with the format's separators between them and a
-// stepper that moves the field that has the focus.
+// A date entered in three number fields ordered as a short date format (the
+// locale's, or one set in its place) orders year, month and day, with the
+// format's separators between them and a stepper that moves the field that has
+// the focus.
 //
 // The date in force changes only to a date that exists and lies within the
 // allowed range (at the earliest 1 January 1970 00:00 UTC unless set otherwise);

@@ -1,6 +1,6 @@
-// A time of day entered in number fields laid out as the user's time format lays
-// out hour, minute, second and the AM/PM designator, with a stepper that moves the
-// field that has the focus.
+// A time of day entered in number fields laid out as a time format (the locale's,
+// or one set in its place) lays out hour, minute, second and the AM/PM designator,
+// with a stepper that moves the field that has the focus.
 //
 // Modes: 1 12-hour with the designator after the time, 2 12-hour with it before,
 // 3 24-hour (no designator field). In the 12-hour modes a typed hour counts in the
