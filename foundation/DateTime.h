@@ -3,8 +3,10 @@
 //
 // Records keep a date as six numbers (year, month, day, hour, minute, second)
 // in local time in memory and in GMT in the file; all six 0 means "no date".
-// Screens show dates in the user's own formats and temperatures in whole
-// degrees Celsius or Fahrenheit.
+// GetDataString writes a date in the C library's formats of the user's locale
+// (the text a printed chart carries; the application's screens write dates in
+// a style of their own per language). Temperatures are whole degrees Celsius or
+// Fahrenheit.
 //
 // Local time follows the process's TZ setting (re-read on every call, like
 // localtime(); a LocalZone reads it once). Every function may run on any
@@ -74,8 +76,8 @@ public:
 // for none.
 std::optional<Date> ConvertTommorowDate(std::optional<Date> date);
 
-// Display text: "<date> <time>" in the user's date and time formats, the year
-// always with its century. Empty when the moment cannot be represented.
+// "<date> <time>" in the date and time formats of the user's LC_TIME locale,
+// the year always with its century. Empty when the moment cannot be represented.
 std::string GetDataString(Date date);
 
 // GetDataString of the date; the empty text for none.

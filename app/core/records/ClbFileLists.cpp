@@ -4,6 +4,7 @@
 #include "foundation/DateTime.h"
 #include "records/ClbFileModel.h"
 #include "records/ClbStoreUtil.h"
+#include "settings/DateStyle.h"
 #include "settings/Localize.h"
 #include "settings/Settings.h"
 
@@ -320,18 +321,16 @@ Value ClbFileModel::getInformationListItemDic(std::string_view printerName, int3
     };
     out[kPrinterName] = model;
     out[kSerialNo] = TextAt(*record, clb::kSerialNo);
-    out["print_date"] = ConvertDateStringFromNumber(DateAt(*record, clb::kPrintDate));
-    out["mes_date"] = ConvertDateStringFromNumber(DateAt(*record, clb::kMeasureDate));
+    out["print_date"] = ShownDateTime(DateAt(*record, clb::kPrintDate));
+    out["mes_date"] = ShownDateTime(DateAt(*record, clb::kMeasureDate));
     out["comment"] = TextAt(*record, clb::kComment);
     out["mes_machine"] = TextAt(*record, clb::kInstrument);
     out["temperature"] = number(clb::kTemperature);
     out["humidity"] = number(clb::kHumidity);
     out["apply"] = number(clb::kApply);
     out["status"] = number(clb::kStatus);
-    out["print_date_confirm"] =
-        ConvertDateStringFromNumber(DateAt(*record, clb::kConfirmPrintDate));
-    out["mes_date_confirm"] =
-        ConvertDateStringFromNumber(DateAt(*record, clb::kConfirmMeasureDate));
+    out["print_date_confirm"] = ShownDateTime(DateAt(*record, clb::kConfirmPrintDate));
+    out["mes_date_confirm"] = ShownDateTime(DateAt(*record, clb::kConfirmMeasureDate));
     out["status_confirm"] = number(clb::kConfirmStatus);
     out["precision"] = number(clb::kConfirmPrecision);
     return out;

@@ -5,6 +5,7 @@
 #include "foundation/StringUtil.h"
 #include "records/ClbFileModel.h"
 #include "records/ClbStoreUtil.h"
+#include "settings/DateStyle.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -86,9 +87,9 @@ Value ClbFileModel::getCompensationList2Item(std::string_view identifier, int32_
     }
     if (identifier == kListFileDate) {
         const Value* date = entry->find(kFileDate);
-        return ConvertDateStringFromDate(date != nullptr && date->asDate() != nullptr
-                                             ? std::optional<Date>(*date->asDate())
-                                             : std::nullopt);
+        return ShownDateTime(date != nullptr && date->asDate() != nullptr
+                                 ? std::optional<Date>(*date->asDate())
+                                 : std::nullopt);
     }
     return Value();
 }

@@ -3,6 +3,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/IniText.h"
 #include "foundation/StringUtil.h"
+#include "settings/DateStyle.h"
 #include "settings/Localize.h"
 
 #include <array>
@@ -260,7 +261,7 @@ void DataRootLock::release() {
 
 std::string DataRootInUseMessage(const DataRootHolder& holder, const Value* table) {
     auto orUnknown = [](const std::string& text) { return text.empty() ? std::string("?") : text; };
-    std::string since = holder.since ? GetDataString(*holder.since) : std::string();
+    const std::string since = ShownDateTime(holder.since);
     return FillTextMarkers(GetLocalizeStringFromDic("Alert_dataInUse msg", table),
                            {orUnknown(holder.host), orUnknown(holder.user), orUnknown(since)});
 }

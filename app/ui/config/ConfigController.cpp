@@ -121,12 +121,16 @@ ConfigController::ConfigController(MainController& main, std::shared_ptr<WizardC
     maintenance->addWidget(oCfgLabelNozzle, 0, 0);
     maintenance->addWidget(oCfgButtonNozzle, 0, 1);
     maintenance->addWidget(oCfgLabelNozzleExplanation, 0, 2);
-    maintenance->addWidget(label("oCfgLabelCleaning"), 1, 0);
+    QLabel* cleaning = label("oCfgLabelCleaning");
+    maintenance->addWidget(cleaning, 1, 0);
     maintenance->addWidget(oCfgButtonCleaning, 1, 1);
     QLabel* cleaningExplanation = label("oCfgLabelCleaningExplanation");
     cleaningExplanation->setWordWrap(true);
     maintenance->addWidget(cleaningExplanation, 1, 2);
     maintenance->setColumnStretch(2, 1);
+    // The buttons show only "▶": their labels name them and give them their mnemonics.
+    oCfgLabelNozzle->setBuddy(oCfgButtonNozzle);
+    cleaning->setBuddy(oCfgButtonCleaning);
     records->addLayout(maintenance);
     outer->addWidget(MakeScreenContent(content), 1);
     RoundRectView_Main* bar = MakeScreenPanel("oViewCfgBar");

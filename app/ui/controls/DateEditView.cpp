@@ -109,7 +109,7 @@ int DateEditView::getLastDay(int year, int month) {
 }
 
 void DateEditView::outletSetup() {
-    const QString format = ShortDateFormat(m_locale);
+    const QString format = m_format.isEmpty() ? ShortDateFormat(m_locale) : m_format;
     const QString yearSpec = format.contains(u"%Y") ? QStringLiteral("%Y") : QStringLiteral("%y");
     const QString daySpec = format.contains(u"%d") ? QStringLiteral("%d") : QStringLiteral("%e");
     const qsizetype yearAt = format.indexOf(yearSpec);

@@ -1,6 +1,7 @@
-// A date entered in three number fields ordered as the user's short date format
-// orders year, month and day, with the format's separators between them and a
-// stepper that moves the field that has the focus.
+// A date entered in three number fields ordered as a short date format (the
+// locale's, or one set in its place) orders year, month and day, with the
+// format's separators between them and a stepper that moves the field that has
+// the focus.
 //
 // The date in force changes only to a date that exists and lies within the
 // allowed range (at the earliest 1 January 1970 00:00 UTC unless set otherwise);
@@ -37,7 +38,13 @@ public:
     explicit DateEditView(QWidget* parent = nullptr);
 
     // The locale whose short date format lays the fields out (the system's by default).
-    void setDateLocale(const QLocale& locale) { m_locale = locale; }
+    void setDateLocale(const QLocale& locale) {
+        m_locale = locale;
+        m_format.clear();
+    }
+    // The date format, in ShortDateFormat's form, that lays the fields out in place of the
+    // locale's: the one the screens write dates in.
+    void setDateFormat(const QString& format) { m_format = format; }
 
     QDateTime getDate() const { return m_date; }
     int getYear() const;
@@ -75,6 +82,7 @@ private:
     void yearCommitted();
 
     QLocale m_locale;
+    QString m_format; // empty: the locale's
     MaxTextField* m_fields[3];
     QLabel* m_delimiters[2];
     Stepper* m_stepper;

@@ -96,7 +96,8 @@ void TimeEditView::setTime(int hour, int minute, int second, bool update) {
 }
 
 void TimeEditView::outletSetup() {
-    const QString format = TimeFormat(m_locale);
+    const bool ownFormat = !m_format.isEmpty();
+    const QString format = ownFormat ? m_format : TimeFormat(m_locale);
     const qsizetype p = format.indexOf(u"%p");
     const qsizetype minuteAt = format.indexOf(u"%M");
     const bool twelveSpec = format.contains(u"%i") || format.contains(u"%1i") ||
@@ -117,8 +118,8 @@ void TimeEditView::outletSetup() {
             m_hourFormat = QLatin1String(spec);
         }
     }
-    const QString am = m_locale.amText();
-    const QString pm = m_locale.pmText();
+    const QString am = ownFormat ? m_formatAM : m_locale.amText();
+    const QString pm = ownFormat ? m_formatPM : m_locale.pmText();
     if (!am.isEmpty() && !pm.isEmpty()) {
         m_localizeAM = am;
         m_localizePM = pm;

@@ -1,6 +1,6 @@
-// A time of day entered in number fields laid out as the user's time format lays
-// out hour, minute, second and the AM/PM designator, with a stepper that moves the
-// field that has the focus.
+// A time of day entered in number fields laid out as a time format (the locale's,
+// or one set in its place) lays out hour, minute, second and the AM/PM designator,
+// with a stepper that moves the field that has the focus.
 //
 // Modes: 1 12-hour with the designator after the time, 2 12-hour with it before,
 // 3 24-hour (no designator field). In the 12-hour modes a typed hour counts in the
@@ -40,8 +40,19 @@ public:
 
     explicit TimeEditView(QWidget* parent = nullptr);
 
-    // The locale whose time format lays the fields out (the system's by default).
-    void setTimeLocale(const QLocale& locale) { m_locale = locale; }
+    // The locale whose time format and designators lay the fields out (the system's by
+    // default).
+    void setTimeLocale(const QLocale& locale) {
+        m_locale = locale;
+        m_format.clear();
+    }
+    // The time format, in TimeFormat's form, and the designators before and after noon that
+    // lay the fields out in place of the locale's: the ones the screens write times in.
+    void setTimeFormat(const QString& format, const QString& am, const QString& pm) {
+        m_format = format;
+        m_formatAM = am;
+        m_formatPM = pm;
+    }
 
     TimeOfDay getTime() const { return m_time; }
     int getHour() const { return m_time.hour; }
@@ -78,6 +89,9 @@ private:
     void checkAMPM(bool select);
 
     QLocale m_locale;
+    QString m_format; // empty: the locale's, with its designators
+    QString m_formatAM;
+    QString m_formatPM;
     MaxTextField* m_fields[4];
     QLabel* m_delimiters[3];
     Stepper* m_stepper;

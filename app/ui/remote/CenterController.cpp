@@ -6,6 +6,7 @@
 #include "hosts/PrinterModel.h"
 #include "records/ClbFileFunctions.h"
 #include "settings/Alerts.h"
+#include "settings/DateStyle.h"
 #include "settings/Settings.h"
 #include "ui/common/FilePanels.h"
 #include "ui/common/MeasurementRelay.h"
@@ -100,6 +101,10 @@ CenterController::CenterController(MainController& main, std::shared_ptr<WizardC
     oCenImageTemperatureUnit = new QLabel;
     oDate = OutletBuilder::named<DateEditView>("oDate");
     oTime = OutletBuilder::named<TimeEditView>("oTime");
+    // The fields read as the screens write dates, whatever Qt's locale orders.
+    const DateStyle& dates = CurrentDateStyle();
+    oDate->setDateFormat(Q(dates.date));
+    oTime->setTimeFormat(Q(dates.time), Q(dates.am), Q(dates.pm));
     oCenButtonMesurement = button("oCenButtonMesurement");
     const ScreenBar screenBar = MakeScreenBar(make, "oCen");
 

@@ -1,6 +1,7 @@
 #include "records/DataRootLock.h"
 
 #include "foundation/DateTime.h"
+#include "settings/DateStyle.h"
 #include "settings/IniFileModel.h"
 #include "settings/Language.h"
 #include "support/TestSupport.h"
@@ -206,7 +207,7 @@ TEST(DataRootLock, MessageNamesTheHolder) {
     const std::string message = DataRootInUseMessage(holder, table.get());
     EXPECT_NE(message.find("press-room-2"), std::string::npos) << message;
     EXPECT_NE(message.find("operator"), std::string::npos) << message;
-    EXPECT_NE(message.find(GetDataString(*holder.since)), std::string::npos) << message;
+    EXPECT_NE(message.find(ShownDateTime(holder.since)), std::string::npos) << message;
     EXPECT_EQ(message.find("%s"), std::string::npos) << message;
     EXPECT_EQ(message.find("Alert_dataInUse"), std::string::npos) << message;
 

@@ -103,8 +103,8 @@ TEST_F(ScreenPartsTest, EachScreenHasItsOwnBarAndPanels) {
 
 // In every language, Printers and Records, the manual and the remote screen as shown give each
 // of their menus and buttons its own mnemonic, the bar's and the record buttons' included (the
-// two maintenance buttons show no word: their labels name them); the remote screen's window
-// title, its bar button's text, shows no mnemonic mark.
+// two maintenance buttons show no word: their labels name them and give them theirs); the
+// remote screen's window title, its bar button's text, shows no mnemonic mark.
 TEST_F(ScreenPartsTest, EveryButtonHasItsOwnMnemonicInEveryLanguage) {
     struct Restore {
         ~Restore() { SetPreferredLanguagesProvider(nullptr); }

@@ -117,6 +117,23 @@ TEST_F(DateEditViewTest, DateAfterTheLatestAllowedIsSetBack) {
     EXPECT_EQ(view.monthField()->text(), "1");
 }
 
+// A format set in place of the locale's lays the fields out, until a locale is set again.
+TEST(DateEditView, FormatInPlaceOfTheLocales) {
+    test::App();
+    DateEditView view;
+    view.setDateLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    view.setDateFormat(QStringLiteral("%d-%m-%Y"));
+    view.setDate(QDateTime(QDate(2024, 3, 7), QTime(0, 0)), true);
+    EXPECT_EQ(view.dateMode(), DateEditView::DayMonthYear);
+    EXPECT_EQ(view.separator(0), "-");
+    EXPECT_EQ(view.separator(1), "-");
+    EXPECT_EQ(view.dayField(), view.field(0));
+    view.setDateLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    view.setDate(view.getDate(), true);
+    EXPECT_EQ(view.dateMode(), DateEditView::YearMonthDay);
+    EXPECT_EQ(view.separator(0), "/");
+}
+
 TEST(DateEditView, LastDayOfMonth) {
     EXPECT_EQ(DateEditView::getLastDay(2024, 2), 29);
     EXPECT_EQ(DateEditView::getLastDay(2100, 2), 28);

@@ -60,6 +60,29 @@ INSTANTIATE_TEST_SUITE_P(
                                      TimeEditView::Hours24, "%I", 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A format set in place of the locale's lays the fields out with its own designators, until a
+// locale is set again.
+TEST(TimeEditView, FormatInPlaceOfTheLocales) {
+    test::App();
+    const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+    TimeEditView view;
+    view.setTimeLocale(korean);
+    view.setTimeFormat(QStringLiteral("%I:%M:%S %p"), QStringLiteral("AM"), QStringLiteral("PM"));
+    view.setTime(15, 4, 9, true);
+    EXPECT_EQ(view.timeMode(), TimeEditView::AmPmAfter);
+    EXPECT_EQ(view.hourField(), view.field(0));
+    EXPECT_EQ(view.hourField()->text(), "03");
+    EXPECT_EQ(view.amPmField()->text(), "PM");
+    view.setTimeFormat(QStringLiteral("%H:%M:%S"), QString(), QString());
+    view.setTime(15, 4, 9, true);
+    EXPECT_EQ(view.timeMode(), TimeEditView::Hours24);
+    EXPECT_EQ(view.hourField()->text(), "15");
+    view.setTimeLocale(korean);
+    view.setTime(15, 4, 9, true);
+    EXPECT_EQ(view.timeMode(), TimeEditView::AmPmBefore);
+    EXPECT_EQ(view.amPmField()->text(), korean.pmText());
+}
+
 class TwelveHourTest : public ::testing::Test {
 protected:
     void SetUp() override {

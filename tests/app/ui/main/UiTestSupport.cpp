@@ -10,12 +10,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenuBar>
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 namespace hl::test {
 
@@ -136,6 +138,18 @@ void ExpectOwnMnemonics(const MainController& main, std::size_t atLeast,
     for (QAction* menu : main.mainMenu()->actions()) {
         take(menu->text());
     }
+    // A label gives the control it names (its buddy) its mnemonic.
+    std::set<const QWidget*> labelled;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        const QWidget* buddy = label->buddy();
+        if (buddy == nullptr || !label->isVisibleTo(window) || !buddy->isVisibleTo(window)) {
+            continue;
+        }
+        if (!QKeySequence::mnemonic(label->text()).isEmpty()) {
+            labelled.insert(buddy);
+        }
+        take(label->text());
+    }
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(window)) {
             continue;
@@ -144,6 +158,8 @@ void ExpectOwnMnemonics(const MainController& main, std::size_t atLeast,
                           button->objectName().endsWith(QStringLiteral("ButtonHelp"));
         const bool named = std::find(wordless.begin(), wordless.end(), button->objectName()) !=
                            wordless.end();
+        EXPECT_TRUE(!named || labelled.count(button) != 0)
+            << button->objectName().toStdString() << " shows no word and no label gives it one";
         // Picture-only buttons (a stepper's arrows) carry no text to mark.
         if (!help && !named && !button->text().isEmpty()) {
             EXPECT_FALSE(QKeySequence::mnemonic(button->text()).isEmpty())

@@ -56,10 +56,11 @@ inline constexpr std::pair<const char*, const char*> kLanguages[] = {
     {"it", "Italian"}, {"pt", "Portuguese"}, {"nl", "Dutch"},  {"ja", "Japanese"},
     {"ko", "ko"},      {"zh-Hans", "zh_CN"}, {"zh-Hant", "zh_TW"}};
 
-// The main window as shown gives each of its menus and visible buttons its own mnemonic, and at
-// least `atLeast` of them one: a failure names the two texts that share one and every button
-// without one, except picture-only buttons, the "?" help buttons and the buttons named in
-// `wordless`.
+// The main window as shown gives each of its menus, visible buttons and labels that name a
+// visible control (their buddy) its own mnemonic, and at least `atLeast` of them one: a failure
+// names the two texts that share one and every button without one, except picture-only
+// buttons, the "?" help buttons and the buttons named in `wordless`, which show no word: a
+// label that names them gives them theirs.
 void ExpectOwnMnemonics(const MainController& main, std::size_t atLeast,
                         const std::vector<QString>& wordless = {});
 
