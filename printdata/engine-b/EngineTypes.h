@@ -48,10 +48,13 @@ inline constexpr int32_t kHtFormat = 11;
 inline constexpr int32_t kHtToolParam = 13;
 inline constexpr int32_t kHtBorderInfo = 19;
 
-// One entry of the colour-management option list: a tag and a pointer to its data.
+// One entry of the colour-management option list: a tag, a pointer to its data and the number
+// of bytes there (0 when the caller does not say; a generation whose colour engine reads option
+// data only within its length then treats the entry as empty).
 struct CMM_OPTION_ENTRY {
     int32_t tag;
     void* data;
+    size_t length = 0;
 };
 
 // The option list of CMM_INFO word 14: a count, then the entries.

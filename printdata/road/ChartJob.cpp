@@ -97,6 +97,7 @@ PdCode ReadJobOptions(const JobRequest& request, JobOptions& out) {
                          ? kOptionCalibRecord
                          : kOptionColorId;
     out.entry->data = out.bytes.data();
+    out.entry->length = out.bytes.size();
     out.list = std::make_unique<genB::CMM_OPTION_LIST>();
     out.list->count = 1;
     out.list->entries = out.entry.get();

@@ -4,18 +4,25 @@
 //                                      front-end-B2 model (QM06, QM07) or of a generation-C
 //                                      model (QM13, QM14: one pack for both) or of a
 //                                      generation-A model (QM01 to QM03)
+//   htgen <Resources folder> QM01 uncompressed
+//                                      QM01's pack with its halftone set as it stands
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/GenAHalftoneSet.h"
+#include "htgen/QM01HalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "htgen/QM13HalftoneSet.h"
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <Resources folder> [model]\n", argv[0]);
+    const bool uncompressed = argc == 4 && std::string_view(argv[3]) == "uncompressed";
+    if ((argc != 2 && argc != 3 && !uncompressed) ||
+        (uncompressed && std::string_view(argv[2]) != "QM01")) {
+        std::fprintf(stderr, "usage: %s <Resources folder> [model] | QM01 uncompressed\n",
+                     argv[0]);
         return 2;
     }
     std::string failure;
@@ -23,13 +30,17 @@ int main(int argc, char** argv) {
         failure = hl::res::WriteQM04HalftonePack(argv[1]);
     } else {
         const std::string_view model = argv[2];
-        auto files = model == "QM13" || model == "QM14" ? hl::res::QM13HalftonePack()
-                                                        : hl::res::FrontendAPack(model);
+        auto files = model == "QM01"                    ? hl::res::QM01HalftonePack(!uncompressed)
+                     : model == "QM13" || model == "QM14" ? hl::res::QM13HalftonePack()
+                                                          : hl::res::FrontendAPack(model);
         if (files.empty()) {
             files = hl::res::FrontendB2Pack(argv[2]);
         }
-        if (files.empty()) {
-            files = hl::res::GenAPack(model);
+        if (files.empty() || model == "QM01") {
+            // QM01's halftone set goes beside the settings the three generation-A bundles share.
+            for (auto& file : hl::res::GenAPack(model)) {
+                files.push_back(std::move(file));
+            }
         }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);

@@ -98,6 +98,10 @@ void SeparateRgb(uint8_t r, uint8_t g, uint8_t b, bool matte, int32_t inkLimit, 
 }
 
 Bytes ColourLut(bool matte, const MediaFamily& f, bool lightBlacks) {
+    return WriteLut2(ColourLut2(matte, f, lightBlacks));
+}
+
+Lut2 ColourLut2(bool matte, const MediaFamily& f, bool lightBlacks) {
     Lut2 lut;
     lut.ink_codes.assign(kInkCodesLutOrder.begin(), kInkCodesLutOrder.end());
     lut.grid.outputs = 8;
@@ -117,7 +121,7 @@ Bytes ColourLut(bool matte, const MediaFamily& f, bool lightBlacks) {
             }
         }
     }
-    return WriteLut2(lut);
+    return lut;
 }
 
 // Dot rates of one resolution: small dots alone in the highlights, medium dots through the

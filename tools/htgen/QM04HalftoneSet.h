@@ -17,6 +17,8 @@
 
 namespace hl::res {
 
+struct Lut2; // reswriter/LutWriter.h
+
 struct PackFile {
     std::filesystem::path path; // relative to the bundle's Resources/
     std::vector<uint8_t> bytes;
@@ -71,6 +73,8 @@ std::string WritePackFiles(const std::filesystem::path& resources,
 // The format-2 LUT of one media family and black ink (17 points per axis, the eight inks in LUT
 // order, the total ink limited to the family's limit).
 std::vector<uint8_t> ColourLut(bool matte, const MediaFamily& f, bool lightBlacks);
+// The same LUT before it is written.
+Lut2 ColourLut2(bool matte, const MediaFamily& f, bool lightBlacks);
 // Dot rates of a resolution over `levels` levels (the last one full coverage).
 DotRateTable DotRates(const PackResolution& res, int32_t levels = 256);
 // An ordered dither matrix (version 2, paired rows) of w x h values on the 4080 scale, with

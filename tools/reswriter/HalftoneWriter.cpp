@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace hl::res {
 
@@ -82,6 +83,26 @@ Bytes WriteDitherMask(const DitherMaskRes& m) {
     }
     for (size_t i = 0; i < values.size(); ++i) {
         put16(b, offset + 2 * i, static_cast<uint16_t>(values[i]));
+    }
+    return b;
+}
+
+Bytes WriteDitherOffsets(const std::vector<DitherOffsetRecord>& records) {
+    namespace dof = genB::ditheroffset;
+    Bytes b(dof::kHeaderBytes + dof::kRecordBytes * records.size(), 0);
+    std::copy(std::begin(dof::kTagValue), std::end(dof::kTagValue), b.begin() + dof::kTag);
+    put32(b, dof::kVersion, dof::kVersionValue);
+    put32(b, dof::kRecordsAt, dof::kHeaderBytes);
+    put32(b, dof::kRecordCount, static_cast<uint32_t>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const DitherOffsetRecord& r = records[i];
+        uint8_t* at = b.data() + dof::kHeaderBytes + dof::kRecordBytes * i;
+        at[dof::kHNumerator] = r.h_numerator;
+        at[dof::kHDenominator] = r.h_denominator;
+        at[dof::kHBase] = r.h_base;
+        at[dof::kVNumerator] = r.v_numerator;
+        at[dof::kVDenominator] = r.v_denominator;
+        at[dof::kVBase] = r.v_base;
     }
     return b;
 }

@@ -39,6 +39,14 @@ Bytes WriteDitherMask(const DitherMaskRes& m);
 std::vector<int16_t> InterleaveMask(const std::vector<int16_t>& rows, int32_t width,
                                     int32_t height);
 
+// Dither-offset resource: one record per ink plane in resource slot order (record 0 sets plane
+// 3, records 1 to 3 planes 0 to 2, record k of 4 and more plane k).
+struct DitherOffsetRecord {
+    uint8_t h_numerator = 0, h_denominator = 0, h_base = 0;
+    uint8_t v_numerator = 0, v_denominator = 0, v_base = 0;
+};
+Bytes WriteDitherOffsets(const std::vector<DitherOffsetRecord>& records);
+
 // ---- Halftone-data block ------------------------------------------------------------------------
 
 struct HtRecord {

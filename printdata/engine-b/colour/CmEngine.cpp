@@ -146,6 +146,9 @@ int stepMainLut(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
     }
     LUT_STRUCT* lut = cm->lut;
     cm->lut_format = res[15];
+    if (cm->rules.tagged_lut_only && res[15] != '5') {
+        return kStatusBadResource;
+    }
     int r = res[15] == '5' ? cmSetLut2(cm, res, len) : cmSetLut(cm, res, len);
     if (r != 0) {
         return r;
@@ -185,7 +188,9 @@ int stepMainLut(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
             return r;
         }
     }
-    (void)cmToneCurve(cm);
+    if (cm->rules.tone_curve) {
+        (void)cmToneCurve(cm);
+    }
     if (lut->ht_id >= 300 && lut->ht_id <= 399 && cm->ht_info.word[kHtSubMethod] <= 1 &&
         cm->ht_info.word[kHtMethod] == 3) {
         return kStatusBadArgument;
@@ -229,12 +234,23 @@ int stepDotSize(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
     }
     const void* record = getColorControlTagPointer(&cm->cmm_info, kTagCalibRecord);
     if (record != nullptr) {
-        r = gStage.read_calib_data_400 != nullptr
-                ? gStage.read_calib_data_400(lut->smb_info, record)
-                : 1;
+        if (cm->rules.option_lengths) {
+            const CMM_OPTION_ENTRY* entry = getColorControlTag(&cm->cmm_info, kTagCalibRecord);
+            r = gStage.read_calib_record != nullptr && entry->length != 0
+                    ? gStage.read_calib_record(lut->smb_info, static_cast<const uint8_t*>(record),
+                                               entry->length)
+                    : 1;
+        } else {
+            r = gStage.read_calib_data_400 != nullptr
+                    ? gStage.read_calib_data_400(lut->smb_info, record)
+                    : 1;
+        }
         lut->calib_applied = r == 0 ? 1 : 0;
-        if (r == 3 || (r != 0 && gStage.refused_record_fails)) {
+        if (r == 3) {
             return kStatusCalibRefused;
+        }
+        if (r != 0 && gStage.refused_record_fails) {
+            return gStage.refused_record_code;
         }
         *next = -1;
         return 0;
@@ -324,6 +340,11 @@ int ceDelete(CM_STRUCT* cm) {
 
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/, int32_t* next,
              CM_STRUCT** engine) {
+    return OrgCmNewWith(kCmRulesB, cmm, ht, next, engine);
+}
+
+int OrgCmNewWith(const CmRules& rules, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
+                 CM_STRUCT** engine) {
     if (cmm == nullptr || ht == nullptr || next == nullptr || engine == nullptr) {
         return kStatusBadArgument;
     }
@@ -336,6 +357,7 @@ int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/, i
         return r;
     }
     cm->self_handle = h;
+    cm->rules = rules;
     auto fail = [&](int code) {
         err_ingore_work_free(cm);
         return code;
@@ -410,6 +432,13 @@ int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* nex
         }
         cm->lut_res = id;
         cm->lut_base = id / 1000 * 1000;
+        if (cm->rules.extra_columns_unused) {
+            if (cm->custom_lut_res != -1 || cm->add_lut_res != -1 || cm->matrix_res != -1) {
+                return kStatusBadResource;
+            }
+            nextAfterMatrix(cm, next);
+            return 0;
+        }
         if (cm->custom_lut_res != -1) {
             const int32_t custom = cmCustomLutNew(cm);
             if (custom != 0) {

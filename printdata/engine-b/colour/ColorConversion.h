@@ -141,6 +141,31 @@ enum class CmStep : int32_t {
 
 struct CALIB_STRUCT; // dot-size calibration state, owned by the calibration module
 
+// What differs between the generations that run this colour engine. An engine keeps the rules it
+// was made with (OrgCmNewWith); OrgCmNew makes one with core B's, the defaults.
+struct CmRules {
+    // LUT-ID texts of an older version are refused (kStatusBadResource).
+    int32_t oldest_lut_id_version = 0;
+    // The header columns of a version-500 LUT-ID text are tied to the table versions that brought
+    // them (the SMB-ID columns with their four area columns from 510, "srcProf-ID" from 520, the
+    // ubec columns from 521). Without it any version may carry them, and "upper" may be absent
+    // or stand first even with an "SMB-ID" column.
+    bool versioned_columns = true;
+    // The three resource columns after the LUT number must hold -1 (a row naming a resource
+    // there is refused at the LUT-ID step); otherwise they name the custom LUT, the second
+    // additional LUT and the matrix.
+    bool extra_columns_unused = false;
+    // The main LUT must be of the tagged format ('5' at byte 15); otherwise the fixed-header
+    // format is read as well.
+    bool tagged_lut_only = false;
+    // The tone-curve step runs after the main LUT's adjustments.
+    bool tone_curve = true;
+    // Option data are read only within the length their entry carries (an entry without a
+    // length counts as empty): the calibration record through CmDotSizeStage::read_calib_record.
+    bool option_lengths = false;
+};
+inline constexpr CmRules kCmRulesB{};
+
 struct CM_STRUCT {
     void* self_handle;
     CMM_INFO cmm_info;
@@ -185,6 +210,7 @@ struct CM_STRUCT {
     char micro[16];
     int32_t src_profile_res;
     SOURCE_PROFILE_INFO src;
+    CmRules rules;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -207,6 +233,12 @@ struct CmDotSizeStage {
     // kStatusCalibRefused, so that a job asking for a calibration never prints without it;
     // otherwise the job goes on uncalibrated.
     bool refused_record_fails = false;
+    // The code such a refusal fails the step with.
+    int32_t refused_record_code = kStatusCalibRefused;
+    // The calibration record reader of an engine whose rules carry option lengths: the record
+    // and the bytes its option entry holds; the codes of read_calib_data_400. Null: such an
+    // engine treats every record as refused (1).
+    int (*read_calib_record)(void* smb_info, const uint8_t* record, size_t length) = nullptr;
 };
 // Installs the stage used by every engine created afterwards (null restores the engine's own).
 void CmSetDotSizeStage(const CmDotSizeStage* stage);
@@ -217,6 +249,9 @@ void CmSetDotSizeStage(const CmDotSizeStage* stage);
 
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
              CM_STRUCT** engine);
+// OrgCmNew with a generation's rules.
+int OrgCmNewWith(const CmRules& rules, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
+                 CM_STRUCT** engine);
 int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next);
 LUT_STRUCT* OrgCmGetLut(CM_STRUCT* cm);
 int OrgCmLock(CM_STRUCT* cm);
@@ -270,6 +305,8 @@ int cmTranslateMatrix(const CM_STRUCT* cm, uint8_t* pixels, const int32_t* tbl25
 int CmTranslateColors_Gray16(const CM_STRUCT* cm, int32_t count, const uint8_t* pixels,
                              uint16_t* out, const void* unused1, const void* unused2);
 void* getColorControlTagPointer(const CMM_INFO* cmm, int32_t tag);
+// The first option entry with the tag; null when there is no list or no such entry.
+const CMM_OPTION_ENTRY* getColorControlTag(const CMM_INFO* cmm, int32_t tag);
 
 // Source profile and dual-LUT rebuild
 int cmSetSourceProfile(CM_STRUCT* cm, const uint8_t* prof, size_t len);

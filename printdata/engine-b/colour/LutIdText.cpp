@@ -166,6 +166,28 @@ int findEither(const char* line, const char* a, const char* b) {
     return p >= 0 ? p : detect_itemlist_name(line, b);
 }
 
+// The header rules of a table whose columns are not tied to its version.
+bool unversionedRulesHold(const Items& it) {
+    if (it.ink_set >= 0 && it.ink_set != it.out_bit + 1) {
+        return false;
+    }
+    if (it.upper > 0 &&
+        (it.lower != it.upper + 1 || it.left != it.upper + 2 || it.right != it.upper + 3 ||
+         !(it.upper == it.out_bit + 1 || (it.ink_set >= 0 && it.upper == it.ink_set + 1)) ||
+         it.smb < 0)) {
+        return false;
+    }
+    if (it.smb < 0 && it.bsmb < 0) {
+        if (it.csmb < 0 || it.msmb != it.csmb + 1) {
+            return false;
+        }
+    } else if (it.smb < 0 || it.bsmb != it.smb + 1) {
+        return false;
+    }
+    return it.dither < 0 || (it.extbl == it.dither + 1 && it.vinfo == it.dither + 2 &&
+                             it.tmp == it.dither + 3 && it.ht == it.dither + 4);
+}
+
 bool itemRulesHold(const Items& it, int version) {
     if (it.ink_set >= 0 && it.ink_set != it.out_bit + 1) {
         return false;
@@ -517,6 +539,9 @@ int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
         version = toNumber(w);
     }
     cm->version = static_cast<int16_t>(version);
+    if (version < cm->rules.oldest_lut_id_version) {
+        return finish(0, kStatusBadResource);
+    }
     rd.skipLine();
 
     Items it{};
@@ -545,7 +570,8 @@ int32_t cmGetLutID(CM_STRUCT* cm, const uint8_t* text, size_t len, int* err) {
         it.extbl = detect_itemlist_name(l, "ubec_extbl");
         it.vinfo = detect_itemlist_name(l, "ubec_vinfo");
         it.tmp = detect_itemlist_name(l, "ubec_tmp");
-        if (!itemRulesHold(it, version)) {
+        if (cm->rules.versioned_columns ? !itemRulesHold(it, version)
+                                        : !unversionedRulesHold(it)) {
             return finish(0, kStatusBadResource);
         }
     } else {

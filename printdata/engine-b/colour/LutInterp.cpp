@@ -85,16 +85,21 @@ void cmBuildAxisCells(Add_Rc* rc) {
     buildCells(rc->axis_b, rc->grid_b, &rc->cells_b);
 }
 
-void* getColorControlTagPointer(const CMM_INFO* cmm, int32_t tag) {
+const CMM_OPTION_ENTRY* getColorControlTag(const CMM_INFO* cmm, int32_t tag) {
     if (cmm == nullptr || cmm->options == nullptr || cmm->options->entries == nullptr) {
         return nullptr;
     }
     for (int32_t i = 0; i < cmm->options->count; ++i) {
         if (cmm->options->entries[i].tag == tag) {
-            return cmm->options->entries[i].data;
+            return &cmm->options->entries[i];
         }
     }
     return nullptr;
+}
+
+void* getColorControlTagPointer(const CMM_INFO* cmm, int32_t tag) {
+    const CMM_OPTION_ENTRY* entry = getColorControlTag(cmm, tag);
+    return entry == nullptr ? nullptr : entry->data;
 }
 
 int cmTranslateColor4D(const LUT_STRUCT* lut, int32_t r, int32_t g, int32_t b, int32_t k,

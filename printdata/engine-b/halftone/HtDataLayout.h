@@ -1,5 +1,5 @@
 // Byte layouts of the colour halftone engine's resources: the dither-mask resource (versions 1
-// and 2) and the halftone-data block of tagged records. The readers (DitherMask.cpp, HtData.cpp),
+// and 2), the dither-offset resource and the halftone-data block of tagged records. The readers (DitherMask.cpp, HtData.cpp),
 // the engine's own export (HtData.cpp) and the resource writer (tools/reswriter) share these
 // names. All fields are little-endian.
 #pragma once
@@ -33,6 +33,25 @@ inline constexpr size_t kV2Starts4 = 32, kV2Starts6 = 48, kV2Starts7 = 72, kV2St
 inline constexpr size_t kStartBytes = 4;
 
 } // namespace dithermask
+
+// The dither-offset resource: each ink plane's start in the dither mask as fractions of the
+// mask's width and height. Header u32 fields, then 6-byte records of unsigned bytes.
+namespace ditheroffset {
+
+inline constexpr uint8_t kTagValue[4] = {0xE7, 0xCB, 0x0D, 0xFF};
+inline constexpr size_t kTag = 4;
+inline constexpr size_t kVersion = 8;      // u32, 1
+inline constexpr size_t kRecordsAt = 12;   // u32 offset of the first record
+inline constexpr size_t kRecordCount = 16; // u32, at least the engine's ink count
+inline constexpr size_t kHeaderBytes = 20;
+inline constexpr uint32_t kVersionValue = 1;
+// One record: h = base + width x numerator / denominator, v likewise with the height. Record 0
+// sets plane 3, records 1 to 3 planes 0 to 2, record k of 4 and more plane k.
+inline constexpr size_t kHNumerator = 0, kHDenominator = 1, kHBase = 2;
+inline constexpr size_t kVNumerator = 3, kVDenominator = 4, kVBase = 5;
+inline constexpr size_t kRecordBytes = 6;
+
+} // namespace ditheroffset
 
 namespace htdata {
 
