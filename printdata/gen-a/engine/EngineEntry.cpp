@@ -3,7 +3,6 @@
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "gen-a/halftone/ColorHalftone.h"
-#include "road/MrhtLink.h"
 #include "road/ResourceAccess.h"
 
 #include <algorithm>
@@ -425,7 +424,7 @@ int32_t MrhtWorkSize(const MrhtCommonHandle* handle) {
 std::unique_ptr<road::ChartEngineLink> MakeEngineLink(const road::ResourceTemplate& resources) {
     // The engine holds no state of its own: one serves every job of the plug-in.
     static ImagingEngine engine;
-    return std::make_unique<road::MrhtLink>(engine, resources);
+    return std::make_unique<CMRHTLink>(engine, resources);
 }
 
 } // namespace hl::genA

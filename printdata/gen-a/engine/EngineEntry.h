@@ -28,6 +28,7 @@
 #include "road/ChartEngineLink.h"
 #include "road/EngineLink.h"
 #include "road/MrhtFront.h"
+#include "road/MrhtLink.h"
 #include "road/ResourceAccess.h"
 
 #include <array>
@@ -170,6 +171,9 @@ class ImagingEngine final : public road::SelectorEngine {
 public:
     ImagingEngine() : SelectorEngine(kEngineSelectorA) {}
 };
+
+// The engine link of this generation: the road's link on BandLink (road/MrhtLink.h).
+using CMRHTLink = road::MrhtLink;
 
 // The engine link of a job over the model's numbered resources (the job controller's link
 // factory): the road's link over this generation's engine.
