@@ -163,6 +163,17 @@ struct CmRules {
     // Option data are read only within the length their entry carries (an entry without a
     // length counts as empty): the calibration record through CmDotSizeStage::read_calib_record.
     bool option_lengths = false;
+    // A tagged LUT without its "encd" block is refused; otherwise the block's values follow
+    // from the "clut" kind.
+    bool encd_required = false;
+    // The "mlut" block is the monochrome LUT of output type 0 (byte 7 its level count n, 2 to
+    // 64; n levels from byte 8, then n values: the table's nodes (i, i, i)), and "clut",
+    // "cgry", "gmcn" and "egry" are then disregarded; other output types disregard "mlut".
+    // Otherwise "mlut" carries the neutral black values of a grey job's colour table.
+    bool mono_lut_from_mlut = false;
+    // A LUT whose "clut" kind is 0 fails the ink-amount step (kStatusBadResource), with or
+    // without an ink-amount option.
+    bool duty_refuses_kind_0 = true;
 };
 inline constexpr CmRules kCmRulesB{};
 

@@ -412,7 +412,7 @@ int duty_ctrl_gray16bit(uint8_t* grid, int32_t grid_size, int32_t selector, uint
 
 int Duty_User_Control(CM_STRUCT* cm) {
     LUT_STRUCT* lut = cm->lut;
-    if (lut->encode == 0) {
+    if (lut->encode == 0 && cm->rules.duty_refuses_kind_0) {
         return kStatusBadResource;
     }
     const int32_t selector =

@@ -314,7 +314,7 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     } cl{};
     bool has_clut = false, has_encd = false, has_mlut = false, has_cgry = false;
     bool has_gmcn = false, has_egry = false;
-    size_t mlut_off = 0, cgry_off = 0, gmcn_off = 0;
+    size_t mlut_off = 0, mlut_tag = 0, cgry_off = 0, gmcn_off = 0;
     int16_t cmy[4] = {}, hue[3] = {}, chroma = 0;
     bool set_cmy = false, set_hue = false, set_chroma = false, set_gain = false;
     bool set_space = false, set_gama = false;
@@ -408,6 +408,7 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
                 return false;
             }
             mlut_off = t + lut2::kValues8 + b.u8(t + lut2::kCount7);
+            mlut_tag = t;
             has_mlut = true;
         } else if (std::strcmp(name, lut2::kTagCgry) == 0) {
             if (!b.has(t, 8)) {
@@ -456,7 +457,33 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
         }
         return true;
     });
+    // The monochrome LUT of a generation whose "mlut" block is one: its levels on every axis.
+    const bool mono = cm->rules.mono_lut_from_mlut && out_type == 0;
+    const uint8_t* mono_levels = nullptr;
+    const uint8_t* mono_values = nullptr;
+    if (cm->rules.mono_lut_from_mlut) {
+        if (mono) {
+            if (!walked || !has_mlut) {
+                return kStatusBadResource;
+            }
+            const size_t t = mlut_tag;
+            const int32_t n = b.u8(t + lut2::kCount7);
+            if (n < 2 || n > 64 || !b.has(t + lut2::kValues8, 2 * size_t(n)) ||
+                !axisUsable(res + t + lut2::kValues8, n, 255)) {
+                return kStatusBadResource;
+            }
+            mono_levels = res + t + lut2::kValues8;
+            mono_values = mono_levels + n;
+            cl = Clut{3, 1, 0, n, n, n, 1, 0, 0, 0};
+            has_clut = true;
+            has_cgry = has_gmcn = has_egry = false;
+        }
+        has_mlut = false;
+    }
     if (!walked || !has_clut) {
+        return kStatusBadResource;
+    }
+    if (!has_encd && cm->rules.encd_required) {
         return kStatusBadResource;
     }
     if (!has_encd) {
@@ -480,9 +507,9 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
             return kStatusBadResource;
         }
     }
-    const int32_t colour = colourFlag(cm);
-    int k_channel = -1;
-    for (int i = 0; i < cl.outputs; ++i) {
+    const int32_t colour = mono ? 0 : colourFlag(cm);
+    int k_channel = mono ? 0 : -1;
+    for (int i = 0; !mono && i < cl.outputs; ++i) {
         if (res[cl.codes + i] == 0) {
             k_channel = i;
         }
@@ -490,7 +517,7 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     if (has_mlut && !b.has(mlut_off, size_t(cl.gr))) {
         return kStatusBadResource;
     }
-    if (!has_mlut && out_type == 0) {
+    if (!has_mlut && out_type == 0 && !mono) {
         return kStatusBadResource;
     }
     const bool want_gray =
@@ -543,12 +570,16 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     lut->grid_b = cl.gb;
     lut->grid_k = cl.gk;
     std::memset(lut->ink_codes, 255, sizeof lut->ink_codes);
-    std::memcpy(lut->ink_codes, res + cl.codes, size_t(cl.outputs));
+    if (mono) {
+        lut->ink_codes[0] = 0;
+    } else {
+        std::memcpy(lut->ink_codes, res + cl.codes, size_t(cl.outputs));
+    }
     cm->k_channel = static_cast<int16_t>(k_channel);
     const uint8_t* a = res + cl.axes;
-    std::memcpy(lut->axis_r, a, size_t(cl.gr));
-    std::memcpy(lut->axis_g, a + cl.gr, size_t(cl.gg));
-    std::memcpy(lut->axis_b, a + cl.gr + cl.gg, size_t(cl.gb));
+    std::memcpy(lut->axis_r, mono ? mono_levels : a, size_t(cl.gr));
+    std::memcpy(lut->axis_g, mono ? mono_levels : a + cl.gr, size_t(cl.gg));
+    std::memcpy(lut->axis_b, mono ? mono_levels : a + cl.gr + cl.gg, size_t(cl.gb));
     if (cl.inputs == 4) {
         std::memcpy(lut->axis_k, a + cl.gr + cl.gg + cl.gb, size_t(cl.gk));
     }
@@ -594,7 +625,15 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
         0) {
         return r;
     }
-    std::memcpy(lut->data, res + cl.data, bytes);
+    if (mono) {
+        // The zero-filled cube carries the block's values on its diagonal only.
+        std::memset(lut->data, 0, bytes);
+        for (int32_t i = 0; i < cl.gr; ++i) {
+            lut->data[(size_t(i) * cl.gr + size_t(i)) * cl.gr + size_t(i)] = mono_values[i];
+        }
+    } else {
+        std::memcpy(lut->data, res + cl.data, bytes);
+    }
     if (neutral) {
         if (cl.inputs == 3) {
             setNeutralBlack(lut, k_channel, res + mlut_off, encode_black);

@@ -55,8 +55,18 @@ inline constexpr int32_t kTagClearInkOff = genB::kTagClearInkOff; // 1024
 
 // This generation's rules: LUT-ID texts of version 500 and above only, their columns not tied
 // to the version, the three resource columns after the LUT number unused (-1), the tagged LUT
-// only, no tone-curve step, option data read within the length their entry carries.
-inline constexpr genB::CmRules kCmRulesA{500, false, true, true, false, true};
+// only, no tone-curve step, option data read within the length their entry carries, the LUT's
+// "encd" block required, "mlut" the monochrome LUT of output type 0, and the ink-amount step
+// open to every LUT kind (its mode is the "encd" block's).
+inline constexpr genB::CmRules kCmRulesA{.oldest_lut_id_version = 500,
+                                         .versioned_columns = false,
+                                         .extra_columns_unused = true,
+                                         .tagged_lut_only = true,
+                                         .tone_curve = false,
+                                         .option_lengths = true,
+                                         .encd_required = true,
+                                         .mono_lut_from_mlut = true,
+                                         .duty_refuses_kind_0 = false};
 
 // The calibration record (option tag 560) as this generation checks it: the fixed words and the
 // ink entries must lie within the entry's length (else 1), the size word may not exceed it, and
