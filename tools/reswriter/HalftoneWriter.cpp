@@ -50,6 +50,26 @@ std::vector<int16_t> InterleaveMask(const std::vector<int16_t>& rows, int32_t wi
     return out;
 }
 
+Bytes WriteDitherOffset(const DitherOffsetRes& r) {
+    namespace doff = genB::ditheroffset;
+    Bytes b(doff::kHeaderBytes + doff::kRecordBytes * r.records.size(), 0);
+    std::copy(r.tag.begin(), r.tag.end(), b.begin() + doff::kTag);
+    put32(b, doff::kVersion, r.version);
+    put32(b, doff::kRecords, uint32_t(doff::kHeaderBytes));
+    put32(b, doff::kCount, uint32_t(r.count >= 0 ? size_t(r.count) : r.records.size()));
+    for (size_t k = 0; k < r.records.size(); ++k) {
+        uint8_t* e = b.data() + doff::kHeaderBytes + doff::kRecordBytes * k;
+        const DitherOffsetRecord& d = r.records[k];
+        e[doff::kHNum] = d.h_num;
+        e[doff::kHDen] = d.h_den;
+        e[doff::kHBase] = d.h_base;
+        e[doff::kVNum] = d.v_num;
+        e[doff::kVDen] = d.v_den;
+        e[doff::kVBase] = d.v_base;
+    }
+    return b;
+}
+
 Bytes WriteDitherMask(const DitherMaskRes& m) {
     const bool v2 = m.version == 2;
     const size_t lists_end = v2 ? dm::kV2ListsEnd : dm::kV1ListsEnd;

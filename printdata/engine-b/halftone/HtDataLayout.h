@@ -34,6 +34,24 @@ inline constexpr size_t kStartBytes = 4;
 
 } // namespace dithermask
 
+// The dither-offset resource of generation A: each plane's mask start as fractions of the mask
+// size. The tag lies at kTag; records of six u8 follow from the u32 offset at kRecords.
+namespace ditheroffset {
+
+inline constexpr uint8_t kTagValue[4] = {0xE7, 0xCB, 0x0D, 0xFF};
+inline constexpr size_t kTag = 4;
+inline constexpr size_t kVersion = 8;  // u32, 1
+inline constexpr size_t kRecords = 12; // u32 offset of the first record
+inline constexpr size_t kCount = 16;   // u32 records
+inline constexpr size_t kHeaderBytes = 20;
+inline constexpr uint32_t kVersionValue = 1;
+// A record: h = h base + W x h numerator / h denominator, v the same with H (a denominator of 0
+// gives the base alone).
+inline constexpr size_t kHNum = 0, kHDen = 1, kHBase = 2, kVNum = 3, kVDen = 4, kVBase = 5;
+inline constexpr size_t kRecordBytes = 6;
+
+} // namespace ditheroffset
+
 namespace htdata {
 
 // Record kinds; a kind plus a colour slot's ItfHeaderColorOrder entry names that slot's record.
