@@ -46,9 +46,9 @@ inline constexpr int32_t COLOR_WORK_ITF_DATA = 5;
 
 // The kinds of the resource plan's steps.
 enum class HtResourceStep : int32_t {
-    Lut = 1,             // the LUT record's ht_id: packed LUTs, buffers, thresholds
+    Lut = 1,              // the LUT record's ht_id: packed LUTs, buffers, thresholds
     DitherAndDotSize = 3, // the dither matrix, then the dot-size tables
-    DitherOffset = 4,    // the dither offsets
+    DitherOffset = 4,     // the dither offsets
     End = 9,
 };
 
@@ -69,6 +69,8 @@ struct HT_STRUCT_tag {
     int32_t ht_kind;               // kHtKindTwoBit, kHtKindOneBit
     void* self_handle;
     HtResourcePlan rc_table[9];
+    // The four input rows the kernels read for the running band (`color_ht->in_lines`).
+    const uint8_t* band_lines[4];
 };
 
 // Makes the engine from the halftone parameters and the LUT records `luts` [0] and `luts` [1]
@@ -84,6 +86,23 @@ int32_t color_halftone_new(const HT_INFO* ht, LUT_STRUCT* const* luts, int32_t* 
 int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
                                    int32_t* next);
 
+// The plane count and the planes' colour codes (in plane order) of an output type: 0 (1 ink),
+// 1 (4), 9 (8) or 16 (10), else kStatusBadArgument.
+int32_t get_ink_num(int32_t o_type, int32_t* ink_num, int32_t* ink_code);
+// Each plane's algorithm (COLOR_HT_ALGO_TYPE_ENUM_tag) by output type, halftone type (1 or 3)
+// and sub-type (1, or the sub-type 0 table for any other value); one-bit output with dot-size
+// kind 5 and halftone type 1 takes dither then diffusion where the plane's table has two sizes.
+// kStatusBadArgument for another output type or halftone type.
+int32_t set_color_ht_algo_type(int32_t bits, int32_t o_type, int32_t ht_type, int32_t sub_type,
+                               int32_t ink_num, const int32_t* smb_size_num, int32_t smb_kind,
+                               int32_t* algo);
+// The LUT record `lut` [index] resampled onto the 64-point grid and packed into `lut_3d`
+// [index]; kStatusBadResource when its channel count does not fit the output type.
+int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t index);
+// The border records: `h_border` zeroed; blend and zone bounds {0, 0, 0, V_SIZE_MAX x 3}.
+void init_border_info_struct(COLOR_HT_STRUCT_tag* st);
+void init_v_border_info_struct(V_BORDER_INFO_STRUCT_tag* border);
+
 // --- The handle operations ---------------------------------------------------------------------
 // `engine` is an HT_STRUCT_tag; the signatures are those of genB::HtEngineOps.
 
@@ -93,8 +112,7 @@ int32_t Refine_HalftoneNew(const HT_INFO* ht, void* const* luts, const void* res
                            int32_t* next, void** engine);
 // One resource (already expanded) for an engine of kind 7 or 8 (another kind: 0, *next
 // untouched); after the LUT step the engine starts its first page fresh.
-int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t length,
-                                   int32_t* next);
+int32_t Refine_HalftoneSetResource(void* engine, const uint8_t* data, size_t length, int32_t* next);
 // One band: `src` four input row pointers (rows 0 and 1 used, and 2 and 3 with two LUTs), `dst`
 // two output row pointers (planes one after another, `out_line_bytes` each), the first pixel at
 // `bit_offset` in the first output byte, `pixels` from column `start_x`, `lines` input rows (1

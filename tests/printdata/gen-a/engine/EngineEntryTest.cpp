@@ -234,30 +234,11 @@ TEST_P(EngineEntryTest, ThePullOverTheAuthoredSetEndsWithNothingLeft) {
 TEST_P(EngineEntryTest, MrhtInitOverTheAuthoredSetCompletesAndEndsWithNoHandle) {
     Job job;
     MrhtCommonHandle* engine = nullptr;
-    const int32_t rc = MrhtInit(&engine, 1, &job.init);
-    if (rc == kStatusBadArgument && engine == nullptr) {
-        // The colour management completed (the test above); see whether the halftone engine
-        // takes its table.
-        CmSelector* sel = nullptr;
-        int32_t next = -1;
-        ASSERT_EQ(CmNew(&job.cmm, &job.ht, nullptr, &next, &sel), kStatusOk);
-        while (next != -1) {
-            const road::MrhtResource r = road::MrhtGetResource(&job, next);
-            ASSERT_TRUE(r);
-            const int32_t step = CmSetResource(sel, r.data, r.length, &next);
-            road::MrhtFreeResource(&job, r);
-            ASSERT_EQ(step, kStatusOk);
-        }
-        HtSelector* ht = nullptr;
-        CmLutRef* luts[2] = {CmGetLut(sel), nullptr};
-        const int32_t made = HalftoneNew(&job.ht, luts, nullptr, &next, &ht);
-        EXPECT_EQ(CmDelete(sel), kStatusOk);
-        EXPECT_EQ(HalftoneDelete(ht), kStatusOk);
-        if (made == kStatusBadArgument) {
-            GTEST_SKIP() << "the colour halftone engine refuses every set-up";
-        }
-    }
-    ASSERT_EQ(rc, kStatusOk);
+    ASSERT_EQ(MrhtInit(&engine, 1, &job.init), kStatusOk);
+    ASSERT_NE(engine, nullptr);
+    auto* ht = static_cast<HtSelector*>(engine->halftone);
+    EXPECT_EQ(ht->kind, HtKind::Colour);
+    EXPECT_EQ(static_cast<HT_STRUCT_tag*>(ht->engine)->ht_kind, kHtKindOneBit);
     EXPECT_EQ(road::MrhtEnd(engine), kStatusOk);
 }
 
