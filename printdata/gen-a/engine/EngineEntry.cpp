@@ -3,6 +3,7 @@
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "gen-a/halftone/ColorHalftone.h"
+#include "gen-a/halftone/DotSizeTables.h"
 #include "road/ResourceAccess.h"
 
 #include <algorithm>
@@ -327,9 +328,7 @@ int32_t sel_set_gmd_params_to_ht_handle(HtSelector* sel, void* param1, void* par
     if (sel->kind != HtKind::Colour) {
         return kStatusNothingDone;
     }
-    // The colour engine's brightness correction takes only given parameters; the job road gives
-    // none.
-    return param1 == nullptr && param2 == nullptr ? kStatusOk : kStatusBadArgument;
+    return set_gmd_params_to_ht_handle(static_cast<HT_STRUCT_tag*>(sel->engine), param1, param2);
 }
 
 const road::EngineSelector kEngineSelectorA = {
