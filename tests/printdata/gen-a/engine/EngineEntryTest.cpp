@@ -203,6 +203,7 @@ TEST_P(EngineEntryTest, ThePullOverTheAuthoredSetEndsWithNothingLeft) {
         {0, {}, {0, 207, 501}},
         {kTagCalibRecord, CalibrationRecord(), {0, 207, 501}},
         {kTagColourId, ColourIdData(), {0, 207, 501, int32_t(ResourceNumber::CalibConfig), 901}},
+        {kTagClearInkOff, {0}, {0, 207, 501}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
@@ -218,6 +219,14 @@ TEST_P(EngineEntryTest, ThePullOverTheAuthoredSetEndsWithNothingLeft) {
         ASSERT_EQ(rc, kStatusOk);
         ASSERT_NE(engine, nullptr);
         EXPECT_EQ(gHtAsked, (std::vector<int32_t>{res::kQM01HalftoneResource, 701}));
+        // The conversion saw the caller's entries with the clear-ink entry set (a caller's own
+        // tag-1024 entry keeps the list's length) pointing at the start record's byte.
+        const road::CmOptionCopy& seen = engine->options[0];
+        ASSERT_EQ(seen.list.count, c.tag == 0 || c.tag == kTagClearInkOff ? 1 : 2);
+        const genB::CMM_OPTION_ENTRY& clear = seen.list.entries[seen.list.count - 1];
+        EXPECT_EQ(clear.tag, kTagClearInkOff);
+        EXPECT_EQ(clear.data, &seen.clear_ink);
+        EXPECT_EQ(clear.length, 1u);
         // The colour management's table went to the halftone engine, with its own kind.
         auto* sel = static_cast<CmSelector*>(engine->cm);
         EXPECT_EQ(sel->lut.kind, int32_t(CmKind::Colour));
