@@ -1,6 +1,6 @@
 // The generation-C job (QM13HT, QM14HT) reads two kinds of outside input: the job record a host
 // hands its entry, and the bundle's numbered resource files, which the engine pulls as it sets
-// itself up (gen-c/job/ResourceAccess.h). Whatever either holds, a whole job over the real
+// itself up (road/ResourceAccess.h). Whatever either holds, a whole job over the real
 // engine must neither crash, leak nor hang, and must leave exactly the job file when it succeeds
 // and nothing named after the job when it fails.
 //

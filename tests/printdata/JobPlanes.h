@@ -1,6 +1,6 @@
-// The planes of the whole-job tests of the eight-plane print-data plug-ins: the output lines an
-// engine handed on in one run, checked against the planes the job decoder read from the job,
-// and the small chart the golden jobs print.
+// The planes of the whole-job tests of the print-data plug-ins (eight planes, or ten for the
+// ten-ink ones): the output lines an engine handed on in one run, checked against the planes the
+// job decoder read from the job, and the small chart the golden jobs print.
 #pragma once
 
 #include "jobdecode/JobDecoder.h"
@@ -62,17 +62,18 @@ inline std::vector<uint8_t> ExpectPatternPrintsOnThePage(std::vector<uint8_t> jo
     return whole.ok() ? job : std::vector<uint8_t>{};
 }
 
-// What the halftone engine handed on in one run: every output line, eight planes each.
+// What the halftone engine handed on in one run: every output line, `planeCount` planes each.
 struct PlaneCapture {
     std::vector<std::vector<uint8_t>> lines;
     uint32_t planeBytes = 0;
+    uint32_t planeCount = 8;
 
     // Appends the first `lines` (at most two) non-null output lines of one engine call.
     void Add(const uint8_t* const* dst, uint32_t lineCount, uint32_t bytes) {
         planeBytes = bytes;
         for (uint32_t k = 0; k < lineCount && k < 2; ++k) {
             if (dst[k] != nullptr) {
-                this->lines.emplace_back(dst[k], dst[k] + size_t(bytes) * 8);
+                this->lines.emplace_back(dst[k], dst[k] + size_t(bytes) * planeCount);
             }
         }
     }
@@ -82,10 +83,10 @@ struct PlaneCapture {
 // captured lines, placed from the page format's top margin and `left` dots; rows without dots
 // and zeros at a row's end do not count. No dot is printed twice.
 inline void ExpectPlanesOnThePage(const jobdecode::DecodedJob& d, const PlaneCapture& c,
-                                  int32_t bits, int32_t left, const int32_t (&colour)[8]) {
+                                  int32_t bits, int32_t left, std::span<const int32_t> colour) {
     const int32_t perByte = 8 / bits;
     const uint32_t mask = (1u << bits) - 1;
-    for (int32_t p = 0; p < 8; ++p) {
+    for (int32_t p = 0; p < int32_t(colour.size()); ++p) {
         std::map<int32_t, std::vector<uint8_t>> want;
         for (size_t l = 0; l < c.lines.size(); ++l) {
             const uint8_t* line = c.lines[l].data() + size_t(p) * c.planeBytes;
@@ -116,7 +117,7 @@ inline void ExpectPlanesOnThePage(const jobdecode::DecodedJob& d, const PlaneCap
 // The captured planes with at least one dot.
 inline int32_t InkedPlanes(const PlaneCapture& c) {
     int32_t n = 0;
-    for (size_t p = 0; p < 8; ++p) {
+    for (size_t p = 0; p < c.planeCount; ++p) {
         bool inked = false;
         for (const auto& line : c.lines) {
             const auto* plane = line.data() + p * c.planeBytes;

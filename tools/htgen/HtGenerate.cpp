@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 int main(int argc, char** argv) {
     const bool uncompressed = argc == 4 && std::string_view(argv[3]) == "uncompressed";

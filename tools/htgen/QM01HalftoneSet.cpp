@@ -125,12 +125,13 @@ Bytes RateResource(const PackResolution& res) {
 // Plane starts spread over the mask: plane p at (p x 3 / 10, p x 7 / 10) of its size, in
 // resource slot order (slot 0 is plane 3, slots 1 to 3 planes 0 to 2).
 Bytes DitherOffsets() {
-    std::vector<DitherOffsetRecord> records;
+    DitherOffsetRes offsets;
     for (uint8_t slot = 0; slot < 10; ++slot) {
         const uint8_t plane = slot == 0 ? 3 : slot <= 3 ? uint8_t(slot - 1) : slot;
-        records.push_back({uint8_t(plane * 3 % 10), 10, 0, uint8_t(plane * 7 % 10), 10, 0});
+        offsets.records.push_back(
+            {uint8_t(plane * 3 % 10), 10, 0, uint8_t(plane * 7 % 10), 10, 0});
     }
-    return WriteDitherOffsets(records);
+    return WriteDitherOffset(offsets);
 }
 
 // Ink order and ink-conversion data for printer IDs of kinds 1 and 2: the LUT's channels in

@@ -51,6 +51,26 @@ std::vector<int16_t> InterleaveMask(const std::vector<int16_t>& rows, int32_t wi
     return out;
 }
 
+Bytes WriteDitherOffset(const DitherOffsetRes& r) {
+    namespace doff = genB::ditheroffset;
+    Bytes b(doff::kHeaderBytes + doff::kRecordBytes * r.records.size(), 0);
+    std::copy(r.tag.begin(), r.tag.end(), b.begin() + doff::kTag);
+    put32(b, doff::kVersion, r.version);
+    put32(b, doff::kRecords, uint32_t(doff::kHeaderBytes));
+    put32(b, doff::kCount, uint32_t(r.count >= 0 ? size_t(r.count) : r.records.size()));
+    for (size_t k = 0; k < r.records.size(); ++k) {
+        uint8_t* e = b.data() + doff::kHeaderBytes + doff::kRecordBytes * k;
+        const DitherOffsetRecord& d = r.records[k];
+        e[doff::kHNum] = d.h_num;
+        e[doff::kHDen] = d.h_den;
+        e[doff::kHBase] = d.h_base;
+        e[doff::kVNum] = d.v_num;
+        e[doff::kVDen] = d.v_den;
+        e[doff::kVBase] = d.v_base;
+    }
+    return b;
+}
+
 Bytes WriteDitherMask(const DitherMaskRes& m) {
     const bool v2 = m.version == 2;
     const size_t lists_end = v2 ? dm::kV2ListsEnd : dm::kV1ListsEnd;
@@ -83,26 +103,6 @@ Bytes WriteDitherMask(const DitherMaskRes& m) {
     }
     for (size_t i = 0; i < values.size(); ++i) {
         put16(b, offset + 2 * i, static_cast<uint16_t>(values[i]));
-    }
-    return b;
-}
-
-Bytes WriteDitherOffsets(const std::vector<DitherOffsetRecord>& records) {
-    namespace dof = genB::ditheroffset;
-    Bytes b(dof::kHeaderBytes + dof::kRecordBytes * records.size(), 0);
-    std::copy(std::begin(dof::kTagValue), std::end(dof::kTagValue), b.begin() + dof::kTag);
-    put32(b, dof::kVersion, dof::kVersionValue);
-    put32(b, dof::kRecordsAt, dof::kHeaderBytes);
-    put32(b, dof::kRecordCount, static_cast<uint32_t>(records.size()));
-    for (size_t i = 0; i < records.size(); ++i) {
-        const DitherOffsetRecord& r = records[i];
-        uint8_t* at = b.data() + dof::kHeaderBytes + dof::kRecordBytes * i;
-        at[dof::kHNumerator] = r.h_numerator;
-        at[dof::kHDenominator] = r.h_denominator;
-        at[dof::kHBase] = r.h_base;
-        at[dof::kVNumerator] = r.v_numerator;
-        at[dof::kVDenominator] = r.v_denominator;
-        at[dof::kVBase] = r.v_base;
     }
     return b;
 }

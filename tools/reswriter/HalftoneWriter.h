@@ -39,13 +39,20 @@ Bytes WriteDitherMask(const DitherMaskRes& m);
 std::vector<int16_t> InterleaveMask(const std::vector<int16_t>& rows, int32_t width,
                                     int32_t height);
 
-// Dither-offset resource: one record per ink plane in resource slot order (record 0 sets plane
-// 3, records 1 to 3 planes 0 to 2, record k of 4 and more plane k).
+// The dither-offset resource of generation A: one record per plane, in dot-size slot order
+// (record 0 sets plane 3, records 1 to 3 planes 0 to 2, record k of 4 and more plane k).
 struct DitherOffsetRecord {
-    uint8_t h_numerator = 0, h_denominator = 0, h_base = 0;
-    uint8_t v_numerator = 0, v_denominator = 0, v_base = 0;
+    uint8_t h_num = 0, h_den = 0, h_base = 0;
+    uint8_t v_num = 0, v_den = 0, v_base = 0;
 };
-Bytes WriteDitherOffsets(const std::vector<DitherOffsetRecord>& records);
+struct DitherOffsetRes {
+    std::vector<DitherOffsetRecord> records;
+    uint32_t version = genB::ditheroffset::kVersionValue;
+    int32_t count = -1; // the record count written; -1: the records' own
+    std::array<uint8_t, 4> tag = std::to_array(genB::ditheroffset::kTagValue);
+};
+// The resource bytes: the header, then the records.
+Bytes WriteDitherOffset(const DitherOffsetRes& r);
 
 // ---- Halftone-data block ------------------------------------------------------------------------
 

@@ -376,8 +376,13 @@ int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n) {
     if (ht == nullptr || ht->color_ht == nullptr || n < 0 || n > 1) {
         return kStatusBadArgument;
     }
-    LUT_STRUCT& rec = ht->lut[n];
-    INP_COLOR_GRID_STRUCT_tag& grid = ht->color_ht->inp_grid;
+    return rebuild_lut_3d_64(ht->lut[n], ht->color_ht->inp_grid,
+                             reinterpret_cast<uint8_t*>(ht->color_ht->lut[n]),
+                             std::max(ht->setup_threads, 1));
+}
+
+int32_t rebuild_lut_3d_64(LUT_STRUCT& rec, INP_COLOR_GRID_STRUCT_tag& grid, uint8_t* out,
+                          int32_t threads) {
     const int32_t points = rec.grid_r;
     // A cube grid of 2..64 rising points from 0 to 255 covers every input level.
     if (points < 2 || points > 64 || rec.grid_g != points || rec.grid_b != points ||
@@ -410,8 +415,7 @@ int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n) {
     for (int32_t i = 0; i < 64; ++i) {
         levels[static_cast<size_t>(i)] = COLOR_GRID_64[i];
     }
-    auto* out = reinterpret_cast<uint8_t*>(ht->color_ht->lut[n]);
-    return enc_dec_lut_rebuild(out, &rec, &grid, levels.data(), std::max(ht->setup_threads, 1));
+    return enc_dec_lut_rebuild(out, &rec, &grid, levels.data(), threads);
 }
 
 uint32_t RAND(MT_STRUCT_tag* mt) {

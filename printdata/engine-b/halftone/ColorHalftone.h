@@ -288,6 +288,12 @@ void set_color_pre_tbl_thresh(int32_t* table, const uint8_t* points);
 void init_border_info_struct(COLOR_HT_STRUCT_tag* state);
 void init_v_border_info_struct(V_BORDER_INFO_STRUCT_tag* border);
 int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n);
+// The re-sampling of color_rebuild_lut_3d for any generation's engine: `rec`'s cube grid (2..64
+// points per axis, rising from 0 to 255, a table present; else kStatusBadResource) described in
+// `grid`, `rec` rewritten to the 64-point grid COLOR_GRID_64, and the 64 x 64 x 64 points of
+// `rec`'s channel count written to `out`; enc_dec_lut_rebuild's result.
+int32_t rebuild_lut_3d_64(LUT_STRUCT& rec, INP_COLOR_GRID_STRUCT_tag& grid, uint8_t* out,
+                          int32_t threads);
 uint32_t RAND(MT_STRUCT_tag* mt);
 int16_t color_le_to_int16(const uint8_t* p);
 int32_t color_le_to_int32(const uint8_t* p);
@@ -308,6 +314,12 @@ void ColorHtSetSmbTable(ColorSmbTableFn fn);
 
 int32_t check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_num);
 int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len);
+// The W x H cells of a dither-matrix resource's `data` into `mask` (W x H + 2 entries) in the
+// mask's row-pair order, cells 0 and 1 again after them: copied as they stand when `interleaved`
+// (the data then hold all W x H + 2), else placed from rows stored one after the other. The
+// caller has checked that the data hold them.
+void load_dither_mask_cells(const uint8_t* data, int32_t w, int32_t h, bool interleaved,
+                            int16_t* mask);
 int32_t get_offset(int32_t x0, int32_t y0, int32_t mask_w, int32_t mask_h, HV_STRUCT_tag start);
 DITHER_MASK_OFFSEST_STRUCT_tag init_dither_mask_offset(DITHER_MASK_PROPERTY_STRUCT_tag prop,
                                                        int32_t x0, int32_t y0);

@@ -161,11 +161,18 @@ int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
         prop.start[k].h = color_le_to_int16(res + list + kStartBytes * static_cast<size_t>(k));
         prop.start[k].v = color_le_to_int16(res + list + kStartBytes * static_cast<size_t>(k) + 2);
     }
-    if (stored_interleaved) {
-        for (size_t i = 0; i < values; ++i) {
+    load_dither_mask_cells(data, w, h, stored_interleaved, mask);
+    return kStatusOk;
+}
+
+void load_dither_mask_cells(const uint8_t* data, int32_t w, int32_t h, bool interleaved,
+                            int16_t* mask) {
+    const size_t cells = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (interleaved) {
+        for (size_t i = 0; i < cells + 2; ++i) {
             mask[i] = color_le_to_int16(data + 2 * i);
         }
-        return kStatusOk;
+        return;
     }
     for (int32_t r = 0; r < h; ++r) {
         for (int32_t c = 0; c < w; ++c) {
@@ -177,7 +184,6 @@ int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     }
     mask[cells] = mask[0];
     mask[cells + 1] = mask[1];
-    return kStatusOk;
 }
 
 int32_t get_offset(int32_t x0, int32_t y0, int32_t mask_w, int32_t mask_h, HV_STRUCT_tag start) {

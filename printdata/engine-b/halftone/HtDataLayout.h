@@ -34,21 +34,22 @@ inline constexpr size_t kStartBytes = 4;
 
 } // namespace dithermask
 
-// The dither-offset resource: each ink plane's start in the dither mask as fractions of the
-// mask's width and height. Header u32 fields, then 6-byte records of unsigned bytes.
+// The dither-offset resource of generation A: each ink plane's start in the dither mask as
+// fractions of the mask's width and height. The tag lies at kTag; records of six u8 follow
+// from the u32 offset at kRecords, in dot-size slot order (record 0 sets plane 3, records 1 to
+// 3 planes 0 to 2, record k of 4 and more plane k).
 namespace ditheroffset {
 
 inline constexpr uint8_t kTagValue[4] = {0xE7, 0xCB, 0x0D, 0xFF};
 inline constexpr size_t kTag = 4;
-inline constexpr size_t kVersion = 8;      // u32, 1
-inline constexpr size_t kRecordsAt = 12;   // u32 offset of the first record
-inline constexpr size_t kRecordCount = 16; // u32, at least the engine's ink count
+inline constexpr size_t kVersion = 8;  // u32, 1
+inline constexpr size_t kRecords = 12; // u32 offset of the first record
+inline constexpr size_t kCount = 16;   // u32 records
 inline constexpr size_t kHeaderBytes = 20;
 inline constexpr uint32_t kVersionValue = 1;
-// One record: h = base + width x numerator / denominator, v likewise with the height. Record 0
-// sets plane 3, records 1 to 3 planes 0 to 2, record k of 4 and more plane k.
-inline constexpr size_t kHNumerator = 0, kHDenominator = 1, kHBase = 2;
-inline constexpr size_t kVNumerator = 3, kVDenominator = 4, kVBase = 5;
+// A record: h = h base + W x h numerator / h denominator, v the same with H (a denominator of 0
+// gives the base alone).
+inline constexpr size_t kHNum = 0, kHDen = 1, kHBase = 2, kVNum = 3, kVDen = 4, kVBase = 5;
 inline constexpr size_t kRecordBytes = 6;
 
 } // namespace ditheroffset

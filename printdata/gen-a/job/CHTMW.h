@@ -84,7 +84,7 @@ private:
 // The entry's road of a generation-A plug-in (road::RunJobEntry): only the record of version
 // 0x220, then the controller's whole job (JobDriver::Run) with the model's resource pattern and
 // the resource folder; nothing is held when it returns. `overrides` replaces the set-up's free-
-// space query and link factory when given (tests).
+// space query and link factory when given (the bundle's engine link, tests).
 PdCode RunGenAJob(const GenAModel& model, const HTMW_INFO_EX* info,
                   const std::filesystem::path& resourceFolder, const JobSetup* overrides = nullptr);
 

@@ -44,9 +44,14 @@
 #pragma once
 
 #include "common/MpsRandom.h"
+#include "engine-b/colour/EncodedResample.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace hl::genB {
+struct BrsInfData;
+} // namespace hl::genB
 
 namespace hl::genA {
 
@@ -151,18 +156,11 @@ struct CMYK2_STRUCT_tag {
     int32_t level[kPlanes];
 };
 
-// The first-axis grid of the colour LUT record handed to the LUT rebuild: per input level its
-// grid index and its fraction in 1/128 steps.
-struct INP_COLOR_GRID_STRUCT_tag {
-    int32_t index[kLevels];
-    int32_t fraction[kLevels];
-    int32_t grid_num;
-    int32_t out_ch_num;
-    const uint8_t* lut_table;
-};
-
-// The brightness-correction record (built by the dot-size set-up).
-struct BrsInfData;
+// The first-axis grid of the colour LUT record handed to the LUT rebuild (per input level its
+// grid cell and its fraction in 1/128 steps), and the brightness-correction record built by the
+// dot-size set-up: the records of the shared colour engine.
+using INP_COLOR_GRID_STRUCT_tag = genB::INP_COLOR_GRID_STRUCT_tag;
+using BrsInfData = genB::BrsInfData;
 
 using MPS_RAND_STRUCT_tag = pd::MPS_RAND_STRUCT_tag;
 

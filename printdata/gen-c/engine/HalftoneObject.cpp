@@ -89,6 +89,10 @@ const EngineSelector kEngineSelector = {
     sel_set_gmd_params_to_ht_handle,
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
     DotSizeStage,
+    &road::kCoreBCmLayer,
+    kStatusNothingDone,
+    16,   // the record
+    1568, // each colour conversion
 };
 
 int32_t HalftoneNew(const HT_INFO* ht, CM_LUT_REF* const* luts, const void* reserved, int32_t* next,

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "engine-b/EngineTypes.h"
-#include "gen-c/job/EngineFront.h"
+#include "gen-c/job/CMRHTLink.h"
 #include "gen-c/job/PrintDefo.h"
 #include "interfaces/HTMWProtocol.h"
 #include "road/ChartJobDriver.h"

@@ -7,8 +7,7 @@
 #pragma once
 
 #include "common/Status.h"
-#include "gen-c/job/EngineFront.h"
-#include "gen-c/job/ResourceAccess.h"
+#include "gen-c/job/CMRHTLink.h"
 
 #include <cstdint>
 #include <string>

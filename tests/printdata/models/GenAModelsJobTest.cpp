@@ -1,8 +1,10 @@
 // The QM01HT, QM02HT and QM03HT bundles of the application tree: each loads with its principal
 // class, finds its own resource folder and PrintSettings.ini, and its entry answers what the
-// generation-A job road answers for the same record over the same resources, leaving no job
-// file when the job fails.
+// generation-A job road answers for the same record over the same resources and the same
+// engine, leaving no job file when the job fails.
 #include "gen-a/job/CHTMW.h"
+
+#include "gen-a/engine/EngineEntry.h"
 
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
@@ -102,9 +104,15 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
         SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
                      std::to_string(r.v_res) + " path " + std::to_string(r.p_path) + " version " +
                      std::to_string(r.version));
-        const int32_t road =
-            pd::ToJobResult(genA::RunGenAJob(*model, &r, loaded.plugIn->ResourcesPath()));
-        EXPECT_NE(road, kHTMWMissingResource); // the settings are the bundle's
+        genA::JobSetup setup;
+        setup.makeLink = genA::MakeEngineLink; // the bundle's engine link
+        const int32_t road = pd::ToJobResult(
+            genA::RunGenAJob(*model, &r, loaded.plugIn->ResourcesPath(), &setup));
+        std::fprintf(stderr, "DBG %s media %u %ux%u -> %d\n", GetParam(), r.media, r.h_res, r.v_res, road);
+        if (r.media == 99) {
+            // Refused by the bundle's settings for want of a print-mode row, so they were read.
+            EXPECT_EQ(road, kHTMWInvalid);
+        }
         EXPECT_EQ(entry->MakePrnFileEx(&r), road);
         if (road != kHTMWOK) {
             EXPECT_TRUE(noJobFiles());

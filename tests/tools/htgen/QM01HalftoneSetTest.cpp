@@ -231,9 +231,9 @@ TEST(QM01Set, ResourceNamesAndTheDitherOffsets) {
     EXPECT_TRUE(std::equal(std::begin(dof::kTagValue), std::end(dof::kTagValue),
                            o.begin() + dof::kTag));
     EXPECT_EQ(o[dof::kVersion], 1);
-    EXPECT_EQ(o[dof::kRecordCount], 10);
-    EXPECT_EQ(o[dof::kHeaderBytes + dof::kHNumerator], 9); // plane 3: 3 x 3 tenths
-    EXPECT_EQ(o[dof::kHeaderBytes + dof::kHDenominator], 10);
+    EXPECT_EQ(o[dof::kCount], 10);
+    EXPECT_EQ(o[dof::kHeaderBytes + dof::kHNum], 9); // plane 3: 3 x 3 tenths
+    EXPECT_EQ(o[dof::kHeaderBytes + dof::kHDen], 10);
 }
 
 } // namespace

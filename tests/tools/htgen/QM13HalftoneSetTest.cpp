@@ -12,8 +12,7 @@
 #include "frontend-a/job/CHTMW.h"
 #include "gen-c/engine/EngineFront.h"
 #include "gen-c/job/CHTMW.h"
-#include "gen-c/job/EngineFront.h"
-#include "gen-c/job/ResourceAccess.h"
+#include "gen-c/job/CMRHTLink.h"
 #include "gen-c/job/PrintDefo.h"
 #include "support/TestSupport.h"
 

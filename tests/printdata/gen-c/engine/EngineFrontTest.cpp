@@ -5,7 +5,7 @@
 
 #include "GenCFixture.h"
 #include "gen-c/engine/HalftoneObject.h"
-#include "gen-c/job/ResourceAccess.h"
+#include "gen-c/job/CMRHTLink.h"
 #include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
 #include "support/TestSupport.h"

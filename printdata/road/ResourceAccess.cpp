@@ -1,4 +1,4 @@
-#include "gen-c/job/ResourceAccess.h"
+#include "road/ResourceAccess.h"
 
 #include "foundation/SafeFiles.h"
 
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <new>
 
-namespace hl::genC {
+namespace hl::road {
 
 namespace {
 
@@ -66,4 +66,4 @@ MrhtResource MrhtGetResource(const void* context, int32_t number) {
 
 void MrhtFreeResource(const void*, MrhtResource resource) { delete[] resource.data; }
 
-} // namespace hl::genC
+} // namespace hl::road

@@ -1,4 +1,4 @@
-// What the generation-C job road needs of the imaging engine beneath it: the four calls of the
+// What a job road's engine link (MrhtLink.h) needs of the imaging engine beneath it: the four calls of the
 // engine's front interface that the engine link makes, behind one small abstract class, so
 // that the link can run over the real engine or over any other engine that keeps the same
 // contract (tests run the road over a stand-in that returns planes).
@@ -10,7 +10,7 @@
 //    resources through MrhtGetResource / MrhtFreeResource (ResourceAccess.h) with
 //    `param.resource_access` as their context; writes the new handle to `*handle` on success,
 //    null on failure, leaving nothing of the engine behind.
-//  - Halftone: one group of one or two input lines into one or two output lines of eight ink
+//  - Halftone: one group of one or two input lines into one or two output lines of the ink
 //    planes of `planeBytes` bytes each; `lineNo` counts the output lines of the page so far.
 //  - HalftoneSplit: the same group in two steps (engine-b/halftone/BandPlanes.h): its ordered
 //    step here, which takes every random number of the group in the engine's one sequence, and
@@ -28,13 +28,14 @@
 
 #include <cstdint>
 
-namespace hl::genC {
+namespace hl::road {
 
 // The engine record of one job; only the engine knows its contents.
 struct MrhtCommonHandle;
 
 // MrhtInit's parameter record (second_cm, cmm_info, clear_ink_off, cmm_info2, clear_ink_off2,
-// ht_info, gmd_param, gmd_param2, resource_context), as front end A's engines take it.
+// ht_info, gmd_param, gmd_param2, resource_context), as the engines of front end A and
+// generations A and C take it.
 using MRHT_INIT_INFO = genB::MrhtInitParam;
 
 // The interface version MrhtInit takes.
@@ -60,4 +61,4 @@ public:
     virtual int32_t MrhtEnd(MrhtCommonHandle* handle) = 0;
 };
 
-} // namespace hl::genC
+} // namespace hl::road

@@ -1,4 +1,4 @@
-#include "gen-c/job/CMRHTLink.h"
+#include "road/MrhtLink.h"
 
 #include "road/ModelTable.h"
 
@@ -6,19 +6,21 @@
 #include <cstring>
 #include <new>
 
-namespace hl::genC {
+namespace hl::road {
 
-CMRHTLink::CMRHTLink(EngineFront& engine, ResourceTemplate resources)
+using enum pd::PdCode;
+
+MrhtLink::MrhtLink(EngineFront& engine, ResourceTemplate resources)
     : m_engine(engine), m_resources(std::move(resources)) {}
 
-CMRHTLink::~CMRHTLink() { FinishMRHT(); }
+MrhtLink::~MrhtLink() { FinishMRHT(); }
 
-size_t CMRHTLink::InputBuffers() const {
+size_t MrhtLink::InputBuffers() const {
     return size_t(std::count_if(m_lines.in.begin(), m_lines.in.end(),
                                 [](const std::vector<uint8_t>& l) { return !l.empty(); }));
 }
 
-PdCode CMRHTLink::CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) {
+PdCode MrhtLink::CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) {
     SetResourcePath(m_resources);
     m_initParam = {};
     m_initParam.two_cm = 0; // one colour conversion
@@ -30,29 +32,29 @@ PdCode CMRHTLink::CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& h
     const int32_t engine = m_engine.MrhtInit(&m_engineHandle, kMrhtInterfaceVersion, m_initParam);
     if (engine != 0) {
         m_engineHandle = nullptr;
-        return road::EngineCodeToPdCode(engine);
+        return EngineCodeToPdCode(engine);
     }
     return kPdOk;
 }
 
-int32_t CMRHTLink::EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+int32_t MrhtLink::EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
                                   uint32_t lineNo) {
     return m_engine.Halftone(m_engineHandle, src, dst, m_lines.planeBytes, m_lines.dots, given,
                              lineNo);
 }
 
-int32_t CMRHTLink::EngineSplit(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
+int32_t MrhtLink::EngineSplit(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
                                uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) {
     return m_engine.HalftoneSplit(m_engineHandle, src, dst, m_lines.planeBytes, m_lines.dots,
                                   given, lineNo, idle, planes);
 }
 
-PdCode CMRHTLink::PageEnd() {
+PdCode MrhtLink::PageEnd() {
     const int32_t engine = m_engine.HalftonePageEnd(m_engineHandle);
-    return engine == 0 ? kPdOk : road::EngineCodeToPdCode(engine);
+    return engine == 0 ? kPdOk : EngineCodeToPdCode(engine);
 }
 
-PdCode CMRHTLink::FinishMRHT() {
+PdCode MrhtLink::FinishMRHT() {
     if (m_engineHandle != nullptr) {
         m_engine.MrhtEnd(m_engineHandle); // its result is not the job's
         m_engineHandle = nullptr;
@@ -61,4 +63,4 @@ PdCode CMRHTLink::FinishMRHT() {
     return kPdOk;
 }
 
-} // namespace hl::genC
+} // namespace hl::road

@@ -8,6 +8,7 @@
 // file is read whole and must be a regular file.
 //
 // The template is module state of the plug-in (one job at a time); it keeps the last job's value.
+// Every plug-in links its own copy of the road, so each keeps its own template.
 #pragma once
 
 #include "road/EngineLink.h"
@@ -15,12 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hl::genC {
-
-// This layer is written on the shared job road.
-using namespace road;
-
-using road::ResourceTemplate;
+namespace hl::road {
 
 // One resource file's bytes and their count. A zero-byte file gives a valid (non-null) buffer
 // of length 0; a failure gives {null, 0}.
@@ -44,4 +40,4 @@ MrhtResource MrhtGetResource(const void* context, int32_t number);
 // Releases a buffer MrhtGetResource returned; null data is ignored.
 void MrhtFreeResource(const void* context, MrhtResource resource);
 
-} // namespace hl::genC
+} // namespace hl::road

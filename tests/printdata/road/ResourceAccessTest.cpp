@@ -1,6 +1,6 @@
 // The resource call-backs: file names from the number only, whole files as {pointer, length},
 // and every failure as {null, 0} with nothing held.
-#include "gen-c/job/ResourceAccess.h"
+#include "road/ResourceAccess.h"
 
 #include "support/TestSupport.h"
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace hl::genC {
+namespace hl::road {
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,4 +75,4 @@ TEST_F(ResourceAccessTest, FailuresGiveNothing) {
 }
 
 } // namespace
-} // namespace hl::genC
+} // namespace hl::road

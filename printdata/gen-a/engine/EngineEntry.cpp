@@ -1,0 +1,429 @@
+#include "gen-a/engine/EngineEntry.h"
+
+#include "common/Decompress.h"
+#include "common/MemoryManager.h"
+#include "gen-a/halftone/ColorHalftone.h"
+#include "gen-a/halftone/DotSizeTables.h"
+#include "road/ResourceAccess.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace hl::genA {
+
+const std::array<OutputColourRow, 17> OutputType2ColorInfoGV = {{
+    {1, {0}},
+    {4, {1, 2, 3, 0}},
+    {3, {1, 2, 3}},
+    {6, {1, 2, 3, 0, 4, 5}},
+    {7, {1, 2, 3, 0, 4, 5, 6}},
+    {4, {1, 2, 3, 0}},
+    {7, {1, 2, 3, 0, 4, 5, 7}},
+    {7, {1, 2, 3, 0, 8, 9, 10}},
+    {6, {1, 2, 3, 0, 8, 9}},
+    {8, {1, 2, 3, 0, 4, 5, 7, 11}},
+    {8, {1, 2, 3, 12, 8, 9, 10, 13}},
+    {4, {1, 2, 3, 0}}, // never read: type 11 is read through row 3
+    {7, {1, 2, 3, 0, 8, 14, 10}},
+    {6, {1, 2, 3, 0, 8, 14}},
+    {8, {1, 2, 3, 12, 8, 14, 10, 13}},
+    {8, {1, 2, 3, 0, 4, 5, 14, 15}},
+    {10, {1, 2, 3, 0, 4, 5, 7, 11, 14, 15}},
+}};
+
+namespace {
+
+constexpr uint32_t kOutputTypeRead3 = 11;
+
+// The row of an output type, or null above 16.
+const OutputColourRow* rowOf(uint32_t output_type) {
+    if (output_type >= OutputType2ColorInfoGV.size()) {
+        return nullptr;
+    }
+    return &OutputType2ColorInfoGV[output_type == kOutputTypeRead3 ? 3 : output_type];
+}
+
+// The row when it has planes and they fit `capacity`.
+const OutputColourRow* fittingRow(uint32_t output_type, int32_t capacity) {
+    const OutputColourRow* row = rowOf(output_type);
+    if (row == nullptr || row->planes <= 0 || capacity < row->planes) {
+        return nullptr;
+    }
+    return row;
+}
+
+// A zero-filled, locked block of `Block` whose own handle is stored in `self`; null with the
+// memory manager's code in `rc`.
+template <typename Block>
+Block* newBlock(int32_t& rc) {
+    void* handle = nullptr;
+    rc = kStatusOk;
+    auto* block = static_cast<Block*>(
+        HhtLocalAlloc(&handle, &rc, static_cast<int32_t>(sizeof(Block)), 1));
+    if (block != nullptr) {
+        block->self_handle = handle;
+    }
+    return block;
+}
+
+// The black code of the job: the number that leads the ink-set text of the LUT-ID row the job
+// selects (more than 16 digits: 0); 0 whenever the row cannot be had.
+int32_t blackCode(const MrhtInitParam& init) {
+    if (init.cmm_info1 == nullptr) {
+        return 0;
+    }
+    CM_STRUCT* cm = nullptr;
+    int32_t next = -1;
+    if (genA::OrgCmNew(init.cmm_info1, init.ht_info, nullptr, &next, &cm, 0) != kStatusOk) {
+        return 0;
+    }
+    RcManageData rc{};
+    size_t length = 0;
+    const uint8_t* text = DcpGetResource(&rc, init.resource_access,
+                                         int32_t(ResourceNumber::LutIdTable), &length);
+    // Unsigned, so that the low byte (all a colour code keeps) survives sixteen digits.
+    uint32_t code = 0;
+    if (text != nullptr && genA::OrgCmSetResource(cm, text, length, &next) == kStatusOk) {
+        for (size_t i = 0; i < sizeof cm->ink_set && std::isdigit(uint8_t(cm->ink_set[i])); ++i) {
+            code = code * 10 + uint32_t(cm->ink_set[i] - '0');
+        }
+    }
+    const int32_t released = DecFreeResource(&rc);
+    const int32_t deleted = genA::OrgCmDelete(cm);
+    return released == kStatusOk && deleted == kStatusOk ? int32_t(code & 0xFF) : 0;
+}
+
+// --- The selector's hooks over the typed selectors ------------------------------------------------
+
+HtSelector* asHt(void* handle) { return static_cast<HtSelector*>(handle); }
+CmSelector* asCm(void* handle) { return static_cast<CmSelector*>(handle); }
+
+int32_t bandOf(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+               uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels, uint32_t start_x,
+               uint32_t lines, uint32_t line_no, int32_t reserved, void* reserved_ptr) {
+    HtSelector* sel = asHt(handle);
+    if (sel == nullptr || sel->kind != HtKind::Colour) {
+        return kStatusBadArgument;
+    }
+    return Refine_Halftone(sel->engine, src, dst, out_line_bytes, bit_offset, pixels, start_x,
+                           lines, line_no, reserved, reserved_ptr);
+}
+
+const road::CmLayer kCmLayerA = {
+    [](const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+       void** handle) -> int32_t {
+        CmSelector* sel = nullptr;
+        const int32_t rc = CmNew(cmm, ht, reserved, next, &sel);
+        *handle = sel;
+        return rc;
+    },
+    [](void* handle, const uint8_t* resource, size_t length, int32_t* next) -> int32_t {
+        return CmSetResource(asCm(handle), resource, length, next);
+    },
+    [](void* handle) { return CmGetLut(asCm(handle)); },
+    [](void* handle) { return CmDelete(asCm(handle)); },
+    [](void* handle) { return CmWorkSize(asCm(handle)); },
+};
+
+} // namespace
+
+int32_t HalftoneOutColorNum(uint32_t output_type) {
+    const OutputColourRow* row = rowOf(output_type);
+    return row != nullptr ? row->planes : 0;
+}
+
+int32_t GetHtOutColor(int32_t* codes, int32_t capacity, int32_t output_type) {
+    const OutputColourRow* row = fittingRow(static_cast<uint32_t>(output_type), capacity);
+    if (row == nullptr || codes == nullptr) {
+        return -1;
+    }
+    std::copy_n(row->codes.begin(), row->planes, codes);
+    return row->planes;
+}
+
+int32_t HalftoneOutColorOrder(uint8_t* codes, int32_t capacity, uint32_t version,
+                              const MrhtInitParam* init) {
+    if (version != 1 || init == nullptr || init->ht_info == nullptr) {
+        return kStatusBadArgument;
+    }
+    const OutputColourRow* row = fittingRow(
+        static_cast<uint32_t>(init->ht_info->word[genB::kHtOutputType]), capacity);
+    if (row == nullptr || codes == nullptr) {
+        return -1;
+    }
+    const auto black = static_cast<uint8_t>(blackCode(*init) & 0xFF);
+    for (int32_t i = 0; i < row->planes; ++i) {
+        codes[i] = row->codes[i] != 0 ? static_cast<uint8_t>(row->codes[i]) : black;
+    }
+    return row->planes;
+}
+
+const uint8_t* DcpGetResource(RcManageData* state, const void* token, int32_t number,
+                              size_t* length) {
+    if (state == nullptr || length == nullptr) {
+        return nullptr;
+    }
+    *length = 0;
+    state->decomp = nullptr;
+    state->token = token;
+    state->raw = road::MrhtGetResource(token, number);
+    if (!state->raw) {
+        return nullptr;
+    }
+    const uint8_t* data = nullptr;
+    if (DeCompNew(&state->decomp) != kStatusOk ||
+        DeComp(state->decomp, state->raw.data, state->raw.length, &data, length) != kStatusOk) {
+        DecFreeResource(state);
+        *length = 0;
+        return nullptr;
+    }
+    return data;
+}
+
+int32_t DecFreeResource(RcManageData* state) {
+    if (state == nullptr) {
+        return kStatusOk;
+    }
+    int32_t rc = kStatusOk;
+    if (state->decomp != nullptr) {
+        rc = DeCompDelete(state->decomp) == kStatusOk ? kStatusOk : kStatusBadArgument;
+        state->decomp = nullptr;
+    }
+    road::MrhtFreeResource(state->token, state->raw);
+    state->raw = {};
+    return rc;
+}
+
+int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+                   CmSelector** out, int32_t export_flag) {
+    if (out == nullptr) {
+        return kStatusBadArgument;
+    }
+    *out = nullptr;
+    if (cmm == nullptr || ht == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    int32_t rc = kStatusOk;
+    CmSelector* sel = newBlock<CmSelector>(rc);
+    if (sel == nullptr) {
+        return rc;
+    }
+    if (cmm->word[genB::kCmmColourMode] == genB::kCmmColourModeMonoPhoto) {
+        rc = kStatusBadArgument; // the monochrome-photo conversion is not carried
+    } else {
+        sel->lut.kind = int32_t(CmKind::Colour);
+        rc = genA::OrgCmNew(cmm, ht, reserved, next, &sel->cm, export_flag);
+    }
+    if (rc != kStatusOk) {
+        HhtLocalFree(sel->self_handle);
+        return rc;
+    }
+    *out = sel;
+    return kStatusOk;
+}
+
+int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+              CmSelector** out) {
+    return cm_new_sel(cmm, ht, reserved, next, out, 0);
+}
+
+int32_t CmSetResource(CmSelector* sel, const uint8_t* resource, size_t length, int32_t* next) {
+    if (sel == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    return pd::pullExpandedResource(resource, length, [&](const uint8_t* data, size_t n) {
+        return genA::OrgCmSetResource(sel->cm, data, n, next);
+    });
+}
+
+CmLutRef* CmGetLut(CmSelector* sel) {
+    if (sel == nullptr) {
+        return nullptr;
+    }
+    sel->lut.lut = genA::OrgCmGetLut(sel->cm);
+    return &sel->lut;
+}
+
+int32_t CmDelete(CmSelector* sel) {
+    if (sel == nullptr) {
+        return kStatusOk;
+    }
+    const int32_t rc = genA::OrgCmDelete(sel->cm);
+    sel->cm = nullptr;
+    const int32_t freed = HhtLocalFree(sel->self_handle);
+    return rc != kStatusOk ? rc : freed;
+}
+
+int32_t CmWorkSize(CmSelector* sel) {
+    return sel != nullptr && sel->cm != nullptr ? genA::OrgCmWorkSize(sel->cm) : 0;
+}
+
+int32_t HalftoneNew(const HT_INFO* ht, CmLutRef* const* luts, const void* reserved, int32_t* next,
+                    HtSelector** out) {
+    if (out == nullptr) {
+        return kStatusBadArgument;
+    }
+    *out = nullptr;
+    if (luts == nullptr || luts[0] == nullptr || ht == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    if (luts[0]->kind == int32_t(CmKind::MonoPhoto)) {
+        return kStatusBadArgument; // the monochrome-photo engine is not carried
+    }
+    int32_t rc = kStatusOk;
+    HtSelector* sel = newBlock<HtSelector>(rc);
+    if (sel == nullptr) {
+        return rc;
+    }
+    sel->kind = HtKind::Colour;
+    void* const tables[2] = {luts[0]->lut, luts[1] != nullptr ? luts[1]->lut : nullptr};
+    rc = Refine_HalftoneNew(ht, tables, reserved, next, &sel->engine);
+    if (rc != kStatusOk) {
+        HhtLocalFree(sel->self_handle);
+        return rc;
+    }
+    *out = sel;
+    return kStatusOk;
+}
+
+int32_t HalftoneSetResource(HtSelector* sel, const uint8_t* resource, size_t length,
+                            int32_t* next) {
+    if (sel == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    return pd::pullExpandedResource(resource, length, [&](const uint8_t* data, size_t n) {
+        return HalftoneSetResource_main(sel, data, n, next);
+    });
+}
+
+int32_t HalftoneSetResource_main(HtSelector* sel, const uint8_t* data, size_t length,
+                                 int32_t* next) {
+    if (sel == nullptr || sel->kind != HtKind::Colour) {
+        return kStatusNothingDone;
+    }
+    return Refine_HalftoneSetResource(sel->engine, data, length, next);
+}
+
+int32_t HalftoneDelete(HtSelector* sel) {
+    if (sel == nullptr) {
+        return kStatusOk;
+    }
+    const int32_t rc = sel->kind == HtKind::Colour ? Refine_HalftoneDelete(sel->engine)
+                                                   : kStatusOk;
+    sel->engine = nullptr;
+    const int32_t freed = HhtLocalFree(sel->self_handle);
+    return rc != kStatusOk ? rc : freed;
+}
+
+int32_t HalftoneWorkSize(HtSelector* sel) {
+    return sel != nullptr && sel->kind == HtKind::Colour ? Refine_HalftoneWorkSize(sel->engine)
+                                                         : 0;
+}
+
+int32_t sel_set_gmd_params_to_ht_handle(HtSelector* sel, void* param1, void* param2) {
+    if (sel == nullptr) {
+        return kStatusOk;
+    }
+    if (sel->kind != HtKind::Colour) {
+        return kStatusNothingDone;
+    }
+    return set_gmd_params_to_ht_handle(static_cast<HT_STRUCT_tag*>(sel->engine), param1, param2);
+}
+
+const road::EngineSelector kEngineSelectorA = {
+    [](const HT_INFO* ht, CmLutRef* const* luts, const void* reserved, int32_t* next,
+       void** handle) -> int32_t {
+        HtSelector* sel = nullptr;
+        const int32_t rc = HalftoneNew(ht, luts, reserved, next, &sel);
+        *handle = sel;
+        return rc;
+    },
+    [](void* handle, const uint8_t* resource, size_t length, int32_t* next) {
+        return HalftoneSetResource(asHt(handle), resource, length, next);
+    },
+    bandOf,
+    // No split form: the whole band runs here and leaves no plane.
+    [](void* handle, const uint8_t* const* src, uint8_t* const* dst, uint32_t out_line_bytes,
+       int32_t bit_offset, uint32_t pixels, uint32_t start_x, uint32_t lines, uint32_t line_no,
+       bool, genB::HtBandPlanes& planes) {
+        planes.Clear();
+        return bandOf(handle, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines,
+                      line_no, 0, nullptr);
+    },
+    [](void* handle) {
+        HtSelector* sel = asHt(handle);
+        return sel != nullptr && sel->kind == HtKind::Colour ? Refine_HalftonePageEnd(sel->engine)
+                                                             : kStatusBadArgument;
+    },
+    [](void* handle) { return HalftoneDelete(asHt(handle)); },
+    [](void* handle) { return HalftoneWorkSize(asHt(handle)); },
+    [](void*, uint32_t* size) -> const void* {
+        if (size != nullptr) {
+            *size = 0;
+        }
+        return nullptr; // no export of halftone data
+    },
+    [](void** handle, const uint8_t*, size_t) {
+        *handle = nullptr;
+        return kStatusBadArgument;
+    },
+    [](void* handle, int32_t h_res, int32_t v_res, int32_t expansion, int32_t unused,
+       int32_t max_width, int32_t method, int32_t ht_type_row, int32_t input_type) {
+        HtSelector* sel = asHt(handle);
+        if (sel == nullptr || sel->kind != HtKind::Colour) {
+            return kStatusNothingDone;
+        }
+        return RefSetRRhHtData(sel->engine, h_res, v_res, expansion, unused,
+                               static_cast<uint32_t>(max_width), method, ht_type_row, input_type);
+    },
+    [](void* handle, void* param1, void* param2) {
+        return sel_set_gmd_params_to_ht_handle(asHt(handle), param1, param2);
+    },
+    static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
+    nullptr, // the colour management installs its own dot-size stage
+    &kCmLayerA,
+    kStatusBadResource,
+    static_cast<int32_t>(sizeof(MrhtCommonHandle)),
+    static_cast<int32_t>(sizeof(CM_STRUCT)),
+};
+
+int32_t MrhtInit(MrhtCommonHandle** out, uint32_t version, const MrhtInitParam* param) {
+    if (out == nullptr) {
+        return kStatusBadArgument;
+    }
+    return road::MrhtInitWith(kEngineSelectorA, out, static_cast<int32_t>(version), param);
+}
+
+int32_t MrhtGetE3Slut(MrhtCommonHandle** out, const void** data, uint32_t* size,
+                      uint32_t /*version*/, const MrhtInitParam* /*param*/) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    if (data != nullptr) {
+        *data = nullptr;
+    }
+    if (size != nullptr) {
+        *size = 0;
+    }
+    return kStatusBadArgument;
+}
+
+int32_t InitFromHtData2(MrhtCommonHandle** out, const uint8_t*, const uint8_t*, void*, void*) {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    return kStatusBadArgument;
+}
+
+int32_t MrhtWorkSize(const MrhtCommonHandle* handle) {
+    return road::MrhtWorkSize(handle);
+}
+
+std::unique_ptr<road::ChartEngineLink> MakeEngineLink(const road::ResourceTemplate& resources) {
+    // The engine holds no state of its own: one serves every job of the plug-in.
+    static ImagingEngine engine;
+    return std::make_unique<CMRHTLink>(engine, resources);
+}
+
+} // namespace hl::genA

@@ -1,0 +1,183 @@
+// The engine entry of generation A: the plain functions that hide which colour conversion and
+// which halftone engine are behind a handle, on the road's MrhtInit front (road/MrhtFront.h).
+//
+// MrhtInit makes the handle of one job: the colour management (gen-a/colour) from CMM_INFO with
+// the clear-ink option, fed resource by resource (ResourceNumber::LutIdTable, then the numbers
+// its LUT-ID row names), then the colour halftone engine (gen-a/halftone) from HT_INFO and the
+// colour management's table, fed likewise until it names ResourceNumber::Complete. Every
+// resource is read whole through the road's resource access and expanded before use; a
+// resource that cannot be read is kStatusBadResource (the job's kPdMissingResource).
+//
+// Selectors route by a kind word: a CmSelector holds the colour path's conversion (kind 0); a
+// print mode of colour class 7 (the monochrome-photo conversion) is refused with
+// kStatusBadArgument, and so is the export of halftone data (MrhtGetE3Slut, InitFromHtData2,
+// SelInitFromHtData): neither is carried by this engine. An HtSelector holds the colour halftone
+// engine (kind 1).
+//
+// Results are the engine codes of common/Status.h unless stated: 0; kStatusNothingDone for a
+// selector of another kind; kStatusAllocFailed / kStatusLockFailed / kStatusUnlockFailed /
+// kStatusFreeFailed; kStatusBadArgument for a parameter or combination the engine refuses;
+// kStatusBadResource for a resource missing, broken or unfit; the colour management's and the
+// halftone engine's own codes unchanged.
+#pragma once
+
+#include "common/Decompress.h"
+#include "engine-b/EngineHandles.h"
+#include "engine-b/EngineTypes.h"
+#include "gen-a/colour/ColourManagement.h"
+#include "road/ChartEngineLink.h"
+#include "road/EngineLink.h"
+#include "road/MrhtFront.h"
+#include "road/MrhtLink.h"
+#include "road/ResourceAccess.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace hl::genA {
+
+using road::MrhtCommonHandle;
+using MrhtInitParam = genB::MrhtInitParam;
+using CmLutRef = genB::CM_LUT_REF;
+
+// The resource numbers that are fixed; every other number comes from the selected LUT-ID row.
+enum class ResourceNumber : int32_t {
+    Complete = -1,     // the engine has all it needs
+    LutIdTable = 0,    // the first resource of the colour management
+    InkOrder = 980,    // ink-ID conversion: the ink-order table
+    InkConversion = 990,
+    CalibConfig = 991, // the calibration configuration of the colour-identification data
+};
+
+// The conversion kinds of a CmSelector and the engine kinds of an HtSelector.
+enum class CmKind : int32_t { Colour = 0, MonoPhoto = 1 };
+enum class HtKind : int32_t { Colour = 1, MonoPhoto = 2 };
+
+// One colour conversion behind a handle (a locked block of the memory manager). `lut` is what
+// CmGetLut hands out: the kind word and the conversion's table, the pair the halftone engine's
+// constructor receives.
+struct CmSelector {
+    CM_STRUCT* cm;
+    void* self_handle;
+    CmLutRef lut; // lut.kind: CmKind
+};
+
+// One halftone engine behind a handle (a locked block of the memory manager).
+struct HtSelector {
+    HtKind kind;
+    void* engine;
+    void* self_handle;
+};
+
+// --- Output types ------------------------------------------------------------------------------
+
+// Per output type 0..16 the plane count and the colour codes of the planes in plane order;
+// output type 11 is read through row 3 (its own row is never read).
+struct OutputColourRow {
+    int32_t planes;
+    std::array<int32_t, 17> codes;
+};
+extern const std::array<OutputColourRow, 17> OutputType2ColorInfoGV;
+
+// The plane count of an output type; 0 for a type above 16.
+int32_t HalftoneOutColorNum(uint32_t output_type);
+// The colour codes of an output type into `codes`: the plane count, or -1 for a type above 16
+// (unsigned), a row without planes, a capacity below the plane count or null codes.
+int32_t GetHtOutColor(int32_t* codes, int32_t capacity, int32_t output_type);
+// The colour codes of the job's output type (`init`'s HT_INFO) with black (code 0) replaced by
+// the number that leads the ink-set text of the LUT-ID row the job selects (0 when there is none
+// or the row cannot be had): the plane count; -1 as GetHtOutColor; kStatusBadArgument for a
+// version other than 1 or a null block.
+int32_t HalftoneOutColorOrder(uint8_t* codes, int32_t capacity, uint32_t version,
+                              const MrhtInitParam* init);
+
+// --- Resources ---------------------------------------------------------------------------------
+
+// The state of one expanded resource: the token it was read with, the decompressor and the raw
+// resource (both null when none is held).
+struct RcManageData {
+    const void* token;
+    pd::DecompCommonInfo* decomp;
+    road::MrhtResource raw;
+};
+// Reads resource `number` and expands it; the expanded bytes (valid until DecFreeResource) and
+// their count in `length`, or null (with nothing held) for a null state, a resource that cannot
+// be read or cannot be expanded.
+const uint8_t* DcpGetResource(RcManageData* state, const void* token, int32_t number,
+                              size_t* length);
+// Releases what DcpGetResource holds: 0; kStatusBadArgument when the decompressor cannot be
+// deleted (the raw resource is released still); 0 for null.
+int32_t DecFreeResource(RcManageData* state);
+
+// --- Colour conversion selectors -----------------------------------------------------------------
+
+// The selector of the colour path's conversion into *out (null on failure, with nothing left):
+// 0 with *next the first resource; kStatusBadArgument for null arguments, colour class 7 or an
+// export flag other than 0; the selector block's and the colour management's codes.
+int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+                   CmSelector** out, int32_t export_flag);
+int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+              CmSelector** out);
+// One resource as read from its file (expanded here); the colour management's code.
+int32_t CmSetResource(CmSelector* sel, const uint8_t* resource, size_t length, int32_t* next);
+// The kind and table of a complete conversion; null for null.
+CmLutRef* CmGetLut(CmSelector* sel);
+// Deletes the conversion and the selector; 0 for null.
+int32_t CmDelete(CmSelector* sel);
+int32_t CmWorkSize(CmSelector* sel);
+
+// --- Halftone selectors ------------------------------------------------------------------------
+
+// The halftone engine for the tables of `luts` (two references, the second may be null) into
+// *out: kStatusBadArgument when the first reference is null or of the monochrome-photo kind;
+// the selector block's and the engine's codes (nothing is left on failure).
+int32_t HalftoneNew(const HT_INFO* ht, CmLutRef* const* luts, const void* reserved, int32_t* next,
+                    HtSelector** out);
+// One resource as read from its file: expanded, then HalftoneSetResource_main.
+int32_t HalftoneSetResource(HtSelector* sel, const uint8_t* resource, size_t length,
+                            int32_t* next);
+// One expanded resource for the engine of the selector's kind; kStatusNothingDone for another.
+int32_t HalftoneSetResource_main(HtSelector* sel, const uint8_t* data, size_t length,
+                                 int32_t* next);
+// Deletes the engine and the selector; 0 for null.
+int32_t HalftoneDelete(HtSelector* sel);
+// The engine's work bytes; 0 for null or another kind.
+int32_t HalftoneWorkSize(HtSelector* sel);
+// The colour engine's brightness-correction record from the two parameters
+// (set_gmd_params_to_ht_handle, gen-a/halftone/DotSizeTables.h): its code; 0 for a null
+// selector; kStatusNothingDone for another kind.
+int32_t sel_set_gmd_params_to_ht_handle(HtSelector* sel, void* param1, void* param2);
+
+// --- The engine entry --------------------------------------------------------------------------
+
+// This generation's selector of the road's front.
+extern const road::EngineSelector kEngineSelectorA;
+
+// The handle of one job (mrht_init_main without export): *out null on failure.
+int32_t MrhtInit(MrhtCommonHandle** out, uint32_t version, const MrhtInitParam* param);
+// The export of halftone data: kStatusBadArgument (not carried); *out, *data and *size cleared.
+int32_t MrhtGetE3Slut(MrhtCommonHandle** out, const void** data, uint32_t* size,
+                      uint32_t version, const MrhtInitParam* param);
+// An engine from exported halftone data: kStatusBadArgument (not carried); *out cleared.
+int32_t InitFromHtData2(MrhtCommonHandle** out, const uint8_t* data, const uint8_t* second,
+                        void* param1, void* param2);
+// Bytes the engine holds: the handle block, the halftone engine's work and object, and each
+// colour conversion's work and object; 0 for null.
+int32_t MrhtWorkSize(const MrhtCommonHandle* handle);
+
+// The road's engine over this generation's selector.
+class ImagingEngine final : public road::SelectorEngine {
+public:
+    ImagingEngine() : SelectorEngine(kEngineSelectorA) {}
+};
+
+// The engine link of this generation: the road's link on BandLink (road/MrhtLink.h).
+using CMRHTLink = road::MrhtLink;
+
+// The engine link of a job over the model's numbered resources (the job controller's link
+// factory): the road's link over this generation's engine.
+std::unique_ptr<road::ChartEngineLink> MakeEngineLink(const road::ResourceTemplate& resources);
+
+} // namespace hl::genA
