@@ -38,6 +38,8 @@ enum class RcgCode : int32_t {
     WrongStateValue = 54,
     ValueNotInMode = 61,
     ValueNotInModeKind1 = 62,
+    // After a page extension the microweave logic reports a head position before the current one.
+    PageLengthDisagrees = 80,
     // ---- Resource parser (RSC_) ----
     BadHeadA = 70, // resource A, B or C: tag other than 2 or version other than 1 or 2
     BadHeadB = 71,

@@ -304,8 +304,12 @@ RcgCode readPrintModeFixed(Reader& r, uint16_t version, int32_t m, RSC_OBJ& obj)
         return RcgCode::MalformedC;
     }
     icm.ring_depth = static_cast<int32_t>(ringDepth);
-    // Every mask row holds repeat blocks of 256 entries.
+    // Every mask row holds repeat blocks of 256 entries; the masking has routines for repeats
+    // 1, 2, 4, 8 and 16 only.
     const uint64_t repeat = static_cast<uint64_t>(icm.h_resolution / icm.jt_mask_resolution);
+    if (repeat != 1 && repeat != 2 && repeat != 4 && repeat != 8 && repeat != 16) {
+        return RcgCode::MalformedC;
+    }
     if (icm.jt_table_bytes / 2 < static_cast<uint64_t>(icm.jt_phases) * repeat * 256) {
         return RcgCode::MalformedC;
     }
@@ -395,7 +399,8 @@ RcgCode readPrintModeBlocks(Reader& r, const Host& host, uint16_t version, RSC_O
     return RcgCode::Ok;
 }
 
-RcgCode readLayer(Reader& r, const Host& host, uint16_t version, RSC_MLE_LAYER& layer) {
+RcgCode readLayer(Reader& r, const Host& host, uint16_t version, int16_t jtPhases,
+                  RSC_MLE_LAYER& layer) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     constexpr RcgCode noMem = RcgCode::NoMemoryLayerArrays;
     layer.kind = r.s16();
@@ -415,11 +420,18 @@ RcgCode readLayer(Reader& r, const Host& host, uint16_t version, RSC_MLE_LAYER& 
     RCG_TRY(readArray(r, host, 2 * int32_t{layer.feed_count}, layer.nozzle_ranges, noMem, bad));
     RCG_TRY(readArray(r, host, layer.mask_count, layer.mask_numbers, noMem, bad));
     RCG_TRY(readArray(r, host, layer.overlap_count, layer.overlap_numbers, noMem, bad));
+    // A mask number selects a mask row of the jump table.
+    for (int16_t i = 0; i < layer.mask_count; ++i) {
+        if (layer.mask_numbers[i] < 1 || layer.mask_numbers[i] > jtPhases) {
+            return bad;
+        }
+    }
     return RcgCode::Ok;
 }
 
 // One selected scheduling table, read within its stored size.
-RcgCode readTable(Reader r, const Host& host, uint16_t version, RSC_MLE_TABLE& t) {
+RcgCode readTable(Reader r, const Host& host, uint16_t version, int16_t jtPhases,
+                  RSC_MLE_TABLE& t) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     constexpr RcgCode noMem = RcgCode::NoMemoryTableArrays;
     t.nozzle_pitch = r.s16At(L::kTabNozzlePitch);
@@ -445,7 +457,7 @@ RcgCode readTable(Reader r, const Host& host, uint16_t version, RSC_MLE_TABLE& t
         }
     }
     for (int32_t i = 0; i < t.layer_count; ++i) {
-        RCG_TRY(readLayer(r, host, version, t.layers[i]));
+        RCG_TRY(readLayer(r, host, version, jtPhases, t.layers[i]));
     }
     RCG_TRY(readArray(r, host, t.reach_count, t.reach_extra, noMem, bad));
     RCG_TRY(readArray(r, host, t.footer_cycle_count, t.footer_cycle, noMem, bad));
@@ -458,7 +470,8 @@ RcgCode readTable(Reader r, const Host& host, uint16_t version, RSC_MLE_TABLE& t
     return RcgCode::Ok;
 }
 
-RcgCode readTables(Reader& r, const Host& host, uint16_t version, RSC_MLE_DATA& mle) {
+RcgCode readTables(Reader& r, const Host& host, uint16_t version, int16_t jtPhases,
+                   RSC_MLE_DATA& mle) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     const int16_t total = mle.table_count;
     mle.table_count = 0;
@@ -506,7 +519,8 @@ RcgCode readTables(Reader& r, const Host& host, uint16_t version, RSC_MLE_DATA& 
             return done(bad);
         }
         if (next < chosenCount && chosen[next] == n) {
-            RcgCode code = readTable(Reader(r.here(), size), host, version, mle.tables[next]);
+            RcgCode code =
+                readTable(Reader(r.here(), size), host, version, jtPhases, mle.tables[next]);
             if (code != RcgCode::Ok) {
                 return done(code);
             }
@@ -521,7 +535,7 @@ RcgCode readPrintMode(Reader r, const Host& host, int32_t modeIndex, RSC_OBJ& ob
     const uint16_t version = r.u16At(L::kVersion);
     RCG_TRY(readPrintModeFixed(r, version, modeIndex, obj));
     RCG_TRY(readPrintModeBlocks(r, host, version, obj));
-    return readTables(r, host, version, *obj.mle);
+    return readTables(r, host, version, obj.icm->jt_phases, *obj.mle);
 }
 
 RcgCode construct(RSC_OBJ& obj, const Host& host, const IRACS_MODE& mode) {

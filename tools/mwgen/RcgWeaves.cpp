@@ -85,10 +85,14 @@ RcgPrintMode RcgWeavePrintMode(RcgWeave w) {
         break;
     case RcgWeave::Interleave2:
         // Passes 4 lines apart, the head one pass above the page: each line is printed by a
-        // pass of mask 1 (dots 0 and 2 of each byte) and one of mask 2 (dots 1 and 3).
+        // pass of mask 1 (dots 0 and 2 of each byte) and one of mask 2 (dots 1 and 3). A pass of
+        // mask row m stands m dots to the right, so row 1 moves its dots one dot left.
         p.pass_cycle = 2;
         p.jt_phases = 2;
-        p.jt_table = RcgPassThroughJumpTable(2, {0xCC, 0x33});
+        p.jt_table = RcgPassThroughJumpTable(1, {0xCC});
+        for (int x = 0; x < 256; ++x) {
+            p.jt_table.push_back(static_cast<int16_t>(((x & 0x33) << 2) << 8));
+        }
         t.nozzle_pitch = 1;
         t.position_base = 4;
         t.layers = {layer(1, 0, 0, {4}, {1, 2})};
@@ -128,6 +132,11 @@ RcgPrintMode RcgWeavePrintMode(RcgWeave w) {
             m.table_select = {0, 0, -1, -1};
         }
         break;
+    }
+    // The head stands position_base lines above the page at its start: the page's first line
+    // is that far below the top margin.
+    for (RcgModeValues& m : p.modes) {
+        m.top_adjust = -t.position_base;
     }
     p.tables = {t};
     return p;
