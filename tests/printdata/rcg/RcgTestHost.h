@@ -16,7 +16,9 @@ namespace hl::rcg::test {
 
 class TestHost {
 public:
+    // One host at a time per thread: its malloc and free reach the host made last.
     TestHost() {
+        m_previous = current();
         current() = this;
         m_cb.malloc = [](size_t n) -> void* { return current()->allocate(n); };
         m_cb.realloc = [](void*, size_t) -> void* { return nullptr; };
@@ -82,7 +84,7 @@ public:
         for (const uint8_t* p : heldResources) {
             std::free(const_cast<uint8_t*>(p));
         }
-        current() = nullptr;
+        current() = m_previous;
     }
     TestHost(const TestHost&) = delete;
     TestHost& operator=(const TestHost&) = delete;
@@ -134,6 +136,7 @@ private:
     }
 
     IRACS_CALLBACK m_cb{};
+    TestHost* m_previous = nullptr;
     std::map<void*, size_t> m_held;
 };
 
