@@ -43,9 +43,12 @@ void maskRaster(int32_t m, const uint8_t* src, int32_t start, int32_t count,
                                          : patternBlock(js.set2_inv, js.set2_size, js);
         q = wrap(start / R, 64);
     }
-    dst[0] = 0;
+    // Output byte j is the high byte of group j ORed with what group j - 1 pushed out; the
+    // pushed-out byte is carried in a register rather than read back from the destination.
+    uint8_t carry = 0;
     int32_t ext_j = 0;
-    for (int32_t j = 0; j * R < count; ++j) {
+    int32_t j = 0;
+    for (; j * R < count; ++j) {
         const uint16_t* table = base;
         if constexpr (pol) {
             // Without extension tables a POL nozzle prints with the pass mask alone.
@@ -70,9 +73,10 @@ void maskRaster(int32_t m, const uint8_t* src, int32_t start, int32_t count,
                 hi = lo = 0;
             }
         }
-        dst[j] = static_cast<uint8_t>(dst[j] | hi);
-        dst[j + 1] = lo;
+        dst[j] = static_cast<uint8_t>(carry | hi);
+        carry = lo;
     }
+    dst[j] = carry;
 }
 
 template <int N>

@@ -125,7 +125,14 @@ void update(const RSC_MLE_LAYER& x, Build& b, uint8_t v, bool pol) {
     const int32_t limit = std::min(x.end, b.p.head_position + b.span());
     const bool afterOnly = !pol || v == kNozzlePolSecond;
     int32_t lastChanged = -1;
-    for (LayerWalk w(x, x.start); w.pos() <= limit; w.next()) {
+    LayerWalk w(x, x.start);
+    // Passes before p (or, for POL of the first kind, a head span before it) change nothing:
+    // whole cycles of them are skipped by one division.
+    const int32_t low = afterOnly ? b.p.head_position : b.p.head_position - b.span();
+    if (low > x.start) {
+        w.skipCycles((low - x.start) / x.feed_sum);
+    }
+    for (; w.pos() <= limit; w.next()) {
         if ((afterOnly && w.pos() <= b.p.head_position) || w.mask() != b.p.mask_number ||
             !b.linedUp(w.pos())) {
             continue;
@@ -388,11 +395,20 @@ RcgCode GetResouceData(MleSchedule& s, const RSC_MLE_DATA& rsc, const Host& host
 
 namespace {
 
+// Rasters between neighbouring nozzles, and between a head's first and last nozzle: more than
+// any head has is refused.
+constexpr int16_t kMaxNozzlePitch = 64;
+constexpr int32_t kMaxHeadSpan = 4096;
+// The footer table is built by searching the tail passes once per footer nozzle; a table whose
+// footer and tail regions would take longer than this many looks is refused.
+constexpr int64_t kMaxFooterSearch = 20'000'000;
+
 // A table the builder can use: every layer with non-empty cycles whose feeds sum above 0 and
 // whose nozzle ranges lie inside the head, a normal layer listed before the layers that continue
 // it, a footer cycle that sums above 0, and with MWSW a switch cycle that does too.
 bool usable(const RSC_MLE_TABLE& t) {
-    if (t.nozzle_pitch < 1 || t.layer_count < 1 || t.footer_cycle_count < 1) {
+    if (t.nozzle_pitch < 1 || t.nozzle_pitch > kMaxNozzlePitch || t.layer_count < 1 ||
+        t.footer_cycle_count < 1) {
         return false;
     }
     bool normal = false;
@@ -468,7 +484,7 @@ RSC_MLE_LAYER* firstOf(MleSchedule& s, LayerKind k) {
 // `limit` to the footer pass; an entry passed whole is emptied and the search goes on from the
 // line after it. Answers the tail entry or -1.
 int32_t searchNozzle(MleSchedule& s, const RSC_MLE_LAYER& tail, int32_t a, int32_t line,
-                     int32_t limit, int32_t mask, int32_t N) {
+                     int32_t limit, int32_t mask, int32_t N, int64_t& looks) {
     const int32_t np = s.table.nozzle_pitch;
     int32_t result = -1;
     for (int32_t guard = 0; guard <= s.tail_count; ++guard) {
@@ -477,6 +493,9 @@ int32_t searchNozzle(MleSchedule& s, const RSC_MLE_LAYER& tail, int32_t a, int32
         int32_t hit = -1;
         int32_t hitPos = 0;
         for (int32_t x = 0; x < s.tail_count && w.pos() <= tail.end; ++x, w.next()) {
+            if (++looks > kMaxFooterSearch) {
+                return -1;
+            }
             const MleFooterEntry& e = s.tail_table[x];
             if (e.first_nozzle < e.end_nozzle && (mask == 0 || e.mask_number == mask) &&
                 w.pos() + e.first_nozzle * np == line) {
@@ -504,8 +523,9 @@ int32_t searchNozzle(MleSchedule& s, const RSC_MLE_LAYER& tail, int32_t a, int32
     return result;
 }
 
-void makeFooterTable(MleSchedule& s, const RSC_MLE_LAYER& footer, const RSC_MLE_LAYER& tail,
+bool makeFooterTable(MleSchedule& s, const RSC_MLE_LAYER& footer, const RSC_MLE_LAYER& tail,
                      int32_t a, int32_t N) {
+    int64_t looks = 0;
     {
         LayerWalk w(tail, tail.start);
         w.seek(a);
@@ -518,7 +538,8 @@ void makeFooterTable(MleSchedule& s, const RSC_MLE_LAYER& footer, const RSC_MLE_
     LayerWalk w(footer, footer.start + N);
     for (int32_t d = 0; d < s.footer_allocated && w.pos() <= footer.end; ++d, w.next()) {
         for (int32_t f = w.first(); f < w.end(); ++f) {
-            const int32_t x = searchNozzle(s, tail, a, w.pos() + f * np, w.pos() + w.end() * np, 0, N);
+            const int32_t x =
+                searchNozzle(s, tail, a, w.pos() + f * np, w.pos() + w.end() * np, 0, N, looks);
             if (x >= 0) {
                 s.footer_table[d] = {static_cast<int16_t>(f), w.end(), s.tail_table[x].mask_number,
                                      s.tail_table[x].overlap_number};
@@ -526,6 +547,7 @@ void makeFooterTable(MleSchedule& s, const RSC_MLE_LAYER& footer, const RSC_MLE_
             }
         }
     }
+    return looks <= kMaxFooterSearch;
 }
 
 void updateNozzle(MleSchedule& s, const RSC_MLE_LAYER& footer, int32_t line, int32_t mask,
@@ -680,9 +702,15 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
             mwsw = true;
         }
     }
-    if (s.nozzle_max < 1) {
+    // A nozzle range past the head's nozzles names nozzles the head does not have; a head
+    // longer than kMaxHeadSpan rasters does not exist.
+    if (s.nozzle_max < 1 || s.nozzle_max > rsc.head.nozzles_per_row ||
+        int32_t{t.nozzle_pitch} * (s.nozzle_max - 1) > kMaxHeadSpan) {
         return RcgCode::BadScheduleTable;
     }
+    // No pass that stands further below the page than the head reaches prints a line of it, so
+    // no layer is walked past that line.
+    const int32_t lastUseful = L + (-N) + t.nozzle_pitch * s.nozzle_max;
     if (allocate) {
         info.nozzle_index = host.alloc<int32_t>(static_cast<size_t>(s.nozzle_max));
         info.nozzle_state = host.alloc<uint8_t>(static_cast<size_t>(s.nozzle_max));
@@ -756,6 +784,11 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
         } else {
             l.end += A + sf;
         }
+        l.end = std::min(l.end, lastUseful);
+        // A layer that starts more than a page and a head above the page is not a weave.
+        if (l.start < -(L + t.nozzle_pitch * s.nozzle_max) - (-N)) {
+            return RcgCode::BadScheduleTable;
+        }
         l.feed_phase = 0;
         l.mask_phase = 0;
         if (kind == LayerKind::Footer) {
@@ -821,7 +854,9 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
         if (s.tail_table == nullptr) {
             return RcgCode::NoMemorySchedule;
         }
-        makeFooterTable(s, *footer, *tail, mwsw ? s.mwsw_count : s.normal_count, N);
+        if (!makeFooterTable(s, *footer, *tail, mwsw ? s.mwsw_count : s.normal_count, N)) {
+            return RcgCode::BadScheduleTable;
+        }
         if (mwsw && s.mwsw_count > 0) {
             repairWithMwsw(s, *footer, rsc.pass_cycle);
         }

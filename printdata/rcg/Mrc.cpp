@@ -2,7 +2,9 @@
 
 #include "foundation/ByteOrder.h"
 
+#include <bit>
 #include <climits>
+#include <cstring>
 
 namespace hl::rcg {
 
@@ -71,11 +73,43 @@ RcgCode send(const MRC_OBJ* mrc, const Command& c, RcgCode failure, int32_t endF
 // The number of bytes from `at` equal to the byte there, up to 128 and the end of the raster.
 int32_t runAt(const uint8_t* src, int32_t at, int32_t length) {
     const int32_t limit = length - at < kMaxRepeat ? length - at : kMaxRepeat;
+    const uint64_t all = 0x0101010101010101ull * src[at];
     int32_t n = 1;
+    while (n + 8 <= limit) {
+        uint64_t w;
+        std::memcpy(&w, src + at + n, 8);
+        if (const uint64_t x = w ^ all; x != 0) {
+            return n + static_cast<int32_t>(std::countr_zero(x) / 8);
+        }
+        n += 8;
+    }
     while (n < limit && src[at + n] == src[at]) {
         ++n;
     }
     return n;
+}
+
+// The end of a stretch of bytes that all differ from their right neighbour, from `at`: the first
+// i >= at with s[i] == s[i + 1], or `length` when there is none. Eight neighbour pairs are
+// compared at a time.
+int32_t singlesEnd(const uint8_t* s, int32_t at, int32_t length) {
+    int32_t i = at;
+    while (i + 9 <= length) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, s + i, 8);
+        std::memcpy(&b, s + i + 1, 8);
+        const uint64_t x = a ^ b;
+        const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+        if (zero != 0) {
+            return i + static_cast<int32_t>(std::countr_zero(zero) / 8);
+        }
+        i += 8;
+    }
+    while (i + 1 < length && s[i] != s[i + 1]) {
+        ++i;
+    }
+    return i + 1 < length ? i : length;
 }
 
 // The run-length coder, once for both forms and for both writing and measuring: Out supplies
@@ -105,7 +139,18 @@ int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out&
         }
         int32_t d = Plus ? c : run;
         while (d < remaining) {
-            const int32_t r = runAt(src, pos + d, length);
+            const int32_t at = pos + d;
+            if (at + 1 < length && src[at] != src[at + 1]) {
+                // A stretch of runs of one byte joins the literal whole (each is below c).
+                d += singlesEnd(src, at, length) - at;
+                if (d > kMaxLiteral) {
+                    carried = 1;
+                    d = kMaxLiteral;
+                    break;
+                }
+                continue;
+            }
+            const int32_t r = runAt(src, at, length);
             if (r >= c) {
                 carried = r;
                 break;
@@ -131,9 +176,8 @@ struct WriteRuns {
     }
     void literal(const uint8_t* src, int32_t n) {
         dst[total++] = static_cast<uint8_t>(n - 1);
-        for (int32_t i = 0; i < n; ++i) {
-            dst[total++] = src[i];
-        }
+        std::memcpy(dst + total, src, static_cast<size_t>(n));
+        total += n;
     }
 };
 

@@ -10,6 +10,9 @@ namespace L = layout;
 
 namespace {
 
+// A head row of more nozzles than any print head has is refused: the per-pass work grows with it.
+constexpr int16_t kMaxNozzlesPerRow = 1024;
+
 // A running position over one resource. Every read first checks that the bytes are there; a
 // read past the end marks the reader failed and yields 0, so a caller checks ok() once after a
 // group of fixed fields and need() before it allocates an array.
@@ -174,7 +177,7 @@ RcgCode readDirectory(Reader r, const Host& host, const IRACS_MODE& mode, RSC_OB
     colourMapNumber = r.u32At(L::kColourMapNumber);
     // The base resolution divides every head distance; nozzles_per_row spans the head.
     if (!r.ok() || !r.seek(L::kRowPositions) || icm.base_resolution <= 0 ||
-        head.nozzles_per_row < 1 || modeEntries < 0) {
+        head.nozzles_per_row < 1 || head.nozzles_per_row > kMaxNozzlesPerRow || modeEntries < 0) {
         return bad;
     }
     RCG_TRY(readArray(r, host, head.row_pos_count, head.row_positions,
@@ -301,6 +304,10 @@ RcgCode readPrintModeFixed(Reader& r, uint16_t version, int32_t m, RSC_OBJ& obj)
                        icm.mask_kind <= 3 && esc.base_unit > 0 && esc.h_resolution > 0 &&
                        esc.v_resolution > 0;
     if (!sound) {
+        return RcgCode::MalformedC;
+    }
+    // Dropped rasters are counted from the page's edges.
+    if (icm.top_skip < 0 || icm.bottom_skip < 0) {
         return RcgCode::MalformedC;
     }
     icm.ring_depth = static_cast<int32_t>(ringDepth);

@@ -181,6 +181,32 @@ TEST(IracTest, EveryWeaveRebuildsEveryPlane) {
     }
 }
 
+// A head whose rows for the light inks stand 6 rasters above the others: the generator prints
+// each plane's rasters with its own row, and the printer puts them where that row stands.
+TEST(IracTest, RowsOfTheHeadAtTheirOwnOffsets) {
+    for (RcgWeave w : {RcgWeave::SingleRow, RcgWeave::Interleave2, RcgWeave::Pitch2Footer}) {
+        for (int32_t rasters : {61, 97}) {
+            const Page page = RandomPage(33, rasters, 40 + rasters);
+            RcgJob job(w, [](hl::res::RcgPrintMode& p) {
+                p.row_offsets = {0, 0, 0, 0, 6, 6, 6, 6};
+                if (p.tables[0].nozzle_pitch == 2) {
+                    p.esc_v_resolution = 360;
+                }
+            });
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+            hl::jobdecode::DecodeOptions o;
+            o.h_res = o.v_res = 720;
+            for (int p = 4; p < kPlanes; ++p) {
+                o.row_offsets[hl::res::kRcgPrinterCodes[p]] = -6;
+            }
+            ExpectPrinted(hl::jobdecode::DecodeJob(job.host.stream, o), page, 0, 0,
+                          "rows, weave " + std::to_string(int(w)) + " rasters " + std::to_string(rasters),
+                          hl::res::RcgWeavePrintMode(w).tables[0].position_base);
+        }
+    }
+}
+
 TEST(IracTest, DroppedTopAndBottomRastersAreNotPrinted) {
     const Page page = RandomPage(40, 60, 5);
     RcgJob job(RcgWeave::Interleave2, [](hl::res::RcgPrintMode& p) {

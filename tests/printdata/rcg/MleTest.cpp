@@ -127,6 +127,7 @@ TEST(MleScheduleTest, RegionCountSkipsWholeCyclesAndWalksTheRest) {
     rsc.tables = &t;
     rsc.table_select[0] = 0;
     rsc.pass_cycle = 1;
+    rsc.head.nozzles_per_row = 4;
     MleSchedule s{};
     MleScheduleInfo info{};
     Host h(host.callbacks());
