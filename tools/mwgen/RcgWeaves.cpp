@@ -119,7 +119,7 @@ RcgPrintMode RcgWeavePrintMode(RcgWeave w) {
         p.jt_table = RcgPassThroughJumpTable(1, {});
         p.color_mono = 1;
         p.cm_color_gap = 8;
-        p.cm_mono_gap = 8;
+        p.cm_mono_gap = 16; // a run of 8 lines without colour switches to the monochrome row
         p.cm_row_shift = 0;
         p.cm_cycle = 1;
         p.mono_codes = {0};
