@@ -56,13 +56,14 @@ struct BenchHost {
         for (auto& [number, bytes] : hl::res::RcgWeaveResources()) {
             resources[number] = bytes;
         }
-        // The single-row weave at 1440 dpi across.
-        hl::res::RcgPrintMode p = hl::res::RcgWeavePrintMode(hl::res::RcgWeave::SingleRow);
-        p.h_resolution = 1440;
-        p.jt_mask_resolution = 1440;
-        p.esc_h_resolution = 1440;
-        resources[hl::res::RcgPrintModeNumber(hl::res::RcgWeave::SingleRow)] =
-            hl::res::WriteRcgPrintMode(p);
+        // The weaves at 1440 dpi across.
+        for (hl::res::RcgWeave w : {hl::res::RcgWeave::SingleRow, hl::res::RcgWeave::Interleave2}) {
+            hl::res::RcgPrintMode p = hl::res::RcgWeavePrintMode(w);
+            p.h_resolution = 1440;
+            p.jt_mask_resolution = 1440;
+            p.esc_h_resolution = 1440;
+            resources[hl::res::RcgPrintModeNumber(w)] = hl::res::WriteRcgPrintMode(p);
+        }
         cb.malloc = std::malloc;
         cb.realloc = std::realloc;
         cb.free = std::free;
@@ -98,7 +99,9 @@ void BM_RcgPageA4(benchmark::State& state) {
     }
     BenchHost host;
     const int8_t ids[8] = {1, 2, 3, 0, 4, 5, 7, 11};
-    IRACS_MODE mode{static_cast<int32_t>(hl::res::RcgWeave::SingleRow), 0};
+    // Arg: the weave, 1 single row (the coding decided from predicted sizes), 2 the 2-pass
+    // interleave (every raster masked and coded twice, coded without a prediction).
+    IRACS_MODE mode{static_cast<int32_t>(state.range(0)), 0};
     IRACS_IMAGE image{kPlaneBytes, kRasters, kPlanes};
     IRACS_OPTION option{0, ids, 0};
     IRACS_VALUE value{};
@@ -122,7 +125,7 @@ void BM_RcgPageA4(benchmark::State& state) {
     state.counters["sent_MB"] = static_cast<double>(host.sent) / state.iterations() / 1e6;
     state.SetBytesProcessed(int64_t(state.iterations()) * kRasters * kPlanes * kPlaneBytes);
 }
-BENCHMARK(BM_RcgPageA4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RcgPageA4)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The masking of one nozzle raster of the page (repeat 1, the normal routine).
 void BM_RcgMaskRaster(benchmark::State& state) {
