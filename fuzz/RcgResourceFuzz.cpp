@@ -28,7 +28,7 @@ IRACS_CALLBACK Callbacks(FuzzHost& h) {
     IRACS_CALLBACK cb{};
     cb.malloc = [](size_t n) -> void* {
         // A huge allocation is refused as a host with little memory would.
-        if (n > (64u << 20) || ++g_host->allocs > 100000) {
+        if (n > (8u << 20) || ++g_host->allocs > 100000) {
             return nullptr;
         }
         ++g_host->held;
