@@ -56,14 +56,12 @@ struct BenchHost {
         for (auto& [number, bytes] : hl::res::RcgWeaveResources()) {
             resources[number] = bytes;
         }
-        // The weaves at 1440 dpi across.
-        for (hl::res::RcgWeave w : {hl::res::RcgWeave::SingleRow, hl::res::RcgWeave::Interleave2}) {
-            hl::res::RcgPrintMode p = hl::res::RcgWeavePrintMode(w);
-            p.h_resolution = 1440;
-            p.jt_mask_resolution = 1440;
-            p.esc_h_resolution = 1440;
-            resources[hl::res::RcgPrintModeNumber(w)] = hl::res::WriteRcgPrintMode(p);
-        }
+        // The single-row weave at 1440 dpi across (the interleave is authored at 1440).
+        hl::res::RcgPrintMode p = hl::res::RcgWeavePrintMode(hl::res::RcgWeave::SingleRow);
+        p.h_resolution = 1440;
+        p.jt_mask_resolution = 1440;
+        p.esc_h_resolution = 1440;
+        resources[hl::res::RcgPrintModeNumber(hl::res::RcgWeave::SingleRow)] = hl::res::WriteRcgPrintMode(p);
         cb.malloc = std::malloc;
         cb.realloc = std::realloc;
         cb.free = std::free;
@@ -100,7 +98,8 @@ void BM_RcgPageA4(benchmark::State& state) {
     BenchHost host;
     const int8_t ids[8] = {1, 2, 3, 0, 4, 5, 7, 11};
     // Arg: the weave, 1 single row (the coding decided from predicted sizes), 2 the 2-pass
-    // interleave (every raster masked and coded twice, coded without a prediction).
+    // interleave (masks at 720 dpi: every raster masked and coded twice at half its width, coded
+    // without a prediction).
     IRACS_MODE mode{static_cast<int32_t>(state.range(0)), 0};
     IRACS_IMAGE image{kPlaneBytes, kRasters, kPlanes};
     IRACS_OPTION option{0, ids, 0};

@@ -84,14 +84,25 @@ RcgPrintMode RcgWeavePrintMode(RcgWeave w) {
         oneFooterStep(t, 1);
         break;
     case RcgWeave::Interleave2:
-        // Passes 4 lines apart, the head one pass above the page: each line is printed by a
-        // pass of mask 1 (dots 0 and 2 of each byte) and one of mask 2 (dots 1 and 3). A pass of
-        // mask row m stands m dots to the right, so row 1 moves its dots one dot left.
+        // 1440 dpi across, masks at 720 (repeat 2): mask row m keeps the columns m, m + 2, ...
+        // and packs them at 720 dpi, and its pass stands m columns to the right. Passes 4 lines
+        // apart with masks 1 and 2 by turns, the head one pass above the page: each line is
+        // printed by one pass of each mask, the two together printing every column once.
+        p.h_resolution = 1440;
+        p.jt_mask_resolution = 720;
+        p.esc_h_resolution = 720;
         p.pass_cycle = 2;
         p.jt_phases = 2;
-        p.jt_table = RcgPassThroughJumpTable(1, {0xCC});
-        for (int x = 0; x < 256; ++x) {
-            p.jt_table.push_back(static_cast<int16_t>(((x & 0x33) << 2) << 8));
+        p.jt_table.clear();
+        for (int m = 0; m < 2; ++m) {
+            for (int r = 0; r < 2; ++r) {
+                for (int x = 0; x < 256; ++x) {
+                    const int first = (x >> (6 - 2 * m)) & 3;       // dot m of the byte
+                    const int second = (x >> (6 - 2 * (m + 2))) & 3; // dot m + 2
+                    const int out = (first << (6 - 4 * r)) | (second << (4 - 4 * r));
+                    p.jt_table.push_back(static_cast<int16_t>(out << 8));
+                }
+            }
         }
         t.nozzle_pitch = 1;
         t.position_base = 4;

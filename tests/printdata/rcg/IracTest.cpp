@@ -94,12 +94,13 @@ public:
         }
         return IRAC_EndPage(job);
     }
-    hl::jobdecode::DecodedJob decode() const {
+    hl::jobdecode::DecodeOptions options() const {
         hl::jobdecode::DecodeOptions o;
-        o.h_res = 720;
+        o.h_res = hl::res::RcgWeavePrintMode(weave).h_resolution;
         o.v_res = 720;
-        return hl::jobdecode::DecodeJob(host.stream, o);
+        return o;
     }
+    hl::jobdecode::DecodedJob decode() const { return hl::jobdecode::DecodeJob(host.stream, options()); }
 
     RcgWeave weave;
     TestHost host;
@@ -159,10 +160,7 @@ void ExpectPrinted(const hl::jobdecode::DecodedJob& decoded, const Page& page, i
 // left position within an alignment unit.
 TEST(IracTest, EveryWeaveRebuildsEveryPlane) {
     for (RcgWeave w : {RcgWeave::SingleRow, RcgWeave::Interleave2, RcgWeave::Pitch2Footer}) {
-        // The interleave's mask rows stand one dot apart; its page edge is kept on a whole byte.
-        const std::vector<int32_t> lefts = w == RcgWeave::Interleave2 ? std::vector<int32_t>{0, 4, 16, 36}
-                                                                      : std::vector<int32_t>{0, 1, 6, 13, 16};
-        for (int32_t left : lefts) {
+        for (int32_t left : {0, 1, 2, 3, 6, 13, 16, 33}) {
             const Page page = RandomPage(61, 97, 17 + left);
             RcgJob job(w, [](hl::res::RcgPrintMode& p) {
                 if (p.tables[0].nozzle_pitch == 2) {
@@ -195,8 +193,7 @@ TEST(IracTest, RowsOfTheHeadAtTheirOwnOffsets) {
             });
             ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
             ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
-            hl::jobdecode::DecodeOptions o;
-            o.h_res = o.v_res = 720;
+            hl::jobdecode::DecodeOptions o = job.options();
             for (int p = 4; p < kPlanes; ++p) {
                 o.row_offsets[hl::res::kRcgPrinterCodes[p]] = -6;
             }
