@@ -563,7 +563,10 @@ private:
             return;
         }
         m_p.page_bits = bits;
-        m_band = Band{offsetOf(m_at), rows, 0, bytes, coded, bits, spacing, stepDots};
+        const auto row = m_opt.row_offsets.find(m_p.colour);
+        m_band = Band{offsetOf(m_at), rows,     0,       bytes,
+                      coded,          bits,     spacing, stepDots,
+                      row == m_opt.row_offsets.end() ? 0 : row->second};
         m_at += first;
         if (m_opt.keep && (m_keptFor[0] != hres() || m_keptFor[1] != vres())) {
             m_kept = m_opt.keep(hres(), vres());
@@ -626,7 +629,8 @@ private:
                 m_row.assign(rest.begin(), rest.begin() + ptrdiff_t(band.bytes));
                 at += band.bytes;
             }
-            const int64_t raster = m_p.page.top_margin + m_p.y + band.row * band.spacing;
+            const int64_t raster =
+                m_p.page.top_margin + m_p.y + band.rowOffset + band.row * band.spacing;
             const auto kept = keptColumns(raster);
             size_t window = 0; // the first kept range not left of the dot (columns ascend)
             std::vector<uint8_t>* dots = nullptr;
@@ -743,6 +747,7 @@ private:
         int32_t bits = 0;
         int64_t spacing = 0;
         int64_t stepDots = 0;
+        int64_t rowOffset = 0; // of the head row printing the band's colour
     };
 
     const DecodeOptions m_opt;

@@ -58,6 +58,10 @@ struct DecodeOptions {
     // The colour codes of the printer's inks (as DecodedJob::planes keys them); a raster band in
     // another colour is refused. Empty: every colour code is taken.
     std::vector<int32_t> inks;
+    // The head's rows: the vertical offset, in rasters of the page, of the nozzles that print
+    // each colour code from those of the head position (a head whose colour rows stand one
+    // above the other; negative: above). A colour not named prints at the head position.
+    std::map<int32_t, int32_t> row_offsets;
     // False: DecodedJob::commands stays empty (a stream then holds nothing per command).
     bool keep_commands = true;
     // When set, the planes keep only the dots inside the rectangles it answers for the planes'

@@ -1,9 +1,13 @@
 // Writes the authored microweave resource set below a folder: mwgen <MW folder>.
 // mwgen --fuzz-corpus <folder> writes the seed corpus of the resource-reader fuzz target instead:
 // one file per reader, its selector byte and argument byte before an authored resource.
+// mwgen --rcg <MW folder> writes the raster command generator's weaves as "<number in hex>.bin";
+// mwgen --rcg-fuzz-corpus <folder> the seeds of its resource fuzz target (the weave and the
+// resource replaced, then that resource).
 #include "foundation/SafeFiles.h"
 #include "microweave/MwLayout.h"
 #include "mwgen/MwAuthoredSet.h"
+#include "mwgen/RcgWeaves.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -47,6 +51,57 @@ int writeCorpus(const std::filesystem::path& folder) {
     return 0;
 }
 
+int writeFiles(const std::filesystem::path& folder,
+               const std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>>& files) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const auto& [name, bytes] : files) {
+        if (!ec) {
+            ec = hl::WriteFileAtomically(folder / name, bytes);
+        }
+    }
+    if (ec) {
+        std::fprintf(stderr, "%s: %s\n", folder.c_str(), ec.message().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+std::string hexName(uint32_t number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%x.bin", number);
+    return name;
+}
+
+int writeRcg(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> files;
+    for (auto& [number, bytes] : hl::res::RcgWeaveResources()) {
+        files.emplace_back(hexName(number), bytes);
+    }
+    return writeFiles(folder, files);
+}
+
+int writeRcgCorpus(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> files;
+    const auto set = hl::res::RcgWeaveResources();
+    int n = 0;
+    for (uint8_t weave = 1; weave <= 4; ++weave) {
+        for (uint8_t replaced = 0; replaced < 3; ++replaced) {
+            const uint32_t number = replaced == 0   ? 256
+                                    : replaced == 1 ? hl::res::kRcgColourMap
+                                                    : 0x200u + weave;
+            std::vector<uint8_t> bytes{weave, replaced};
+            for (const auto& [k, r] : set) {
+                if (k == number) {
+                    bytes.insert(bytes.end(), r.begin(), r.end());
+                }
+            }
+            files.emplace_back("seed" + std::to_string(n++), bytes);
+        }
+    }
+    return writeFiles(folder, files);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +112,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     if (std::string_view(argv[1]) == "--fuzz-corpus") {
         return argc == 3 ? writeCorpus(argv[2]) : 2;
+    }
+    if (std::string_view(argv[1]) == "--rcg") {
+        return argc == 3 ? writeRcg(argv[2]) : 2;
+    }
+    if (std::string_view(argv[1]) == "--rcg-fuzz-corpus") {
+        return argc == 3 ? writeRcgCorpus(argv[2]) : 2;
     }
     for (const hl::res::MwResourceFile& f : hl::res::AuthoredMicroweaveSet()) {
         const std::filesystem::path path = root / hl::res::MwResourcePath(f.number);

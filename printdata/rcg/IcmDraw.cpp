@@ -1,0 +1,441 @@
+// The per-pass drawing: after every raster that enters the ring, every pass of the head whose
+// rasters are all there is drawn (per plane: extent, vertical move, horizontal position, raster
+// header, one masked raster per nozzle, carriage return) and the microweave logic advances. Between
+// passes: the head-top search, the automatic bottom, the colour/monochrome switching and the
+// extension of an endless page.
+#include "rcg/IracJob.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace hl::rcg {
+
+namespace {
+
+#define RCG_TRY(expr)                                                                          \
+    do {                                                                                       \
+        RcgCode rcg_code_ = (expr);                                                            \
+        if (rcg_code_ != RcgCode::Ok) {                                                        \
+            return rcg_code_;                                                                  \
+        }                                                                                      \
+    } while (0)
+
+bool multipleOf(int32_t n, int32_t cycle) { return cycle <= 0 || n % cycle == 0; }
+
+// The masking routine slot a nozzle state calls for.
+int32_t routineFor(const IRAC_JOB& job, const MleScheduleInfo& info, uint8_t state) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    switch (state) {
+    case kNozzleNormal: return 0;
+    case kNozzleOverlap: return info.mask_number == info.overlap_number ? 1 : 2;
+    case kNozzleMwswPol8: return icm.mwsw != 0 ? 5 : 1;
+    case kNozzleMwswPol7: return icm.mwsw != 0 ? 6 : 2;
+    default: {
+        const bool c = icm.jt_param != 0 ? state == kNozzlePolFirst : info.parity == 0;
+        if (icm.mask_kind == 0) {
+            return c ? 1 : 2;
+        }
+        return c ? 3 : 4;
+    }
+    }
+}
+
+// 1 when run-length coding would make the plane's rasters of this pass larger than raw.
+bool codedLarger(IRAC_JOB& job, int32_t slot, int32_t N, int32_t P, const MleScheduleInfo& info,
+                 int32_t start, int32_t width) {
+    const int64_t raw = int64_t{width} * N;
+    int64_t sum = 0;
+    int32_t blank = -1;
+    for (int32_t n = 0; n < N; ++n) {
+        const uint8_t* data = info.nozzle_state[n] != 0
+                                  ? RBM_GetRasterdata(job.rbm, info.head_position + n * P, slot)
+                                  : nullptr;
+        if (data != nullptr) {
+            sum += MRC_ClacRunLengthEncodingSize(job.mrc, data + start, width);
+        } else {
+            if (blank < 0) {
+                blank = MRC_ClacRunLengthEncodingSize(job.mrc, job.blank_raster, width);
+            }
+            sum += blank;
+        }
+        if (sum > raw) {
+            return true;
+        }
+    }
+    return false;
+}
+
+RcgCode drawPlanes(IRAC_JOB& job) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    const bool switching = icm.color_mono != 0;
+    const bool colourRows =
+        switching && (job.cm_state == CmState::ColourSearching || job.cm_state == CmState::MonoArmed);
+    const bool monoRows =
+        switching && (job.cm_state == CmState::MonoSearching || job.cm_state == CmState::ColourArmed);
+    const bool multi = icm.multi_code != 0 && !colourRows;
+    const int32_t w = multi ? icm.multi_width : 1;
+    const bool overlapMasks = icm.mwsw != 0 || icm.mask_kind == 1 || icm.mask_kind == 2;
+    const int32_t line = job.js.line_bytes;
+    bool moved = false;
+    RcgCode result = RcgCode::Ok;
+    for (int32_t i = 0; i < job.image.color_count && result == RcgCode::Ok; ++i) {
+        if (monoRows && i != job.mono_plane) {
+            continue;
+        }
+        const int32_t row = monoRows ? MLE_GetCurrentIndex(job.mle) : i;
+        MleScheduleInfo* info = nullptr;
+        int32_t N = 0;
+        int32_t P = 0;
+        if ((result = MLE_GetScheduleInfo(job.mle, row, &info, &N, &P)) != RcgCode::Ok) {
+            break;
+        }
+        int32_t left = line;
+        int32_t right = line;
+        for (int32_t n = 0; n < N; ++n) {
+            int32_t l = 0;
+            int32_t r = 0;
+            if (info->nozzle_state[n] != 0 &&
+                RBM_GetSpeacesize(job.rbm, info->head_position + n * P, i, &l, &r)) {
+                left = std::min(left, l);
+                right = std::min(right, r);
+            }
+        }
+        if (left == line) {
+            continue;
+        }
+        if (!moved) {
+            if ((result = MRC_SendVPos(job.mrc, MLE_GetVPos(job.mle))) != RcgCode::Ok) {
+                break;
+            }
+            moved = true;
+        }
+        int32_t start = 0;
+        int32_t width = 0;
+        const int32_t hpos = ICM_Calc_hpos(&job, info->mask_number - 1, left, right, &start, &width);
+        int32_t bytes = width / job.js.repeat + job.js.extra_byte;
+        if (bytes % 2 != 0) {
+            job.work_buffer[bytes] = 0;
+            ++bytes;
+        }
+        const bool compress = icm.jt_phases >= 2 || !codedLarger(job, i, N, P, *info, start, width);
+        if (overlapMasks) {
+            job.js.mask_nozzle = static_cast<int16_t>(
+                std::clamp(MLE_GetIndexNozzle(job.mle, row), 0, std::max(icm.color_shift_len - 1, 0)));
+        }
+        const int32_t rank = MLE_GetIndexNozzle(job.mle, row);
+        job.js.read_pos1 = info->pol_pass_first < 0
+                               ? int16_t{0}
+                               : ICM_Get_DisPOLMask_ReadPosition(icm, rank, info->pol_pass_first);
+        job.js.read_pos2 = info->pol_pass_second < 0
+                               ? int16_t{0}
+                               : ICM_Get_DisPOLMask_ReadPosition(icm, rank, info->pol_pass_second);
+        for (int32_t v = 0; v < w && result == RcgCode::Ok; ++v) {
+            int32_t code = job.plane_codes[i];
+            if (multi) {
+                code = static_cast<int8_t>(icm.multi_codes[w * icm.row_of_color[i] + v]);
+                if (code == -1) {
+                    continue;
+                }
+            }
+            if ((result = MRC_SendHPos(job.mrc, hpos)) != RcgCode::Ok ||
+                (result = MRC_SendRasterImage_head(job.mrc, code, bytes, (N - v + w - 1) / w, compress,
+                                                   job.blank_raster)) != RcgCode::Ok) {
+                break;
+            }
+            for (int32_t n = v; n < N; n += w) {
+                const uint8_t state = info->nozzle_state[n];
+                const uint8_t* data =
+                    state != 0 ? RBM_GetRasterdata(job.rbm, info->head_position + n * P, i) : nullptr;
+                MaskRoutine routine = data != nullptr ? job.routines[routineFor(job, *info, state)] : nullptr;
+                if (routine != nullptr) {
+                    if (overlapMasks || icm.mask_kind == 3) {
+                        job.js.mask_value = info->nozzle_index[n];
+                    }
+                    routine(info->mask_number - 1, data + start, start, width, job.js, icm,
+                            job.work_buffer);
+                    result = MRC_SendRasterImage_data(job.mrc, job.work_buffer, false);
+                } else {
+                    result = MRC_SendRasterImage_data(job.mrc, job.blank_raster, true);
+                }
+                if (result != RcgCode::Ok) {
+                    break;
+                }
+            }
+            if (result == RcgCode::Ok) {
+                result = MRC_SendCR(job.mrc);
+            }
+        }
+    }
+    if (icm.multi_code != 0 || switching) {
+        job.last_pass_pos = job.head_pos;
+    }
+    return result;
+}
+
+// Head-top search: skips the passes over blank rasters at the top of the page by restarting the
+// weave at the first raster with data. Sets moved when the head was moved.
+RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    int32_t s = job.head_top_state;
+    if (s < 1 && !multipleOf(job.pass_count, icm.pass_cycle)) {
+        return RcgCode::Ok;
+    }
+    if (s < 0) {
+        job.head_top_state = 0;
+        return RcgCode::Ok;
+    }
+    if (s == 0) {
+        s = job.head_pos + icm.search_from;
+        job.head_top_pos = job.head_pos + icm.search_to;
+    }
+    if ((job.head_top_end != 0 && job.head_top_limit <= job.head_top_pos) ||
+        job.head_top_pos >= job.page_end - 1) {
+        job.head_top_pending = 0;
+        return RcgCode::Ok;
+    }
+    const int32_t o = MLE_GetOffsetNozzleMax(job.mle);
+    const int32_t e = job.head_top_pos <= job.stored_rasters - 1 ? job.head_top_pos
+                                                                  : o + job.stored_rasters - 1;
+    if (o < 0 && job.head_top_state == 0) {
+        for (int32_t i = 0; i < job.image.color_count; ++i) {
+            const int32_t sp = std::max(s + MLE_GetOffsetNozzle(job.mle, i), 0);
+            if (sp != s && RBM_CountBlankRaster(job.rbm, sp, s - sp, i) != s - sp) {
+                return RcgCode::Ok;
+            }
+        }
+    }
+    int32_t n = e >= s ? RBM_SearchNextRaster(job.rbm, s, e - s + 1) : -1;
+    auto moveTo = [&](int32_t to) -> RcgCode {
+        int32_t head = 0;
+        RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 2, to, &head));
+        job.head_pos = head;
+        ICM_Updata_Bufferingarea(&job);
+        job.head_top_state = -1;
+        moved = true;
+        return RcgCode::Ok;
+    };
+    if (n == s) {
+        return job.head_top_state == 0 ? RcgCode::Ok : moveTo(n);
+    }
+    if (n > s) {
+        if (o < 0 && n < job.head_top_pos) {
+            int32_t m = std::min(job.head_top_pos - n, -o);
+            for (int32_t i = 0; i < job.image.color_count; ++i) {
+                const int32_t f = MLE_GetOffsetNozzle(job.mle, i);
+                if (f != o) {
+                    const int32_t b = RBM_CountBlankRaster(job.rbm, n, std::min(f - o, m), i) - f;
+                    m = std::min(m, b);
+                }
+            }
+            n += m;
+        }
+        return moveTo(n);
+    }
+    // No raster with data: advance the weave over the blank rasters.
+    int32_t head = 0;
+    bool end = false;
+    if (e < job.head_top_pos) {
+        RCG_TRY(MLE_Next(job.mle, &head, &end));
+        ++job.pass_count;
+    } else {
+        do {
+            RCG_TRY(MLE_Next(job.mle, &head, &end));
+            ++job.pass_count;
+        } while (!end && !multipleOf(job.pass_count, icm.pass_cycle));
+    }
+    job.head_pos = head;
+    job.schedule_end = end ? 1 : 0;
+    ICM_Updata_Bufferingarea(&job);
+    job.head_top_state = multipleOf(job.pass_count, icm.pass_cycle) ? 0 : e + 1;
+    moved = true;
+    return RcgCode::Ok;
+}
+
+void colourMonoSearch(IRAC_JOB& job) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    const int32_t a = job.events[job.event_read].limit;
+    int32_t t = job.head_pos;
+    SwitchEvent& out = job.events[job.event_write];
+    SwitchEvent& other = job.events[1 - job.event_write];
+    if (job.cm_state == CmState::ColourSearching) {
+        t += icm.search_from;
+        const int32_t from = std::max(t, a);
+        const int32_t c = RBM_SearchNextMonoRaster(job.rbm, from, job.received_rasters - from);
+        if (c >= 0) {
+            out = {1, c + icm.cm_row_shift + icm.search_from, c, out.limit};
+            job.event_write = static_cast<int16_t>(1 - job.event_write);
+            other.limit = c + job.gap;
+            job.cm_state = CmState::MonoArmed;
+            MLE_SetNotPrintRaster(job.mle, -1, c);
+        }
+    } else if (job.cm_state == CmState::MonoSearching) {
+        t += icm.cm_color_gap;
+        const int32_t from = std::max(t, a);
+        const int32_t b = RBM_SearchNextColorRaster(job.rbm, from, job.received_rasters - from);
+        if (b >= 0) {
+            out = {0, b - icm.cm_mono_gap, b, out.limit};
+            job.event_write = static_cast<int16_t>(1 - job.event_write);
+            other.limit = b;
+            job.cm_state = CmState::ColourArmed;
+        }
+    }
+}
+
+RcgCode colourMonoSwitch(IRAC_JOB& job) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    SwitchEvent& ev = job.events[job.event_read];
+    int32_t k = ev.kind;
+    int32_t r = ev.raster;
+    bool now = true;
+    if (k == 0) {
+        const int32_t d = std::max(icm.search_to - icm.search_from, 1);
+        const int32_t q = (r - (icm.cm_color_gap + job.head_pos)) / d;
+        if (q < 1) {
+            r = job.normal_max_feed + icm.search_from + job.last_pass_pos + job.mono_shift;
+        } else {
+            k = 1;
+            r = d * q + job.last_pass_pos + icm.cm_color_gap;
+            now = false;
+        }
+        MLE_SetNotPrintRaster(job.mle, job.head_pos + icm.cm_color_gap, job.page_end);
+    }
+    int32_t head = 0;
+    RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, k, r, &head));
+    job.head_pos = head;
+    ICM_Updata_Bufferingarea(&job);
+    if (now) {
+        if (k == 1) {
+            job.cm_state = CmState::MonoSearching;
+            RCG_TRY(MRC_SendColorMonoSelection(job.mrc, 1));
+            MRC_ChangeCurrentHeadPos(job.mrc, -job.mono_shift);
+            job.cm_cycle_now = icm.cm_cycle;
+        } else {
+            job.cm_state = CmState::ColourSearching;
+            RCG_TRY(MRC_SendColorMonoSelection(job.mrc, 2));
+            MRC_ChangeCurrentHeadPos(job.mrc, job.mono_shift);
+            job.cm_cycle_now = icm.pass_cycle;
+        }
+        ev.trigger = INT32_MAX;
+        job.event_read = static_cast<int16_t>(1 - job.event_read);
+        job.passes_since_switch = 0;
+    } else {
+        ev.kind = 0;
+        ev.raster = job.last_pass_pos + icm.search_from + job.mono_shift + job.normal_max_feed;
+    }
+    return RcgCode::Ok;
+}
+
+} // namespace
+
+void ICM_Updata_Bufferingarea(IRAC_JOB* job) {
+    const RSC_ICM_DATA& icm = *job->icm;
+    if (icm.color_mono == 0) {
+        job->buffer_limit = job->head_pos + MLE_GetOffsetNozzleMax(job->mle) + icm.ring_depth;
+    } else if (multipleOf(job->passes_since_switch, job->cm_cycle_now) &&
+               (job->cm_state == CmState::ColourSearching || job->cm_state == CmState::MonoSearching)) {
+        job->buffer_limit = job->head_pos + icm.ring_depth -
+                            (job->cm_state == CmState::ColourSearching ? icm.cm_row_shift : 0);
+    }
+    if (job->buffer_limit > job->page_end &&
+        !(job->mode.mode_index == kEndlessModeIndex && job->state != JobState::Job)) {
+        job->buffer_limit = job->page_end;
+    }
+}
+
+int32_t ICM_Calc_hpos(const IRAC_JOB* job, int32_t index, int32_t left, int32_t right,
+                      int32_t* start, int32_t* width) {
+    const RSC_ICM_DATA& icm = *job->icm;
+    const int32_t repeat = job->js.repeat;
+    *start = left - left % job->align_bytes;
+    const int32_t w = job->js.line_bytes - *start - right;
+    *width = (w + repeat - 1) / repeat * repeat;
+    int32_t pos = job->aligned_left + (*start > 0 ? *start * 8 / icm.bits_per_dot : 0);
+    if (icm.hshift != 0) {
+        const int32_t phase = ((index % icm.jt_phases) + icm.jt_phases) % icm.jt_phases;
+        pos = static_cast<int32_t>(int64_t{pos} * icm.hshift_resolution / icm.h_resolution) +
+              icm.hshift_offsets[phase + job->hshift_row * icm.jt_phases];
+    } else {
+        pos += index;
+    }
+    return pos;
+}
+
+RcgCode ICM_Calc_ARC_vpos(IRAC_JOB* job, int32_t position) {
+    const RSC_ICM_DATA& icm = *job->icm;
+    const int64_t d = int64_t{position - job->arc_last} * icm.arc_resolution;
+    int64_t move = d / icm.v_resolution;
+    if (job->arc_done == 0 && d % icm.v_resolution > 0) {
+        ++move; // the first correction of the page is rounded up
+    }
+    move += icm.arc_table[job->arc_done % icm.arc_count];
+    MRC_Set_arc_vpos(job->mrc, static_cast<int32_t>(move));
+    ++job->arc_done;
+    job->arc_last = position;
+    return RcgCode::Ok;
+}
+
+RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
+    const RSC_ICM_DATA& icm = *job->icm;
+    for (;;) {
+        if (job->stored_rasters < job->buffer_limit || job->schedule_end != 0) {
+            return RcgCode::Ok;
+        }
+        bool moved = false;
+        if (job->auto_bottom_pending != 0) {
+            if (job->stored_rasters >= job->page_end) {
+                job->auto_bottom_pending = 0;
+            }
+            const int32_t after = job->ab_start + job->ab_count;
+            if (job->ab_count > 0 &&
+                RBM_SearchNextRaster(job->rbm, after, job->stored_rasters - after) < 0 &&
+                RBM_SearchNextRaster(job->rbm, job->ab_start, job->ab_count) >= 0) {
+                job->head_top_pending = 0;
+                job->auto_bottom_pending = 0;
+                int32_t ignored = 0;
+                RCG_TRY(MLE_ChangeMicroWeaveLogic(job->mle, 3, 0, &ignored));
+            }
+        }
+        if (job->head_top_pending != 0) {
+            RCG_TRY(headTopSearch(*job, moved));
+        }
+        if (icm.color_mono != 0 && multipleOf(job->passes_since_switch, job->cm_cycle_now)) {
+            colourMonoSearch(*job);
+        }
+        if (job->page_extended != 0) {
+            job->page_extended = 0;
+            int32_t v = 0;
+            RCG_TRY(MLE_ChangeMicroWeaveLogic(job->mle, -1, job->page_end, &v));
+            if (v > job->head_pos) {
+                job->head_pos = v;
+                ICM_Updata_Bufferingarea(job);
+                return RcgCode::Ok;
+            }
+            if (v < job->head_pos) {
+                return RcgCode::PageLengthDisagrees;
+            }
+        }
+        if (moved) {
+            return RcgCode::Ok;
+        }
+        RCG_TRY(drawPlanes(*job));
+        bool end = false;
+        RCG_TRY(MLE_Next(job->mle, &job->head_pos, &end));
+        job->schedule_end = end ? 1 : 0;
+        ++job->pass_count;
+        ++job->passes_since_switch;
+        if (icm.color_mono != 0 && job->events[job->event_read].trigger <= job->head_pos &&
+            multipleOf(job->passes_since_switch, icm.cm_cycle)) {
+            RCG_TRY(colourMonoSwitch(*job));
+        }
+        ICM_Updata_Bufferingarea(job);
+        if (icm.arc != 0) {
+            RCG_TRY(ICM_Calc_ARC_vpos(job, MLE_GetVPos(job->mle)));
+        }
+        if (icm.hshift != 0 && ++job->hshift_pass_count >= icm.hshift_passes[job->hshift_row]) {
+            job->hshift_pass_count = 0;
+            job->hshift_row = static_cast<int16_t>((job->hshift_row + 1) % icm.hshift_rows);
+        }
+    }
+}
+
+} // namespace hl::rcg

@@ -1,0 +1,289 @@
+#include "rcg/IcmMask.h"
+
+namespace hl::rcg {
+
+namespace {
+
+int32_t wrap(int32_t a, int32_t n) {
+    const int32_t r = a % n;
+    return r < 0 ? r + n : r;
+}
+
+int32_t tableStep(const RSC_ICM_DATA& jt) { return static_cast<int32_t>((jt.jt_table_bytes & ~1u) / 2); }
+
+// The pattern block of the current nozzle; its index wraps inside the row's blocks.
+const uint8_t* patternBlock(const uint8_t* set, int32_t size, const ICM_JUMP_STATE& js) {
+    const int32_t blocks = size / 64;
+    if (set == nullptr || blocks <= 0) {
+        return nullptr;
+    }
+    return set + static_cast<size_t>(js.mask_nozzle) * size + wrap(js.mask_value, blocks) * 64;
+}
+
+// The one skeleton of the thirty-five routines: R table reads and an OR per output byte, the
+// member deciding the set read and the pattern ANDed on the two bytes written.
+template <int R, MaskMember K>
+void maskRaster(int32_t m, const uint8_t* src, int32_t start, int32_t count,
+                const ICM_JUMP_STATE& js, const RSC_ICM_DATA& jt, uint8_t* dst) {
+    constexpr bool pol = K == MaskMember::Pol1 || K == MaskMember::Pol2;
+    constexpr bool dispol = K == MaskMember::DisPol1 || K == MaskMember::DisPol2;
+    constexpr bool mwsw = K == MaskMember::Mwsw1 || K == MaskMember::Mwsw2;
+    const int32_t ext = jt.jt_ext_count;
+    const int32_t step = tableStep(jt);
+    const uint16_t* base = js.jump_table + static_cast<size_t>(m) * R * 256;
+    const uint16_t* extSet = K == MaskMember::Pol1 ? js.ext1 : js.ext2;
+    const uint8_t* pattern = nullptr;
+    int32_t q = 0;
+    if constexpr (dispol) {
+        pattern = K == MaskMember::DisPol1 ? patternBlock(js.set1, js.set1_size, js)
+                                           : patternBlock(js.set1_inv, js.set1_size, js);
+        q = wrap(start / R + (K == MaskMember::DisPol1 ? js.read_pos1 : js.read_pos2), 64);
+    } else if constexpr (mwsw) {
+        pattern = K == MaskMember::Mwsw1 ? patternBlock(js.set2, js.set2_size, js)
+                                         : patternBlock(js.set2_inv, js.set2_size, js);
+        q = wrap(start / R, 64);
+    }
+    // Output byte j is the high byte of group j ORed with what group j - 1 pushed out; the
+    // pushed-out byte is carried in a register rather than read back from the destination.
+    uint8_t carry = 0;
+    int32_t ext_j = 0;
+    int32_t j = 0;
+    for (; j * R < count; ++j) {
+        const uint16_t* table = base;
+        if constexpr (pol) {
+            // Without extension tables a POL nozzle prints with the pass mask alone.
+            if (ext > 0) {
+                table = extSet + static_cast<size_t>(ext_j) * step + static_cast<size_t>(m) * R * 256;
+                ext_j = ext_j + 1 == ext ? 0 : ext_j + 1;
+            }
+        }
+        uint32_t e = 0;
+        const uint8_t* s = src + j * R;
+        for (int r = 0; r < R; ++r) {
+            e |= table[r * 256 + s[r]];
+        }
+        uint8_t hi = static_cast<uint8_t>(e >> 8);
+        uint8_t lo = static_cast<uint8_t>(e);
+        if constexpr (dispol || mwsw) {
+            if (pattern != nullptr) {
+                hi &= pattern[q];
+                q = q + 1 == 64 ? 0 : q + 1;
+                lo &= pattern[q];
+            } else {
+                hi = lo = 0;
+            }
+        }
+        dst[j] = static_cast<uint8_t>(carry | hi);
+        carry = lo;
+    }
+    dst[j] = carry;
+}
+
+template <int N>
+void mergeRaster(const uint8_t* const* sources, int32_t, int32_t count, const ICM_JUMP_STATE& js,
+                 const RSC_ICM_DATA&, uint8_t* dst) {
+    const uint16_t* table = js.jump_table;
+    dst[0] = 0;
+    for (int32_t j = 0; j < count; ++j) {
+        uint8_t x = sources[0][j];
+        for (int k = 1; k < N; ++k) {
+            x = static_cast<uint8_t>(x | sources[k][j]);
+        }
+        const uint16_t e = table[x];
+        dst[j] = static_cast<uint8_t>(dst[j] | (e >> 8));
+        dst[j + 1] = static_cast<uint8_t>(e);
+    }
+}
+
+template <int R>
+constexpr MaskRoutine kFamily[kMaskMembers] = {
+    maskRaster<R, MaskMember::Normal>,  maskRaster<R, MaskMember::Pol1>,
+    maskRaster<R, MaskMember::Pol2>,    maskRaster<R, MaskMember::DisPol1>,
+    maskRaster<R, MaskMember::DisPol2>, maskRaster<R, MaskMember::Mwsw1>,
+    maskRaster<R, MaskMember::Mwsw2>};
+
+uint64_t rotateRight(uint64_t w, int32_t n) {
+    n &= 63;
+    return n == 0 ? w : (w >> n) | (w << (64 - n));
+}
+
+void writeWord(uint64_t w, uint8_t* pattern, uint8_t* inverted) {
+    for (int b = 0; b < 8; ++b) {
+        const uint8_t v = static_cast<uint8_t>(w >> (56 - 8 * b));
+        pattern[b] = v;
+        inverted[b] = static_cast<uint8_t>(~v);
+    }
+}
+
+RcgCode allocSet(int32_t rows, int32_t size, uint8_t** patterns, uint8_t** inverted, const Host& host) {
+    const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(size);
+    *patterns = host.alloc<uint8_t>(bytes);
+    *inverted = host.alloc<uint8_t>(bytes);
+    return *patterns != nullptr && *inverted != nullptr ? RcgCode::Ok : RcgCode::NoMemoryPattern;
+}
+
+} // namespace
+
+MaskRoutine ICM_MaskingRoutine(int32_t repeat, MaskMember member) {
+    const int k = static_cast<int>(member);
+    switch (repeat) {
+    case 2: return kFamily<2>[k];
+    case 4: return kFamily<4>[k];
+    case 8: return kFamily<8>[k];
+    case 16: return kFamily<16>[k];
+    default: return kFamily<1>[k];
+    }
+}
+
+MergeRoutine ICM_MergeRoutine(int32_t sources) {
+    switch (sources) {
+    case 2: return mergeRaster<2>;
+    case 3: return mergeRaster<3>;
+    default: return mergeRaster<1>;
+    }
+}
+
+void ICM_Set_Mask_info(ICM_JUMP_STATE& js, MaskRoutine slots[7], const RSC_ICM_DATA& icm) {
+    js.repeat = static_cast<int16_t>(icm.h_resolution / icm.jt_mask_resolution);
+    for (int i = 0; i < 7; ++i) {
+        slots[i] = nullptr;
+    }
+    slots[0] = ICM_MaskingRoutine(js.repeat, MaskMember::Normal);
+    slots[1] = ICM_MaskingRoutine(js.repeat, MaskMember::Pol1);
+    slots[2] = ICM_MaskingRoutine(js.repeat, MaskMember::Pol2);
+    if (icm.mask_kind != 0) {
+        slots[3] = ICM_MaskingRoutine(js.repeat, MaskMember::DisPol1);
+        slots[4] = ICM_MaskingRoutine(js.repeat, MaskMember::DisPol2);
+    }
+    if (icm.mwsw != 0) {
+        slots[5] = ICM_MaskingRoutine(js.repeat, MaskMember::Mwsw1);
+        slots[6] = ICM_MaskingRoutine(js.repeat, MaskMember::Mwsw2);
+    }
+}
+
+RcgCode ICM_Alloc_Jumptable(ICM_JUMP_STATE& js, const RSC_ICM_DATA& icm, const Host& host) {
+    const size_t bytes = (2 * static_cast<size_t>(icm.jt_ext_count) + 1) * icm.jt_table_bytes;
+    js.jump_table = host.alloc<uint16_t>((bytes + 1) / 2);
+    return js.jump_table != nullptr ? RcgCode::Ok : RcgCode::NoMemoryJumpTable;
+}
+
+void ICM_Make_jumptable(const RSC_ICM_DATA& jt, int32_t bits_per_dot, uint16_t k, int32_t p,
+                        const ICM_JUMP_STATE& js, uint16_t* dest) {
+    const int32_t R = js.repeat;
+    for (int32_t i = 0; i < jt.jt_phases; ++i) {
+        int32_t f = i;
+        int32_t s = 0;
+        if (p != 0) {
+            f = (i + p) % jt.jt_phases;
+            s = bits_per_dot * (p / R + (i < p % R ? 1 : 0));
+        }
+        for (int32_t r = 0; r < R; ++r) {
+            const uint16_t* from = reinterpret_cast<const uint16_t*>(jt.jt_table) + (f * R + r) * 256;
+            uint16_t* to = dest + (i * R + r) * 256;
+            for (int32_t x = 0; x < 256; ++x) {
+                to[x] = static_cast<uint16_t>((from[x] & k) >> s);
+            }
+        }
+    }
+}
+
+void ICM_Make_jumptable_area(const RSC_ICM_DATA& jt, int32_t phase, int32_t bits_per_dot,
+                             ICM_JUMP_STATE& js) {
+    const int32_t step = tableStep(jt);
+    ICM_Make_jumptable(jt, bits_per_dot, 0xFFFF, phase, js, js.jump_table);
+    js.ext1 = js.jump_table + step;
+    js.ext2 = js.ext1 + static_cast<size_t>(jt.jt_ext_count) * step;
+    for (int32_t j = 0; j < jt.jt_ext_count; ++j) {
+        const uint8_t low = static_cast<uint8_t>(jt.jt_ext_table[j]);
+        ICM_Make_jumptable(jt, bits_per_dot, static_cast<uint16_t>(low << 8), phase, js,
+                           js.ext1 + static_cast<size_t>(j) * step);
+        ICM_Make_jumptable(jt, bits_per_dot, static_cast<uint16_t>((~low & 0xFF) << 8), phase, js,
+                           js.ext2 + static_cast<size_t>(j) * step);
+    }
+}
+
+RcgCode ICM_Alloc_GradDisPOLMaskPattern(int32_t rows, int32_t count, const int16_t* values,
+                                        int32_t* size, uint8_t** patterns, uint8_t** inverted,
+                                        const RSC_ICM_DATA& icm, const Host& host) {
+    *size = count * 64;
+    if (rows <= 0 || count <= 0) {
+        return RcgCode::Ok;
+    }
+    if (RcgCode c = allocSet(rows, *size, patterns, inverted, host); c != RcgCode::Ok) {
+        return c;
+    }
+    const int32_t M = icm.mask_kind == 1 ? 1 : 2;
+    const uint8_t* seq = icm.mask_kind == 1 ? icm.shift1_seq : icm.shift2_seq;
+    const int32_t seqLen = icm.mask_kind == 1 ? icm.shift1_len : icm.shift2_len;
+    for (int32_t y = 0; y < rows; ++y) {
+        const int32_t c = static_cast<int8_t>(icm.color_shift[y]);
+        int32_t h = 0;
+        uint8_t* out = *patterns + static_cast<size_t>(y) * *size;
+        uint8_t* inv = *inverted + static_cast<size_t>(y) * *size;
+        for (int32_t v = 0; v < count; ++v) {
+            const int32_t word = values[v];
+            // A value naming a pattern the resource lacks gives an empty mask.
+            uint64_t w = 0;
+            if (word >= 0 && 2 * word + 1 < icm.grad_pattern_count) {
+                w = (uint64_t{icm.grad_patterns[2 * word]} << 32) | icm.grad_patterns[2 * word + 1];
+            }
+            for (int b = 0; b < 8; ++b) {
+                if (h >= seqLen) {
+                    h = 0;
+                }
+                const int32_t shift = seqLen > 0 ? static_cast<int8_t>(seq[h]) : 0;
+                w = rotateRight(w, wrap((shift + c) * M, 64));
+                writeWord(w, out, inv);
+                out += 8;
+                inv += 8;
+                ++h;
+            }
+            ++h;
+        }
+    }
+    return RcgCode::Ok;
+}
+
+RcgCode ICM_Alloc_DisPOLMaskPattern(int32_t count, int32_t* size, uint8_t** patterns,
+                                    uint8_t** inverted, const RSC_ICM_DATA& icm, const Host& host) {
+    *size = count * 64;
+    if (count <= 0) {
+        return RcgCode::Ok;
+    }
+    if (RcgCode c = allocSet(1, *size, patterns, inverted, host); c != RcgCode::Ok) {
+        return c;
+    }
+    const bool one = icm.bits_per_dot == 1;
+    const uint32_t* words = one ? icm.dispol1_pattern : icm.dispol2_pattern;
+    const int32_t wordCount = one ? icm.dispol1_count : icm.dispol2_count;
+    const uint8_t* seq = one ? icm.shift1_seq : icm.shift2_seq;
+    const int32_t seqLen = one ? icm.shift1_len : icm.shift2_len;
+    uint64_t w = wordCount >= 2 ? (uint64_t{words[0]} << 32) | words[1] : 0;
+    int32_t h = 0;
+    uint8_t* out = *patterns;
+    uint8_t* inv = *inverted;
+    for (int32_t block = 0; block < count * 8; ++block) {
+        if (h >= seqLen) {
+            h = 0;
+        }
+        const int32_t shift = seqLen > 0 ? static_cast<int8_t>(seq[h]) : 0;
+        w = rotateRight(w, wrap(icm.bits_per_dot * shift, 64));
+        writeWord(w, out, inv);
+        out += 8;
+        inv += 8;
+        ++h;
+    }
+    return RcgCode::Ok;
+}
+
+int16_t ICM_Get_DisPOLMask_ReadPosition(const RSC_ICM_DATA& icm, int32_t rank, int32_t t) {
+    if (icm.mask_option == 0 || icm.dispol_read_start_len <= 0 || icm.dispol_read_seq_len <= 0) {
+        return 0;
+    }
+    const int32_t k = rank < icm.dispol_read_start_len - 1 ? rank : icm.dispol_read_start_len - 1;
+    const int32_t i = wrap(static_cast<int8_t>(icm.dispol_read_start[k < 0 ? 0 : k]) + t,
+                           icm.dispol_read_seq_len);
+    return static_cast<int16_t>((static_cast<int8_t>(icm.dispol_read_seq[i]) % 16) * 4);
+}
+
+} // namespace hl::rcg

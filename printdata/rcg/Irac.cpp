@@ -1,0 +1,448 @@
+#include "rcg/IracJob.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace hl::rcg {
+
+namespace {
+
+#define RCG_TRY(expr)                                                                          \
+    do {                                                                                       \
+        RcgCode rcg_code_ = (expr);                                                            \
+        if (rcg_code_ != RcgCode::Ok) {                                                        \
+            return rcg_code_;                                                                  \
+        }                                                                                      \
+    } while (0)
+
+bool callbacksComplete(const IRACS_CALLBACK& cb) {
+    return cb.malloc != nullptr && cb.realloc != nullptr && cb.free != nullptr &&
+           cb.memcpy != nullptr && cb.memmove != nullptr && cb.memset != nullptr &&
+           cb.memsearch != nullptr && cb.memrsearch != nullptr && cb.SendData != nullptr &&
+           cb.GetResource != nullptr && cb.FreeResource != nullptr;
+}
+
+int32_t printableRasters(const IRAC_JOB& job) {
+    return job.image.page_rasters - job.icm->top_skip - job.icm->bottom_skip;
+}
+
+void destroy(IRAC_JOB* job) {
+    Host host(&job->callbacks);
+    MRC_Destructor(job->mrc);
+    RBM_Destructor(job->rbm);
+    MLE_Destructor(job->mle);
+    RSC_Destructor(job->rsc);
+    host.release(job->js.jump_table);
+    host.release(job->js.set1);
+    host.release(job->js.set1_inv);
+    host.release(job->js.set2);
+    host.release(job->js.set2_inv);
+    host.release(job->work_buffer);
+    host.release(job->blank_raster);
+    host.release(job);
+}
+
+RcgCode buildJob(IRAC_JOB& job) {
+    Host host(&job.callbacks);
+    RCG_TRY(RSC_Constructor(&job.rsc, &job.mode, &job.callbacks));
+    RSC_GetICMResourceData(job.rsc, &job.icm);
+    RSC_ICM_DATA& icm = *job.icm;
+    RSC_MLE_DATA* mleData = nullptr;
+    RSC_ESC_DATA* esc = nullptr;
+    RSC_GetMLEResourceData(job.rsc, &mleData);
+    RSC_GetESCResourceData(job.rsc, &esc);
+    if (icm.four_color != 0) {
+        // The four-colour drawing is not part of this generator yet.
+        return RcgCode::MalformedC;
+    }
+    ICM_Set_Mask_info(job.js, job.routines, icm);
+    RCG_TRY(ICM_Alloc_Jumptable(job.js, icm, host));
+    const int32_t repeat = job.js.repeat;
+    job.align_bytes = icm.bits_per_dot * icm.bits_per_dot * repeat;
+    const int64_t lineBytes =
+        int64_t{repeat} * ((int64_t{job.align_bytes} + job.image.bytes_per_plane + repeat - 1) / repeat);
+    if (lineBytes > 32767 * int64_t{repeat}) {
+        return RcgCode::BadArgument; // a raster no raster header can carry
+    }
+    job.js.line_bytes = static_cast<int32_t>(lineBytes);
+    job.work_bytes = (job.js.line_bytes / repeat + 2) & ~1;
+    if ((job.work_buffer = host.alloc<uint8_t>(static_cast<size_t>(job.work_bytes))) == nullptr) {
+        return RcgCode::NoMemoryWork;
+    }
+    RCG_TRY(MLE_Constructor(&job.mle, &job.tilt, &job.callbacks, mleData));
+    if ((job.flags & kIracNoAutoBottom) != 0 && icm.auto_bottom != 0) {
+        icm.auto_bottom = 0;
+        icm.ring_depth = MLE_GetHeadheight(job.mle);
+    }
+    if (icm.mask_kind == 1 || icm.mask_kind == 2) {
+        RCG_TRY(ICM_Alloc_GradDisPOLMaskPattern(icm.color_shift_len, icm.grad1_count, icm.grad1_values,
+                                                &job.js.set1_size, &job.js.set1, &job.js.set1_inv,
+                                                icm, host));
+    } else if (icm.mask_kind == 3) {
+        int32_t count = 0;
+        RCG_TRY(MLE_GetPOLNozzleMax(job.mle, &count));
+        RCG_TRY(ICM_Alloc_DisPOLMaskPattern(count, &job.js.set1_size, &job.js.set1, &job.js.set1_inv,
+                                            icm, host));
+    }
+    if (icm.mwsw != 0) {
+        RCG_TRY(ICM_Alloc_GradDisPOLMaskPattern(icm.color_shift_len, icm.grad2_count, icm.grad2_values,
+                                                &job.js.set2_size, &job.js.set2, &job.js.set2_inv,
+                                                icm, host));
+    }
+    RCG_TRY(RBM_Constructor(&job.rbm, job.image.bytes_per_plane, job.image.color_count,
+                            icm.ring_depth, job.js.line_bytes, &job.callbacks));
+    RCG_TRY(MRC_Constructor(&job.mrc, &job.callbacks, esc, job.work_bytes));
+    const size_t blank = static_cast<size_t>(repeat) * static_cast<size_t>(job.work_bytes);
+    if ((job.blank_raster = host.alloc<uint8_t>(blank)) == nullptr) {
+        return RcgCode::NoMemoryBlank;
+    }
+    return RcgCode::Ok;
+}
+
+RcgCode createJob(IRAC_JOB** out, const IRACS_MODE* mode, const IRACS_IMAGE* image,
+                  const IRACS_OPTION* option, const IRACS_CALLBACK* callbacks) {
+    *out = nullptr;
+    if (callbacks == nullptr) {
+        return RcgCode::NullCallbacks;
+    }
+    if (!callbacksComplete(*callbacks)) {
+        return RcgCode::MissingCallback;
+    }
+    if (mode == nullptr || image == nullptr || option == nullptr) {
+        return RcgCode::NullStartRecord;
+    }
+    if (static_cast<uint32_t>(mode->mode_index) > 4 || image->bytes_per_plane <= 0 ||
+        image->page_rasters <= 0 || image->color_count < 1 || image->color_count > 16 ||
+        option->tilt < -128 || option->tilt > 127 || option->color_ids == nullptr) {
+        return RcgCode::BadArgument;
+    }
+    for (int16_t i = 0; i < image->color_count; ++i) {
+        if (option->color_ids[i] < -16 || option->color_ids[i] > 16) {
+            return RcgCode::BadColourId;
+        }
+    }
+    IRAC_JOB* job = Host(callbacks).alloc<IRAC_JOB>();
+    if (job == nullptr) {
+        return RcgCode::NoMemoryJob;
+    }
+    job->state = JobState::Job;
+    job->callbacks = *callbacks;
+    job->mode = *mode;
+    job->tilt = option->tilt;
+    job->color_ids = option->color_ids;
+    job->flags = option->flags;
+    job->image = *image;
+    if (RcgCode code = buildJob(*job); code != RcgCode::Ok) {
+        destroy(job);
+        return code;
+    }
+    *out = job;
+    return RcgCode::Ok;
+}
+
+// A failure after the microweave page has started ends it before the job takes its error state.
+RcgCode failPage(IRAC_JOB* job, RcgCode code) {
+    MLE_EndPage(job->mle);
+    job->state = JobState::Error;
+    return code;
+}
+
+RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colors) {
+    RSC_ICM_DATA& icm = *job->icm;
+    if (page_colors == nullptr || left_position < 0) {
+        job->state = JobState::Error;
+        return RcgCode::BadPageArgument;
+    }
+    for (int16_t i = 0; i < job->image.color_count; ++i) {
+        int16_t k = 0;
+        while (k < icm.color_map_len && icm.color_map_from[k] != page_colors[i]) {
+            ++k;
+        }
+        if (k == icm.color_map_len) {
+            job->state = JobState::Error;
+            return RcgCode::PageColourUnmapped;
+        }
+        job->plane_codes[i] = icm.color_map_to[k];
+    }
+    job->stored_rasters = job->received_rasters = job->next_raster = job->pass_count = 0;
+    job->page_end = printableRasters(*job);
+    job->page_extended = job->schedule_end = 0;
+    job->tc_pending = icm.first_tc;
+    job->event_write = job->event_read = 0;
+    for (SwitchEvent& e : job->events) {
+        e.trigger = INT32_MAX;
+        e.limit = 0;
+    }
+    if (icm.multi_code != 0) {
+        for (int16_t i = 0; i < job->image.color_count; ++i) {
+            int16_t row = 0;
+            while (row < icm.multi_rows && icm.row_codes[row] != job->plane_codes[i]) {
+                ++row;
+            }
+            if (row == icm.multi_rows) {
+                job->state = JobState::Error;
+                return RcgCode::MultiCodeMissing;
+            }
+            icm.row_of_color[i] = row;
+        }
+    }
+    job->auto_bottom_pending = icm.auto_bottom;
+    job->head_top_pending = icm.head_top;
+    job->head_top_state = 0;
+    job->hshift_row = 0;
+    job->hshift_pass_count = 0;
+    // Alignment: the ring's first byte and the sub-byte phase of the left edge.
+    const int32_t bpd = icm.bits_per_dot;
+    const int32_t u = job->align_bytes * 8 / bpd;
+    job->aligned_left = u * (left_position / u);
+    const int32_t r = left_position % u;
+    const int32_t firstByte = r * bpd / 8;
+    const int32_t phase = r % (8 / bpd);
+    job->js.extra_byte = phase != 0 ? 1 : 0;
+    ICM_Make_jumptable_area(icm, phase, bpd, job->js);
+    int32_t top = 0;
+    if (RcgCode code = MLE_StartPage(job->mle, job->page_end, job->image.color_count,
+                                     job->plane_codes, 0xFFFF, &top);
+        code != RcgCode::Ok) {
+        job->state = JobState::Error;
+        return code;
+    }
+    if (RcgCode code = MLE_CreateSchedulingTable(job->mle, 0, &job->head_pos); code != RcgCode::Ok) {
+        return failPage(job, code);
+    }
+    int16_t colourPlanes = static_cast<int16_t>((1 << job->image.color_count) - 1);
+    if (icm.color_mono != 0) {
+        job->cm_state = CmState::ColourSearching;
+        job->cm_cycle_now = icm.pass_cycle;
+        job->gap = icm.cm_mono_gap - icm.cm_color_gap;
+        job->normal_max_feed = MLE_GetNormalMaxFeed(job->mle);
+        job->passes_since_switch = 0;
+        job->mono_plane = -1;
+        for (int16_t i = 0; i < job->image.color_count; ++i) {
+            for (int16_t k = 0; k < icm.mono_codes_len; ++k) {
+                if (icm.mono_codes[k] == page_colors[i]) {
+                    job->mono_plane = i;
+                }
+            }
+        }
+        if (job->mono_plane < 0) {
+            return failPage(job, RcgCode::PageColourUnmapped);
+        }
+        colourPlanes = static_cast<int16_t>(colourPlanes & ~(1 << job->mono_plane));
+        job->mono_shift =
+            (icm.multi_code != 0
+                 ? MLE_GetNozzleOffsetRCMD(job->mle,
+                                           icm.multi_codes[icm.multi_width * icm.row_of_color[job->mono_plane]])
+                 : -MLE_GetOffsetNozzle(job->mle, job->mono_plane)) +
+            icm.cm_row_shift;
+    }
+    ICM_Updata_Bufferingarea(job);
+    if (icm.head_top != 0) {
+        bool end = false;
+        if (RcgCode code = MLE_GetNextHeadTopPositionNormal(job->mle, &job->head_top_limit, &end);
+            code != RcgCode::Ok) {
+            return failPage(job, code);
+        }
+        job->head_top_end = end ? 1 : 0;
+    }
+    if (icm.auto_bottom != 0) {
+        if (RcgCode code = MLE_GetAutoBottomRange(job->mle, &job->ab_start, &job->ab_count);
+            code != RcgCode::Ok) {
+            return failPage(job, code);
+        }
+    }
+    RBM_StartPage(job->rbm, firstByte, false, 0, colourPlanes, job->gap);
+    MRC_StartPage(job->mrc, top);
+    if (icm.arc != 0) {
+        job->arc_done = 0;
+        job->arc_last = top;
+        ICM_Calc_ARC_vpos(job, MLE_GetVPos(job->mle));
+    }
+    const bool withStart = icm.first_tc != 0 && job->mode.mode_index == 2 &&
+                           (job->flags & kIracRasterStart) != 0;
+    if (RcgCode code = MRC_SendInitializeCommand(job->mrc, job->head_pos, withStart);
+        code != RcgCode::Ok) {
+        return failPage(job, code);
+    }
+    if (withStart) {
+        job->tc_pending = 0;
+    }
+    return RcgCode::Ok;
+}
+
+RcgCode storeBlank(IRAC_JOB* job) {
+    RBM_SetBlankRasterdata(job->rbm, job->stored_rasters);
+    ++job->stored_rasters;
+    ++job->received_rasters;
+    return ICM_Draw_Rasterdata(job);
+}
+
+RcgCode drawBand(IRAC_JOB* job, const IRACS_DRAWDATA& d) {
+    const int32_t top = job->icm->top_skip;
+    const int32_t end = top + job->page_end;
+    const int32_t first = d.first_raster;
+    // The gap before the band, inside the window: blank lines.
+    int32_t gapFrom = job->next_raster;
+    int32_t gapTo = first;
+    gapFrom = std::max(gapFrom, top);
+    gapTo = std::min(gapTo, end);
+    for (int32_t n = gapFrom; n < gapTo; ++n) {
+        RCG_TRY(storeBlank(job));
+    }
+    const int32_t bandFrom = std::max(first, top);
+    const int32_t bandTo = std::min(first + d.band_rows, end);
+    for (int32_t n = bandFrom; n < bandTo; ++n) {
+        uint16_t mask = 0;
+        RBM_SetRasterdata(job->rbm, job->stored_rasters, d.plane_stride, d.row_ptrs[n - first], &mask);
+        ++job->stored_rasters;
+        ++job->received_rasters;
+        if (job->tc_pending != 0 && mask != 0) {
+            RCG_TRY(MRC_SendTCCommand(job->mrc, job->head_pos));
+            job->tc_pending = 0;
+        }
+        RCG_TRY(ICM_Draw_Rasterdata(job));
+    }
+    return RcgCode::Ok;
+}
+
+} // namespace
+
+RcgCode IRAC_GetMemorySize(const IRACS_MODE* mode, const IRACS_IMAGE* image,
+                           const IRACS_OPTION* option, IRACS_MEMSIZE* memsize,
+                           const IRACS_CALLBACK* callbacks) {
+    IRAC_JOB* job = nullptr;
+    RCG_TRY(createJob(&job, mode, image, option, callbacks));
+    if (memsize == nullptr) {
+        destroy(job);
+        return RcgCode::NullMemSize;
+    }
+    const RSC_ICM_DATA& icm = *job->icm;
+    uint32_t mleBytes = 0;
+    const RcgCode code = MLE_SumAllocateMemorySize(job->mle, printableRasters(*job),
+                                                   job->image.color_count, &mleBytes);
+    if (code == RcgCode::Ok) {
+        const uint64_t repeat = static_cast<uint64_t>(job->js.repeat);
+        const uint64_t work = static_cast<uint64_t>(job->work_bytes);
+        const uint64_t total = (repeat + 1) * work + sizeof(IRAC_JOB) +
+                               (2ull * icm.jt_ext_count + 1) * icm.jt_table_bytes +
+                               128ull * icm.color_shift_len *
+                                   (uint64_t(std::max<int16_t>(icm.grad1_count, 0)) +
+                                    uint64_t(std::max<int16_t>(icm.grad2_count, 0))) +
+                               RBM_SumAllocateMemorySize(job->rbm) +
+                               MRC_SumAllocateMemorySize(job->mrc) + mleBytes +
+                               RSC_SumAllocateMemorySize(job->rsc);
+        const uint64_t nozzles = static_cast<uint64_t>(MLE_GetNozzleMax(job->mle));
+        const uint64_t s = uint64_t(job->image.color_count) * (nozzles * (work + (work + 127) / 128) + 19);
+        memsize->raster_buffer_bytes = RBM_GetRasterbufferSize(job->rbm);
+        memsize->total_bytes = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
+        memsize->send_buffer_bytes =
+            static_cast<uint32_t>(std::min<uint64_t>((s + 65547) / 65536 * 65536, UINT32_MAX));
+    }
+    destroy(job);
+    return code;
+}
+
+RcgCode IRAC_StartJob(IRAC_JOB** out, const IRACS_MODE* mode, const IRACS_IMAGE* image,
+                      const IRACS_OPTION* option, IRACS_VALUE* value,
+                      const IRACS_CALLBACK* callbacks) {
+    if (out == nullptr || value == nullptr) {
+        return callbacks == nullptr ? RcgCode::NullCallbacks : RcgCode::NullStartRecord;
+    }
+    IRAC_JOB* job = nullptr;
+    RCG_TRY(createJob(&job, mode, image, option, callbacks));
+    const RSC_ICM_DATA& icm = *job->icm;
+    const int32_t l = icm.arc != 0 ? icm.arc_resolution : icm.v_resolution;
+    value->top_offset = static_cast<int16_t>(l * icm.head->head_top_offset / icm.base_resolution);
+    value->bottom_offset = static_cast<int16_t>(l * icm.head->head_bottom_offset / icm.base_resolution);
+    *out = job;
+    return RcgCode::Ok;
+}
+
+RcgCode IRAC_StartPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colors) {
+    if (job == nullptr) {
+        return RcgCode::NullJobStartPage;
+    }
+    if (job->state != JobState::Job) {
+        return RcgCode::WrongStateStartPage;
+    }
+    job->state = JobState::PageOpen;
+    return startPage(job, left_position, page_colors);
+}
+
+RcgCode IRAC_DrawData(IRAC_JOB* job, const IRACS_DRAWDATA* d) {
+    if (job == nullptr) {
+        return RcgCode::NullJobDrawData;
+    }
+    if (job->state != JobState::PageOpen) {
+        return RcgCode::WrongStateDrawData;
+    }
+    if (d == nullptr) {
+        job->state = JobState::PageFull;
+        return RcgCode::NullDrawRecord;
+    }
+    if (d->row_ptrs == nullptr || (d->band_rows != 1 && d->band_rows != 2) ||
+        d->first_raster < job->next_raster) {
+        job->state = JobState::PageFull;
+        return RcgCode::BadDrawRecord;
+    }
+    const int32_t printable = printableRasters(*job);
+    if (job->mode.mode_index == kEndlessModeIndex &&
+        int64_t{d->first_raster} + d->band_rows > int64_t{job->icm->top_skip} + job->page_end) {
+        job->page_end += printable;
+        job->page_extended = 1;
+    } else if (job->next_raster >= job->image.page_rasters + (job->page_end - printable)) {
+        // The page as far as it reaches: an endless page counts its extensions.
+        job->state = JobState::PageFull;
+        return RcgCode::BadDrawRecord;
+    }
+    if (RcgCode code = drawBand(job, *d); code != RcgCode::Ok) {
+        job->state = JobState::PageFull;
+        return code;
+    }
+    job->next_raster = d->first_raster + d->band_rows;
+    return RcgCode::Ok;
+}
+
+RcgCode IRAC_EndPage(IRAC_JOB* job) {
+    if (job == nullptr) {
+        return RcgCode::NullJobEndPage;
+    }
+    if (job->state == JobState::PageFull) {
+        MLE_EndPage(job->mle);
+        job->state = JobState::Error;
+        return RcgCode::Ok;
+    }
+    if (job->state != JobState::PageOpen) {
+        return RcgCode::WrongStateEndPage;
+    }
+    job->state = JobState::Job;
+    RcgCode code = RcgCode::Ok;
+    while (code == RcgCode::Ok && job->stored_rasters < job->page_end) {
+        RBM_SetBlankRasterdata(job->rbm, job->stored_rasters);
+        ++job->stored_rasters;
+        code = ICM_Draw_Rasterdata(job);
+    }
+    if (code == RcgCode::Ok) {
+        if (job->mode.mode_index == kEndlessModeIndex) {
+            ICM_Updata_Bufferingarea(job);
+        }
+        code = ICM_Draw_Rasterdata(job);
+    }
+    if (code != RcgCode::Ok) {
+        job->state = JobState::Error;
+    }
+    MLE_EndPage(job->mle);
+    return code;
+}
+
+void IRAC_EndJob(IRAC_JOB* job) {
+    if (job == nullptr) {
+        return;
+    }
+    if (job->state == JobState::PageOpen || job->state == JobState::PageFull) {
+        MLE_EndPage(job->mle);
+    }
+    destroy(job);
+}
+
+} // namespace hl::rcg

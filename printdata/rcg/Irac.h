@@ -1,0 +1,70 @@
+// The raster command generator's interface: the one header a print-data plug-in includes. It turns
+// the halftoned rasters of a page into the printer's pass-by-pass raster command stream (vertical
+// moves, horizontal positions, raster headers, run-length coded rasters, carriage returns) through
+// the host callbacks of RcgHost.h; everything that depends on the printer model and the print mode
+// comes from the microweave resources (Rsc.h).
+//
+// Calling order: IRAC_GetMemorySize, IRAC_StartJob, then per page IRAC_StartPage, IRAC_DrawData
+// for each band in raster order and IRAC_EndPage; last IRAC_EndJob. Every function answers an
+// RcgCode (Ok for success).
+#pragma once
+
+#include "rcg/RcgCode.h"
+#include "rcg/RcgHost.h"
+#include "rcg/Rsc.h"
+
+#include <cstdint>
+
+namespace hl::rcg {
+
+struct IRACS_IMAGE {
+    int32_t bytes_per_plane; // bytes of one colour plane of one raster row, above 0
+    int32_t page_rasters;    // rasters of the page with the writer's dummy rasters, above 0
+    int16_t color_count;     // 1 to 16
+};
+
+struct IRACS_OPTION {
+    int16_t tilt;            // -128 to 127, the head-row tilt correction
+    const int8_t* color_ids; // color_count identifiers, each -16 to 16
+    uint32_t flags;          // kIracRasterStart, kIracNoAutoBottom
+};
+inline constexpr uint32_t kIracRasterStart = 1u << 0; // raster start at page start (mode index 2)
+inline constexpr uint32_t kIracNoAutoBottom = 1u << 1;
+
+struct IRACS_VALUE {
+    int16_t top_offset;
+    int16_t bottom_offset;
+};
+
+struct IRACS_MEMSIZE {
+    uint32_t raster_buffer_bytes;
+    uint32_t total_bytes;
+    uint32_t send_buffer_bytes;
+};
+
+struct IRACS_DRAWDATA {
+    const uint8_t* const* row_ptrs; // one row per raster of the band, planes one after the other
+    uint32_t plane_stride;          // bytes from one plane to the next within a row
+    int16_t band_rows;              // 1 or 2
+    int32_t first_raster;           // page raster number of the first row
+};
+
+// The page's mode index 3: an endless page, extended by one page whenever a band reaches its end.
+inline constexpr int32_t kEndlessModeIndex = 3;
+
+struct IRAC_JOB;
+
+RcgCode IRAC_GetMemorySize(const IRACS_MODE* mode, const IRACS_IMAGE* image,
+                           const IRACS_OPTION* option, IRACS_MEMSIZE* memsize,
+                           const IRACS_CALLBACK* callbacks);
+RcgCode IRAC_StartJob(IRAC_JOB** job, const IRACS_MODE* mode, const IRACS_IMAGE* image,
+                      const IRACS_OPTION* option, IRACS_VALUE* value,
+                      const IRACS_CALLBACK* callbacks);
+// left_position: the left margin in dots; page_colors: the colour identifier of each plane.
+RcgCode IRAC_StartPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colors);
+RcgCode IRAC_DrawData(IRAC_JOB* job, const IRACS_DRAWDATA* drawdata);
+RcgCode IRAC_EndPage(IRAC_JOB* job);
+// Destroys the job; a page still open is ended first, so nothing is left allocated.
+void IRAC_EndJob(IRAC_JOB* job);
+
+} // namespace hl::rcg

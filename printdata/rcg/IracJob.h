@@ -1,0 +1,88 @@
+// The job record of the raster command generator, shared by the interface (Irac.cpp) and the
+// per-pass drawing (IcmDraw.cpp).
+#pragma once
+
+#include "rcg/IcmMask.h"
+#include "rcg/Irac.h"
+#include "rcg/Mle.h"
+#include "rcg/Mrc.h"
+#include "rcg/Rbm.h"
+
+#include <cstdint>
+
+namespace hl::rcg {
+
+enum class JobState : int32_t { Job = 1, PageOpen = 2, PageFull = 3, Error = 4 };
+
+// The states of the colour/monochrome switching.
+enum class CmState : int32_t {
+    None = 0,
+    ColourSearching = 1, // colour printing, searching for a monochrome run
+    MonoArmed = 2,       // switch to monochrome armed
+    MonoSearching = 3,   // monochrome printing, searching for colour
+    ColourArmed = 4,     // switch to colour armed
+};
+
+struct SwitchEvent {
+    int32_t kind;    // 1 to monochrome, 0 to colour
+    int32_t trigger; // the head position from which it fires; INT32_MAX when idle
+    int32_t raster;
+    int32_t limit; // the lowest raster the next search may start at
+};
+
+struct IRAC_JOB {
+    IRACS_CALLBACK callbacks;
+    RSC_ICM_DATA* icm;
+    IRACS_MODE mode;
+    int16_t tilt;
+    const int8_t* color_ids;
+    uint32_t flags;
+    JobState state;
+    IRACS_IMAGE image;
+    int32_t aligned_left;
+    int32_t align_bytes;
+    uint8_t plane_codes[16];
+    int32_t head_pos;
+    int32_t buffer_limit;
+    int32_t work_bytes;
+    uint8_t* work_buffer;
+    uint8_t* blank_raster;
+    ICM_JUMP_STATE js;
+    SwitchEvent events[2];
+    int16_t event_write, event_read;
+    uint8_t head_top_pending, head_top_end;
+    int32_t head_top_limit, head_top_state, head_top_pos;
+    int16_t cm_cycle_now, mono_plane;
+    int32_t gap, last_pass_pos, passes_since_switch, mono_shift, normal_max_feed;
+    CmState cm_state;
+    uint8_t auto_bottom_pending;
+    int32_t ab_start, ab_count;
+    int16_t hshift_row;
+    int32_t hshift_pass_count;
+    int32_t arc_done; // 32-bit: a page may have more than 32767 passes
+    int32_t arc_last;
+    int16_t four_black_plane, four_black_half;
+    int32_t stored_rasters;
+    int32_t received_rasters;
+    int32_t next_raster;
+    int32_t page_end;
+    uint8_t page_extended, schedule_end, tc_pending;
+    int32_t pass_count;
+    MaskRoutine routines[7];
+    MergeRoutine merge[3];
+    RSC_OBJ* rsc;
+    MleObject* mle;
+    MRC_OBJ* mrc;
+    RBM_OBJ* rbm;
+};
+
+// The per-pass drawing: draws every pass whose rasters are all in the ring.
+RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job);
+void ICM_Updata_Bufferingarea(IRAC_JOB* job);
+RcgCode ICM_Calc_ARC_vpos(IRAC_JOB* job, int32_t position);
+// The horizontal position in dots of a raster block, its first ring byte and its width in ring
+// bytes, from the block's blank widths.
+int32_t ICM_Calc_hpos(const IRAC_JOB* job, int32_t index, int32_t left, int32_t right,
+                      int32_t* start, int32_t* width);
+
+} // namespace hl::rcg

@@ -1,0 +1,193 @@
+// The microweave resource parser: reads the directory (resource A), the colour translation (B)
+// and the print mode (C) of one job through the host's GetResource callback into three
+// in-memory parts: the image-command part (drawing and masking), the microweave-logic part
+// (pass scheduler) and the printer-command part (command emitter).
+//
+// Every array is allocated through the host's malloc with exactly the size of its count (an
+// array whose count is 0 stays null); every record is zero-filled when created. Every count and
+// offset is checked against the length of the resource it comes from before anything is
+// allocated for it, so a short or malformed resource is refused (MalformedA/B/C) and never read
+// past its end.
+#pragma once
+
+#include "rcg/RcgCode.h"
+#include "rcg/RcgHost.h"
+#include "rcg/RscLayout.h"
+
+#include <cstdint>
+
+namespace hl::rcg {
+
+// A layer of a scheduling table (the unit of the pass schedule).
+struct RSC_MLE_LAYER {
+    int16_t kind;
+    int32_t start;
+    int32_t end;
+    int16_t feed_count;
+    int16_t* feeds;
+    int16_t* nozzle_ranges; // feed_count pairs: first nozzle, end nozzle
+    int16_t mask_count;
+    int16_t* mask_numbers;
+    int16_t overlap_count;
+    int16_t* overlap_numbers;
+    int16_t feed_phase;
+    int16_t mask_phase;
+    int16_t overlap_phase; // 0 in version 1
+    int16_t feed_sum;
+};
+
+// A scheduling table.
+struct RSC_MLE_TABLE {
+    int16_t nozzle_pitch;
+    int16_t position_base;
+    int32_t layer_count;
+    RSC_MLE_LAYER* layers;
+    int16_t reach_count;
+    int16_t* reach_extra;
+    uint8_t brs_positioning;
+    uint8_t brs;
+    int16_t brs_flags;
+    int16_t footer_cycle_count;
+    int16_t* footer_cycle;
+    int16_t* footer_follow;
+    int16_t* footer_offset;
+    int16_t* footer_phase;
+    int16_t switch_cycle_count;
+    int16_t* switch_cycle;
+    int16_t* switch_shift;
+    int16_t* switch_phase;
+};
+
+// The head block of the directory; the image-command part points at the microweave part's copy.
+struct RSC_HEAD {
+    int16_t row_pos_count;
+    int16_t nozzles_per_row;
+    int16_t head_param2;
+    int16_t* row_positions;
+    int16_t head_top_offset;
+    int16_t head_bottom_offset;
+};
+
+struct RSC_MLE_DATA {
+    int16_t row_count;
+    uint8_t* row_codes;
+    int16_t table_select[layout::kLogicCount]; // rewritten to positions in tables, or -1
+    int16_t table_count;
+    RSC_MLE_TABLE* tables;
+    RSC_HEAD head;
+    int16_t* row_offsets;
+    int16_t base_resolution;
+    int16_t v_resolution;
+    int16_t pass_cycle;
+    int32_t top_adjust;
+    uint8_t tilt_enable;
+    uint8_t four_color;
+    uint32_t head_param;
+    uint32_t mode_param;
+    uint32_t mode_param2;
+};
+
+struct RSC_ICM_DATA {
+    int16_t h_resolution, v_resolution, bits_per_dot, pass_cycle, base_resolution;
+    int32_t top_skip, bottom_skip;
+    const RSC_HEAD* head;
+    int16_t grad_pattern_count;
+    uint32_t* grad_patterns;
+    int16_t dispol1_count;
+    uint32_t* dispol1_pattern;
+    int16_t dispol2_count;
+    uint32_t* dispol2_pattern;
+    int16_t shift1_len;
+    uint8_t* shift1_seq;
+    int16_t shift2_len;
+    uint8_t* shift2_seq;
+    int16_t color_shift_len;
+    uint8_t* color_shift;
+    uint8_t mask_kind;
+    int16_t grad1_count;
+    int16_t* grad1_values;
+    uint8_t mwsw;
+    int16_t grad2_count;
+    int16_t* grad2_values;
+    uint8_t mask_option;
+    int16_t dispol_read_seq_len;
+    uint8_t* dispol_read_seq;
+    int16_t dispol_read_start_len;
+    uint8_t* dispol_read_start;
+    // The jump-table description.
+    int16_t jt_phases;
+    uint32_t jt_table_bytes;
+    int16_t* jt_table;
+    int16_t jt_param;
+    int16_t jt_ext_count;
+    int16_t* jt_ext_table;
+    int16_t jt_mask_resolution;
+    uint8_t hshift;
+    int16_t hshift_resolution;
+    int16_t hshift_rows;
+    int16_t* hshift_passes;
+    int16_t* hshift_offsets; // jt_phases values per row
+    uint8_t color_mono;
+    int32_t cm_color_gap, cm_mono_gap, cm_row_shift;
+    int16_t cm_cycle;
+    int16_t mono_codes_len;
+    uint8_t* mono_codes;
+    uint8_t multi_code;
+    int16_t multi_rows; // equal to row_count
+    int16_t multi_width;
+    uint8_t* multi_codes; // multi_rows rows of multi_width bytes
+    int16_t row_of_color[16];
+    uint8_t arc;
+    int16_t arc_resolution;
+    int16_t arc_count;
+    int16_t* arc_table;
+    uint8_t head_top, auto_bottom, mode_flag, first_tc, four_color;
+    int32_t search_from, search_to, search_spare;
+    uint8_t four_color_pairs[8];
+    uint8_t* row_codes; // the second copy, reordered at page start in the four-colour mode
+    int32_t ring_depth;
+    int16_t color_map_len;
+    uint8_t* color_map_from;
+    uint8_t* color_map_to;
+};
+
+struct RSC_ESC_DATA {
+    uint8_t dot_size;
+    uint8_t m_param;
+    int16_t f_block_len;
+    uint8_t f_block[255];
+    int16_t base_unit;
+    int16_t h_resolution;
+    int16_t v_resolution;
+    int8_t compression;
+    uint8_t bits_per_dot;
+    int16_t remap_len;
+    uint8_t* remap_from;
+    uint8_t* remap_to;
+};
+
+struct RSC_OBJ {
+    const IRACS_CALLBACK* callbacks;
+    RSC_ICM_DATA* icm;
+    RSC_MLE_DATA* mle;
+    RSC_ESC_DATA* esc;
+};
+
+// The job's two mode words.
+struct IRACS_MODE {
+    int32_t print_mode_id; // its low byte selects the directory's mode entry
+    int32_t mode_index;    // 0 to 4, selects one of the five per-mode values
+};
+
+// Builds the object from resources A, B and C. On success stores it in out and answers Ok;
+// otherwise releases whatever it built (and the resource in hand) and answers the code.
+RcgCode RSC_Constructor(RSC_OBJ** out, const IRACS_MODE* mode, const IRACS_CALLBACK* callbacks);
+RcgCode RSC_GetICMResourceData(RSC_OBJ* obj, RSC_ICM_DATA** out);
+RcgCode RSC_GetMLEResourceData(RSC_OBJ* obj, RSC_MLE_DATA** out);
+RcgCode RSC_GetESCResourceData(RSC_OBJ* obj, RSC_ESC_DATA** out);
+// Bytes the parts hold (records and arrays; the dispersed read sequences are not counted).
+uint32_t RSC_SumAllocateMemorySize(const RSC_OBJ* obj);
+// Releases every array, the parts and the object; null objects and entries are skipped.
+void RSC_Destructor(RSC_OBJ* obj);
+
+} // namespace hl::rcg

@@ -1,0 +1,408 @@
+#include "rcg/Irac.h"
+
+#include "RcgTestHost.h"
+#include "jobdecode/JobDecoder.h"
+#include "mwgen/RcgWeaves.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+using namespace hl::rcg;
+using hl::rcg::test::TestHost;
+using hl::res::RcgWeave;
+
+namespace {
+
+constexpr int16_t kPlanes = 8;
+const int8_t kColourIds[16] = {1, 2, 3, 0, 4, 5, 7, 11};
+
+// The halftoned planes of a page: plane p of raster y, dot x holds a 2-bit value.
+struct Page {
+    int32_t width = 0; // dots
+    int32_t rasters = 0;
+    std::vector<std::vector<uint8_t>> rows; // rasters x (planes x bytes per plane)
+    int32_t bytesPerPlane() const { return (width + 3) / 4; }
+    uint8_t dot(int32_t y, int32_t p, int32_t x) const {
+        const uint8_t b = rows[y][p * bytesPerPlane() + x / 4];
+        return (b >> (6 - 2 * (x % 4))) & 3;
+    }
+};
+
+// Random dots on most rasters, blank rasters and blank planes between them.
+Page RandomPage(int32_t width, int32_t rasters, uint32_t seed) {
+    Page page;
+    page.width = width;
+    page.rasters = rasters;
+    std::mt19937 random(seed);
+    for (int32_t y = 0; y < rasters; ++y) {
+        std::vector<uint8_t> row(static_cast<size_t>(kPlanes * page.bytesPerPlane()), 0);
+        if (random() % 5 != 0) {
+            for (int32_t p = 0; p < kPlanes; ++p) {
+                if (random() % 3 == 0) {
+                    continue;
+                }
+                const int32_t from = random() % width;
+                const int32_t to = from + random() % (width - from);
+                for (int32_t x = from; x <= to; ++x) {
+                    const uint8_t v = random() % 4;
+                    row[p * page.bytesPerPlane() + x / 4] |= static_cast<uint8_t>(v << (6 - 2 * (x % 4)));
+                }
+            }
+        }
+        page.rows.push_back(std::move(row));
+    }
+    return page;
+}
+
+class RcgJob {
+public:
+    explicit RcgJob(RcgWeave w, const std::function<void(hl::res::RcgPrintMode&)>& edit = {}) : weave(w) {
+        for (auto& [number, bytes] : hl::res::RcgWeaveResources()) {
+            host.resources[number] = bytes;
+        }
+        hl::res::RcgPrintMode p = hl::res::RcgWeavePrintMode(w);
+        if (edit) {
+            edit(p);
+        }
+        host.resources[hl::res::RcgPrintModeNumber(w)] = hl::res::WriteRcgPrintMode(p);
+    }
+    ~RcgJob() { IRAC_EndJob(job); }
+
+    RcgCode start(int32_t bytesPerPlane, int32_t pageRasters, int32_t modeIndex = 0,
+                  uint32_t flags = 0) {
+        mode = {static_cast<int32_t>(weave), modeIndex};
+        image = {bytesPerPlane, pageRasters, kPlanes};
+        option = {0, kColourIds, flags};
+        return IRAC_StartJob(&job, &mode, &image, &option, &value, host.callbacks());
+    }
+    // The whole page in bands of two rows (one row at odd places), then the page end.
+    RcgCode print(const Page& page, int32_t left) {
+        if (RcgCode c = IRAC_StartPage(job, left, hl::res::kRcgPageColours); c != RcgCode::Ok) {
+            return c;
+        }
+        const uint32_t stride = static_cast<uint32_t>(page.bytesPerPlane());
+        for (int32_t y = 0; y < page.rasters;) {
+            const int16_t rows = (y % 7 == 3 || y + 1 == page.rasters) ? 1 : 2;
+            const uint8_t* ptrs[2] = {page.rows[y].data(), rows == 2 ? page.rows[y + 1].data() : nullptr};
+            IRACS_DRAWDATA d{ptrs, stride, rows, y};
+            if (RcgCode c = IRAC_DrawData(job, &d); c != RcgCode::Ok) {
+                return c;
+            }
+            y += rows;
+        }
+        return IRAC_EndPage(job);
+    }
+    hl::jobdecode::DecodeOptions options() const {
+        hl::jobdecode::DecodeOptions o;
+        o.h_res = hl::res::RcgWeavePrintMode(weave).h_resolution;
+        o.v_res = 720;
+        return o;
+    }
+    hl::jobdecode::DecodedJob decode() const { return hl::jobdecode::DecodeJob(host.stream, options()); }
+
+    RcgWeave weave;
+    TestHost host;
+    IRAC_JOB* job = nullptr;
+    IRACS_MODE mode{};
+    IRACS_IMAGE image{};
+    IRACS_OPTION option{};
+    IRACS_VALUE value{};
+};
+
+// The page as the printer prints it: every dot of every plane where the page puts it, from
+// the left position on, and nothing else.
+// The page's first line is `down` rasters below the top margin (where the head stands at the
+// page start).
+void ExpectPrinted(const hl::jobdecode::DecodedJob& decoded, const Page& page, int32_t left,
+                   int32_t topSkip, const std::string& what, int32_t down = 0) {
+    ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errors.front().message << " at "
+                              << decoded.errors.front().offset;
+    EXPECT_EQ(decoded.overlapping_dots, 0) << what;
+    int32_t mismatches = 0;
+    for (int32_t p = 0; p < kPlanes; ++p) {
+        const int32_t code = hl::res::kRcgPrinterCodes[p];
+        auto plane = decoded.planes.find(code);
+        for (int32_t y = 0; y < page.rasters - topSkip; ++y) {
+            for (int32_t x = 0; x < page.width; ++x) {
+                uint8_t got = 0;
+                if (plane != decoded.planes.end()) {
+                    auto row = plane->second.rows.find(y + down);
+                    if (row != plane->second.rows.end() && static_cast<size_t>(left + x) < row->second.size()) {
+                        got = row->second[static_cast<size_t>(left + x)];
+                    }
+                }
+                if (got != page.dot(y + topSkip, p, x) && ++mismatches < 5) {
+                    ADD_FAILURE() << what << ": plane " << p << " raster " << y << " dot " << x
+                                  << " printed " << int(got) << " for " << int(page.dot(y + topSkip, p, x));
+                }
+            }
+        }
+        if (plane != decoded.planes.end()) {
+            for (const auto& [yd, row] : plane->second.rows) {
+                const int32_t y = yd - down;
+                for (size_t x = 0; x < row.size(); ++x) {
+                    const int32_t px = static_cast<int32_t>(x) - left;
+                    if (row[x] != 0 && (y < 0 || y >= page.rasters - topSkip || px < 0 || px >= page.width)) {
+                        ADD_FAILURE() << what << ": a dot outside the page at " << y << ", " << x;
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << what;
+}
+
+// Every authored weave, read back as the printer prints it, rebuilds every plane dot for dot:
+// each input dot printed once, the interleave's two complementary masks together whole, at every
+// left position within an alignment unit.
+TEST(IracTest, EveryWeaveRebuildsEveryPlane) {
+    for (RcgWeave w : {RcgWeave::SingleRow, RcgWeave::Interleave2, RcgWeave::Pitch2Footer}) {
+        for (int32_t left : {0, 1, 2, 3, 6, 13, 16, 33}) {
+            const Page page = RandomPage(61, 97, 17 + left);
+            RcgJob job(w, [](hl::res::RcgPrintMode& p) {
+                if (p.tables[0].nozzle_pitch == 2) {
+                    p.esc_v_resolution = 360; // nozzles 2 rasters apart
+                }
+            });
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(job.print(page, left), RcgCode::Ok);
+            ExpectPrinted(job.decode(), page, left, 0,
+                          "weave " + std::to_string(int(w)) + " left " + std::to_string(left),
+                          hl::res::RcgWeavePrintMode(w).tables[0].position_base);
+            IRAC_EndJob(job.job);
+            job.job = nullptr;
+            EXPECT_EQ(job.host.heldBlocks(), 0u);
+        }
+    }
+}
+
+// A head whose rows for the light inks stand 6 rasters above the others: the generator prints
+// each plane's rasters with its own row, and the printer puts them where that row stands.
+TEST(IracTest, RowsOfTheHeadAtTheirOwnOffsets) {
+    for (RcgWeave w : {RcgWeave::SingleRow, RcgWeave::Interleave2, RcgWeave::Pitch2Footer}) {
+        for (int32_t rasters : {61, 97}) {
+            const Page page = RandomPage(33, rasters, 40 + rasters);
+            RcgJob job(w, [](hl::res::RcgPrintMode& p) {
+                p.row_offsets = {0, 0, 0, 0, 6, 6, 6, 6};
+                if (p.tables[0].nozzle_pitch == 2) {
+                    p.esc_v_resolution = 360;
+                }
+            });
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+            hl::jobdecode::DecodeOptions o = job.options();
+            for (int p = 4; p < kPlanes; ++p) {
+                o.row_offsets[hl::res::kRcgPrinterCodes[p]] = -6;
+            }
+            ExpectPrinted(hl::jobdecode::DecodeJob(job.host.stream, o), page, 0, 0,
+                          "rows, weave " + std::to_string(int(w)) + " rasters " + std::to_string(rasters),
+                          hl::res::RcgWeavePrintMode(w).tables[0].position_base);
+        }
+    }
+}
+
+TEST(IracTest, DroppedTopAndBottomRastersAreNotPrinted) {
+    const Page page = RandomPage(40, 60, 5);
+    RcgJob job(RcgWeave::Interleave2, [](hl::res::RcgPrintMode& p) {
+        p.modes[0].top_skip = 3;
+        p.modes[0].bottom_skip = 4;
+    });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+    Page kept = page;
+    for (int32_t y = page.rasters - 4; y < page.rasters; ++y) {
+        std::fill(kept.rows[y].begin(), kept.rows[y].end(), 0);
+    }
+    ExpectPrinted(job.decode(), kept, 0, 3, "skips", 4);
+}
+
+TEST(IracTest, GapsBetweenBandsAreBlankAndABandBelowTheNextRasterFails) {
+    const Page page = RandomPage(40, 30, 9);
+    RcgJob job(RcgWeave::SingleRow);
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+    const uint8_t* rows[2] = {page.rows[2].data(), page.rows[3].data()};
+    IRACS_DRAWDATA d{rows, static_cast<uint32_t>(page.bytesPerPlane()), 2, 2};
+    ASSERT_EQ(IRAC_DrawData(job.job, &d), RcgCode::Ok); // rasters 0 and 1 are a gap
+    const uint8_t* more[1] = {page.rows[20].data()};
+    IRACS_DRAWDATA e{more, static_cast<uint32_t>(page.bytesPerPlane()), 1, 20};
+    ASSERT_EQ(IRAC_DrawData(job.job, &e), RcgCode::Ok);
+    ASSERT_EQ(IRAC_EndPage(job.job), RcgCode::Ok);
+    Page expected = page;
+    for (int32_t y = 0; y < page.rasters; ++y) {
+        if (y != 2 && y != 3 && y != 20) {
+            std::fill(expected.rows[y].begin(), expected.rows[y].end(), 0);
+        }
+    }
+    ExpectPrinted(job.decode(), expected, 0, 0, "gaps");
+
+    // A band below the next raster: the page is full, its end answers Ok and the job still frees.
+    ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+    ASSERT_EQ(IRAC_DrawData(job.job, &e), RcgCode::Ok);
+    EXPECT_EQ(IRAC_DrawData(job.job, &d), RcgCode::BadDrawRecord);
+    EXPECT_EQ(IRAC_DrawData(job.job, &d), RcgCode::WrongStateDrawData);
+    EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok);
+    EXPECT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::WrongStateStartPage);
+    IRAC_EndJob(job.job);
+    job.job = nullptr;
+    EXPECT_EQ(job.host.heldBlocks(), 0u);
+}
+
+TEST(IracTest, EndingAJobWithAnOpenPageFreesEverything) {
+    RcgJob job(RcgWeave::Pitch2Footer);
+    ASSERT_EQ(job.start(16, 50), RcgCode::Ok);
+    ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+    IRAC_EndJob(job.job);
+    job.job = nullptr;
+    EXPECT_EQ(job.host.heldBlocks(), 0u);
+    EXPECT_TRUE(job.host.heldResources.empty());
+}
+
+TEST(IracTest, APageLongerThan32767RastersIsPrinted) {
+    RcgJob job(RcgWeave::SingleRow);
+    ASSERT_EQ(job.start(4, 40000), RcgCode::Ok);
+    ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+    std::vector<uint8_t> row(4 * kPlanes, 0);
+    row[0] = 0xC0;
+    const uint8_t* rows[1] = {row.data()};
+    IRACS_DRAWDATA d{rows, 4, 1, 39990};
+    ASSERT_EQ(IRAC_DrawData(job.job, &d), RcgCode::Ok);
+    ASSERT_EQ(IRAC_EndPage(job.job), RcgCode::Ok);
+    const auto decoded = job.decode();
+    ASSERT_TRUE(decoded.ok());
+    ASSERT_EQ(decoded.planes.at(0x02).rows.count(39990), 1u);
+    EXPECT_EQ(decoded.planes.at(0x02).rows.at(39990)[0], 3);
+}
+
+TEST(IracTest, AnEndlessPageExtendsInsteadOfFailing) {
+    const Page page = RandomPage(20, 50, 3);
+    RcgJob job(RcgWeave::SingleRow);
+    ASSERT_EQ(job.start(page.bytesPerPlane(), 20, kEndlessModeIndex), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok); // 50 rasters on a page of 20
+    ExpectPrinted(job.decode(), page, 0, 0, "endless");
+}
+
+TEST(IracTest, TopOffsetFollowsTheVerticalResolution) {
+    RcgJob job(RcgWeave::SingleRow);
+    job.host.resources[256] = [] {
+        hl::res::RcgDirectory d = hl::res::RcgWeaveDirectory();
+        d.head_top_offset = 10;
+        d.head_bottom_offset = 3;
+        return hl::res::WriteRcgDirectory(d);
+    }();
+    ASSERT_EQ(job.start(4, 100), RcgCode::Ok);
+    EXPECT_EQ(job.value.top_offset, 20); // 720 x 10 / 360
+    EXPECT_EQ(job.value.bottom_offset, 6);
+}
+
+TEST(IracTest, EveryCodeOfTheInterfaceWhereItBelongs) {
+    RcgJob job(RcgWeave::SingleRow);
+    IRACS_MODE mode{1, 0};
+    IRACS_IMAGE image{4, 100, kPlanes};
+    IRACS_OPTION option{0, kColourIds, 0};
+    IRACS_VALUE value{};
+    IRAC_JOB* j = nullptr;
+    IRACS_CALLBACK missing = *job.host.callbacks();
+    missing.memrsearch = nullptr;
+    EXPECT_EQ(IRAC_StartJob(&j, &mode, &image, &option, &value, nullptr), RcgCode::NullCallbacks);
+    EXPECT_EQ(IRAC_StartJob(&j, &mode, &image, &option, &value, &missing), RcgCode::MissingCallback);
+    missing = *job.host.callbacks();
+    missing.DebugLog = nullptr; // may be absent
+    EXPECT_EQ(IRAC_StartJob(&j, nullptr, &image, &option, &value, &missing), RcgCode::NullStartRecord);
+    EXPECT_EQ(IRAC_StartJob(&j, &mode, &image, &option, nullptr, &missing), RcgCode::NullStartRecord);
+    struct Bad {
+        IRACS_MODE mode;
+        IRACS_IMAGE image;
+        int16_t tilt;
+        RcgCode code;
+    };
+    const int8_t badIds[16] = {1, 2, 3, 17};
+    const Bad bad[] = {{{1, 5}, {4, 100, 8}, 0, RcgCode::BadArgument},
+                       {{1, -1}, {4, 100, 8}, 0, RcgCode::BadArgument},
+                       {{1, 0}, {0, 100, 8}, 0, RcgCode::BadArgument},
+                       {{1, 0}, {4, 0, 8}, 0, RcgCode::BadArgument},
+                       {{1, 0}, {4, 100, 0}, 0, RcgCode::BadArgument},
+                       {{1, 0}, {4, 100, 17}, 0, RcgCode::BadArgument},
+                       {{1, 0}, {4, 100, 8}, 128, RcgCode::BadArgument},
+                       {{1, 0}, {4, 100, 8}, -129, RcgCode::BadArgument},
+                       {{1, 0}, {4, 100, 4}, 0, RcgCode::BadColourId}};
+    for (const Bad& b : bad) {
+        IRACS_OPTION o{b.tilt, b.code == RcgCode::BadColourId ? badIds : kColourIds, 0};
+        EXPECT_EQ(IRAC_StartJob(&j, &b.mode, &b.image, &o, &value, &missing), b.code);
+        EXPECT_EQ(j, nullptr);
+    }
+    IRACS_MODE noMode{9, 0};
+    EXPECT_EQ(IRAC_StartJob(&j, &noMode, &image, &option, &value, &missing), RcgCode::NoModeEntry);
+    IRACS_MEMSIZE mem{};
+    EXPECT_EQ(IRAC_GetMemorySize(&mode, &image, &option, nullptr, &missing), RcgCode::NullMemSize);
+    ASSERT_EQ(IRAC_GetMemorySize(&mode, &image, &option, &mem, &missing), RcgCode::Ok);
+    EXPECT_EQ(job.host.heldBlocks(), 0u);
+    EXPECT_EQ(mem.raster_buffer_bytes, 8u * 64 * 8); // line_bytes 4 + 4 of alignment, 64 lines
+    EXPECT_EQ(mem.send_buffer_bytes % 65536, 0u);
+    EXPECT_GT(mem.total_bytes, mem.raster_buffer_bytes);
+
+    EXPECT_EQ(IRAC_StartPage(nullptr, 0, hl::res::kRcgPageColours), RcgCode::NullJobStartPage);
+    EXPECT_EQ(IRAC_DrawData(nullptr, nullptr), RcgCode::NullJobDrawData);
+    EXPECT_EQ(IRAC_EndPage(nullptr), RcgCode::NullJobEndPage);
+    ASSERT_EQ(IRAC_StartJob(&j, &mode, &image, &option, &value, &missing), RcgCode::Ok);
+    EXPECT_EQ(IRAC_EndPage(j), RcgCode::WrongStateEndPage);
+    EXPECT_EQ(IRAC_DrawData(j, nullptr), RcgCode::WrongStateDrawData);
+    EXPECT_EQ(IRAC_StartPage(j, -1, hl::res::kRcgPageColours), RcgCode::BadPageArgument);
+    IRAC_EndJob(j);
+    ASSERT_EQ(IRAC_StartJob(&j, &mode, &image, &option, &value, &missing), RcgCode::Ok);
+    const uint8_t unknown[8] = {1, 2, 3, 0, 4, 5, 7, 12};
+    EXPECT_EQ(IRAC_StartPage(j, 0, unknown), RcgCode::PageColourUnmapped);
+    IRAC_EndJob(j);
+    ASSERT_EQ(IRAC_StartJob(&j, &mode, &image, &option, &value, &missing), RcgCode::Ok);
+    ASSERT_EQ(IRAC_StartPage(j, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+    EXPECT_EQ(IRAC_DrawData(j, nullptr), RcgCode::NullDrawRecord);
+    IRAC_EndJob(j);
+    ASSERT_EQ(IRAC_StartJob(&j, &mode, &image, &option, &value, &missing), RcgCode::Ok);
+    ASSERT_EQ(IRAC_StartPage(j, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+    std::vector<uint8_t> row(32, 0);
+    const uint8_t* rows[1] = {row.data()};
+    IRACS_DRAWDATA three{rows, 4, 3, 0};
+    EXPECT_EQ(IRAC_DrawData(j, &three), RcgCode::BadDrawRecord);
+    IRAC_EndJob(j);
+    ASSERT_EQ(IRAC_StartJob(&j, &mode, &image, &option, &value, &missing), RcgCode::Ok);
+    ASSERT_EQ(IRAC_StartPage(j, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+    IRACS_DRAWDATA last{rows, 4, 1, 99};
+    EXPECT_EQ(IRAC_DrawData(j, &last), RcgCode::Ok);
+    IRACS_DRAWDATA past{rows, 4, 1, 100};
+    EXPECT_EQ(IRAC_DrawData(j, &past), RcgCode::BadDrawRecord); // past the page
+    IRAC_EndJob(j);
+    EXPECT_EQ(job.host.heldBlocks(), 0u);
+}
+
+TEST(IracTest, AnAllocationFailureAtEveryAllocationOfTheJobLeavesNothing) {
+    for (int32_t n = 0;; ++n) {
+        RcgJob job(RcgWeave::Interleave2);
+        job.host.failAllocAt = n;
+        const RcgCode c = job.start(16, 100);
+        if (c == RcgCode::Ok) {
+            EXPECT_GT(n, 10);
+            break;
+        }
+        EXPECT_EQ(job.job, nullptr);
+        EXPECT_EQ(job.host.heldBlocks(), 0u) << n;
+        EXPECT_TRUE(job.host.heldResources.empty()) << n;
+    }
+}
+
+TEST(IracTest, AFailedSendFailsThePageAndTheJobStillFrees) {
+    const Page page = RandomPage(40, 40, 2);
+    for (int32_t fail : {0, 3, 10, 50}) {
+        RcgJob job(RcgWeave::SingleRow);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        job.host.failSendAt = fail;
+        EXPECT_NE(job.print(page, 0), RcgCode::Ok) << fail;
+        IRAC_EndJob(job.job);
+        job.job = nullptr;
+        EXPECT_EQ(job.host.heldBlocks(), 0u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+#include "rcg/Mrc.h"
+
+#include "RcgTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace hl::rcg;
+using hl::rcg::test::TestHost;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// PackBits as a printer reads it: n < 128 is a literal of n + 1 bytes, n > 128 a repeat of
+// 257 - n; 128 never occurs in our streams.
+Bytes Unpack(const Bytes& coded) {
+    Bytes out;
+    for (size_t i = 0; i < coded.size();) {
+        const uint8_t n = coded[i++];
+        if (n < 128) {
+            out.insert(out.end(), coded.begin() + i, coded.begin() + i + n + 1);
+            i += n + 1;
+        } else {
+            out.insert(out.end(), 257 - n, coded[i++]);
+        }
+    }
+    return out;
+}
+
+Bytes Encode(const Bytes& src, int32_t compression) {
+    Bytes dst(2 * src.size() + 2);
+    const int32_t n = compression > 0
+                          ? MRC_RunLengthEncoding_Plus(src.data(), dst.data(),
+                                                       static_cast<int32_t>(src.size()), compression)
+                          : MRC_RunLengthEncoding_Minus(src.data(), dst.data(),
+                                                        static_cast<int32_t>(src.size()), compression);
+    dst.resize(static_cast<size_t>(n));
+    return dst;
+}
+
+Bytes Alternating(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) {
+        b[i] = static_cast<uint8_t>(i % 2 == 0 ? 0x12 : 0x34);
+    }
+    return b;
+}
+
+TEST(MrcTest, RunLengthRecordsOfBothForms) {
+    const uint8_t A = 0xA1, B = 0xB2;
+    struct Case {
+        const char* what;
+        int32_t compression;
+        Bytes source;
+        Bytes coded;
+    };
+    Bytes literal127 = {0x7E};
+    Bytes alt = Alternating(200);
+    literal127.insert(literal127.end(), alt.begin(), alt.begin() + 127);
+    literal127.push_back(0x48);
+    literal127.insert(literal127.end(), alt.begin() + 127, alt.end());
+    const Case cases[] = {
+        {"plus form: a literal of two, a repeat of four", 2, {A, B, B, B, B, B},
+         {0x01, A, B, 0xFD, B}},
+        {"minus form: a literal of one, a repeat of five", -2, {A, B, B, B, B, B},
+         {0x00, A, 0xFC, B}},
+        {"300 equal bytes: 128 + 128 + 44", 2, Bytes(300, 7), {0x81, 7, 0x81, 7, 0xD5, 7}},
+        {"200 alternating bytes: literals of 127 and 73", 2, alt, literal127},
+        {"a raster shorter than the minimum run is one literal", 3, {A, A}, {0x01, A, A}},
+        {"an empty raster codes to nothing", 2, {}, {}},
+        // A minimum run of 1 would code a repeat of one byte as 00, a literal header.
+        {"minimum run 1 is taken as 2", -1, {A, B, B}, {0x00, A, 0xFF, B}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Encode(c.source, c.compression), c.coded) << c.what;
+        EXPECT_EQ(MRC_RunLengthEncodingSize(c.source.data(), static_cast<int32_t>(c.source.size()),
+                                            c.compression),
+                  static_cast<int32_t>(c.coded.size()))
+            << c.what;
+    }
+}
+
+// Over rasters of runs and noise of every length up to 700, each coder reads back to its source,
+// its prediction is its coded size and it fits the buffer of twice the raster.
+TEST(MrcTest, CodedRastersReadBackAndMatchTheirPredictedSize) {
+    std::mt19937 random(20261228);
+    for (int32_t compression : {-4, -3, -2, -1, 1, 2, 3, 4, 7}) {
+        for (int trial = 0; trial < 200; ++trial) {
+            const size_t len = random() % 700;
+            Bytes src;
+            while (src.size() < len) {
+                const size_t run = 1 + random() % (random() % 4 == 0 ? 200 : 4);
+                src.insert(src.end(), std::min(run, len - src.size()),
+                           static_cast<uint8_t>(random() % 3 == 0 ? 0 : random()));
+            }
+            const Bytes coded = Encode(src, compression);
+            ASSERT_EQ(Unpack(coded), src) << compression << " " << trial;
+            EXPECT_LE(coded.size(), 2 * src.size());
+            EXPECT_EQ(MRC_RunLengthEncodingSize(src.data(), static_cast<int32_t>(src.size()),
+                                                compression),
+                      static_cast<int32_t>(coded.size()));
+        }
+    }
+}
+
+class EmitterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        esc.dot_size = 0x10;
+        esc.m_param = 0x03;
+        esc.f_block_len = 2;
+        esc.f_block[0] = 0xE1;
+        esc.f_block[1] = 0xE2;
+        esc.base_unit = 2880;
+        esc.h_resolution = 1440;
+        esc.v_resolution = 720;
+        esc.compression = 2;
+        esc.bits_per_dot = 2;
+        make();
+    }
+    void TearDown() override {
+        MRC_Destructor(mrc);
+        EXPECT_EQ(host.heldBlocks(), 0u);
+    }
+    void make() {
+        MRC_Destructor(mrc);
+        ASSERT_EQ(MRC_Constructor(&mrc, host.callbacks(), &esc, 64), RcgCode::Ok);
+        MRC_StartPage(mrc, 100);
+    }
+
+    TestHost host;
+    RSC_ESC_DATA esc{};
+    MRC_OBJ* mrc = nullptr;
+};
+
+TEST_F(EmitterTest, InitialCommandsOfAPage) {
+    ASSERT_EQ(MRC_SendInitializeCommand(mrc, 130, true), RcgCode::Ok);
+    const Bytes expected = {
+        0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x0B, 4, 2,        // ESC ( D 2880, 2880/720, 2880/1440
+        0x1B, 0x28, 0x6D, 0x01, 0x00, 0x03,                    // ESC ( m
+        0x1B, 0x28, 0x66, 0x03, 0x00, 0x01, 0xE1, 0xE2,        // ESC ( f, length + 1, 01, block
+        0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x10,              // ESC ( e
+        0x1B, 0x28, 0x76, 0x04, 0x00, 30, 0, 0, 0,             // ESC ( v +30
+        0x1B, 0x28, 0x64, 0x01, 0x00, 0x00};                   // ESC ( d
+    EXPECT_EQ(host.stream, expected);
+    // The block goes as a send of its own; only the raster start ends a unit.
+    EXPECT_EQ(host.sendLengths, (std::vector<int32_t>{9, 6, 6, 2, 7, 9, 6}));
+    EXPECT_EQ(host.endFlags, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(MRC_GetCurrentPos(mrc), 130);
+}
+
+TEST_F(EmitterTest, VerticalMovesAndTheirPendingCorrection) {
+    EXPECT_EQ(MRC_SendVPos(mrc, 100), RcgCode::Ok); // no move
+    EXPECT_EQ(MRC_Set_arc_vpos(mrc, 0), RcgCode::Ok); // a correction of 0 is none
+    EXPECT_EQ(MRC_SendVPos(mrc, 100), RcgCode::Ok);
+    EXPECT_TRUE(host.stream.empty());
+    EXPECT_EQ(MRC_SendVPos(mrc, 90), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x28, 0x76, 0x04, 0x00, 0xF6, 0xFF, 0xFF, 0xFF}));
+    host.clearStream();
+    MRC_Set_arc_vpos(mrc, 5);
+    MRC_Set_arc_vpos(mrc, 2);
+    EXPECT_EQ(MRC_SendVPos(mrc, 95), RcgCode::Ok); // the correction, not the difference
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x28, 0x76, 0x04, 0x00, 7, 0, 0, 0}));
+    EXPECT_EQ(MRC_GetCurrentPos(mrc), 95);
+    EXPECT_EQ(MRC_ChangeCurrentHeadPos(mrc, -5), 1);
+    EXPECT_EQ(MRC_GetCurrentPos(mrc), 90);
+    host.failSendAt = host.sends;
+    EXPECT_EQ(MRC_SendVPos(mrc, 120), RcgCode::SendVPos);
+    EXPECT_EQ(MRC_GetCurrentPos(mrc), 90);
+}
+
+TEST_F(EmitterTest, HorizontalPositions) {
+    EXPECT_EQ(MRC_SendHPos(mrc, -1), RcgCode::NegativeHPos);
+    EXPECT_EQ(MRC_SendHPos(mrc, 0), RcgCode::Ok);
+    EXPECT_TRUE(host.stream.empty());
+    EXPECT_EQ(MRC_SendHPos(mrc, 0x012345), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x28, 0x24, 0x04, 0x00, 0x45, 0x23, 0x01, 0x00}));
+}
+
+TEST_F(EmitterTest, RasterHeadersRemapAndBoundTheirCounts) {
+    esc.remap_len = 2;
+    uint8_t from[] = {5, 0xFB}; // 5, and -5 as a signed byte
+    uint8_t to[] = {68, 69};
+    esc.remap_from = from;
+    esc.remap_to = to;
+    const Bytes blank(64, 0);
+    ASSERT_EQ(MRC_SendRasterImage_head(mrc, 5, 10, 3, true, blank.data()), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x69, 68, 1, 3, 10, 0, 3, 0}));
+    host.clearStream();
+    ASSERT_EQ(MRC_SendRasterImage_head(mrc, -5, 10, 3, false, blank.data()), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x69, 69, 0, 3, 10, 0, 3, 0}));
+    host.clearStream();
+    ASSERT_EQ(MRC_SendRasterImage_head(mrc, 2, 10, 3, false, blank.data()), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x69, 2, 0, 2, 10, 0, 3, 0}));
+    host.clearStream();
+    EXPECT_EQ(MRC_SendRasterImage_head(mrc, 2, 32768, 1, false, blank.data()),
+              RcgCode::RasterHeaderTooLarge);
+    EXPECT_EQ(MRC_SendRasterImage_head(mrc, 2, 8, 32768, false, blank.data()),
+              RcgCode::RasterHeaderTooLarge);
+    // A coded raster wider than the emitter's buffers hold is refused too.
+    EXPECT_EQ(MRC_SendRasterImage_head(mrc, 2, 65, 1, true, blank.data()),
+              RcgCode::RasterHeaderTooLarge);
+    EXPECT_TRUE(host.stream.empty());
+    Bytes wide(32767, 0);
+    EXPECT_EQ(MRC_SendRasterImage_head(mrc, 2, 32767, 32767, false, wide.data()), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x69, 2, 0, 2, 0xFF, 0x7F, 0xFF, 0x7F}));
+}
+
+TEST_F(EmitterTest, RasterDataRawCodedAndBlank) {
+    const Bytes blank(8, 0);
+    const Bytes data = {1, 1, 1, 1, 2, 3, 4, 4};
+    ASSERT_EQ(MRC_SendRasterImage_head(mrc, 1, 8, 2, true, blank.data()), RcgCode::Ok);
+    host.clearStream();
+    ASSERT_EQ(MRC_SendRasterImage_data(mrc, data.data(), false), RcgCode::Ok);
+    EXPECT_EQ(Unpack(host.stream), data);
+    host.clearStream();
+    ASSERT_EQ(MRC_SendRasterImage_data(mrc, nullptr, true), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0xF9, 0}));
+    host.clearStream();
+    // Without compression in the print mode the request is ignored and the raster goes raw.
+    esc.compression = 0;
+    make();
+    ASSERT_EQ(MRC_SendRasterImage_head(mrc, 1, 8, 1, true, blank.data()), RcgCode::Ok);
+    EXPECT_EQ(host.stream[3], 0);
+    host.clearStream();
+    ASSERT_EQ(MRC_SendRasterImage_data(mrc, data.data(), false), RcgCode::Ok);
+    EXPECT_EQ(host.stream, data);
+    EXPECT_EQ(MRC_ClacRunLengthEncodingSize(mrc, data.data(), 8), INT32_MAX);
+}
+
+TEST_F(EmitterTest, EachFailedSendAnswersItsCommandsCode) {
+    const Bytes blank(8, 0);
+    struct Case {
+        int32_t failAt;
+        RcgCode code;
+    };
+    // The initial sequence: resolution, mode, block header, block, dot size, move, start.
+    const Case init[] = {{0, RcgCode::SendResolution}, {1, RcgCode::SendSetupMode},
+                         {2, RcgCode::SendSetupBlockHeader}, {3, RcgCode::SendSetupBlock},
+                         {4, RcgCode::SendDotSize}, {5, RcgCode::SendVPos},
+                         {6, RcgCode::SendRasterStart}};
+    for (const Case& c : init) {
+        host.sends = 0;
+        host.failSendAt = c.failAt;
+        EXPECT_EQ(MRC_SendInitializeCommand(mrc, 101 + c.failAt, true), c.code);
+    }
+    host.sends = 0;
+    host.failSendAt = 0;
+    EXPECT_EQ(MRC_SendHPos(mrc, 5), RcgCode::SendHPos);
+    host.sends = 0;
+    EXPECT_EQ(MRC_SendRasterImage_head(mrc, 1, 8, 1, false, blank.data()), RcgCode::SendRasterHeader);
+    host.sends = 0;
+    EXPECT_EQ(MRC_SendRasterImage_data(mrc, blank.data(), false), RcgCode::SendRasterData);
+    host.sends = 0;
+    EXPECT_EQ(MRC_SendCR(mrc), RcgCode::SendCr);
+    host.sends = 0;
+    EXPECT_EQ(MRC_SendColorMonoSelection(mrc, 1), RcgCode::SendColourMono);
+    host.sends = 0;
+    EXPECT_EQ(MRC_SendDirection(mrc, 1), RcgCode::SendDirection);
+    host.failSendAt = -1;
+    host.clearStream();
+    EXPECT_EQ(MRC_SendCR(mrc), RcgCode::Ok);
+    EXPECT_EQ(MRC_SendColorMonoSelection(mrc, 2), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0x0D, 0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02}));
+    EXPECT_EQ(host.endFlags, (std::vector<int32_t>{1, 0}));
+}
+
+TEST(MrcConstructTest, AllocationFailuresLeaveNothing) {
+    RSC_ESC_DATA esc{};
+    for (int32_t n = 0; n < 3; ++n) {
+        TestHost host;
+        host.failAllocAt = n;
+        MRC_OBJ* mrc = nullptr;
+        EXPECT_EQ(MRC_Constructor(&mrc, host.callbacks(), &esc, 16),
+                  n == 0 ? RcgCode::NoMemoryMrc : RcgCode::NoMemoryMrcBuffers);
+        EXPECT_EQ(mrc, nullptr);
+        EXPECT_EQ(host.heldBlocks(), 0u);
+    }
+}
+
+} // namespace
