@@ -11,8 +11,9 @@ namespace hl::res {
 
 namespace {
 
-// The media classes of the print modes (the front-end-A tables' media types).
-constexpr int32_t kGlossy = 144, kSemigloss = 124, kPlain = 107;
+// The media classes of the print modes (the front-end-A tables' media types), the keys of the
+// halftone set's colour tables.
+constexpr int32_t kGlossy = kQM01Glossy, kSemigloss = kQM01Semigloss, kPlain = kQM01Plain;
 
 // The models' media: the definitions' two media ids, media class, the black inks it takes (0
 // photo, 1 matte, 2 both) and whether it prints 2880 x 1440.

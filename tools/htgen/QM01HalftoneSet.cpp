@@ -12,8 +12,8 @@ namespace {
 
 // The media list of the LUT-ID table starts at the smallest key, so that a key's name lies at
 // key - base.
-constexpr int32_t kMediaBase = 2;
-constexpr int32_t kLastKey = 107;
+constexpr int32_t kMediaBase = 107;
+constexpr int32_t kLastKey = 144;
 // The halftone methods by their place in the LUT-ID table's halftone list.
 const char* MethodName(int32_t method) {
     return method == 1 ? "HT_DITHER" : "HT_FINE";
@@ -152,9 +152,9 @@ Bytes InkConversion() {
 
 const std::vector<QM01ColourTable>& QM01ColourTables() {
     static const std::vector<QM01ColourTable> kTables = {
-        {2, 102, false, 520, 1.00, true, true},   {4, 104, true, 460, 1.05, true, false},
-        {7, 107, false, 400, 1.10, false, false}, {38, 138, false, 500, 1.00, true, true},
-        {107, 207, true, 400, 1.10, false, false},
+        {kQM01Glossy, 102, false, 520, 1.00, true, true},
+        {kQM01Semigloss, 138, false, 500, 1.00, true, true},
+        {kQM01Plain, 207, true, 400, 1.10, false, false},
     };
     return kTables;
 }

@@ -50,8 +50,10 @@ struct QM01ColourTable {
     bool superFine;
     bool profile;
 };
-// The keys are the media's main id (glossy 2, semigloss 38, matte 4, plain 7) and, for plain
-// paper printed with matte black, 107.
+// The keys are the media classes of the print modes ("PrintSettings.ini", third column), which
+// the job controller hands on as CMM_INFO media_type: glossy, semigloss (the semigloss and matte
+// papers) and plain paper, each one table whatever the black ink.
+inline constexpr int32_t kQM01Glossy = 144, kQM01Semigloss = 124, kQM01Plain = 107;
 const std::vector<QM01ColourTable>& QM01ColourTables();
 
 struct QM01Resolution {
