@@ -298,6 +298,11 @@ ColorKernel color_kernel_for(int32_t bits, int32_t dot_mode, int32_t planes) {
     return nullptr;
 }
 
+bool color_kernel_built(int32_t bits, int32_t dot_mode, int32_t planes) {
+    const ColorKernel k = color_kernel_for(bits, dot_mode, planes);
+    return k != nullptr && k != kern::notBuilt;
+}
+
 int32_t run_color_kernel(COLOR_HT_STRUCT_tag* st) {
     const ColorKernel k = color_kernel_for(st->output_bit_per_color, st->dot_mode, st->ink_num);
     return k == nullptr ? pd::kStatusBadArgument : k(st);

@@ -38,6 +38,10 @@ int32_t ked4i6d_D_MODE1x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
 // 512 without touching the state. Null for a combination outside the table.
 ColorKernel color_kernel_for(int32_t bits, int32_t dot_mode, int32_t planes);
 
+// Whether the table's module for `bits`, `dot_mode` and `planes` halftones (false for the
+// placeholders that answer 512 and for a combination outside the table).
+bool color_kernel_built(int32_t bits, int32_t dot_mode, int32_t planes);
+
 // The state's module (`output_bit_per_color`, `dot_mode`, `ink_num`) run on its band; 512 when
 // the table has none.
 int32_t run_color_kernel(COLOR_HT_STRUCT_tag* st);

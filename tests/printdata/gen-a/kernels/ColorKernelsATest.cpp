@@ -441,10 +441,13 @@ TEST(Modules, TableHasTheEightModulesAndRefusesTheRest) {
                 const ColorKernel top = color_kernel_for(bits, mode, planes);
                 if ((bits == 1 && (mode == 1 || mode == 3))) {
                     EXPECT_EQ(top, nullptr);
+                    EXPECT_FALSE(color_kernel_built(bits, mode, planes));
                     continue;
                 }
                 ASSERT_NE(top, nullptr);
-                if (mode == D_MODE1x1 && planes != 6 && planes != 7) {
+                const bool real = mode == D_MODE1x1 && planes != 6 && planes != 7;
+                EXPECT_EQ(color_kernel_built(bits, mode, planes), real) << bits << mode << planes;
+                if (real) {
                     ++built;
                 } else {
                     EXPECT_EQ(top(k.st.get()), pd::kStatusBadArgument) << bits << mode << planes;
