@@ -26,7 +26,7 @@ struct GenAMedia {
 constexpr GenAMedia kMedia[] = {
     {{2, 12}, kGlossy, 0, true},     {{38, 16}, kSemigloss, 0, true},
     {{72, 73}, kSemigloss, 2, true}, {{4, 13}, kSemigloss, 1, true},
-    {{7, 61}, kPlain, 2, false},
+    {{5, 14}, kSemigloss, 1, true},  {{7, 61}, kPlain, 2, false},
 };
 // h x v, bits per dot and the dot-size number (the file's, without the base of 100).
 struct GenAResolution {

@@ -9,6 +9,9 @@
 #include "road/JobRequest.h"
 #include "frontend-b/job/ModelTables.h"
 #include "frontend-b2/job/CCommand.h"
+#include "engine-b/halftone/ColorHalftone.h"
+#include "gen-a/job/PrintSettings.h"
+#include "gen-a/kernels/ColorKernelsA.h"
 #include "hosts/PrintJob.h"
 #include "settings/IniFileModel.h"
 #include "settings/Language.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -181,33 +185,53 @@ TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferIsOneTheModelsPlugInPrints) {
     EXPECT_EQ(walked.size(), kPlugInTables.size());
 }
 
-// Every definition whose plug-in bundle the build makes (QM04HT to QM14HT here; a later one is
+// Every definition whose plug-in bundle the build makes (QM01HT to QM14HT here; a later one is
 // walked as soon as its bundle is built): every offered print mode through the bundle on the
 // application's print road, with the application's chart of one channel per ink of the model,
 // makes a job. A refusal (-11 from the plug-in's print-mode table or job writer) is a mode the
 // wizard offers that never prints.
-// Bundles whose job road is built but whose imaging engine is not yet: every job stops at the
-// engine's set-up, so their modes are walked once the engine is in the build.
-const std::set<std::string> kEngineNotYetBuilt = {"QM01HT", "QM02HT", "QM03HT"};
+// Generation A (QM01HT to QM03HT) halftones with the module of the mode's bits per dot, dot
+// mode and ten planes; a mode whose module is one of the table's placeholders stops at the
+// engine, and is walked as soon as its module is built.
+const std::set<std::string> kGenerationA = {"QM01HT", "QM02HT", "QM03HT"};
+
+// Whether the generation-A bundle's module for this job is built: the print mode the bundle's
+// own "PrintSettings.ini" gives the job, asked of the kernels' table.
+bool GenAModuleBuilt(const std::filesystem::path& bundle, const HTMW_INFO_EX& info) {
+    road::JobRequest request;
+    std::vector<genA::PRINT_MODE> modes;
+    genA::PRINT_MODE mode{};
+    if (road::ParseJobRequest(info, request) != pd::kPdOk ||
+        genA::CreatePrintModeTable(bundle / "Resources/PrintSettings.ini", modes) != pd::kPdOk ||
+        genA::getPrintMode(modes, request, mode) != pd::kPdOk) {
+        return true; // a refusal on the job road is the bundle's to report
+    }
+    return genA::color_kernel_built(mode.dot_bits, genB::get_mode(mode.h_res, mode.v_res),
+                                    genA::kPlanes);
+}
 
 TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferPrintsThroughTheModelsBundle) {
     const std::filesystem::path plugIns = std::filesystem::path(HL_TREE_DIR) / "PlugIns/HTMW";
     std::set<std::string> walked;
+    std::map<std::string, int> printed, unbuilt; // offered modes made, modes left to a module
     for (const std::string& model : Models()) {
         const auto htmw = GetHtmwName(model);
         ASSERT_TRUE(htmw) << model;
         if (!std::filesystem::exists(plugIns / (*htmw + ".bundle")) || !htmw->ends_with("HT")) {
             continue; // a plug-in this build does not make
         }
-        if (kEngineNotYetBuilt.contains(*htmw)) {
-            continue;
-        }
         SetUpRoad(htmw->substr(0, htmw->size() - 2),
                   static_cast<uint16_t>(TextsOf(GetInkCodeArray(model)).size()));
         if (::testing::Test::HasFatalFailure()) {
             return;
         }
+        const std::filesystem::path bundle = plugIns / (*htmw + ".bundle");
         ForEachOfferedMode(model, [&](const Value& job, const HTMW_INFO_EX& info) {
+            if (kGenerationA.contains(*htmw) && !GenAModuleBuilt(bundle, info)) {
+                ++unbuilt[*htmw];
+                return;
+            }
+            ++printed[*htmw];
             std::string messages;
             const int32_t made = MakeJob(job, model, messages);
             EXPECT_EQ(made, kJobOK)
@@ -219,9 +243,14 @@ TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferPrintsThroughTheModelsBundle) {
         });
         walked.insert(*htmw);
     }
-    for (int n = 4; n <= 14; ++n) {
+    for (int n = 1; n <= 14; ++n) {
         const std::string bundle = (n < 10 ? "QM0" : "QM") + std::to_string(n) + "HT";
         EXPECT_TRUE(walked.contains(bundle)) << bundle << " was not walked";
+        EXPECT_GT(printed[bundle], 0) << bundle << " printed no offered mode";
+    }
+    for (const auto& [bundle, n] : unbuilt) {
+        std::cout << bundle << ": " << printed[bundle] << " offered modes printed, " << n
+                  << " left to kernel modules not yet built\n";
     }
 }
 

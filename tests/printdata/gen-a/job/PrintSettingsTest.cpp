@@ -191,6 +191,8 @@ TEST_F(GenAPrintSettingsTest, AuthoredFileHasARowForEveryModeOfTheDefinitions) {
                          {72, 1, 2880, 1440},
                          {4, 1, 720, 720},
                          {13, 1, 1440, 720},
+                         {5, 1, 2880, 1440},
+                         {14, 1, 720, 720},
                          {7, 0, 720, 720},
                          {61, 1, 1440, 720}}) {
         road::JobRequest r;
