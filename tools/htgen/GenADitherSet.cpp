@@ -25,17 +25,25 @@ Bytes DitherOffsets() {
 
 } // namespace
 
+std::map<int32_t, std::vector<uint8_t>> GenADitherResources() {
+    std::map<int32_t, std::vector<uint8_t>> set;
+    int32_t seed = 1;
+    for (int32_t n : kGenADitherMasks) {
+        set[n] = DitherMask(64, 64, seed++);
+    }
+    set[kGenADitherOffset] = DitherOffsets();
+    return set;
+}
+
 std::vector<PackFile> GenADitherSet(std::string_view model) {
     for (const ModelPrefix& p : kPatterns) {
         if (p.model != model) {
             continue;
         }
         std::vector<PackFile> files;
-        int32_t seed = 1;
-        for (int32_t n : kGenADitherMasks) {
-            files.push_back({NumberedName(p.pattern, n), DitherMask(64, 64, seed++)});
+        for (auto& [n, bytes] : GenADitherResources()) {
+            files.push_back({NumberedName(p.pattern, n), std::move(bytes)});
         }
-        files.push_back({NumberedName(p.pattern, kGenADitherOffset), DitherOffsets()});
         return files;
     }
     return {};

@@ -9,6 +9,7 @@
 #include "htgen/QM04HalftoneSet.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ namespace hl::res {
 inline constexpr int32_t kGenADitherMasks[] = {701, 702, 703, 704};
 inline constexpr int32_t kGenADitherOffset = 705;
 
+// The resources by number, as they stand (the one authoring of generation A's dither set).
+std::map<int32_t, std::vector<uint8_t>> GenADitherResources();
 // The files, as "HT/<prefix><number>.bin" below a bundle's Resources/ (prefix KitE for QM01,
 // Kyt for QM02, Quon for QM03); empty for another model.
 std::vector<PackFile> GenADitherSet(std::string_view model);

@@ -1,5 +1,7 @@
 #include "htgen/QM01HalftoneSet.h"
 
+#include "htgen/GenADitherSet.h"
+
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
 #include "reswriter/LutWriter.h"
@@ -122,18 +124,6 @@ Bytes RateResource(const PackResolution& res) {
     return WriteRateResource(1, kQM01IdDotSizes, entries);
 }
 
-// Plane starts spread over the mask: plane p at (p x 3 / 10, p x 7 / 10) of its size, in
-// resource slot order (slot 0 is plane 3, slots 1 to 3 planes 0 to 2).
-Bytes DitherOffsets() {
-    DitherOffsetRes offsets;
-    for (uint8_t slot = 0; slot < 10; ++slot) {
-        const uint8_t plane = slot == 0 ? 3 : slot <= 3 ? uint8_t(slot - 1) : slot;
-        offsets.records.push_back(
-            {uint8_t(plane * 3 % 10), 10, 0, uint8_t(plane * 7 % 10), 10, 0});
-    }
-    return WriteDitherOffset(offsets);
-}
-
 // Ink order and ink-conversion data for printer IDs of kinds 1 and 2: the LUT's channels in
 // their own order, and the IDs the LUT was made for (50 for every ink; the first byte 1 selects
 // two ID units per rank from offset 30).
@@ -184,11 +174,9 @@ std::vector<PackFile> QM01HalftonePack(bool packed) {
         set[r.res.smb] = pack(WriteSmbV3(DotRates(r.res), 16, 4, 0));
         set[r.rateResource] = pack(RateResource(r.res));
     }
-    set[kMask1x1] = pack(DitherMask(64, 64, 1));
-    set[kMask2x1] = pack(DitherMask(64, 64, 2));
-    set[kMask4x1] = pack(DitherMask(64, 64, 3));
-    set[kMask1x2] = pack(DitherMask(64, 64, 4));
-    set[kQM01DitherOffsets] = pack(DitherOffsets());
+    for (const auto& [number, bytes] : GenADitherResources()) {
+        set[number] = pack(bytes);
+    }
     set[kQM01InkOrder] = pack(InkOrder());
     set[kQM01InkConversion] = pack(InkConversion());
     set[kQM01Config] = pack(Configuration());

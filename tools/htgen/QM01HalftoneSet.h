@@ -14,7 +14,8 @@
 //  - 600: the first halftone resource, which has to arrive but is not read;
 //  - 701 to 704: the dither masks of the dot modes 1x1, 2x1, 4x1 and 1x2 (every row leaves the
 //    dither-matrix column at -1, so the halftone engine takes the mask of its dot mode);
-//  - 710: the dither offsets every row names (one record per plane of the ten);
+//  - 705: the dither offsets every row names (one record per plane of the ten);
+//    masks and offsets are generation A's one dither set (htgen/GenADitherSet.h);
 //  - 901, 902, 904: the dot-rate resources of the colour-identification calibration, one per
 //    resolution (the rows' calibration column);
 //  - 980, 990: the ink order and the ink-conversion data of the ink-ID conversion;
@@ -25,6 +26,7 @@
 // Everything is computed from constants: the same bytes every build.
 #pragma once
 
+#include "htgen/GenADitherSet.h"
 #include "htgen/QM04HalftoneSet.h"
 
 #include <cstdint>
@@ -71,7 +73,7 @@ inline constexpr int32_t kQM01OutputType = 16;         // ten inks
 
 inline constexpr int32_t kQM01SourceProfile = 400;
 inline constexpr int32_t kQM01HalftoneResource = kHalftoneId;
-inline constexpr int32_t kQM01DitherOffsets = 710;
+inline constexpr int32_t kQM01DitherOffsets = kGenADitherOffset;
 inline constexpr int32_t kQM01InkOrder = 980;
 inline constexpr int32_t kQM01InkConversion = 990;
 inline constexpr int32_t kQM01Config = kConfigResource;

@@ -223,6 +223,10 @@ TEST(QM01Set, ResourceNamesAndTheDitherOffsets) {
         uncompressed[f.path] = std::move(f.bytes);
     }
     EXPECT_LT(packed, plain);
+    // The dither masks and offsets are generation A's one dither set, byte for byte.
+    for (const auto& [number, bytes] : GenADitherResources()) {
+        EXPECT_EQ(uncompressed[NumberedName(kQM01ResourcePattern, number)], bytes) << number;
+    }
     // The offsets: ten records, plane 3's first, on the offsets' layout.
     namespace dof = genB::ditheroffset;
     const std::vector<uint8_t>& o =
@@ -232,8 +236,9 @@ TEST(QM01Set, ResourceNamesAndTheDitherOffsets) {
                            o.begin() + dof::kTag));
     EXPECT_EQ(o[dof::kVersion], 1);
     EXPECT_EQ(o[dof::kCount], 10);
-    EXPECT_EQ(o[dof::kHeaderBytes + dof::kHNum], 9); // plane 3: 3 x 3 tenths
-    EXPECT_EQ(o[dof::kHeaderBytes + dof::kHDen], 10);
+    EXPECT_EQ(o[dof::kHeaderBytes + dof::kHNum], 0); // plane 3 (slot 0): from the mask's corner
+    EXPECT_EQ(o[dof::kHeaderBytes + dof::kHDen], 8);
+    EXPECT_EQ(o[dof::kHeaderBytes + dof::kRecordBytes + dof::kHNum], 3); // plane 0: 3 eighths
 }
 
 } // namespace
