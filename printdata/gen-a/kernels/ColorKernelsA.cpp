@@ -85,6 +85,17 @@ struct ModulePlanes<1> {
     static constexpr int32_t plane[kPlanes] = {3};
 };
 
+// The RGB-to-ink separation as the modules reach it: placed in the module where the compiler
+// sees fit, or, built with HL_GENA_OUT_OF_LINE_SEPARATION, always a function of its own that
+// the modules call. The placement changes no dot.
+template <int Inks, MinusOne Minus, bool PreTwice>
+#ifdef HL_GENA_OUT_OF_LINE_SEPARATION
+[[gnu::noinline]]
+#endif
+int32_t separate(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t** in) {
+    return rgb2_cmyk<Inks, Minus, PreTwice>(st, q, x0, in);
+}
+
 // The bits of the pixels before position `start_bit` in the first output byte.
 template <int Bits>
 uint32_t preRunMask(int32_t start_bit) {
@@ -188,9 +199,9 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
         rc = input_ink_direct(st);
     } else if constexpr (Inks > 1) {
         if (st->inline_convert == 1) {
-            rc = rgb2_cmyk<Inks, Opt::minus_one, true>(st, step_index, x, in);
+            rc = separate<Inks, Opt::minus_one, true>(st, step_index, x, in);
         } else {
-            rc = rgb2_cmyk<Inks, Opt::minus_one, false>(st, step_index, x, in);
+            rc = separate<Inks, Opt::minus_one, false>(st, step_index, x, in);
         }
     }
     if (rc != pd::kStatusOk) {

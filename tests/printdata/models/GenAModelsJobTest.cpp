@@ -1,7 +1,7 @@
 // The QM01HT, QM02HT and QM03HT bundles of the application tree: each loads with its principal
 // class, finds its own resource folder and PrintSettings.ini, and its entry answers what the
 // generation-A job road answers for the same record over the same resources and the same
-// engine, leaving no job file when the job fails.
+// engine, writing the same job, and leaving no job file when the job fails.
 #include "gen-a/job/CHTMW.h"
 
 #include "gen-a/engine/EngineEntry.h"
@@ -113,9 +113,17 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
             // Refused by the bundle's settings for want of a print-mode row, so they were read.
             EXPECT_EQ(road, kHTMWInvalid);
         }
+        const std::vector<uint8_t> roadJob =
+            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
+        fs::remove(job());
         EXPECT_EQ(entry->MakePrnFileEx(&r), road);
         if (road != kHTMWOK) {
             EXPECT_TRUE(noJobFiles());
+        } else {
+            // The same job byte for byte: the bundle's own copy of the road and of the kernels
+            // (for QM03HT the kernels built with the separation out of line) gives this
+            // process's dots.
+            EXPECT_EQ(hl::test::ReadFileBytes(job()), roadJob);
         }
         fs::remove(job());
     }
