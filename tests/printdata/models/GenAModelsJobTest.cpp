@@ -108,7 +108,6 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
         setup.makeLink = genA::MakeEngineLink; // the bundle's engine link
         const int32_t road = pd::ToJobResult(
             genA::RunGenAJob(*model, &r, loaded.plugIn->ResourcesPath(), &setup));
-        std::fprintf(stderr, "DBG %s media %u %ux%u -> %d\n", GetParam(), r.media, r.h_res, r.v_res, road);
         if (r.media == 99) {
             // Refused by the bundle's settings for want of a print-mode row, so they were read.
             EXPECT_EQ(road, kHTMWInvalid);
