@@ -17,6 +17,7 @@
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/colour/EncodedResample.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -86,6 +87,17 @@ struct SMB_STRUCT_tag {
     int32_t b;
 };
 static_assert(sizeof(SMB_STRUCT_tag) == 12);
+
+// One level's entry from its dot rates (small, medium, big; shares of a whole dot, 4080): each
+// field the share that dots of its size and larger take. Rates that add up to more than a dot, or
+// fall below none, are held to that range, so a damaged resource cannot steer a kernel past its
+// threshold tables; valid rates never reach the bounds.
+inline SMB_STRUCT_tag CumulativeRates(int64_t small, int64_t medium, int64_t big) {
+    auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 4080)); };
+    return SMB_STRUCT_tag{held(small + medium + big), held(medium + big), held(big)};
+}
+// The one-bit entry: one rate for every field.
+inline SMB_STRUCT_tag SingleRate(int64_t rate) { return CumulativeRates(0, 0, rate); }
 
 // A start position in the dither mask (mask columns, mask rows).
 struct HV_STRUCT_tag {

@@ -630,8 +630,7 @@ int32_t alt_set_color_smb_tbl(SMB_STRUCT_tag (*smb)[3][512], uint32_t (*dot_rate
                 rows[L][k] = k < 3 ? static_cast<uint32_t>(work[L][k]) : 0;
             }
             const int32_t s = work[L][0], m = work[L][1], bg = work[L][2];
-            const SMB_STRUCT_tag e =
-                out_bits == 2 ? SMB_STRUCT_tag{s + m + bg, m + bg, bg} : SMB_STRUCT_tag{s, s, s};
+            const SMB_STRUCT_tag e = out_bits == 2 ? CumulativeRates(s, m, bg) : SingleRate(s);
             smb[plane][1][2 * L] = e;
             smb[plane][1][2 * L + 1] = e;
         }

@@ -369,9 +369,8 @@ int32_t buildFromBlock(HT_STRUCT_tag* ht, const SlutData& d) {
                 rate[j] = LoadLE16(sml.data + 2 * static_cast<size_t>(level * count + j));
                 state->dot_rate[k][level][j] = static_cast<uint32_t>(rate[j]);
             }
-            const SMB_STRUCT_tag entry =
-                count == 3 ? SMB_STRUCT_tag{rate[0] + rate[1] + rate[2], rate[1] + rate[2], rate[2]}
-                           : SMB_STRUCT_tag{rate[0], rate[0], rate[0]};
+            const SMB_STRUCT_tag entry = count == 3 ? CumulativeRates(rate[0], rate[1], rate[2])
+                                                    : SingleRate(rate[0]);
             state->smb[k][1][2 * level] = entry;
             state->smb[k][1][2 * level + 1] = entry;
         }

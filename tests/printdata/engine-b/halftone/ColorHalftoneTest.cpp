@@ -27,8 +27,8 @@ int32_t fakeSmb(SMB_STRUCT_tag (*smb)[3][512], uint32_t (*dot_rate)[256][8], con
             dot_rate[p][L][0] = static_cast<uint32_t>(s);
             dot_rate[p][L][1] = out_bits == 2 ? static_cast<uint32_t>(m) : 0;
             dot_rate[p][L][2] = out_bits == 2 ? static_cast<uint32_t>(b) : 0;
-            const SMB_STRUCT_tag e =
-                out_bits == 2 ? SMB_STRUCT_tag{s + m + b, m + b, b} : SMB_STRUCT_tag{s, s, s};
+            // Built as the dot-size module builds its entries (rates past a dot held to one).
+            const SMB_STRUCT_tag e = out_bits == 2 ? CumulativeRates(s, m, b) : SingleRate(s);
             smb[p][1][2 * L] = e;
             smb[p][1][2 * L + 1] = e;
         }

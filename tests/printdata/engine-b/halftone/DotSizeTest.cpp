@@ -8,6 +8,7 @@
 #include "reswriter/DotSizeWriter.h"
 
 #include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -373,7 +374,9 @@ TEST_F(DotSizeTest, LevelCodesInterpolateBetweenRows) {
         EXPECT_EQ(m_planes->dot_rate[0][i][0], uint32_t(c.s)) << i;
         EXPECT_EQ(m_planes->dot_rate[0][i][1], uint32_t(c.m)) << i;
         EXPECT_EQ(m_planes->dot_rate[0][i][2], uint32_t(c.b)) << i;
-        EXPECT_EQ(m_planes->smb[0][1][2 * i + 1].s, c.s + c.m + c.b) << i;
+        // The last row's rates add up to more than a whole dot (4080): its threshold is held to
+        // a dot, so the kernels' threshold tables are never read past their end.
+        EXPECT_EQ(m_planes->smb[0][1][2 * i + 1].s, std::min(c.s + c.m + c.b, 4080)) << i;
     }
 }
 
