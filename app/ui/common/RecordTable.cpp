@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
@@ -62,24 +63,77 @@ void SetRecordColumnWidths(QTableView* table, const Value& widths) {
 }
 
 namespace {
-// The widest cell of the column, as its delegate asks for it.
-int CellsWidth(QTableView* table, int column) {
-    const QAbstractItemModel* model = table->model();
+QStyleOptionViewItem CellOption(QTableView* table) {
     QStyleOptionViewItem option;
     option.initFrom(table->viewport());
     option.font = table->font();
     option.fontMetrics = QFontMetrics(option.font);
     const int icon = table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table);
     option.decorationSize = table->iconSize().isValid() ? table->iconSize() : QSize(icon, icon);
+    return option;
+}
+
+// The narrowest width at which the cell's delegate shows its text whole in at most two lines:
+// its one-line width where the delegate does not wrap, or where the text has no break.
+int CellWidth(QAbstractItemDelegate* delegate, QStyleOptionViewItem option,
+              const QModelIndex& index) {
+    option.rect = QRect();
+    const QSize line = delegate->sizeHint(option, index);
+    auto fitsAt = [&](int width) {
+        option.rect = QRect(0, 0, width, line.height());
+        const QSize need = delegate->sizeHint(option, index);
+        return need.width() <= width && need.height() <= 2 * line.height();
+    };
+    // A delegate that does not wrap needs its one-line width at any width it is given.
+    int low = 1;
+    int high = line.width();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (fitsAt(mid)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return high;
+}
+
+// The widest cell of the column, as its delegate asks for it.
+int CellsWidth(QTableView* table, int column) {
+    const QAbstractItemModel* model = table->model();
+    const QStyleOptionViewItem option = CellOption(table);
     int widest = 0;
     for (int row = 0; model != nullptr && row < model->rowCount(table->rootIndex()); ++row) {
         const QModelIndex index = model->index(row, column, table->rootIndex());
         if (!table->isRowHidden(row) && !index.data(Qt::DisplayRole).toString().isEmpty()) {
-            const QSize cell = table->itemDelegateForIndex(index)->sizeHint(option, index);
-            widest = std::max(widest, cell.width());
+            widest = std::max(widest, CellWidth(table->itemDelegateForIndex(index), option, index));
         }
     }
     return widest + (table->showGrid() ? 1 : 0);
+}
+
+// Rows as tall as their cells need at their columns' widths (never lower).
+void FitRowsNow(QTableView* table) {
+    const QAbstractItemModel* model = table->model();
+    if (model == nullptr) {
+        return;
+    }
+    QStyleOptionViewItem option = CellOption(table);
+    for (int row = 0; row < model->rowCount(table->rootIndex()); ++row) {
+        int tallest = 0;
+        for (int column = 0; column < model->columnCount(table->rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, table->rootIndex());
+            if (table->isColumnHidden(column) || index.data(Qt::DisplayRole).toString().isEmpty()) {
+                continue;
+            }
+            option.rect = QRect(0, 0, table->columnWidth(column), table->rowHeight(row));
+            tallest = std::max(tallest,
+                               table->itemDelegateForIndex(index)->sizeHint(option, index).height());
+        }
+        if (tallest > table->rowHeight(row)) {
+            table->setRowHeight(row, tallest);
+        }
+    }
 }
 
 void FitColumnsNow(QTableView* table) {
@@ -96,9 +150,16 @@ void FitColumnsNow(QTableView* table) {
             total += stretched ? fit : header->sectionSize(c);
         }
     }
+    FitRowsNow(table);
     QHeaderView* rows = table->verticalHeader();
     const int vertical = rows->isVisible() ? rows->width() : 0;
-    const int wanted = total + vertical + 2 * table->frameWidth();
+    // Rows taller than the view bring its vertical scroll bar, which takes room from the columns.
+    QScrollBar* bar = table->verticalScrollBar();
+    const bool scrolls = table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                         (bar->isVisible() || rows->length() > table->viewport()->height());
+    const int scrollBar =
+        scrolls ? table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0;
+    const int wanted = total + vertical + scrollBar + 2 * table->frameWidth();
     if (wanted > table->minimumWidth()) {
         table->setMinimumWidth(wanted);
     }
@@ -120,6 +181,11 @@ void FitColumnsToTexts(QTableView* table) {
     QObject::connect(model, &QAbstractItemModel::layoutChanged, table, refit);
     // A cell whose text changes in place (the drying time left) can outgrow its column.
     QObject::connect(model, &QAbstractItemModel::dataChanged, table, refit);
+    // A vertical scroll bar that comes takes room from the columns.
+    QObject::connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, table, refit);
+    // A column the operator narrows wraps its texts onto more lines.
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
+                     [table] { FitRowsNow(table); });
 }
 
 RecordTableModel::RecordTableModel(std::function<std::string()> printer, bool newRow,
