@@ -11,7 +11,9 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QEvent>
 #include <algorithm>
+#include <vector>
 
 namespace hl {
 
@@ -98,21 +100,25 @@ int CellWidth(QAbstractItemDelegate* delegate, QStyleOptionViewItem option,
     return high;
 }
 
-// The widest cell of the column, as its delegate asks for it.
-int CellsWidth(QTableView* table, int column) {
+// The widest cell of the column, as its delegate asks for it: at one line, or (`twoLines`) at
+// the width at which each text takes at most two lines.
+int CellsWidth(QTableView* table, int column, bool twoLines) {
     const QAbstractItemModel* model = table->model();
-    const QStyleOptionViewItem option = CellOption(table);
+    QStyleOptionViewItem option = CellOption(table);
     int widest = 0;
     for (int row = 0; model != nullptr && row < model->rowCount(table->rootIndex()); ++row) {
         const QModelIndex index = model->index(row, column, table->rootIndex());
         if (!table->isRowHidden(row) && !index.data(Qt::DisplayRole).toString().isEmpty()) {
-            widest = std::max(widest, CellWidth(table->itemDelegateForIndex(index), option, index));
+            QAbstractItemDelegate* delegate = table->itemDelegateForIndex(index);
+            option.rect = QRect();
+            widest = std::max(widest, twoLines ? CellWidth(delegate, option, index)
+                                               : delegate->sizeHint(option, index).width());
         }
     }
     return widest + (table->showGrid() ? 1 : 0);
 }
 
-// Rows as tall as their cells need at their columns' widths (never lower).
+// Rows as tall as their cells need at their columns' widths, at least the default height.
 void FitRowsNow(QTableView* table) {
     const QAbstractItemModel* model = table->model();
     if (model == nullptr) {
@@ -120,7 +126,7 @@ void FitRowsNow(QTableView* table) {
     }
     QStyleOptionViewItem option = CellOption(table);
     for (int row = 0; row < model->rowCount(table->rootIndex()); ++row) {
-        int tallest = 0;
+        int tallest = table->verticalHeader()->defaultSectionSize();
         for (int column = 0; column < model->columnCount(table->rootIndex()); ++column) {
             const QModelIndex index = model->index(row, column, table->rootIndex());
             if (table->isColumnHidden(column) || index.data(Qt::DisplayRole).toString().isEmpty()) {
@@ -130,7 +136,7 @@ void FitRowsNow(QTableView* table) {
             tallest = std::max(tallest,
                                table->itemDelegateForIndex(index)->sizeHint(option, index).height());
         }
-        if (tallest > table->rowHeight(row)) {
+        if (tallest != table->rowHeight(row)) {
             table->setRowHeight(row, tallest);
         }
     }
@@ -138,16 +144,34 @@ void FitRowsNow(QTableView* table) {
 
 void FitColumnsNow(QTableView* table) {
     QHeaderView* header = table->horizontalHeader();
-    int total = 0;
-    for (int c = 0; c < header->count(); ++c) {
+    const int count = header->count();
+    std::vector<int> line(static_cast<std::size_t>(count), 0);
+    std::vector<int> fit(static_cast<std::size_t>(count), 0);
+    int lineTotal = 0;
+    for (int c = 0; c < count; ++c) {
         if (!header->isSectionHidden(c)) {
-            const int fit = std::max(header->sectionSizeHint(c), CellsWidth(table, c));
-            if (fit > header->sectionSize(c)) {
-                header->resizeSection(c, fit);
+            const auto i = static_cast<std::size_t>(c);
+            line[i] = std::max(header->sectionSizeHint(c), CellsWidth(table, c, false));
+            fit[i] = std::max(header->sectionSizeHint(c), CellsWidth(table, c, true));
+            const bool stretched = header->stretchLastSection() && c == count - 1;
+            lineTotal += stretched ? line[i] : std::max(line[i], header->sectionSize(c));
+        }
+    }
+    // One line where the view has the room for it; else the wrapping columns take two lines, a
+    // column at its one-line width (this fit's) narrowed back to its two-line width.
+    const bool roomy = lineTotal <= table->viewport()->width();
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        if (!header->isSectionHidden(c)) {
+            const auto i = static_cast<std::size_t>(c);
+            const int want = roomy ? line[i] : fit[i];
+            if (want > header->sectionSize(c) ||
+                (!roomy && fit[i] < line[i] && header->sectionSize(c) == line[i])) {
+                header->resizeSection(c, want);
             }
             // A stretched last column is as wide as the table leaves it: it asks only its fit.
-            const bool stretched = header->stretchLastSection() && c == header->count() - 1;
-            total += stretched ? fit : header->sectionSize(c);
+            const bool stretched = header->stretchLastSection() && c == count - 1;
+            total += stretched || fit[i] < line[i] ? fit[i] : header->sectionSize(c);
         }
     }
     FitRowsNow(table);
@@ -164,6 +188,26 @@ void FitColumnsNow(QTableView* table) {
         table->setMinimumWidth(wanted);
     }
 }
+} // namespace
+
+namespace {
+// Fits the table's columns again when its view changes width.
+class ViewportResizeFit : public QObject {
+public:
+    explicit ViewportResizeFit(QTableView* table) : QObject(table), m_table(table) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && !m_fitting) {
+            m_fitting = true;
+            FitColumnsNow(m_table);
+            m_fitting = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* m_table;
+    bool m_fitting = false;
+};
 } // namespace
 
 void FitColumnsToTexts(QTableView* table) {
@@ -183,6 +227,8 @@ void FitColumnsToTexts(QTableView* table) {
     QObject::connect(model, &QAbstractItemModel::dataChanged, table, refit);
     // A vertical scroll bar that comes takes room from the columns.
     QObject::connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, table, refit);
+    // The view's room decides between one line and two.
+    table->viewport()->installEventFilter(new ViewportResizeFit(table));
     // A column the operator narrows wraps its texts onto more lines.
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
                      [table] { FitRowsNow(table); });
