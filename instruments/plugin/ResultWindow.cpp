@@ -6,13 +6,17 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace hl::instr {
 
 namespace {
 
 constexpr int kLineHeight = 30;
+constexpr int kSide = 20;      // the window's margin left and right
+constexpr int kColumnGap = 10; // between a line's caption and its value
 
 } // namespace
 
@@ -38,6 +42,7 @@ ResultWindow::ResultWindow(std::unique_ptr<ResultView> view, const std::string& 
     if (withFile) {
         m_fileCaption = new QLabel(Q(Localized(texts, "File Caption")), this);
         m_fileName = new QLabel(this);
+        m_fileName->setTextFormat(Qt::PlainText);
     }
     m_uvLabel = new QLabel(Q(Localized(texts, "Bundle_oLabelUV")), this);
     m_uvState = new QLabel(this);
@@ -51,26 +56,62 @@ ResultWindow::ResultWindow(std::unique_ptr<ResultView> view, const std::string& 
 
 void ResultWindow::setUp(const Value& sheet) {
     m_view->initWithSheetDic(sheet);
-    const QSize content = m_view->bestContentSize();
-    setFixedSize(content);
-    const QSize viewSize = m_view->getContentSize();
-    m_panel->changeViewSize(viewSize + QSize(20, 20));
+    m_panel->changeViewSize(m_view->getContentSize() + QSize(20, 20));
     m_panel->setColorIndex(3);
     m_panel->setHighlight(true);
-    // Top to bottom: caption, panel, file line, UV line, buttons.
-    const int width = content.width();
-    m_caption->setGeometry(20, 10, width - 40, 20);
-    m_panel->move(20, 40);
-    int y = 40 + viewSize.height() + 30;
+    layOut();
+}
+
+void ResultWindow::layOut() {
+    // The view's best content size, wider where a text needs it (never past the screen's
+    // available width) and taller by the lines a caption wider than that wraps onto.
+    const QSize content = m_view->bestContentSize();
+    const QSize viewSize = m_view->getContentSize();
+    const int uvWidth = std::max(150, m_uvLabel->sizeHint().width() + kColumnGap);
+    int textWidth = std::max(m_caption->sizeHint().width(), uvWidth + m_uvState->sizeHint().width());
+    int captionWidth = 0;
     if (m_withFile) {
-        m_fileCaption->setGeometry(20, y, 100, 20);
-        m_fileName->setGeometry(120, y, width - 140, 20);
+        captionWidth = std::max(100, m_fileCaption->sizeHint().width() + kColumnGap);
+        m_fileName->setText(m_fullFileName);
+        textWidth = std::max(textWidth, captionWidth + m_fileName->sizeHint().width());
+    }
+    int width = std::max(content.width(), textWidth + 2 * kSide);
+    if (const QScreen* s = screen(); s != nullptr) {
+        // Room for the window's frame besides.
+        width = std::min(width,
+                         std::max(content.width(), s->availableGeometry().width() - 2 * kSide));
+    }
+    const int room = width - 2 * kSide;
+    m_caption->setWordWrap(m_caption->sizeHint().width() > room);
+    const int captionHeight =
+        m_caption->wordWrap() ? std::max(kLineHeight - 10, m_caption->heightForWidth(room))
+                              : kLineHeight - 10;
+    const int extra = captionHeight - (kLineHeight - 10);
+    setFixedSize(width, content.height() + extra);
+    // Top to bottom: caption, panel, file line, UV line, buttons.
+    m_caption->setGeometry(kSide, 10, room, captionHeight);
+    m_panel->move((width - (viewSize.width() + 20)) / 2, 40 + extra);
+    int y = 40 + extra + viewSize.height() + 30;
+    if (m_withFile) {
+        m_fileCaption->setGeometry(kSide, y, captionWidth, 20);
+        const int nameRoom = room - captionWidth;
+        // A name longer than the screen allows keeps its start and end; the whole name is its
+        // tool tip.
+        const int frame = m_fileName->sizeHint().width() -
+                          m_fileName->fontMetrics().horizontalAdvance(m_fullFileName);
+        const bool fits = m_fileName->sizeHint().width() <= nameRoom;
+        m_fileName->setText(fits ? m_fullFileName
+                                 : m_fileName->fontMetrics().elidedText(
+                                       m_fullFileName, Qt::ElideMiddle, nameRoom - frame));
+        m_fileName->setToolTip(fits ? QString() : m_fullFileName);
+        m_fileName->setGeometry(kSide + captionWidth, y, nameRoom, 20);
         y += kLineHeight;
     }
-    m_uvLabel->setGeometry(20, y, 150, 20);
-    m_uvState->setGeometry(170, y, width - 190, 20);
-    m_cancel->setGeometry(width - 200, content.height() - 40, 85, 28);
-    m_ok->setGeometry(width - 105, content.height() - 40, 85, 28);
+    m_uvLabel->setGeometry(kSide, y, uvWidth, 20);
+    m_uvState->setGeometry(kSide + uvWidth, y, room - uvWidth, 20);
+    const int bottom = height() - 40;
+    m_cancel->setGeometry(width - 200, bottom, 85, 28);
+    m_ok->setGeometry(width - 105, bottom, 85, 28);
 }
 
 void ResultWindow::stayOver(QWidget* window) {
@@ -87,12 +128,15 @@ void ResultWindow::stayOver(QWidget* window) {
 
 void ResultWindow::setFileName(const std::string& name) {
     if (m_fileName != nullptr) {
-        m_fileName->setText(Q(name));
+        m_fullFileName = Q(name);
+        m_fileName->setText(m_fullFileName);
+        layOut();
     }
 }
 
 void ResultWindow::setUV(bool uv) {
     m_uvState->setText(Q(Localized(m_texts, uv ? "Bundle_oLabelUV_On" : "Bundle_oLabelUV_Off")));
+    layOut();
 }
 
 } // namespace hl::instr

@@ -2,7 +2,8 @@
 
 // The result window of the plug-ins that measure a whole chart (DTP70, measurement file): a
 // caption, optionally the measurement file's name, the measured-patch view on its rounded panel,
-// the UV line, and OK and Cancel. Its content size is the view's best content size; it runs
+// the UV line, and OK and Cancel. Its size is the view's best content size, wider where its
+// texts need it (up to the screen's available width; a caption wider than that wraps); it runs
 // modally (OK answers 1, Cancel 0). Main thread only.
 
 #include "foundation/IniText.h"
@@ -31,6 +32,8 @@ public:
 
     // Shapes the view from the sheet dictionary and sizes the window to it.
     void setUp(const Value& sheet);
+    // The measurement file's name, the window widened to it (a name wider than the screen
+    // allows is shown with its middle elided and whole in the tool tip).
     void setFileName(const std::string& name);
     void setUV(bool uv);
     // Keeps the window over `window`'s window (its transient parent), so that it and the open
@@ -48,6 +51,9 @@ private:
     ResultWindow(std::unique_ptr<ResultView> view, const std::string& title,
                  const StringTable* texts, bool withFile);
 
+    // Sizes the window to the view and its texts and places its parts.
+    void layOut();
+
     const StringTable* m_texts;
     bool m_withFile;
     ResultView* m_view;
@@ -55,6 +61,7 @@ private:
     QLabel* m_caption;
     QLabel* m_fileCaption = nullptr;
     QLabel* m_fileName = nullptr;
+    QString m_fullFileName;
     QLabel* m_uvLabel;
     QLabel* m_uvState;
     QPushButton* m_ok;

@@ -7,10 +7,13 @@
 
 #include <QColor>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QEvent>
 #include <algorithm>
+#include <vector>
 
 namespace hl {
 
@@ -62,47 +65,149 @@ void SetRecordColumnWidths(QTableView* table, const Value& widths) {
 }
 
 namespace {
-// The widest cell of the column, as its delegate asks for it.
-int CellsWidth(QTableView* table, int column) {
-    const QAbstractItemModel* model = table->model();
+QStyleOptionViewItem CellOption(QTableView* table) {
     QStyleOptionViewItem option;
     option.initFrom(table->viewport());
     option.font = table->font();
     option.fontMetrics = QFontMetrics(option.font);
     const int icon = table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table);
     option.decorationSize = table->iconSize().isValid() ? table->iconSize() : QSize(icon, icon);
+    return option;
+}
+
+// The narrowest width at which the cell's delegate shows its text whole in at most two lines:
+// its one-line width where the delegate does not wrap, or where the text has no break.
+int CellWidth(QAbstractItemDelegate* delegate, QStyleOptionViewItem option,
+              const QModelIndex& index) {
+    option.rect = QRect();
+    const QSize line = delegate->sizeHint(option, index);
+    auto fitsAt = [&](int width) {
+        option.rect = QRect(0, 0, width, line.height());
+        const QSize need = delegate->sizeHint(option, index);
+        return need.width() <= width && need.height() <= 2 * line.height();
+    };
+    // A delegate that does not wrap needs its one-line width at any width it is given.
+    int low = 1;
+    int high = line.width();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (fitsAt(mid)) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    return high;
+}
+
+// The widest cell of the column, as its delegate asks for it: at one line, or (`twoLines`) at
+// the width at which each text takes at most two lines.
+int CellsWidth(QTableView* table, int column, bool twoLines) {
+    const QAbstractItemModel* model = table->model();
+    QStyleOptionViewItem option = CellOption(table);
     int widest = 0;
     for (int row = 0; model != nullptr && row < model->rowCount(table->rootIndex()); ++row) {
         const QModelIndex index = model->index(row, column, table->rootIndex());
         if (!table->isRowHidden(row) && !index.data(Qt::DisplayRole).toString().isEmpty()) {
-            const QSize cell = table->itemDelegateForIndex(index)->sizeHint(option, index);
-            widest = std::max(widest, cell.width());
+            QAbstractItemDelegate* delegate = table->itemDelegateForIndex(index);
+            option.rect = QRect();
+            widest = std::max(widest, twoLines ? CellWidth(delegate, option, index)
+                                               : delegate->sizeHint(option, index).width());
         }
     }
     return widest + (table->showGrid() ? 1 : 0);
 }
 
-void FitColumnsNow(QTableView* table) {
-    QHeaderView* header = table->horizontalHeader();
-    int total = 0;
-    for (int c = 0; c < header->count(); ++c) {
-        if (!header->isSectionHidden(c)) {
-            const int fit = std::max(header->sectionSizeHint(c), CellsWidth(table, c));
-            if (fit > header->sectionSize(c)) {
-                header->resizeSection(c, fit);
+// Rows as tall as their cells need at their columns' widths, at least the default height.
+void FitRowsNow(QTableView* table) {
+    const QAbstractItemModel* model = table->model();
+    if (model == nullptr) {
+        return;
+    }
+    QStyleOptionViewItem option = CellOption(table);
+    for (int row = 0; row < model->rowCount(table->rootIndex()); ++row) {
+        int tallest = table->verticalHeader()->defaultSectionSize();
+        for (int column = 0; column < model->columnCount(table->rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, table->rootIndex());
+            if (table->isColumnHidden(column) || index.data(Qt::DisplayRole).toString().isEmpty()) {
+                continue;
             }
-            // A stretched last column is as wide as the table leaves it: it asks only its fit.
-            const bool stretched = header->stretchLastSection() && c == header->count() - 1;
-            total += stretched ? fit : header->sectionSize(c);
+            option.rect = QRect(0, 0, table->columnWidth(column), table->rowHeight(row));
+            tallest = std::max(tallest,
+                               table->itemDelegateForIndex(index)->sizeHint(option, index).height());
+        }
+        if (tallest != table->rowHeight(row)) {
+            table->setRowHeight(row, tallest);
         }
     }
+}
+
+void FitColumnsNow(QTableView* table) {
+    QHeaderView* header = table->horizontalHeader();
+    const int count = header->count();
+    std::vector<int> line(static_cast<std::size_t>(count), 0);
+    std::vector<int> fit(static_cast<std::size_t>(count), 0);
+    int lineTotal = 0;
+    for (int c = 0; c < count; ++c) {
+        if (!header->isSectionHidden(c)) {
+            const auto i = static_cast<std::size_t>(c);
+            line[i] = std::max(header->sectionSizeHint(c), CellsWidth(table, c, false));
+            fit[i] = std::max(header->sectionSizeHint(c), CellsWidth(table, c, true));
+            const bool stretched = header->stretchLastSection() && c == count - 1;
+            lineTotal += stretched ? line[i] : std::max(line[i], header->sectionSize(c));
+        }
+    }
+    // One line where the view has the room for it; else the wrapping columns take two lines, a
+    // column at its one-line width (this fit's) narrowed back to its two-line width.
+    const bool roomy = lineTotal <= table->viewport()->width();
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        if (!header->isSectionHidden(c)) {
+            const auto i = static_cast<std::size_t>(c);
+            const int want = roomy ? line[i] : fit[i];
+            if (want > header->sectionSize(c) ||
+                (!roomy && fit[i] < line[i] && header->sectionSize(c) == line[i])) {
+                header->resizeSection(c, want);
+            }
+            // A stretched last column is as wide as the table leaves it: it asks only its fit.
+            const bool stretched = header->stretchLastSection() && c == count - 1;
+            total += stretched || fit[i] < line[i] ? fit[i] : header->sectionSize(c);
+        }
+    }
+    FitRowsNow(table);
     QHeaderView* rows = table->verticalHeader();
     const int vertical = rows->isVisible() ? rows->width() : 0;
-    const int wanted = total + vertical + 2 * table->frameWidth();
+    // Rows taller than the view bring its vertical scroll bar, which takes room from the columns.
+    QScrollBar* bar = table->verticalScrollBar();
+    const bool scrolls = table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+                         (bar->isVisible() || rows->length() > table->viewport()->height());
+    const int scrollBar =
+        scrolls ? table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0;
+    const int wanted = total + vertical + scrollBar + 2 * table->frameWidth();
     if (wanted > table->minimumWidth()) {
         table->setMinimumWidth(wanted);
     }
 }
+} // namespace
+
+namespace {
+// Fits the table's columns again when its view changes width.
+class ViewportResizeFit : public QObject {
+public:
+    explicit ViewportResizeFit(QTableView* table) : QObject(table), m_table(table) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && !m_fitting) {
+            m_fitting = true;
+            FitColumnsNow(m_table);
+            m_fitting = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* m_table;
+    bool m_fitting = false;
+};
 } // namespace
 
 void FitColumnsToTexts(QTableView* table) {
@@ -120,6 +225,13 @@ void FitColumnsToTexts(QTableView* table) {
     QObject::connect(model, &QAbstractItemModel::layoutChanged, table, refit);
     // A cell whose text changes in place (the drying time left) can outgrow its column.
     QObject::connect(model, &QAbstractItemModel::dataChanged, table, refit);
+    // A vertical scroll bar that comes takes room from the columns.
+    QObject::connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, table, refit);
+    // The view's room decides between one line and two.
+    table->viewport()->installEventFilter(new ViewportResizeFit(table));
+    // A column the operator narrows wraps its texts onto more lines.
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
+                     [table] { FitRowsNow(table); });
 }
 
 RecordTableModel::RecordTableModel(std::function<std::string()> printer, bool newRow,

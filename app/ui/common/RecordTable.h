@@ -34,7 +34,10 @@ const std::vector<std::string>& RecordColumnWidthKeys();
 void SetRecordColumnWidths(QTableView* table, const Value& widths);
 // Widens each column of `table` (never narrows one) to its title and to the texts of its rows,
 // now and whenever the model's rows change, and keeps the table wide enough for all of its
-// columns, so that no cell is cut and no horizontal scroll bar shows.
+// columns, so that no cell is cut and no horizontal scroll bar shows. Where the view lacks the
+// room for every text on one line, a column whose cells wrap (paper, quality, comment) asks only
+// the width at which each of its texts takes at most two lines; rows are as tall as the lines
+// their cells take. Fitted again when the view changes width.
 void FitColumnsToTexts(QTableView* table);
 
 class RecordTableModel : public QAbstractTableModel {

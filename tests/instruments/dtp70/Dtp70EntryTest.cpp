@@ -1,9 +1,11 @@
 #include "instruments/dtp70/Dtp70Entry.h"
 
 #include "InstrTestSupport.h"
+#include "TextFit.h"
 #include "instruments/xds/XdsSimulator.h"
 #include "support/QtTestApp.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -114,7 +116,12 @@ TEST_F(Dtp70EntryTest, AScanAgainstTheSimulator) {
     HostArrays arrays;
     arrays.attach(info);
     int marked = 0;
-    ui.modal = [&](QDialog&) {
+    std::vector<std::string> cut{"not shown"};
+    ui.modal = [&](QDialog& window) {
+        window.show();
+        QApplication::processEvents();
+        cut = CutTexts(&window); // the measured chart's caption whole
+        window.hide();
         for (int i = 0; i < 7 * 17; ++i) {
             marked += entry->resultWindow()->view()->isMarked(i) ? 1 : 0;
         }
@@ -124,6 +131,7 @@ TEST_F(Dtp70EntryTest, AScanAgainstTheSimulator) {
     ui.answer("OPE0006", "YES Button");
     ASSERT_EQ(entry->DoGetData(&info), kMRDOk);
     EXPECT_GT(marked, 0);
+    EXPECT_EQ(cut, std::vector<std::string>{});
     EXPECT_EQ(arrays.sample[0], 50.0);
     EXPECT_EQ(arrays.sample[1], 1.5);
     EXPECT_EQ(entry->DoFinish(&info), kMRDOk);

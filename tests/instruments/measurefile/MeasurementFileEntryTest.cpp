@@ -1,6 +1,7 @@
 #include "instruments/measurefile/MeasurementFileEntry.h"
 
 #include "InstrTestSupport.h"
+#include "TextFit.h"
 #include "instruments/common/InstrumentCodes.h"
 #include "instruments/plugin/MeasurementFile.h"
 #include "instruments/plugin/PlugInUi.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QScreen>
 #include <QLabel>
 #include <QWindow>
 #include <cstdio>
@@ -139,8 +141,8 @@ protected:
         ASSERT_EQ(info.m_lNumOfSets, kOwn);
     }
     // Picks the file in the open panel and reads it.
-    int32_t measure(const std::string& text) {
-        const fs::path file = scratch / "measured" / "chart.txt";
+    int32_t measure(const std::string& text, const std::string& name = "chart.txt") {
+        const fs::path file = scratch / "measured" / name;
         WriteFileText(file, text);
         ui.file = file;
         EXPECT_EQ(entry.DoStart(&info), kMRDOk);
@@ -169,8 +171,10 @@ TEST_F(MeasurementFileEntryTest, AFileOf231RowsMeasuresTheChartOf210) {
     };
     ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "name", "L", "a", "b"})), kMRDOk);
     EXPECT_EQ(host.results(), std::vector<int32_t>{kMRDOk});
-    // 11 rows of 21 as columns: 299 x 492, and the window 60 x 210 larger.
-    EXPECT_EQ(windowSize, QSize(299 + 60, 492 + 210));
+    // 11 rows of 21 as columns: 299 x 492, and the window 210 taller and at least 60 wider (more
+    // where its caption needs it).
+    EXPECT_EQ(windowSize.height(), 492 + 210);
+    EXPECT_GE(windowSize.width(), 299 + 60);
     EXPECT_EQ(info.m_usMeasFilter, 1);
     // The own patches come back in chart order, the ID row taken out.
     for (int i : {0, 1, 20, 100, 209}) {
@@ -179,6 +183,41 @@ TEST_F(MeasurementFileEntryTest, AFileOf231RowsMeasuresTheChartOf210) {
         EXPECT_NEAR(arrays.sample[i * 3 + 2], lab[2], 1e-9) << i;
     }
     EXPECT_EQ(arrays.target[3], PatchLab(1)[0]);
+}
+
+// The measured chart's caption and the file's name are shown whole, the window widened to them;
+// a name too long for the screen keeps the window on the screen and is whole in its tool tip.
+TEST_F(MeasurementFileEntryTest, TheMeasuredChartsTextsFitItsWindow) {
+    start();
+    const struct {
+        std::string name;
+        bool whole; // shown as it is
+    } cases[] = {{"chart.txt", true},
+                 {"MIRAL QM04 Premium Glossy Photo Paper calibration chart 2026-12-28.txt", true},
+                 {std::string(240, 'x') + ".txt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> cut;
+        QString shown;
+        QString tip;
+        QRect frame;
+        ui.modal = [&](QDialog& window) {
+            window.show();
+            QApplication::processEvents();
+            cut = CutTexts(&window);
+            shown = entry.resultWindow()->fileName()->text();
+            tip = entry.resultWindow()->fileName()->toolTip();
+            frame = window.frameGeometry();
+            window.hide();
+            return 1;
+        };
+        ASSERT_EQ(measure(MeasurementFile(kWithId, {"id", "name", "L", "a", "b"}), c.name),
+                  kMRDOk);
+        EXPECT_EQ(cut, std::vector<std::string>{});
+        EXPECT_EQ(shown == QString::fromStdString(c.name), c.whole) << shown.toStdString();
+        EXPECT_EQ(tip, c.whole ? QString() : QString::fromStdString(c.name));
+        EXPECT_LE(frame.width(), QApplication::primaryScreen()->availableGeometry().width());
+    }
 }
 
 // The result window stays over the host's window, as the open panel (a sheet on it) does, so

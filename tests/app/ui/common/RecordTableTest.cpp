@@ -2,10 +2,15 @@
 
 #include "../screens/ScreensTestSupport.h"
 #include "records/ClbFileFunctions.h"
+#include "support/QtTestApp.h"
 #include "ui/config/CfgListController.h"
+#include "ui/controls/IconedCell.h"
 #include "ui/manual/ManListController.h"
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <string>
 
 namespace hl::test {
@@ -21,6 +26,53 @@ TEST(DryingLeftTextTest, TheMinutesWithTheirUnit) {
                           Case{"30", "30 min"}, Case{":", ""}, Case{"", ""}}) {
         SCOPED_TRACE(c.store);
         EXPECT_EQ(DryingLeftText(c.store).toStdString(), c.shown);
+    }
+}
+
+// Where the view lacks the room for one line, the wrapping columns (paper, quality, comment) ask
+// only the width at which each text takes at most two lines, and the row grows to those lines
+// (a word wider than that keeps its one-line width; the other columns keep theirs); where the
+// view has the room, every text keeps one line.
+TEST(FitColumnsToTextsTest, WrappingColumnsTakeTwoLinesWhereTheViewLacksTheRoom) {
+    App();
+    struct Case {
+        const char* text;
+        int column;    // of RecordColumnIdentifiers()
+        bool narrower; // than the text's one-line width, in a narrow view
+    };
+    for (const int viewWidth : {150, 1200}) {
+        for (const Case& c : {Case{"Superfein (2880 x 1440 dpi)", 1, true},
+                              Case{"Premium Glossy Photo Paper", 0, true},
+                              Case{"Hochglanzfotopapierpremiumqualitaet", 0, false},
+                              Case{"Superfein (2880 x 1440 dpi)", 4, true},
+                              Case{"30 min", 3, false}}) {
+            SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(viewWidth));
+            QStandardItemModel model(1, 6);
+            model.setItem(0, c.column, new QStandardItem(QString::fromUtf8(c.text)));
+            IconedTableView table;
+            table.setModel(&model);
+            table.awakeFromNib(RecordColumnIdentifiers());
+            table.horizontalHeader()->setMinimumSectionSize(1);
+            for (int column = 0; column < 6; ++column) {
+                table.setColumnWidth(column, 1);
+            }
+            table.setMaximumWidth(viewWidth);
+            table.resize(viewWidth, 200);
+            table.show();
+            FitColumnsToTexts(&table);
+            QApplication::processEvents();
+            const QModelIndex index = model.index(0, c.column);
+            QAbstractItemDelegate* delegate = table.itemDelegateForIndex(index);
+            QStyleOptionViewItem option;
+            option.initFrom(table.viewport());
+            const QSize line = delegate->sizeHint(option, index);
+            option.rect = QRect(0, 0, table.columnWidth(c.column), table.rowHeight(0));
+            const QSize need = delegate->sizeHint(option, index);
+            EXPECT_LE(need.width(), table.columnWidth(c.column));
+            EXPECT_LE(need.height(), table.rowHeight(0));
+            EXPECT_EQ(table.columnWidth(c.column) < line.width(), c.narrower && viewWidth < 1000)
+                << table.columnWidth(c.column) << " of " << line.width();
+        }
     }
 }
 

@@ -9,7 +9,10 @@
 #include "TextFit.h"
 #include "settings/Language.h"
 #include "ui/main/SharedSheets.h"
+#include "ui/controls/IconedCell.h"
+#include "ui/manual/ManListController.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -18,6 +21,7 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include <string_view>
@@ -151,6 +155,26 @@ TEST_F(ScreenLayoutTest, NothingIsCutOrOutOfViewInAnyLanguage) {
     ASSERT_NE(QGuiApplication::primaryScreen()->geometry().height() *
                   QGuiApplication::primaryScreen()->devicePixelRatio(),
               800);
+    // Real record rows on the record lists: one of every print quality the printer offers, the
+    // longest names among them, shown in each language in its own words.
+    launchIn(kLanguages[0]);
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    const int qualities = m_manual->oManPopupQuality->count();
+    ASSERT_GT(qualities, 1);
+    for (int quality = 0; quality < qualities; ++quality) {
+        printOnManual(quality);
+    }
+    // A record of each quality the pop-up offers for the paper chosen, and the new-record row.
+    QAbstractItemModel* records = m_manual->list().tableView()->model();
+    ASSERT_GE(records->rowCount(), 3);
+    std::vector<std::string> shown;
+    for (int row = 0; row < records->rowCount(); ++row) {
+        shown.push_back(records->data(records->index(row, 1)).toString().toStdString());
+    }
+    for (const char* quality : {"Fine (1440 x 720 dpi)", "Super Fine (2880 x 1440 dpi)"}) {
+        EXPECT_NE(std::find(shown.begin(), shown.end(), quality), shown.end()) << quality;
+    }
+
     for (const Language& language : kLanguages) {
         SCOPED_TRACE(language.folder);
         launchIn(language);
