@@ -334,7 +334,7 @@ void ink_halftone_ed1(const PlaneArgs& a) {
     EdLayer L{a.err[0]};
     L.countdown = Rules::kCountdown;
     LineWords<1> out(a);
-    int32_t last = 0;
+    int32_t last = -1; // no cell: the rows keep what the line pair above left
     walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
                                     const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
@@ -365,8 +365,10 @@ void ink_halftone_ed1(const PlaneArgs& a) {
         out.advance();
     });
     out.finish(st);
-    L.E[last] = L.W;
-    L.E[last + 1] = L.R;
+    if (last >= 0) {
+        L.E[last] = L.W;
+        L.E[last + 1] = L.R;
+    }
 }
 
 // The error diffusion of one plane with two bits per dot: big dots by the dither mask, then the
@@ -384,7 +386,7 @@ void ink_halftone_ed2(const PlaneArgs& a) {
     EdLayer small{a.err[1]};
     medium.countdown = small.countdown = Rules::kCountdown;
     LineWords<2> out(a);
-    int32_t last = 0;
+    int32_t last = -1; // no cell: the rows keep what the line pair above left
     walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
                                     const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
@@ -423,10 +425,12 @@ void ink_halftone_ed2(const PlaneArgs& a) {
         out.advance();
     });
     out.finish(st);
-    medium.E[last] = medium.W;
-    medium.E[last + 1] = medium.R;
-    small.E[last] = small.W;
-    small.E[last + 1] = small.R;
+    if (last >= 0) {
+        medium.E[last] = medium.W;
+        medium.E[last + 1] = medium.R;
+        small.E[last] = small.W;
+        small.E[last + 1] = small.R;
+    }
 }
 
 // --- Separation -------------------------------------------------------------------------------
