@@ -123,8 +123,9 @@ struct LineWords {
     HL_KERNEL_INLINE void advance() {
         d += 2;
         if (d == kPixelsPerWord<Bits>) {
-            storeLE(out[0] + q, w[0]);
+            // Line 1 first: with one line both pointers are line 0's, whose dots must win.
             storeLE(out[1] + q, w[1]);
+            storeLE(out[0] + q, w[0]);
             q += 4;
             d = 0;
             w[0] = w[1] = 0;
@@ -144,8 +145,8 @@ struct LineWords {
             w[1] &= ~pixel;
         }
         if (d != 0) {
-            storeLE(out[0] + q, w[0], nb);
             storeLE(out[1] + q, w[1], nb);
+            storeLE(out[0] + q, w[0], nb);
         } else if (e == ppw - 1 && q > 0) {
             constexpr uint8_t keep = Bits == 1 ? 0xFE : 0xFC;
             out[0][q - 1] &= keep;
