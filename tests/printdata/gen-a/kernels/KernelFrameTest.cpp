@@ -281,6 +281,30 @@ TEST(KernelFrame, AUniformBandSplitAtAnEvenColumnGivesTheSameBytes) {
     }
 }
 
+// Seven-ink direct input (type 8) in an eight-plane module: plane 7 has no ink of its own and
+// gets none, whatever an earlier band left in its words; the input's planes are filled.
+TEST(KernelFrame, SevenInkDirectInputLeavesNoStaleInkInPlaneSeven) {
+    KernelStateA k(16, 8, 2, 8);
+    COLOR_HT_STRUCT_tag& st = *k.st;
+    for (int32_t p = 0; p < kPlanes; ++p) {
+        std::fill(st.ink_line[p], st.ink_line[p] + 9, 0xDEADBEEFu);
+    }
+    k.inkInput([](int32_t b) { return 10 + b; }, 8);
+    const uint8_t* lines[4] = {k.in[0].data(), k.in[1].data(), nullptr, nullptr};
+    st.in_lines = lines;
+    st.run_x = 0;
+    st.run_pixels = 16;
+    ASSERT_EQ(input_ink_direct(&st), 0);
+    static constexpr int32_t kPlaneOfByte[7] = {0, 4, 1, 5, 2, 3, 6};
+    for (int32_t c = 0; c < 8; ++c) {
+        for (int32_t b = 0; b < 7; ++b) {
+            EXPECT_EQ(st.ink_line[kPlaneOfByte[b]][c], uint32_t(10 + b) * 0x01010101u);
+        }
+        EXPECT_EQ(st.ink_line[7][c], 0u) << "cell " << c;
+    }
+    EXPECT_EQ(st.ink_line[7][8], 0xDEADBEEFu) << "nothing past the run";
+}
+
 // --- Start cell ---------------------------------------------------------------------------------
 
 // A start cell inside the left transition, 10 columns past its start of a 64-column transition:
