@@ -275,7 +275,13 @@ HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, int32_t s, int32_t m, 
     if constexpr (Bits == 1) {
         return uint32_t(cell < b);
     } else {
-        return cell < b ? 3u : cell < m ? 2u : cell < s ? 1u : 0u;
+        // The largest size whose rate exceeds the cell, without a branch on the (random) mask
+        // value; equal to big, else medium, else small, whatever the rates' order.
+        const uint32_t big = uint32_t(cell < b) * 3u;
+        const uint32_t medium = uint32_t(cell < m) * 2u;
+        const uint32_t small = uint32_t(cell < s);
+        const uint32_t bm = big > medium ? big : medium;
+        return bm > small ? bm : small;
     }
 }
 template <int Bits>
