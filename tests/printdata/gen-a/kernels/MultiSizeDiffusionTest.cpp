@@ -128,6 +128,66 @@ TEST(MultiSizeDiffusion, MatchesTheCellRulesOverSeveralLinePairs) {
     }
 }
 
+// Cells whose totals sit on both sides of every edge of the case table (64, 128, 384, 576, 768,
+// 1536, 3392, 6529 and 10240 and the full 16320), flat and as edge cells of four rates, in both
+// passes: the kernel and the oracle agree on every dot and error entry.
+TEST(MultiSizeDiffusion, TotalsOnEveryCaseEdge) {
+    // Level v of the tables has the rate kRate[v] in both passes (no big dots).
+    static constexpr int32_t kRate[] = {0,    16,   17,   32,   33,   96,   97,   144,  145,
+                                        192,  193,  384,  385,  848,  849,  1632, 1633, 2560,
+                                        2561, 4079, 4080, 1,    2,    3};
+    constexpr int32_t kCount = int32_t(sizeof kRate / sizeof kRate[0]);
+    auto fill = [&](EdPlane& e) {
+        for (auto& slot : e.k.st->smb) {
+            for (int32_t t = 0; t < 2; ++t) {
+                for (int32_t v = 0; v < 256; ++v) {
+                    const int32_t r = kRate[v % kCount];
+                    slot[t][v] = {r, r, 0};
+                }
+            }
+        }
+    };
+    EdPlane kernel(960, 0, 0), oracle(960, 0, 0);
+    fill(kernel);
+    fill(oracle);
+    // Flat cells of each level, then edge cells whose four rates add to 6528, 6529, 10240,
+    // 10241, 16319 and the light edges 64/65 and 128/129 off the multiples of four.
+    std::vector<uint32_t> cells;
+    std::vector<bool> edge;
+    for (int32_t v = 1; v < 21; ++v) {
+        cells.push_back(uint32_t(v));
+        edge.push_back(false);
+    }
+    auto four = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        return a << 24 | b << 16 | c << 8 | d;
+    };
+    const uint32_t edges[] = {four(15, 15, 15, 15), four(15, 15, 15, 16), four(17, 17, 17, 17),
+                              four(17, 17, 17, 18), four(19, 20, 20, 20), four(1, 1, 1, 1),
+                              four(1, 1, 1, 21),    four(3, 3, 3, 3),     four(3, 3, 3, 21),
+                              four(20, 20, 20, 20), four(0, 0, 0, 0)};
+    for (uint32_t w : edges) {
+        cells.push_back(w);
+        edge.push_back(true);
+    }
+    for (int32_t pair = 0; pair < 8; ++pair) {
+        std::fill(kernel.edges.begin(), kernel.edges.end(), 0u);
+        for (size_t i = 0; i < kernel.cells.size(); ++i) {
+            const size_t j = ((i / 6) * 7 + size_t(pair) * 3) % cells.size(); // runs of six
+            kernel.cells[i] = oracle.cells[i] = cells[j];
+            if (edge[j]) {
+                kernel.edges[i / 32] |= 1u << (i % 32);
+            }
+        }
+        oracle.edges = kernel.edges;
+        kern::ink_halftone_ed2<kern::ModuleOptions<2, 10>::ed>(kernel.args(0, 960, 0, 0, 0));
+        test::oracleEdMS(oracle.args(0, 960, 0, 0, 0));
+        for (int32_t l = 0; l < 2; ++l) {
+            ASSERT_EQ(kernel.line[l], oracle.line[l]) << "line pair " << pair << " line " << l;
+        }
+        ASSERT_EQ(kernel.k.err, oracle.k.err) << "error rows after line pair " << pair;
+    }
+}
+
 // A call without cells (an empty run at the line's even end) leaves both error rows as the line
 // pair above left them, in the one- and the two-bit diffusions and the hybrid.
 TEST(MultiSizeDiffusion, CallWithoutCellsLeavesTheRows) {
