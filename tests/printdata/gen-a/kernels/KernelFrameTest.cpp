@@ -163,6 +163,28 @@ TEST(KernelFrame, ALineAtTheLastVerticalBoundIsRefusedUntouched) {
     EXPECT_EQ(k.band(8, 0, 32), 0);
 }
 
+// A line inside the upper vertical transition blends slot 2 of every table from the border
+// table to the body table, all three thresholds of the two-bit tables.
+TEST(KernelFrame, VerticalTransitionBlendsAllThreeThresholds) {
+    KernelStateA k(32, 10, 2);
+    for (auto& slot : k.st->smb) {
+        slot[0][100] = {1000, 800, 400};
+        slot[1][100] = {3000, 2000, 1000};
+        slot[2][100] = {7, 7, 7};
+    }
+    V_BORDER_INFO_STRUCT_tag& v = k.st->v_border;
+    v.blend[1] = v.zone[1] = 0;
+    v.blend[2] = v.zone[2] = 64;
+    k.inkInput([](int32_t) { return 100; });
+    ASSERT_EQ(k.band(16, 0, 32), 0);
+    // w = (64 - 16) x 32 / 64 = 24: (8 x body + 24 x border) / 32.
+    for (const auto& slot : k.st->smb) {
+        EXPECT_EQ(slot[2][100].s, (8 * 3000 + 24 * 1000) / 32);
+        EXPECT_EQ(slot[2][100].m, (8 * 2000 + 24 * 800) / 32);
+        EXPECT_EQ(slot[2][100].b, (8 * 1000 + 24 * 400) / 32);
+    }
+}
+
 // --- Ordered dither of a ten-plane band ---------------------------------------------------------
 
 // The input byte of each plane in ten-ink direct input.
