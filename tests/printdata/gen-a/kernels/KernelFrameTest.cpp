@@ -107,11 +107,11 @@ TEST(KernelFrame, SetRealHtAreaFollowsItsStepsForEveryRun) {
         int32_t width, lb, lt, rt, rb;
     };
     const Borders cases[] = {
-        {40, 0, 0, 0, 0},    // the job road's areas
-        {41, 3, 5, 7, 2},    // odd widths everywhere
-        {40, 4, 20, 18, 4},  // overlapping transitions, even midpoint 22
-        {40, 3, 20, 15, 3},  // overlapping transitions, odd midpoint 21 moved to 22
-        {30, 10, 0, 0, 10},  // borders only
+        {40, 0, 0, 0, 0},   // the job road's areas
+        {41, 3, 5, 7, 2},   // odd widths everywhere
+        {40, 4, 20, 18, 4}, // overlapping transitions, even midpoint 22
+        {40, 3, 20, 15, 3}, // overlapping transitions, odd midpoint 21 moved to 22
+        {30, 10, 0, 0, 10}, // borders only
     };
     for (const Borders& b : cases) {
         KernelStateA k(b.width, 10, 2);
@@ -384,7 +384,7 @@ TEST(KernelFrame, PhaseOneStartCellByte) {
     }
 }
 
-// --- Separation's tables --------------------------------------------------------------------------
+// --- Separation's tables -----------------------------------------------------------------------
 
 // Tag 0x55 sends a pixel (an edge cell's) or a flat cell (by its upper-left pixel) to the first
 // table, any other tag to the second; the inline form's flat cells always read the first.
@@ -394,9 +394,9 @@ TEST(KernelFrame, SeparationTagRouting) {
         bool edge, inline_form;
         uint32_t level; // plane 0 of the first pixel: 4 x grid 50 from the first table, 0x77
     };
-    const Case cases[] = {{0x55, false, false, 200},     {0x54, false, false, 0x77},
-                          {0x54, false, true, 200},      {0x55, true, false, 200},
-                          {0x56, true, false, 0x77},     {0x56, true, true, 0x77}};
+    const Case cases[] = {{0x55, false, false, 200}, {0x54, false, false, 0x77},
+                          {0x54, false, true, 200},  {0x55, true, false, 200},
+                          {0x56, true, false, 0x77}, {0x56, true, true, 0x77}};
     for (const Case& c : cases) {
         KernelStateA k(16, 10, 2, 0);
         COLOR_HT_STRUCT_tag& st = *k.st;
@@ -416,8 +416,7 @@ TEST(KernelFrame, SeparationTagRouting) {
         }
         st.run_x = 0;
         st.run_pixels = 2;
-        const uint8_t* in[4] = {k.in[0].data(), k.in[1].data(), k.sel[0].data(),
-                                k.sel[1].data()};
+        const uint8_t* in[4] = {k.in[0].data(), k.in[1].data(), k.sel[0].data(), k.sel[1].data()};
         const int32_t rc = c.inline_form
                                ? kern::rgb2_cmyk<10, kern::MinusOne::Reduce, true>(&st, 0, 0, in)
                                : kern::rgb2_cmyk<10, kern::MinusOne::Reduce, false>(&st, 0, 0, in);

@@ -55,8 +55,16 @@ struct EdPlane {
         st.start_bit = phase;
         kern::build_line_area(&st);
         EXPECT_EQ(set_real_ht_area(&st, x, band), 0);
-        return kern::PlaneArgs{&st,  band, {w0, w1}, st.smb[1], 1, (phase + 1) & ~1, 36,
-                               cells.data(), edges.data(), {line[0].data() + 4, line[1].data() + 4},
+        return kern::PlaneArgs{&st,
+                               band,
+                               {w0, w1},
+                               st.smb[1],
+                               1,
+                               (phase + 1) & ~1,
+                               36,
+                               cells.data(),
+                               edges.data(),
+                               {line[0].data() + 4, line[1].data() + 4},
                                {st.err_row_a[0], st.err_row_b[0]}};
     }
 };
@@ -67,12 +75,18 @@ enum class Tone { Light, Heavier, Mid, Dense, Mixed, Gaps };
 uint32_t RandomCell(std::mt19937& g, Tone tone, bool edge) {
     auto level = [&]() -> uint32_t {
         switch (tone) {
-        case Tone::Light: return g() % 11;              // 4 x 10 v up to 400
-        case Tone::Heavier: return 8 + g() % 14;         // 320 .. 840
-        case Tone::Mid: return 18 + g() % 70;            // forms C and D
-        case Tone::Dense: return 80 + g() % 176;         // form E and the full cell
-        case Tone::Mixed: return g() % 4 == 0 ? 0 : g() % 256;
-        case Tone::Gaps: return g() % 8 != 0 ? 0 : g() % 120;
+        case Tone::Light:
+            return g() % 11; // 4 x 10 v up to 400
+        case Tone::Heavier:
+            return 8 + g() % 14; // 320 .. 840
+        case Tone::Mid:
+            return 18 + g() % 70; // forms C and D
+        case Tone::Dense:
+            return 80 + g() % 176; // form E and the full cell
+        case Tone::Mixed:
+            return g() % 4 == 0 ? 0 : g() % 256;
+        case Tone::Gaps:
+            return g() % 8 != 0 ? 0 : g() % 120;
         }
         return 0;
     };
@@ -133,9 +147,9 @@ TEST(MultiSizeDiffusion, MatchesTheCellRulesOverSeveralLinePairs) {
 // passes: the kernel and the oracle agree on every dot and error entry.
 TEST(MultiSizeDiffusion, TotalsOnEveryCaseEdge) {
     // Level v of the tables has the rate kRate[v] in both passes (no big dots).
-    static constexpr int32_t kRate[] = {0,    16,   17,   32,   33,   96,   97,   144,  145,
-                                        192,  193,  384,  385,  848,  849,  1632, 1633, 2560,
-                                        2561, 4079, 4080, 1,    2,    3};
+    static constexpr int32_t kRate[] = {0,    16,   17,   32,   33,   96,  97,  144,
+                                        145,  192,  193,  384,  385,  848, 849, 1632,
+                                        1633, 2560, 2561, 4079, 4080, 1,   2,   3};
     constexpr int32_t kCount = int32_t(sizeof kRate / sizeof kRate[0]);
     auto fill = [&](EdPlane& e) {
         for (auto& slot : e.k.st->smb) {
