@@ -500,11 +500,17 @@ BENCHMARK(BM_ColourKernel720)->Args({0, 1});
 // B less black, their least; light inks at half strength and two at a quarter; 1 the RGB page
 // through the separation; 2 the same through the pre-twice separation). Items are ink positions
 // (pixels x rows x inks); bytes are input bytes.
-void BM_ColourKernelA(benchmark::State& state) {
+void colourKernelABands(benchmark::State& state, int32_t bits) {
     constexpr int32_t kWidth = 5952;
     const bool direct = state.range(0) == 0;
-    hl::genA::test::KernelStateA k(kWidth, 10, 1, direct ? 10 : 0);
+    hl::genA::test::KernelStateA k(kWidth, 10, bits, direct ? 10 : 0);
     k.st->inline_convert = state.range(0) == 2 ? 1 : 0;
+    if (bits == 2) {
+        // Three distinct cumulative rates: small, medium and big dots all in play.
+        k.tables([](int32_t v) {
+            return hl::genA::SMB_STRUCT_tag{std::min(4080, 16 * v), 10 * v, 4 * v};
+        });
+    }
     const std::vector<uint8_t> rgb = hl::bench::chartRow(kWidth);
     for (int32_t x = 0; x < kWidth; ++x) {
         const int32_t c = 255 - rgb[size_t(x) * 3], m = 255 - rgb[size_t(x) * 3 + 1],
@@ -535,7 +541,18 @@ void BM_ColourKernelA(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 10);
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * (direct ? 10 : 3));
 }
+void BM_ColourKernelA(benchmark::State& state) {
+    colourKernelABands(state, 1);
+}
 BENCHMARK(BM_ColourKernelA)->DenseRange(0, 2);
+
+// Generation A's ked4i6d_D_MODE1x1_COLOR_10 (two bits per dot, ten planes: big dots by the mask,
+// medium and small dots by two diffusion passes) on the same band and input, with small, medium
+// and big rates of 16, 10 and 4 times the level.
+void BM_ColourKernelA2(benchmark::State& state) {
+    colourKernelABands(state, 2);
+}
+BENCHMARK(BM_ColourKernelA2)->DenseRange(0, 2);
 
 // Monochrome-photo band drivers of two bits per dot on the same A4-wide 1440 dpi band of the
 // chart-like page, read as gray, with dot-size tables rising with the level, through the

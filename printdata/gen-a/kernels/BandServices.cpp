@@ -170,6 +170,14 @@ int32_t input_ink_direct(COLOR_HT_STRUCT_tag* st) {
             }
         }
     }
+    // The module's planes that the input carries no ink for (plane 7 of seven-ink input in an
+    // eight-plane module) get no ink, never the words an earlier band left.
+    const int32_t planes = std::min(st->ink_num, kPlanes);
+    for (int32_t p = 0; p < planes; ++p) {
+        if (std::find(layout->plane, layout->plane + inks, p) == layout->plane + inks) {
+            std::fill(st->ink_line[p], st->ink_line[p] + pairs, 0u);
+        }
+    }
     return pd::kStatusOk;
 }
 

@@ -123,8 +123,9 @@ struct LineWords {
     HL_KERNEL_INLINE void advance() {
         d += 2;
         if (d == kPixelsPerWord<Bits>) {
-            storeLE(out[0] + q, w[0]);
+            // Line 1 first: with one line both pointers are line 0's, whose dots must win.
             storeLE(out[1] + q, w[1]);
+            storeLE(out[0] + q, w[0]);
             q += 4;
             d = 0;
             w[0] = w[1] = 0;
@@ -144,8 +145,8 @@ struct LineWords {
             w[1] &= ~pixel;
         }
         if (d != 0) {
-            storeLE(out[0] + q, w[0], nb);
             storeLE(out[1] + q, w[1], nb);
+            storeLE(out[0] + q, w[0], nb);
         } else if (e == ppw - 1 && q > 0) {
             constexpr uint8_t keep = Bits == 1 ? 0xFE : 0xFC;
             out[0][q - 1] &= keep;
@@ -274,7 +275,13 @@ HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, int32_t s, int32_t m, 
     if constexpr (Bits == 1) {
         return uint32_t(cell < b);
     } else {
-        return cell < b ? 3u : cell < m ? 2u : cell < s ? 1u : 0u;
+        // The largest size whose rate exceeds the cell, without a branch on the (random) mask
+        // value; equal to big, else medium, else small, whatever the rates' order.
+        const uint32_t big = uint32_t(cell < b) * 3u;
+        const uint32_t medium = uint32_t(cell < m) * 2u;
+        const uint32_t small = uint32_t(cell < s);
+        const uint32_t bm = big > medium ? big : medium;
+        return bm > small ? bm : small;
     }
 }
 template <int Bits>
@@ -334,7 +341,7 @@ void ink_halftone_ed1(const PlaneArgs& a) {
     EdLayer L{a.err[0]};
     L.countdown = Rules::kCountdown;
     LineWords<1> out(a);
-    int32_t last = 0;
+    int32_t last = -1; // no cell: the rows keep what the line pair above left
     walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
                                     const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
@@ -365,8 +372,10 @@ void ink_halftone_ed1(const PlaneArgs& a) {
         out.advance();
     });
     out.finish(st);
-    L.E[last] = L.W;
-    L.E[last + 1] = L.R;
+    if (last >= 0) {
+        L.E[last] = L.W;
+        L.E[last + 1] = L.R;
+    }
 }
 
 // The error diffusion of one plane with two bits per dot: big dots by the dither mask, then the
@@ -384,7 +393,7 @@ void ink_halftone_ed2(const PlaneArgs& a) {
     EdLayer small{a.err[1]};
     medium.countdown = small.countdown = Rules::kCountdown;
     LineWords<2> out(a);
-    int32_t last = 0;
+    int32_t last = -1; // no cell: the rows keep what the line pair above left
     walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
                                     const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
@@ -423,10 +432,12 @@ void ink_halftone_ed2(const PlaneArgs& a) {
         out.advance();
     });
     out.finish(st);
-    medium.E[last] = medium.W;
-    medium.E[last + 1] = medium.R;
-    small.E[last] = small.W;
-    small.E[last + 1] = small.R;
+    if (last >= 0) {
+        medium.E[last] = medium.W;
+        medium.E[last + 1] = medium.R;
+        small.E[last] = small.W;
+        small.E[last + 1] = small.R;
+    }
 }
 
 // --- Separation -------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // Whole QM01HT jobs over generation A's real engine (the engine entry, the colour management and
 // the colour halftone engine over the authored resource set): a chart at 720 x 720 with one bit
-// a dot, decoded as the printer reads it into exactly the planes the engine handed to the
-// writer, and the same job twice in one process giving the same dots.
+// a dot and with the bundle's own two bits a dot, decoded as the printer reads it into exactly
+// the planes the engine handed to the writer, and the same job twice in one process giving the
+// same dots.
 #include "gen-a/engine/EngineEntry.h"
 
 #include "ChartJobFixture.h"
@@ -139,6 +140,45 @@ TEST_F(WholeJobTest, AOneBitJobAt720DecodesToTheEnginesPlanesTheSameTwice) {
     ASSERT_EQ(run(second), kPdOk);
     EXPECT_EQ(second.planes.lines, first.planes.lines);
     EXPECT_EQ(test::ReadFileBytes(job()), bytes);
+}
+
+// The bundle's own 720 x 720 mode: two bits a dot through the ten-ink two-bit 1x1 module (its
+// planes frozen, so that a change of the module's dots shows), one band of a plane four dots a
+// byte on the page where the job decoder finds it.
+TEST_F(WholeJobTest, ATwoBitJobAt720DecodesToTheEnginesPlanes) {
+    const std::string settings = res::GenAPrintSettings();
+    ASSERT_NE(settings.find("=7, 0, 107, 720, 720, 0, 0, 1, 0, 2, 16, -1, 0"), std::string::npos);
+    test::WriteFileText(m_resources / "PrintSettings.ini", settings);
+    WatchedEngine engine;
+    ASSERT_EQ(run(engine), kPdOk);
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(job());
+    const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
+    for (const auto& e : d.errors) {
+        ADD_FAILURE() << e.offset << ": " << e.message;
+    }
+    EXPECT_EQ(d.h_res, 720);
+    EXPECT_EQ(d.v_res, 720);
+    EXPECT_EQ(d.pages, 1);
+    ASSERT_EQ(engine.planes.lines.size(), size_t(kLength) * 2);
+    EXPECT_EQ(engine.planes.planeBytes, (kWidth * 2 * 2 + 7) / 8);
+    ASSERT_NO_FATAL_FAILURE(test::ExpectPlanesOnThePage(
+        d, engine.planes, 2, int32_t(float(720 * 3) / 25.4f), kTenInkColours));
+    EXPECT_GE(test::InkedPlanes(engine.planes), 8);
+    // Some dot of every size is printed.
+    uint32_t sizes = 0;
+    for (const auto& line : engine.planes.lines) {
+        for (uint8_t b : line) {
+            for (int32_t i = 0; i < 8; i += 2) {
+                sizes |= 1u << ((b >> i) & 3);
+            }
+        }
+    }
+    EXPECT_EQ(sizes, 0xFu);
+    std::vector<uint8_t> all;
+    for (const auto& line : engine.planes.lines) {
+        all.insert(all.end(), line.begin(), line.end());
+    }
+    EXPECT_EQ(test::Fnv1a64(all), 0xE30D00FE00472ECAull) << "the frozen planes of the two-bit job";
 }
 
 } // namespace
