@@ -94,7 +94,7 @@ public:
     }
 
     // The bytes from `from` on equal to byte `from`, at most `limit` (from < n, limit >= 1).
-    int32_t runLength(int32_t from, int32_t limit) const {
+    [[gnu::always_inline]] int32_t runLength(int32_t from, int32_t limit) const {
         int32_t at = from;
         // The raster's last position is always clear, so the walk stops within the words.
         for (;;) {
@@ -112,7 +112,7 @@ public:
     // The first p from `at` on where at least k (2 to 128) equal bytes start, or the raster's
     // length: the first position whose k - 1 pair bits are all set, 64 - (k - 2) positions a step
     // while k - 1 bits fit a word. A run that began before `at` counts from `at`.
-    int32_t repeatStart(int32_t at, int32_t k) const {
+    [[gnu::always_inline]] int32_t repeatStart(int32_t at, int32_t k) const {
         if (k > kWordRuns) {
             return repeatStartLong(at, k);
         }
@@ -136,7 +136,7 @@ private:
     static constexpr size_t kStackWords = (kMaxHeaderCount + 1) / 64 + 2;
 
     // The 64 pair bits from position p on (p <= n + 63; those past the raster are clear).
-    uint64_t bitsFrom(int32_t p) const {
+    [[gnu::always_inline]] uint64_t bitsFrom(int32_t p) const {
         const size_t w = static_cast<size_t>(p) / 64;
         const int32_t s = p % 64;
         if (w + 1 >= m_count) {
@@ -177,11 +177,13 @@ private:
 // repeat(n, byte) and literal(bytes, n) and keeps the total. A repeat is a run of at least c equal
 // bytes (at most 128 in one record); a literal goes on over the shorter runs up to the next such
 // run, at most 127 bytes.
-template <bool Plus, class Out>
-int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out out) {
-    int32_t c = Plus ? compression : -compression;
-    if (c < 2) {
-        c = 2;
+// MinRun 0 takes the minimum run from `compression`; the common minimum of 2 has a copy of its own
+// in which the walk's bit steps are constants.
+template <bool Plus, int32_t MinRun, class Out>
+int32_t encodeRunsWith(const uint8_t* src, int32_t length, int32_t compression, Out out) {
+    int32_t c = MinRun;
+    if constexpr (MinRun == 0) {
+        c = std::max(Plus ? compression : -compression, 2);
     }
     if (length < c) {
         if (length > 0) {
@@ -218,6 +220,13 @@ int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out 
         out.literal(src + pos, d);
         pos += d;
     }
+}
+
+template <bool Plus, class Out>
+int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out out) {
+    const int32_t c = Plus ? compression : -compression;
+    return c <= 2 ? encodeRunsWith<Plus, 2>(src, length, compression, out)
+                  : encodeRunsWith<Plus, 0>(src, length, compression, out);
 }
 
 // Writes the records into a destination of 2 x length bytes. A short literal is copied as one
