@@ -10,6 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace hl::rcg {
 
 struct MRC_OBJ {
@@ -86,11 +90,7 @@ public:
             m_heap = std::make_unique<uint64_t[]>(m_count);
             m_words = m_heap.get();
         }
-        const pd::PairRuns pairs(src, static_cast<size_t>(m_n));
-        for (size_t w = 0; w + 1 < m_count; ++w) {
-            m_words[w] = pairs.word(w);
-        }
-        m_words[m_count - 1] = 0;
+        fill(src);
     }
 
     // The bytes from `from` on equal to byte `from`, at most `limit` (from < n, limit >= 1).
@@ -98,11 +98,11 @@ public:
         int32_t at = from;
         // The raster's last position is always clear, so the walk stops within the words.
         for (;;) {
-            const uint64_t clear = ~bitsFrom(at);
+            const uint64_t clear = ~bitsFrom(at) & kWindowMask;
             if (clear != 0) {
                 return std::min(limit, at + std::countr_zero(clear) + 1 - from);
             }
-            at += 64;
+            at += kWindow;
             if (at - from + 1 >= limit) {
                 return limit;
             }
@@ -110,15 +110,15 @@ public:
     }
 
     // The first p from `at` on where at least k (2 to 128) equal bytes start, or the raster's
-    // length: the first position whose k - 1 pair bits are all set, 64 - (k - 2) positions a step
-    // while k - 1 bits fit a word. A run that began before `at` counts from `at`.
+    // length: the first position whose k - 1 pair bits are all set, kWindow - (k - 2) positions
+    // a step while k - 1 bits fit the window. A run that began before `at` counts from `at`.
     [[gnu::always_inline]] int32_t repeatStart(int32_t at, int32_t k) const {
         if (k > kWordRuns) {
             return repeatStartLong(at, k);
         }
-        const int32_t step = 64 - (k - 2);
+        const int32_t step = kWindow - (k - 2);
         for (; at < m_n; at += step) {
-            const uint64_t x = bitsFrom(at);
+            const uint64_t x = bitsFrom(at) & kWindowMask;
             uint64_t starts = x;
             for (int32_t i = 1; i <= k - 2; ++i) {
                 starts &= x >> i;
@@ -131,12 +131,24 @@ public:
     }
 
 private:
-    // Minimum runs whose pair bits are found by the word step; longer ones go run by run.
+    // A read gives the pair bits of kWindow positions: one unaligned load of the bit array where
+    // its bytes are in the order of its bits, else two words joined.
+    static constexpr bool kByteLoads = std::endian::native == std::endian::little;
+    static constexpr int32_t kWindow = kByteLoads ? 56 : 64;
+    static constexpr uint64_t kWindowMask = kByteLoads ? (uint64_t{1} << 56) - 1 : ~uint64_t{0};
+    // Minimum runs whose pair bits are found by the window step; longer ones go run by run.
     static constexpr int32_t kWordRuns = 33;
     static constexpr size_t kStackWords = (kMaxHeaderCount + 1) / 64 + 2;
 
-    // The 64 pair bits from position p on (p <= n + 63; those past the raster are clear).
+    // The pair bits from position p on (p < n; those past the raster are clear), of which the
+    // first kWindow are read.
     [[gnu::always_inline]] uint64_t bitsFrom(int32_t p) const {
+        if constexpr (kByteLoads) {
+            // The last word is clear and the load of the byte p / 8 stays within the words.
+            uint64_t w;
+            std::memcpy(&w, reinterpret_cast<const uint8_t*>(m_words) + p / 8, 8);
+            return w >> (p % 8);
+        }
         const size_t w = static_cast<size_t>(p) / 64;
         const int32_t s = p % 64;
         if (w + 1 >= m_count) {
@@ -145,16 +157,46 @@ private:
         return (m_words[w] >> s) | ((m_words[w + 1] << 1) << (63 - s));
     }
 
+    // Sixteen positions at a time where the processor has SSE2 (their 16 bits stored as two bytes
+    // of the array, in the order of its bits), the rest one by one; the words past the raster's
+    // pairs are clear.
+    void fill(const uint8_t* src) {
+        const pd::PairRuns pairs(src, static_cast<size_t>(m_n));
+#if defined(__SSE2__)
+        if constexpr (kByteLoads) {
+            std::memset(m_words, 0, m_count * sizeof(uint64_t));
+            auto* bytes = reinterpret_cast<uint8_t*>(m_words);
+            int32_t p = 0;
+            for (; p + 17 <= m_n; p += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p + 1));
+                const auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+                std::memcpy(bytes + p / 8, &bits, 2);
+            }
+            for (; p + 1 < m_n; ++p) {
+                if (src[p] == src[p + 1]) {
+                    bytes[p / 8] = static_cast<uint8_t>(bytes[p / 8] | (1u << (p % 8)));
+                }
+            }
+            return;
+        }
+#endif
+        for (size_t w = 0; w + 1 < m_count; ++w) {
+            m_words[w] = pairs.word(w);
+        }
+        m_words[m_count - 1] = 0;
+    }
+
     int32_t repeatStartLong(int32_t at, int32_t k) const {
         while (at < m_n) {
             int32_t p = at;
-            uint64_t set = bitsFrom(p);
+            uint64_t set = bitsFrom(p) & kWindowMask;
             while (set == 0) {
-                p += 64;
+                p += kWindow;
                 if (p >= m_n) {
                     return m_n;
                 }
-                set = bitsFrom(p);
+                set = bitsFrom(p) & kWindowMask;
             }
             p += std::countr_zero(set);
             const int32_t run = runLength(p, std::min(k, m_n - p));
