@@ -405,4 +405,42 @@ TEST(IracTest, AFailedSendFailsThePageAndTheJobStillFrees) {
     }
 }
 
+// The value query: kind 0 between pages and with a page open, kind 1 with a page open only; the
+// print mode's BRS figures, refused where the mode has no BRS; every other kind and a null record
+// refused. Aborting a job with its page open leaves nothing allocated.
+TEST(IracTest, ValueQueryByKindAndStateAndAbortWithAnOpenPage) {
+    for (const uint8_t brs : {uint8_t{0}, uint8_t{0xFE}}) {
+        RcgJob job(RcgWeave::Pitch2Footer, [brs](hl::res::RcgPrintMode& p) {
+            p.tables[0].brs = brs;
+            p.tables[0].brs_positioning = 1;
+        });
+        ASSERT_EQ(job.start(16, 50), RcgCode::Ok);
+        IRACS_GETVALUE v{};
+        const RcgCode noBrs0 = brs == 0 ? RcgCode::ValueNotInMode : RcgCode::Ok;
+        const RcgCode noBrs1 = brs == 0 ? RcgCode::ValueNotInModeKind1 : RcgCode::Ok;
+        EXPECT_EQ(IRAC_GetValue(job.job, 0, &v), noBrs0);
+        EXPECT_EQ(IRAC_GetValue(job.job, 1, &v), RcgCode::WrongStateValue) << "kind 1 needs a page";
+        EXPECT_EQ(IRAC_GetValue(job.job, 2, &v), RcgCode::BadValueQuery);
+        EXPECT_EQ(IRAC_GetValue(job.job, -1, &v), RcgCode::BadValueQuery);
+        EXPECT_EQ(IRAC_GetValue(job.job, 0, nullptr), RcgCode::BadValueQuery);
+        EXPECT_EQ(IRAC_GetValue(nullptr, 0, &v), RcgCode::BadValueQuery);
+        ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+        v = {};
+        EXPECT_EQ(IRAC_GetValue(job.job, 0, &v), noBrs0);
+        EXPECT_EQ(IRAC_GetValue(job.job, 1, &v), noBrs1);
+        if (brs != 0) {
+            EXPECT_EQ(v.brs, -2) << "sign-extended";
+            EXPECT_EQ(v.brs_positioning, 1);
+            EXPECT_EQ(v.brs_lower, 1) << "the weave has a footer layer";
+            EXPECT_EQ(v.brs_auto_lower, 0);
+            EXPECT_GT(v.lower_position, 0);
+            EXPECT_EQ(v.lower_position % 2, 0);
+        }
+        IRAC_AbortJob(job.job);
+        job.job = nullptr;
+        EXPECT_EQ(job.host.heldBlocks(), 0u);
+        EXPECT_TRUE(job.host.heldResources.empty());
+    }
+}
+
 } // namespace
