@@ -443,4 +443,31 @@ TEST(IracTest, ValueQueryByKindAndStateAndAbortWithAnOpenPage) {
     }
 }
 
+// The colour/monochrome weave over pages of colour, a stretch of black only and colour again: the
+// head switches to its monochrome row and back (at once, or after a restart of the monochrome
+// weave where the colour lies a search window or more ahead; a stretch too short switches not at
+// all), and the printer still prints every input dot exactly once, where the page puts it.
+TEST(IracTest, ColourMonoWeavePrintsEveryDotOnce) {
+    constexpr int32_t kMonoPlane = 3; // the plane of colour 0, the monochrome row's ink
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        for (const auto& [monoFrom, monoTo] : {std::pair{30, 110}, std::pair{9, 60}, std::pair{41, 150}, std::pair{20, 26}, std::pair{0, 90}}) {
+            Page page = RandomPage(37, 170, seed * 101 + static_cast<uint32_t>(monoFrom));
+            for (int32_t y = monoFrom; y < monoTo; ++y) {
+                for (int32_t p = 0; p < kPlanes; ++p) {
+                    if (p != kMonoPlane) {
+                        std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), 0);
+                    }
+                }
+            }
+            RcgJob job(RcgWeave::ColourMono);
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+            ExpectPrinted(job.decode(), page, 0, 0,
+                          "seed " + std::to_string(seed) + " black only " + std::to_string(monoFrom) +
+                              " to " + std::to_string(monoTo),
+                          hl::res::RcgWeavePrintMode(RcgWeave::ColourMono).tables[0].position_base);
+        }
+    }
+}
+
 } // namespace
