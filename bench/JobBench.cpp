@@ -13,6 +13,11 @@
 // --benchmark_filter='Job(Planes)?/QM04HT/h:1440/v:720/lines:2104/threads:1/'. Every "Job/"
 // case runs with the variable removed.
 //
+// "RcgPage/A4/weave:W" is the raster command generator's A4 page at 1440 x 720 of eight 2-bit
+// planes (RcgPage.h, the weave as in bench/RcgBench.cpp), so that one run gives the generator's
+// page beside a model's job for the same page; bench/rcg-ratio.sh runs the two in interleaved
+// rounds and answers the ratio.
+//
 // Reports the wall time per job, the peak resident memory (peak_MiB: the process's high-water
 // mark, reset before each job; growth_MiB: how far it rose during a job), the processor time of
 // one job, every thread's together (job_cpu_s), the job's size (job_MiB) and the chart's bytes a
@@ -22,6 +27,7 @@
 // for its figures alone.
 #include "JobChart.h"
 #include "ProcessMemory.h"
+#include "RcgPage.h"
 #include "RunFolder.h"
 
 // Every generation's job road, in one place.
@@ -334,6 +340,12 @@ constexpr JobCase kPlanesCase{1440, 720, kA4Length, 1};
             }
         }
     }
+    benchmark::RegisterBenchmark("RcgPage/A4", hl::bench::RcgPageA4)
+        ->ArgName("weave")
+        ->Arg(1)
+        ->Arg(2)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     return true;
 }();
 

@@ -95,24 +95,6 @@ public:
         return stop;
     }
 
-private:
-    // The first p from `from` on, before `stop` (at most n), where byte p equals byte p + 1;
-    // `stop` when there is none.
-    size_t nextPair(size_t from, size_t stop) const {
-        size_t w = from / 64;
-        uint64_t set = word(w) >> (from % 64);
-        size_t at = from;
-        while (set == 0) {
-            ++w;
-            at = 64 * w;
-            if (at >= stop) {
-                return stop;
-            }
-            set = word(w);
-        }
-        return std::min(stop, at + size_t(std::countr_zero(set)));
-    }
-
     // The pair bits of positions 64 w to 64 w + 63 (those from n - 1 on clear).
     uint64_t word(size_t w) const {
         const size_t base = 64 * w;
@@ -141,6 +123,24 @@ private:
             bits |= uint64_t(m_src[p] == m_src[p + 1]) << (p - base);
         }
         return bits;
+    }
+
+private:
+    // The first p from `from` on, before `stop` (at most n), where byte p equals byte p + 1;
+    // `stop` when there is none.
+    size_t nextPair(size_t from, size_t stop) const {
+        size_t w = from / 64;
+        uint64_t set = word(w) >> (from % 64);
+        size_t at = from;
+        while (set == 0) {
+            ++w;
+            at = 64 * w;
+            if (at >= stop) {
+                return stop;
+            }
+            set = word(w);
+        }
+        return std::min(stop, at + size_t(std::countr_zero(set)));
     }
 
     const uint8_t* m_src;

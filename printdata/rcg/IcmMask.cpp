@@ -1,5 +1,7 @@
 #include "rcg/IcmMask.h"
 
+#include <cstring>
+
 namespace hl::rcg {
 
 namespace {
@@ -20,6 +22,36 @@ const uint8_t* patternBlock(const uint8_t* set, int32_t size, const ICM_JUMP_STA
     return set + static_cast<size_t>(js.mask_nozzle) * size + wrap(js.mask_value, blocks) * 64;
 }
 
+// The normal routine of repeat 1 over a table that moves no dot into the next byte (every low
+// byte 0, as at a left edge on a byte boundary): each output byte is the table's high byte of its
+// source byte and the carried byte is 0, so the table reduces to a byte map, or to a copy where it
+// keeps every dot. Answers false, writing nothing, for any other table. Looking at the table's
+// 256 entries costs little beside a raster of thousands of bytes.
+bool maskByByteMap(const uint16_t* table, const uint8_t* src, int32_t count, uint8_t* dst) {
+    uint16_t low = 0;
+    bool copy = true;
+    for (int32_t x = 0; x < 256; ++x) {
+        low = static_cast<uint16_t>(low | (table[x] & 0xFF));
+        copy = copy && table[x] == (x << 8);
+    }
+    if (low != 0) {
+        return false;
+    }
+    if (copy) {
+        std::memcpy(dst, src, static_cast<size_t>(count));
+    } else {
+        uint8_t map[256];
+        for (int32_t x = 0; x < 256; ++x) {
+            map[x] = static_cast<uint8_t>(table[x] >> 8);
+        }
+        for (int32_t j = 0; j < count; ++j) {
+            dst[j] = map[src[j]];
+        }
+    }
+    dst[count] = 0;
+    return true;
+}
+
 // The one skeleton of the thirty-five routines: R table reads and an OR per output byte, the
 // member deciding the set read and the pattern ANDed on the two bytes written.
 template <int R, MaskMember K>
@@ -31,6 +63,11 @@ void maskRaster(int32_t m, const uint8_t* src, int32_t start, int32_t count,
     const int32_t ext = jt.jt_ext_count;
     const int32_t step = tableStep(jt);
     const uint16_t* base = js.jump_table + static_cast<size_t>(m) * R * 256;
+    if constexpr (R == 1 && K == MaskMember::Normal) {
+        if (count > 0 && maskByByteMap(base, src, count, dst)) {
+            return;
+        }
+    }
     const uint16_t* extSet = K == MaskMember::Pol1 ? js.ext1 : js.ext2;
     const uint8_t* pattern = nullptr;
     int32_t q = 0;

@@ -441,8 +441,44 @@ void IRAC_EndJob(IRAC_JOB* job) {
     }
     if (job->state == JobState::PageOpen || job->state == JobState::PageFull) {
         MLE_EndPage(job->mle);
+        job->state = JobState::Job;
     }
     destroy(job);
+}
+
+void IRAC_AbortJob(IRAC_JOB* job) { IRAC_EndJob(job); }
+
+RcgCode IRAC_GetValue(IRAC_JOB* job, int32_t kind, IRACS_GETVALUE* value) {
+    if (job == nullptr || value == nullptr || (kind != 0 && kind != 1)) {
+        return RcgCode::BadValueQuery;
+    }
+    const bool pageOpen = job->state == JobState::PageOpen;
+    if (!(pageOpen || (kind == 0 && job->state == JobState::Job))) {
+        return RcgCode::WrongStateValue;
+    }
+    MleObject* mle = job->mle;
+    if (MLE_BRS(mle) == 0) {
+        return kind == 0 ? RcgCode::ValueNotInMode : RcgCode::ValueNotInModeKind1;
+    }
+    if (kind == 0) {
+        value->brs = MLE_BRS(mle);
+        value->brs_upper = MLE_BRSUpper(mle);
+        value->brs_lower = MLE_BRSLower(mle);
+        value->brs_auto_lower = MLE_BRSAutoLower(mle);
+        value->brs_positioning = MLE_BRSPositioning(mle);
+        return RcgCode::Ok;
+    }
+    int32_t gap = 0;
+    int32_t line = 0;
+    if (RcgCode code = MLE_BRSPositioningGap(mle, &gap); code != RcgCode::Ok) {
+        return code;
+    }
+    if (RcgCode code = MLE_BRSCorrectLowerPosition(mle, &line); code != RcgCode::Ok) {
+        return code;
+    }
+    value->positioning_gap = gap;
+    value->lower_position = line;
+    return RcgCode::Ok;
 }
 
 } // namespace hl::rcg

@@ -49,6 +49,18 @@ struct IRACS_DRAWDATA {
     int32_t first_raster;           // page raster number of the first row
 };
 
+// The figures of the print mode's BRS positioning that the value query answers (the microweave
+// logic's BRS queries): kind 0 those of the print mode, kind 1 those of the page's schedule.
+struct IRACS_GETVALUE {
+    int32_t brs;             // kind 0: the print mode's BRS value, sign-extended
+    int32_t brs_upper;       // kind 0: 1 when the first logic has an upper layer
+    int32_t brs_lower;       // kind 0: 1 when the first logic has a footer layer
+    int32_t brs_auto_lower;  // kind 0: 1 when the mode has an automatic-bottom logic
+    int32_t brs_positioning; // kind 0: the first logic's BRS positioning, sign-extended
+    int32_t positioning_gap; // kind 1: MLE_BRSPositioningGap
+    int32_t lower_position;  // kind 1: MLE_BRSCorrectLowerPosition
+};
+
 // The page's mode index 3: an endless page, extended by one page whenever a band reaches its end.
 inline constexpr int32_t kEndlessModeIndex = 3;
 
@@ -66,5 +78,12 @@ RcgCode IRAC_DrawData(IRAC_JOB* job, const IRACS_DRAWDATA* drawdata);
 RcgCode IRAC_EndPage(IRAC_JOB* job);
 // Destroys the job; a page still open is ended first, so nothing is left allocated.
 void IRAC_EndJob(IRAC_JOB* job);
+// Ends a page still open without drawing what remains of it and destroys the job.
+void IRAC_AbortJob(IRAC_JOB* job);
+// The BRS figures of `kind` into `value`, leaving the other kind's fields alone: kind 0 between
+// pages or with a page open, kind 1 with a page open (WrongStateValue otherwise). BadValueQuery
+// for a null argument or another kind; ValueNotInMode (kind 0) and ValueNotInModeKind1 (kind 1)
+// when the print mode has no BRS; the microweave logic's lookup failures as they come.
+RcgCode IRAC_GetValue(IRAC_JOB* job, int32_t kind, IRACS_GETVALUE* value);
 
 } // namespace hl::rcg

@@ -454,4 +454,77 @@ int32_t MLE_BRSPositioning(const MleObject* mle) {
     return t != nullptr ? static_cast<int8_t>(t->brs_positioning) : 0;
 }
 
+
+namespace {
+// The first scheduling table of the resource (F of the BRS queries).
+const RSC_MLE_TABLE* firstTable(const MleObject* mle) {
+    const RSC_MLE_DATA& r = *mle->resource;
+    return r.table_count > 0 ? &r.tables[0] : nullptr;
+}
+
+bool brsFlag0(const MleObject* mle) {
+    const RSC_MLE_TABLE* f = firstTable(mle);
+    return f != nullptr && (f->brs_flags & 1) != 0;
+}
+
+// The head position of pass n of the current schedule for the row farthest up (min_row); the pass
+// record is overwritten, as by every lookup.
+bool headPositionOf(MleObject* mle, int32_t n, int32_t& position) {
+    if (n < 0 || !GetSchedule(mle->schedule, mle->info, mle->row_offset[mle->min_row], n,
+                              mle->resource->pass_cycle)) {
+        return false;
+    }
+    position = mle->info.head_position;
+    return true;
+}
+} // namespace
+
+RcgCode MLE_BRSPositioningGap(MleObject* mle, int32_t* gap) {
+    *gap = 0;
+    const MleSchedule& s = mle->schedule;
+    if (s.mwsw_count > 0 || brsFlag0(mle) || MLE_BRSPositioning(mle) == 0 ||
+        MLE_BRSAutoLower(mle) != 0) {
+        return RcgCode::Ok;
+    }
+    int32_t f = 0;
+    if (const RSC_MLE_LAYER* l = firstLayer(s.table, LayerKind::Normal); l != nullptr && l->feed_count > 0) {
+        const int32_t i = (s.normal_count + l->feed_phase) % l->feed_count;
+        f = l->feeds[i < 0 ? i + l->feed_count : i];
+    }
+    int32_t a = 0;
+    int32_t b = 0;
+    const int32_t after = s.upper_count + s.normal_count;
+    if (!headPositionOf(mle, after, a) || !headPositionOf(mle, after - 1, b)) {
+        return RcgCode::BrsGapLookup;
+    }
+    *gap = f + b - a;
+    return *gap < 0 ? RcgCode::BrsNegativeGap : RcgCode::Ok;
+}
+
+RcgCode MLE_BRSCorrectLowerPosition(MleObject* mle, int32_t* line) {
+    *line = 0;
+    const MleSchedule& s = mle->schedule;
+    const int32_t after = s.upper_count + s.normal_count;
+    int32_t n = 0;
+    if (s.mwsw_count <= 0) {
+        if (brsFlag0(mle) || MLE_BRSAutoLower(mle) != 0 || s.footer_count <= 0) {
+            return RcgCode::Ok;
+        }
+        n = MLE_BRSPositioning(mle) == 0 ? after - 1 : after;
+    } else {
+        // The second layer's feed cycle; a table without one has no lower position.
+        const int32_t feeds = s.table.layer_count >= 2 ? s.table.layers[1].feed_count : 0;
+        if (feeds <= 0) {
+            return RcgCode::BrsLowerLookup;
+        }
+        n = after - ((s.normal_count - 1) % feeds) - 1;
+    }
+    int32_t position = 0;
+    if (!headPositionOf(mle, n, position)) {
+        return RcgCode::BrsLowerLookup;
+    }
+    *line = position > 0 && position % 2 != 0 ? position + 1 : position;
+    return RcgCode::Ok;
+}
+
 } // namespace hl::rcg

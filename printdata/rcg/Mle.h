@@ -135,5 +135,14 @@ int32_t MLE_BRSUpper(const MleObject* mle);
 int32_t MLE_BRSLower(const MleObject* mle);
 int32_t MLE_BRSAutoLower(const MleObject* mle);
 int32_t MLE_BRSPositioning(const MleObject* mle);
+// The gap between the last normal pass and the first pass after the normal region, for a mode
+// positioned by BRS without MWSW passes and without an automatic bottom (else 0): the normal
+// layer's next feed plus the last normal head position minus the next one (BrsNegativeGap when
+// that is negative, BrsGapLookup when a pass is missing). The pass record is overwritten.
+RcgCode MLE_BRSPositioningGap(MleObject* mle, int32_t* gap);
+// The head line (row min_row) from which the lower part of the page is printed, raised to even
+// when odd; 0 when the mode has no such line. BrsLowerLookup when its pass is missing. The pass
+// record is overwritten.
+RcgCode MLE_BRSCorrectLowerPosition(MleObject* mle, int32_t* line);
 
 } // namespace hl::rcg

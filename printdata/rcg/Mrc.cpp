@@ -1,10 +1,18 @@
 #include "rcg/Mrc.h"
 
+#include "common/PairRuns.h"
 #include "foundation/ByteOrder.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace hl::rcg {
 
@@ -70,58 +78,165 @@ RcgCode send(const MRC_OBJ* mrc, const Command& c, RcgCode failure, int32_t endF
     return send(mrc, c.bytes, c.len, endFlag) ? RcgCode::Ok : failure;
 }
 
-// The number of bytes from `at` equal to the byte there, up to 128 and the end of the raster.
-int32_t runAt(const uint8_t* src, int32_t at, int32_t length) {
-    const int32_t limit = length - at < kMaxRepeat ? length - at : kMaxRepeat;
-    const uint64_t all = 0x0101010101010101ull * src[at];
-    int32_t n = 1;
-    while (n + 8 <= limit) {
-        uint64_t w;
-        std::memcpy(&w, src + at + n, 8);
-        if (const uint64_t x = w ^ all; x != 0) {
-            return n + static_cast<int32_t>(std::countr_zero(x) / 8);
+// The pair bits of one raster (bit p set when byte p equals byte p + 1, PairRuns), worked out
+// once before the coder walks it, with a clear word after the last: a raster of short runs then
+// costs a few bit operations a record rather than a walk over its bytes. Rasters up to the
+// longest raster header keep their bits on the stack.
+class RasterPairs {
+public:
+    RasterPairs(const uint8_t* src, int32_t length)
+        : m_n(length > 0 ? length : 0), m_count(static_cast<size_t>(m_n) / 64 + 2) {
+        if (m_count > kStackWords) {
+            m_heap = std::make_unique<uint64_t[]>(m_count);
+            m_words = m_heap.get();
         }
-        n += 8;
+        fill(src);
     }
-    while (n < limit && src[at + n] == src[at]) {
-        ++n;
-    }
-    return n;
-}
 
-// The end of a stretch of bytes that all differ from their right neighbour, from `at`: the first
-// i >= at with s[i] == s[i + 1], or `length` when there is none. Eight neighbour pairs are
-// compared at a time.
-int32_t singlesEnd(const uint8_t* s, int32_t at, int32_t length) {
-    int32_t i = at;
-    while (i + 9 <= length) {
-        uint64_t a;
-        uint64_t b;
-        std::memcpy(&a, s + i, 8);
-        std::memcpy(&b, s + i + 1, 8);
-        const uint64_t x = a ^ b;
-        const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-        if (zero != 0) {
-            return i + static_cast<int32_t>(std::countr_zero(zero) / 8);
+    // The bytes from `from` on equal to byte `from`, at most `limit` (from < n, limit >= 1).
+    [[gnu::always_inline]] int32_t runLength(int32_t from, int32_t limit) const {
+        int32_t at = from;
+        // The raster's last position is always clear, so the walk stops within the words.
+        for (;;) {
+            const uint64_t clear = ~bitsFrom(at) & kWindowMask;
+            if (clear != 0) {
+                return std::min(limit, at + std::countr_zero(clear) + 1 - from);
+            }
+            at += kWindow;
+            if (at - from + 1 >= limit) {
+                return limit;
+            }
         }
-        i += 8;
     }
-    while (i + 1 < length && s[i] != s[i + 1]) {
-        ++i;
+
+    // The first p from `at` on where at least k (2 to 128) equal bytes start, or the raster's
+    // length: the first position whose k - 1 pair bits are all set, kWindow - (k - 2) positions
+    // a step while k - 1 bits fit the window. A run that began before `at` counts from `at`.
+    [[gnu::always_inline]] int32_t repeatStart(int32_t at, int32_t k) const {
+        if (k > kWordRuns) {
+            return repeatStartLong(at, k);
+        }
+        const int32_t step = kWindow - (k - 2);
+        for (; at < m_n; at += step) {
+            const uint64_t x = bitsFrom(at) & kWindowMask;
+            uint64_t starts = x;
+            for (int32_t i = 1; i <= k - 2; ++i) {
+                starts &= x >> i;
+            }
+            if (starts != 0) {
+                return std::min(m_n, at + std::countr_zero(starts));
+            }
+        }
+        return m_n;
     }
-    return i + 1 < length ? i : length;
-}
+
+private:
+    // A read gives the pair bits of kWindow positions: one unaligned load of the bit array where
+    // its bytes are in the order of its bits, else two words joined.
+    static constexpr bool kByteLoads = std::endian::native == std::endian::little;
+    static constexpr int32_t kWindow = kByteLoads ? 56 : 64;
+    static constexpr uint64_t kWindowMask = kByteLoads ? (uint64_t{1} << 56) - 1 : ~uint64_t{0};
+    // Minimum runs whose pair bits are found by the window step; longer ones go run by run.
+    static constexpr int32_t kWordRuns = 33;
+    static constexpr size_t kStackWords = (kMaxHeaderCount + 1) / 64 + 2;
+
+    // The pair bits from position p on (p < n; those past the raster are clear), of which the
+    // first kWindow are read.
+    [[gnu::always_inline]] uint64_t bitsFrom(int32_t p) const {
+        if constexpr (kByteLoads) {
+            // The last word is clear and the load of the byte p / 8 stays within the words.
+            uint64_t w;
+            std::memcpy(&w, reinterpret_cast<const uint8_t*>(m_words) + p / 8, 8);
+            return w >> (p % 8);
+        }
+        const size_t w = static_cast<size_t>(p) / 64;
+        const int32_t s = p % 64;
+        if (w + 1 >= m_count) {
+            return w < m_count ? m_words[w] >> s : 0;
+        }
+        return (m_words[w] >> s) | ((m_words[w + 1] << 1) << (63 - s));
+    }
+
+    // Sixteen positions at a time where the processor has SSE2 (their 16 bits stored as two bytes
+    // of the array, in the order of its bits), the rest one by one; the words past the raster's
+    // pairs are clear.
+    void fill(const uint8_t* src) {
+        const pd::PairRuns pairs(src, static_cast<size_t>(m_n));
+#if defined(__SSE2__)
+        if constexpr (kByteLoads) {
+            std::memset(m_words, 0, m_count * sizeof(uint64_t));
+            auto* bytes = reinterpret_cast<uint8_t*>(m_words);
+            int32_t p = 0;
+            for (; p + 17 <= m_n; p += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p + 1));
+                const auto bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+                std::memcpy(bytes + p / 8, &bits, 2);
+            }
+            for (; p + 1 < m_n; ++p) {
+                if (src[p] == src[p + 1]) {
+                    bytes[p / 8] = static_cast<uint8_t>(bytes[p / 8] | (1u << (p % 8)));
+                }
+            }
+            return;
+        }
+#endif
+        for (size_t w = 0; w + 1 < m_count; ++w) {
+            m_words[w] = pairs.word(w);
+        }
+        m_words[m_count - 1] = 0;
+    }
+
+    int32_t repeatStartLong(int32_t at, int32_t k) const {
+        while (at < m_n) {
+            int32_t p = at;
+            uint64_t set = bitsFrom(p) & kWindowMask;
+            while (set == 0) {
+                p += kWindow;
+                if (p >= m_n) {
+                    return m_n;
+                }
+                set = bitsFrom(p) & kWindowMask;
+            }
+            p += std::countr_zero(set);
+            const int32_t run = runLength(p, std::min(k, m_n - p));
+            if (run >= k) {
+                return p;
+            }
+            at = p + run;
+        }
+        return m_n;
+    }
+
+    int32_t m_n;
+    size_t m_count;
+    uint64_t m_stack[kStackWords];
+    std::unique_ptr<uint64_t[]> m_heap;
+    uint64_t* m_words = m_stack;
+};
 
 // The run-length coder, once for both forms and for both writing and measuring: Out supplies
-// repeat(n, byte) and literal(bytes, n) and keeps the total.
-template <bool Plus, class Out>
-int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out& out) {
-    int32_t c = Plus ? compression : -compression;
-    if (c < 2) {
-        c = 2;
+// repeat(n, byte) and literal(bytes, n) and keeps the total. A repeat is a run of at least c equal
+// bytes (at most 128 in one record); a literal goes on over the shorter runs up to the next such
+// run, at most 127 bytes.
+// MinRun 0 takes the minimum run from `compression`; the common minimum of 2 has a copy of its own
+// in which the walk's bit steps are constants.
+template <bool Plus, int32_t MinRun, class Out>
+int32_t encodeRunsWith(const uint8_t* src, int32_t length, int32_t compression, Out out) {
+    int32_t c = MinRun;
+    if constexpr (MinRun == 0) {
+        c = std::max(Plus ? compression : -compression, 2);
     }
+    if (length < c) {
+        if (length > 0) {
+            out.literal(src, length);
+        }
+        return out.total;
+    }
+    const RasterPairs pairs(src, length);
+    // A repeat never holds more than 128 bytes, so a minimum above that makes none.
+    const bool repeats = c <= kMaxRepeat;
     int32_t pos = 0;
-    int32_t carried = -1;
     while (true) {
         const int32_t remaining = length - pos;
         if (remaining < c) {
@@ -130,36 +245,18 @@ int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out&
             }
             return out.total;
         }
-        const int32_t run = carried >= 0 ? carried : runAt(src, pos, length);
-        carried = -1;
+        const int32_t run = pairs.runLength(pos, std::min(kMaxRepeat, remaining));
         if (run >= c) {
             out.repeat(run, src[pos]);
             pos += run;
             continue;
         }
+        // The plus form takes c bytes unexamined, the minus form the short run at pos.
         int32_t d = Plus ? c : run;
-        while (d < remaining) {
-            const int32_t at = pos + d;
-            if (at + 1 < length && src[at] != src[at + 1]) {
-                // A stretch of runs of one byte joins the literal whole (each is below c).
-                d += singlesEnd(src, at, length) - at;
-                if (d > kMaxLiteral) {
-                    carried = 1;
-                    d = kMaxLiteral;
-                    break;
-                }
-                continue;
-            }
-            const int32_t r = runAt(src, at, length);
-            if (r >= c) {
-                carried = r;
-                break;
-            }
-            d += r;
-            if (d > kMaxLiteral) {
-                carried = d - kMaxLiteral;
-                d = kMaxLiteral;
-                break;
+        if (d < remaining) {
+            const int32_t next = repeats ? pairs.repeatStart(pos + d, c) : length;
+            if (next > pos + d) {
+                d = std::min(next - pos, kMaxLiteral);
             }
         }
         out.literal(src + pos, d);
@@ -167,8 +264,21 @@ int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out&
     }
 }
 
+template <bool Plus, class Out>
+int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out out) {
+    const int32_t c = Plus ? compression : -compression;
+    return c <= 2 ? encodeRunsWith<Plus, 2>(src, length, compression, out)
+                  : encodeRunsWith<Plus, 0>(src, length, compression, out);
+}
+
+// Writes the records into a destination of 2 x length bytes. A short literal is copied as one
+// block of 32 bytes where both the source and the destination have them, rather than by a copy
+// of its own length: the bytes past the literal are garbage that the next records overwrite or
+// that lie past the coded length.
 struct WriteRuns {
     uint8_t* dst;
+    const uint8_t* srcEnd;
+    const uint8_t* dstEnd;
     int32_t total = 0;
     void repeat(int32_t n, uint8_t byte) {
         dst[total++] = static_cast<uint8_t>(257 - n);
@@ -176,7 +286,12 @@ struct WriteRuns {
     }
     void literal(const uint8_t* src, int32_t n) {
         dst[total++] = static_cast<uint8_t>(n - 1);
-        std::memcpy(dst + total, src, static_cast<size_t>(n));
+        constexpr int32_t kBlock = 32;
+        if (n <= kBlock && srcEnd - src >= kBlock && dstEnd - (dst + total) >= kBlock) {
+            std::memcpy(dst + total, src, kBlock);
+        } else {
+            std::memcpy(dst + total, src, static_cast<size_t>(n));
+        }
         total += n;
     }
 };
@@ -191,13 +306,13 @@ struct CountRuns {
 
 int32_t MRC_RunLengthEncoding_Plus(const uint8_t* source, uint8_t* destination, int32_t length,
                                    int32_t compression) {
-    WriteRuns out{destination};
+    WriteRuns out{destination, source + length, destination + 2 * static_cast<ptrdiff_t>(length)};
     return encodeRuns<true>(source, length, compression, out);
 }
 
 int32_t MRC_RunLengthEncoding_Minus(const uint8_t* source, uint8_t* destination, int32_t length,
                                     int32_t compression) {
-    WriteRuns out{destination};
+    WriteRuns out{destination, source + length, destination + 2 * static_cast<ptrdiff_t>(length)};
     return encodeRuns<false>(source, length, compression, out);
 }
 

@@ -129,8 +129,15 @@ RcgPrintMode RcgWeavePrintMode(RcgWeave w) {
         p.jt_phases = 1;
         p.jt_table = RcgPassThroughJumpTable(1, {});
         p.color_mono = 1;
-        p.cm_color_gap = 8;
-        p.cm_mono_gap = 16; // a run of 8 lines without colour switches to the monochrome row
+        // The monochrome passes stand a feed apart and print a feed each, so the colour weave
+        // starts printing at the next pass's head position (no lines ahead of it are printed
+        // yet: cm_color_gap 0). The switch back fires cm_mono_gap lines before the colour; below
+        // two search windows, the colour then lies less than two windows ahead, so a postponed
+        // switch restarts the monochrome weave where it stands instead of jumping over lines.
+        // A run of 8 lines without colour (cm_mono_gap - cm_color_gap) switches to the
+        // monochrome row.
+        p.cm_color_gap = 0;
+        p.cm_mono_gap = 8;
         p.cm_row_shift = 0;
         p.cm_cycle = 1;
         p.mono_codes = {0};

@@ -405,4 +405,69 @@ TEST(IracTest, AFailedSendFailsThePageAndTheJobStillFrees) {
     }
 }
 
+// The value query: kind 0 between pages and with a page open, kind 1 with a page open only; the
+// print mode's BRS figures, refused where the mode has no BRS; every other kind and a null record
+// refused. Aborting a job with its page open leaves nothing allocated.
+TEST(IracTest, ValueQueryByKindAndStateAndAbortWithAnOpenPage) {
+    for (const uint8_t brs : {uint8_t{0}, uint8_t{0xFE}}) {
+        RcgJob job(RcgWeave::Pitch2Footer, [brs](hl::res::RcgPrintMode& p) {
+            p.tables[0].brs = brs;
+            p.tables[0].brs_positioning = 1;
+        });
+        ASSERT_EQ(job.start(16, 50), RcgCode::Ok);
+        IRACS_GETVALUE v{};
+        const RcgCode noBrs0 = brs == 0 ? RcgCode::ValueNotInMode : RcgCode::Ok;
+        const RcgCode noBrs1 = brs == 0 ? RcgCode::ValueNotInModeKind1 : RcgCode::Ok;
+        EXPECT_EQ(IRAC_GetValue(job.job, 0, &v), noBrs0);
+        EXPECT_EQ(IRAC_GetValue(job.job, 1, &v), RcgCode::WrongStateValue) << "kind 1 needs a page";
+        EXPECT_EQ(IRAC_GetValue(job.job, 2, &v), RcgCode::BadValueQuery);
+        EXPECT_EQ(IRAC_GetValue(job.job, -1, &v), RcgCode::BadValueQuery);
+        EXPECT_EQ(IRAC_GetValue(job.job, 0, nullptr), RcgCode::BadValueQuery);
+        EXPECT_EQ(IRAC_GetValue(nullptr, 0, &v), RcgCode::BadValueQuery);
+        ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+        v = {};
+        EXPECT_EQ(IRAC_GetValue(job.job, 0, &v), noBrs0);
+        EXPECT_EQ(IRAC_GetValue(job.job, 1, &v), noBrs1);
+        if (brs != 0) {
+            EXPECT_EQ(v.brs, -2) << "sign-extended";
+            EXPECT_EQ(v.brs_positioning, 1);
+            EXPECT_EQ(v.brs_lower, 1) << "the weave has a footer layer";
+            EXPECT_EQ(v.brs_auto_lower, 0);
+            EXPECT_GT(v.lower_position, 0);
+            EXPECT_EQ(v.lower_position % 2, 0);
+        }
+        IRAC_AbortJob(job.job);
+        job.job = nullptr;
+        EXPECT_EQ(job.host.heldBlocks(), 0u);
+        EXPECT_TRUE(job.host.heldResources.empty());
+    }
+}
+
+// The colour/monochrome weave over pages of colour, a stretch of black only and colour again: the
+// head switches to its monochrome row and back (at once, or after a restart of the monochrome
+// weave where the colour lies a search window or more ahead; a stretch too short switches not at
+// all), and the printer still prints every input dot exactly once, where the page puts it.
+TEST(IracTest, ColourMonoWeavePrintsEveryDotOnce) {
+    constexpr int32_t kMonoPlane = 3; // the plane of colour 0, the monochrome row's ink
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        for (const auto& [monoFrom, monoTo] : {std::pair{30, 110}, std::pair{9, 60}, std::pair{41, 150}, std::pair{20, 26}, std::pair{0, 90}}) {
+            Page page = RandomPage(37, 170, seed * 101 + static_cast<uint32_t>(monoFrom));
+            for (int32_t y = monoFrom; y < monoTo; ++y) {
+                for (int32_t p = 0; p < kPlanes; ++p) {
+                    if (p != kMonoPlane) {
+                        std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), 0);
+                    }
+                }
+            }
+            RcgJob job(RcgWeave::ColourMono);
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+            ExpectPrinted(job.decode(), page, 0, 0,
+                          "seed " + std::to_string(seed) + " black only " + std::to_string(monoFrom) +
+                              " to " + std::to_string(monoTo),
+                          hl::res::RcgWeavePrintMode(RcgWeave::ColourMono).tables[0].position_base);
+        }
+    }
+}
+
 } // namespace

@@ -408,4 +408,82 @@ TEST(MleTest, HeadHeightAndMemorySizing) {
     EXPECT_EQ(bytes, expected);
 }
 
+// The head position of pass n for row 0 through the pass lookup.
+int32_t HeadOfPass(MleObject* mle, int32_t n) {
+    const int32_t saved = mle->pass_number;
+    mle->pass_number = n;
+    MleScheduleInfo* info = nullptr;
+    int32_t nozzles = 0, pitch = 0;
+    EXPECT_EQ(MLE_GetScheduleInfo(mle, 0, &info, &nozzles, &pitch), RcgCode::Ok);
+    mle->pass_number = saved;
+    return info != nullptr ? info->head_position : INT32_MIN;
+}
+
+// The BRS positioning gap and lower position over the footer weave: the figures only where the
+// mode positions by BRS, the gap from the normal layer's next feed and the passes on either side
+// of the normal region's end, the lower position at the first pass after it (or the one before
+// without BRS positioning) raised to even.
+TEST(MleTest, BrsPositioningGapAndLowerPosition) {
+    struct Case {
+        const char* what;
+        uint8_t positioning;
+        int16_t flags;
+        bool autoBottom;
+        bool gapFigured; // else 0
+        int32_t lowerPass; // pass after the normal region + this, or none (INT32_MIN: line 0)
+    };
+    const Case cases[] = {
+        {"positioned by BRS", 1, 0, false, true, 0},
+        {"not positioned: the pass before", 0, 0, false, false, -1},
+        {"flag bit 0 set", 1, 1, false, false, INT32_MIN},
+        {"an automatic-bottom logic", 1, 0, true, false, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        WeaveLogic w(RcgWeave::Pitch2Footer);
+        hl::res::RcgPrintMode mode = hl::res::RcgWeavePrintMode(RcgWeave::Pitch2Footer);
+        ASSERT_EQ(w.open([&](hl::res::RcgPrintMode& p) {
+            p.tables[0].brs = 3;
+            p.tables[0].brs_positioning = c.positioning;
+            p.tables[0].brs_flags = c.flags;
+            if (c.autoBottom) {
+                p.modes[0].table_select[3] = 0;
+            }
+            mode = p;
+        }),
+                  RcgCode::Ok)
+            << c.what;
+        ASSERT_EQ(w.startPage(64, {0x02}), RcgCode::Ok) << c.what;
+        const MleSchedule& s = w.mle->schedule;
+        ASSERT_GT(s.footer_count, 0);
+        const int32_t after = s.upper_count + s.normal_count;
+        int32_t expectGap = 0;
+        if (c.gapFigured) {
+            const hl::res::RcgLayer* normal = nullptr;
+            for (const auto& l : mode.tables[0].layers) {
+                if (l.kind == 1 && normal == nullptr) {
+                    normal = &l;
+                }
+            }
+            ASSERT_NE(normal, nullptr);
+            const size_t n = normal->feeds.size();
+            const int32_t f = normal->feeds[(static_cast<size_t>(s.normal_count) + normal->feed_phase) % n];
+            expectGap = f + HeadOfPass(w.mle, after - 1) - HeadOfPass(w.mle, after);
+        }
+        int32_t expectLine = 0;
+        if (c.lowerPass != INT32_MIN) {
+            expectLine = HeadOfPass(w.mle, after + c.lowerPass);
+            expectLine += expectLine > 0 && expectLine % 2 != 0 ? 1 : 0;
+        }
+        int32_t gap = -99;
+        int32_t line = -99;
+        const RcgCode gapCode = MLE_BRSPositioningGap(w.mle, &gap);
+        EXPECT_EQ(gapCode, expectGap < 0 ? RcgCode::BrsNegativeGap : RcgCode::Ok) << c.what;
+        EXPECT_EQ(gap, expectGap) << c.what;
+        EXPECT_EQ(MLE_BRSCorrectLowerPosition(w.mle, &line), RcgCode::Ok) << c.what;
+        EXPECT_EQ(line, expectLine) << c.what;
+        EXPECT_EQ(line % 2, 0) << c.what;
+        MLE_EndPage(w.mle);
+    }
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 using namespace hl::rcg;
@@ -100,6 +102,76 @@ TEST(MrcTest, CodedRastersReadBackAndMatchTheirPredictedSize) {
             EXPECT_EQ(MRC_RunLengthEncodingSize(src.data(), static_cast<int32_t>(src.size()),
                                                 compression),
                       static_cast<int32_t>(coded.size()));
+        }
+    }
+}
+
+// The coders' records as a plain walk over the bytes: a run of at least the minimum is a repeat
+// (at most 128), anything else a literal that takes the minimum run's bytes unexamined (plus form)
+// or its own short run (minus form) and goes on over the shorter runs, at most 127 bytes.
+Bytes ReferenceCode(const Bytes& src, int32_t compression) {
+    const int32_t n = static_cast<int32_t>(src.size());
+    const int32_t c = std::max(compression > 0 ? compression : -compression, 2);
+    auto runAt = [&](int32_t at) {
+        int32_t r = 1;
+        while (at + r < n && r < 128 && src[at + r] == src[at]) {
+            ++r;
+        }
+        return r;
+    };
+    Bytes out;
+    for (int32_t pos = 0; pos < n;) {
+        if (n - pos < c) {
+            out.push_back(static_cast<uint8_t>(n - pos - 1));
+            out.insert(out.end(), src.begin() + pos, src.end());
+            break;
+        }
+        const int32_t run = runAt(pos);
+        if (run >= c) {
+            out.push_back(static_cast<uint8_t>(257 - run));
+            out.push_back(src[pos]);
+            pos += run;
+            continue;
+        }
+        int32_t d = compression > 0 ? c : run;
+        while (d < n - pos) {
+            const int32_t r = runAt(pos + d);
+            if (r >= c) {
+                break;
+            }
+            d = std::min(d + r, 127);
+            if (d == 127) {
+                break;
+            }
+        }
+        out.push_back(static_cast<uint8_t>(d - 1));
+        out.insert(out.end(), src.begin() + pos, src.begin() + pos + d);
+        pos += d;
+    }
+    return out;
+}
+
+// Both coders and the size prediction make exactly the records of the plain walk, for minimum
+// runs across the resource's range and rasters of short runs, long runs, two alternating values
+// and noise, up to rasters longer than any raster header.
+TEST(MrcTest, CodersMakeTheRecordsOfThePlainWalk) {
+    std::mt19937 random(7);
+    const int32_t minimums[] = {-128, -127, -40, -5, -3, -2, -1, 0, 1, 2, 3, 4, 7, 31, 32, 33, 34, 100, 127};
+    for (int32_t compression : minimums) {
+        for (int trial = 0; trial < 120; ++trial) {
+            const size_t len = trial == 0 ? 40000 : random() % (trial % 10 == 0 ? 3000 : 300);
+            const uint32_t longest = std::array<uint32_t, 4>{4, 40, 300, 140}[trial % 4];
+            Bytes src;
+            while (src.size() < len) {
+                const size_t run = 1 + random() % longest;
+                const uint8_t value = static_cast<uint8_t>(trial % 4 == 3 ? random() % 2 : random() % 3 == 0 ? 0 : random());
+                src.insert(src.end(), std::min(run, len - src.size()), value);
+            }
+            const Bytes expected = ReferenceCode(src, compression);
+            ASSERT_EQ(Encode(src, compression), expected) << compression << " " << trial;
+            EXPECT_EQ(MRC_RunLengthEncodingSize(src.data(), static_cast<int32_t>(src.size()), compression),
+                      static_cast<int32_t>(expected.size()))
+                << compression << " " << trial;
         }
     }
 }
