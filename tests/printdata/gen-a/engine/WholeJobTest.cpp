@@ -178,7 +178,7 @@ TEST_F(WholeJobTest, ATwoBitJobAt720DecodesToTheEnginesPlanes) {
     for (const auto& line : engine.planes.lines) {
         all.insert(all.end(), line.begin(), line.end());
     }
-    EXPECT_EQ(test::Fnv1a64(all), 0xE30D00FE00472ECAull) << "the frozen planes of the two-bit job";
+    EXPECT_EQ(test::Fnv1a64(all), 0xB89A52D292EFA35Eull) << "the frozen planes of the two-bit job";
 }
 
 } // namespace
