@@ -223,8 +223,6 @@ void FitColumnsToTexts(QTableView* table) {
     QObject::connect(model, &QAbstractItemModel::modelReset, table, refit);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, table, refit);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, table, refit);
-    // A cell whose text changes in place (the drying time left) can outgrow its column.
-    QObject::connect(model, &QAbstractItemModel::dataChanged, table, refit);
     // A vertical scroll bar that comes takes room from the columns.
     QObject::connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, table, refit);
     // The view's room decides between one line and two.
