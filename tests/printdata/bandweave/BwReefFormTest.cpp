@@ -2,6 +2,7 @@
 // type 0 with the printer's own interleave): its page start byte for byte, the direct road of a
 // line, what the job decoder prints from it, and the page end that writes nothing.
 #include "BwTestSupport.h"
+#include "foundation/ByteOrder.h"
 #include "jobdecode/JobDecoder.h"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kTenPlanes = 10;
 const Bytes kTenCodes = {2, 1, 4, 0, 18, 17, 16, 48, 10, 11};
-
-void Le32(Bytes& b, int32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-    }
-}
 
 // The model's set-up at 720 x 720 dpi.
 BwInit ReefInit(Recorder& rec, int32_t dotMode = 213) {
@@ -78,18 +73,18 @@ TEST(BwReefForm, Preamble) {
                   0x1B, 0x28, 0x69, 0x03, 0x00, 0x01, 0x05, 0x00, // printer weave, mode 5
                   0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x12,       // dot size 118 - 100
                   0x1B, 0x28, 0x43, 0x04, 0x00};
-    Le32(want, 4000);
+    AppendLE32(want, 4000);
     want.insert(want.end(), {0x1B, 0x28, 0x63, 0x08, 0x00});
-    Le32(want, 0);
-    Le32(want, 4000);
+    AppendLE32(want, 0);
+    AppendLE32(want, 4000);
     want.insert(want.end(), {0x1B, 0x28, 0x53, 0x08, 0x00});
-    Le32(want, 3000);
-    Le32(want, 4000);
+    AppendLE32(want, 3000);
+    AppendLE32(want, 4000);
     want.insert(want.end(), {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x0B, 0x04, 0x04});
     want.insert(want.end(), {0x1B, 0x28, 0x76, 0x04, 0x00});
-    Le32(want, 10);
+    AppendLE32(want, 10);
     want.insert(want.end(), {0x1B, 0x28, 0x24, 0x04, 0x00});
-    Le32(want, 100);
+    AppendLE32(want, 100);
     EXPECT_EQ(rec.all(), want);
     EXPECT_EQ(w.LineSize(), 250);
 }
@@ -145,7 +140,7 @@ TEST(BwReefForm, DirectLineOfTenPlanes) {
     const size_t from = rec.calls.size();
     ASSERT_EQ(w.Out(buffer, 2000), buffer); // the direct road gives the same buffer back
     Bytes margin = {0x1B, 0x28, 0x24, 0x04, 0x00};
-    Le32(margin, 100);
+    AppendLE32(margin, 100);
     Bytes want;
     for (size_t k = 0; k < size_t(kTenPlanes); ++k) {
         want.insert(want.end(), {0x1B, 0x69, kTenCodes[k], 0x01, 0x01, 0xFA, 0x00, 0x01, 0x00});
@@ -243,7 +238,7 @@ TEST(BwReefForm, EmptyPlanesAndThePageEnd) {
     ASSERT_EQ(w.Out(buffer, 2000), buffer);
     Bytes want = {0x1B, 0x28, 0x76, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00}; // one-line feed
     want.insert(want.end(), {0x1B, 0x28, 0x24, 0x04, 0x00});
-    Le32(want, 100);
+    AppendLE32(want, 100);
     EXPECT_EQ(rec.all(second), want); // the micro shift follows odd lines only
     const size_t end = rec.calls.size();
     EXPECT_EQ(w.Flush(), pd::kPdOk);
