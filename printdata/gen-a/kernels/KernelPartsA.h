@@ -65,10 +65,25 @@ struct ModuleRules<Bits, Inks, EdFamily::Mode1x2> {
 // repeat addend gated by the random bits). One bit: the diffusion is the gray-input form at every
 // plane count (lone dots up to 575); the hybrid is the small pass of the two-bit rules, which
 // counts the dither's dots (lone dots up to 576), in the four-plane form for four inks.
+//
+// The hybrid differs from that small pass in its B2 cells (above the lone-dot bound, up to 832):
+// after the cell sum has been lowered once for the dither's dots, every sub-pixel is tested
+// whether the dither set it or not, and only a passed test counts, as in the medium pass.
+template <int Inks>
+struct HybridRules2x1 : genB::kern::EdRules<EdFamily::Mode2x1, 2, Inks> {
+    using Base = genB::kern::EdRules<EdFamily::Mode2x1, 2, Inks>;
+    static constexpr int32_t kB2Max = 832;
+    HL_KERNEL_INLINE static void step(genB::kern::EdLayer& L, genB::kern::EdCell& cell,
+                                      const int32_t* amt, int32_t G, int32_t thr, uint32_t r,
+                                      bool small) {
+        const bool b2 = G > Base::kLightMax && G <= kB2Max;
+        Base::step(L, cell, amt, G, thr, r, small && !b2);
+    }
+};
 template <int Bits, int Inks>
 struct ModuleRules<Bits, Inks, EdFamily::Mode2x1> {
     using Ed = genB::kern::EdRules<EdFamily::Mode2x1, Bits, Inks>;
-    using EdDt = genB::kern::EdRules<EdFamily::Mode2x1, 2, Inks == 4 ? 4 : 8>;
+    using EdDt = HybridRules2x1<Inks == 4 ? 4 : 8>;
 };
 
 template <int Bits, int Inks, EdFamily Fam = EdFamily::Mode1x1>

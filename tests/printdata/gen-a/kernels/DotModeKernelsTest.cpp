@@ -225,5 +225,24 @@ TEST(DotModeKernels, OneBitTwoByOneFourPlaneFormIsTheHybridsOnly) {
     EXPECT_TRUE(hybrid_differs);
 }
 
+// A B2 cell of the 2x1 hybrid (v = 580) whose four sub-pixels the dither set, with 3000 of error
+// in each of its columns: the cell sum, lowered once, passes its test (580 + 6000 - 4080 > 1000),
+// then each sub-pixel is tested as if free. Sub-pixels 0 and 1 pass (3145 and 2795), 2 and 3 do
+// not (-411 and -603), so the history records 0b0011, not the four occupied sub-pixels.
+TEST(DotModeKernels, TwoByOneHybridTestsDitheredSubPixelsInB2) {
+    auto hist = []<class Rules>() {
+        std::array<int32_t, 64> row{};
+        row[16] = row[17] = 3000;
+        genB::kern::EdLayer L{row.data()};
+        genB::kern::EdCell cell{16};
+        cell.on = 0xF;
+        const int32_t amt[4] = {145, 145, 145, 145};
+        Rules::step(L, cell, amt, 580, 1000, 0, true);
+        return L.hist & 0xF;
+    };
+    EXPECT_EQ((hist.template operator()<kern::ModuleOptions<1, 8, kern::EdFamily::Mode2x1>::EdDt>()), 0x3u);
+    EXPECT_EQ((hist.template operator()<kern::ModuleOptions<1, 4, kern::EdFamily::Mode2x1>::EdDt>()), 0x3u);
+}
+
 } // namespace
 } // namespace hl::genA
