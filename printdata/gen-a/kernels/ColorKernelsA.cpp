@@ -26,26 +26,25 @@ int32_t verticalWeight(int32_t y, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(q < 0 ? 0 : q > AREA_STEP ? AREA_STEP : q);
 }
 
-// Table 2 of every slot = ((32 - q) x `to` + q x `from`) / 32 (big-dot thresholds only with one
-// bit per dot).
-void blendTables(COLOR_HT_STRUCT_tag* st, int32_t bits, int32_t to, int32_t from, int32_t q) {
+// Table 2 of every slot = ((32 - q) x `to` + q x `from`) / 32, all three thresholds at either
+// depth: the one-bit hybrid reads the small and medium ones of table 2, which would otherwise
+// hold whatever the set-up or an earlier transition left there.
+void blendTables(COLOR_HT_STRUCT_tag* st, int32_t to, int32_t from, int32_t q) {
     for (auto& slot : st->smb) {
         for (int32_t v = 0; v < kLevels; ++v) {
             const SMB_STRUCT_tag& t = slot[to][v];
             const SMB_STRUCT_tag& f = slot[from][v];
             SMB_STRUCT_tag& out = slot[2][v];
             out.b = ((AREA_STEP - q) * t.b + q * f.b) / AREA_STEP;
-            if (bits == 2) {
-                out.s = ((AREA_STEP - q) * t.s + q * f.s) / AREA_STEP;
-                out.m = ((AREA_STEP - q) * t.m + q * f.m) / AREA_STEP;
-            }
+            out.s = ((AREA_STEP - q) * t.s + q * f.s) / AREA_STEP;
+            out.m = ((AREA_STEP - q) * t.m + q * f.m) / AREA_STEP;
         }
     }
 }
 
 } // namespace
 
-int32_t line_table_index(COLOR_HT_STRUCT_tag* st, int32_t bits, int32_t* index) {
+int32_t line_table_index(COLOR_HT_STRUCT_tag* st, int32_t /*bits*/, int32_t* index) {
     const int32_t h = st->line_y;
     const int32_t* A = st->v_border.blend;
     const int32_t* B = st->v_border.zone;
@@ -53,12 +52,12 @@ int32_t line_table_index(COLOR_HT_STRUCT_tag* st, int32_t bits, int32_t* index) 
         *index = 0;
     } else if (h < B[2]) {
         *index = 2;
-        blendTables(st, bits, 1, 0, verticalWeight(h, A[1], A[2]));
+        blendTables(st, 1, 0, verticalWeight(h, A[1], A[2]));
     } else if (h < B[3]) {
         *index = 1;
     } else if (h < B[4]) {
         *index = 2;
-        blendTables(st, bits, 0, 1, verticalWeight(h, A[3], A[4]));
+        blendTables(st, 0, 1, verticalWeight(h, A[3], A[4]));
     } else if (h < B[5]) {
         *index = 0;
     } else {
@@ -106,9 +105,9 @@ uint32_t preRunMask(int32_t start_bit) {
     return m & 0xFF;
 }
 
-template <int Bits, int Inks>
+template <int Bits, int Inks, EdFamily Fam>
 int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
-    using Opt = ModuleOptions<Bits, Inks>;
+    using Opt = ModuleOptions<Bits, Inks, Fam>;
     using Planes = ModulePlanes<Inks>;
     const uint32_t drawn = init_rand_num(&st->rand);
     const int32_t noise0 = int32_t((drawn >> (RAND_BIT - PRE_NOISE_BIT)) & ~1u);
@@ -224,9 +223,9 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
         switch (st->algo[p]) {
         case HT_ALGO_ED:
             if constexpr (Bits == 1) {
-                ink_halftone_ed1<Opt::ed, false>(args);
+                diffuse1<typename Opt::Ed, false>(args);
             } else {
-                ink_halftone_ed2<Opt::ed>(args);
+                diffuse2<typename Opt::Ed>(args);
             }
             break;
         case HT_ALGO_DITHER:
@@ -234,7 +233,7 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
             break;
         default: // HT_ALGO_ED_DT, one bit per dot only (checked above)
             if constexpr (Bits == 1) {
-                ink_halftone_ed1<Opt::ed_dt, true>(args);
+                diffuse1<typename Opt::EdDt, true>(args);
             }
             break;
         }
@@ -256,18 +255,24 @@ int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_STRUCT_t
     return genB::kern::clip_band_areas(st->area, x, b, kern::evenWidth(st), kern::kAreaClip, band);
 }
 
-#define HL_GENA_MODULE(name, bits, inks)                                                           \
+#define HL_GENA_MODULE(name, bits, inks, mode)                                                     \
     int32_t name(COLOR_HT_STRUCT_tag* st) {                                                        \
-        return kern::colorKernel<bits, inks>(st);                                                  \
+        return kern::colorKernel<bits, inks, kern::EdFamily::mode>(st);                            \
     }
-HL_GENA_MODULE(ked2i6d_D_MODE1x1_COLOR_1, 1, 1)
-HL_GENA_MODULE(ked4i6d_D_MODE1x1_COLOR_1, 2, 1)
-HL_GENA_MODULE(ked2i6d_D_MODE1x1_COLOR_4, 1, 4)
-HL_GENA_MODULE(ked4i6d_D_MODE1x1_COLOR_4, 2, 4)
-HL_GENA_MODULE(ked2i6d_D_MODE1x1_COLOR_8, 1, 8)
-HL_GENA_MODULE(ked4i6d_D_MODE1x1_COLOR_8, 2, 8)
-HL_GENA_MODULE(ked2i6d_D_MODE1x1_COLOR_10, 1, 10)
-HL_GENA_MODULE(ked4i6d_D_MODE1x1_COLOR_10, 2, 10)
+HL_GENA_MODULE(ked2i6d_D_MODE1x1_COLOR_1, 1, 1, Mode1x1)
+HL_GENA_MODULE(ked4i6d_D_MODE1x1_COLOR_1, 2, 1, Mode1x1)
+HL_GENA_MODULE(ked2i6d_D_MODE1x1_COLOR_4, 1, 4, Mode1x1)
+HL_GENA_MODULE(ked4i6d_D_MODE1x1_COLOR_4, 2, 4, Mode1x1)
+HL_GENA_MODULE(ked2i6d_D_MODE1x1_COLOR_8, 1, 8, Mode1x1)
+HL_GENA_MODULE(ked4i6d_D_MODE1x1_COLOR_8, 2, 8, Mode1x1)
+HL_GENA_MODULE(ked2i6d_D_MODE1x1_COLOR_10, 1, 10, Mode1x1)
+HL_GENA_MODULE(ked4i6d_D_MODE1x1_COLOR_10, 2, 10, Mode1x1)
+HL_GENA_MODULE(ked4i6d_D_MODE1x2_COLOR_10, 2, 10, Mode1x2)
+HL_GENA_MODULE(ked4i6d_D_MODE1x2_COLOR_8, 2, 8, Mode1x2)
+HL_GENA_MODULE(ked4i6d_D_MODE1x2_COLOR_4, 2, 4, Mode1x2)
+HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_4, 2, 4, Mode2x1)
+HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_8, 1, 8, Mode2x1)
+HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_4, 1, 4, Mode2x1)
 #undef HL_GENA_MODULE
 
 namespace {
@@ -279,11 +284,11 @@ constexpr ColorKernel X = kern::notBuilt;
 constexpr ColorKernel kModules[6][6] = {
     {ked2i6d_D_MODE1x1_COLOR_10, ked2i6d_D_MODE1x1_COLOR_8, X, X, ked2i6d_D_MODE1x1_COLOR_4,
      ked2i6d_D_MODE1x1_COLOR_1},
-    {X, X, X, X, X, X},
+    {X, ked2i6d_D_MODE2x1_COLOR_8, X, X, ked2i6d_D_MODE2x1_COLOR_4, X},
     {ked4i6d_D_MODE1x1_COLOR_10, ked4i6d_D_MODE1x1_COLOR_8, X, X, ked4i6d_D_MODE1x1_COLOR_4,
      ked4i6d_D_MODE1x1_COLOR_1},
-    {X, X, X, X, X, X},
-    {X, X, X, X, X, X},
+    {ked4i6d_D_MODE1x2_COLOR_10, ked4i6d_D_MODE1x2_COLOR_8, X, X, ked4i6d_D_MODE1x2_COLOR_4, X},
+    {X, X, X, X, ked4i6d_D_MODE2x1_COLOR_4, X},
     {X, X, X, X, X, X},
 };
 

@@ -32,10 +32,16 @@ int32_t ked2i6d_D_MODE1x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
 int32_t ked4i6d_D_MODE1x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
 int32_t ked2i6d_D_MODE1x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
 int32_t ked4i6d_D_MODE1x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE1x2_COLOR_10(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE1x2_COLOR_8(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE1x2_COLOR_4(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE2x1_COLOR_4(COLOR_HT_STRUCT_tag* st);
+int32_t ked2i6d_D_MODE2x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
+int32_t ked2i6d_D_MODE2x1_COLOR_4(COLOR_HT_STRUCT_tag* st);
 
 // The module for `bits` per dot (1, 2), `dot_mode` (COLOR_HT_MODE_tag) and `planes` (10, 8, 7,
-// 6, 4, 1): one of 36 entries, those of the other dot modes and of six and seven planes answer
-// 512 without touching the state. Null for a combination outside the table.
+// 6, 4, 1): one of 36 entries; the entries not built (see `color_kernel_built`) answer 512
+// without touching the state. Null for a combination outside the table.
 ColorKernel color_kernel_for(int32_t bits, int32_t dot_mode, int32_t planes);
 
 // Whether the table's module for `bits`, `dot_mode` and `planes` halftones (false for the

@@ -36,10 +36,58 @@ using EdRulesOf =
 // each column's two pixels to the darker one.
 enum class MinusOne { Refuse, Reduce };
 
+// The dot modes of the modules. The band driver is the same in every mode; what makes a mode is
+// its error diffusion's rules (cell bands, spreads, idle count, occupancy tests), the per-mode
+// policy of the diffusion routines below.
+using genB::kern::EdFamily;
+
+// The diffusion rules of a module: `Ed` for algorithm 0, `EdDt` for the one-bit hybrid
+// (algorithm 2).
+template <int Bits, int Inks, EdFamily Fam>
+struct ModuleRules;
+// Dot mode 1x1: the gated set for one bit per dot and for four inks, the plain set otherwise.
 template <int Bits, int Inks>
-struct ModuleOptions {
+struct ModuleRules<Bits, Inks, EdFamily::Mode1x1> {
     static constexpr EdRuleSet ed = Bits == 1 || Inks == 4 ? EdRuleSet::Gated : EdRuleSet::Plain;
     static constexpr EdRuleSet ed_dt = Inks == 4 ? EdRuleSet::Gated : EdRuleSet::Plain;
+    using Ed = EdRulesOf<ed>;
+    using EdDt = EdRulesOf<ed_dt>;
+};
+// Dot mode 1x2: one rule set for every plane count; its small pass ORs its dot without an
+// occupancy test, so a small dot on a medium one makes it big.
+template <int Bits, int Inks>
+struct ModuleRules<Bits, Inks, EdFamily::Mode1x2> {
+    using Ed = genB::kern::EdRules<EdFamily::Mode1x2, 2, Inks>;
+    using EdDt = Ed;
+};
+// Dot mode 2x1. Two bits, four inks: the four-plane form (a dot on the first pixel spreads one
+// pattern lighter, the B2 cell test without random addend and with gated repeat masks, the B3/B4
+// repeat addend gated by the random bits). One bit: the diffusion is the gray-input form at every
+// plane count (lone dots up to 575); the hybrid is the small pass of the two-bit rules, which
+// counts the dither's dots (lone dots up to 576), in the four-plane form for four inks.
+//
+// The hybrid differs from that small pass in its B2 cells (above the lone-dot bound, up to 832):
+// after the cell sum has been lowered once for the dither's dots, every sub-pixel is tested
+// whether the dither set it or not, and only a passed test counts, as in the medium pass.
+template <int Inks>
+struct HybridRules2x1 : genB::kern::EdRules<EdFamily::Mode2x1, 2, Inks> {
+    using Base = genB::kern::EdRules<EdFamily::Mode2x1, 2, Inks>;
+    static constexpr int32_t kB2Max = 832;
+    HL_KERNEL_INLINE static void step(genB::kern::EdLayer& L, genB::kern::EdCell& cell,
+                                      const int32_t* amt, int32_t G, int32_t thr, uint32_t r,
+                                      bool small) {
+        const bool b2 = G > Base::kLightMax && G <= kB2Max;
+        Base::step(L, cell, amt, G, thr, r, small && !b2);
+    }
+};
+template <int Bits, int Inks>
+struct ModuleRules<Bits, Inks, EdFamily::Mode2x1> {
+    using Ed = genB::kern::EdRules<EdFamily::Mode2x1, Bits, Inks>;
+    using EdDt = HybridRules2x1<Inks == 4 ? 4 : 8>;
+};
+
+template <int Bits, int Inks, EdFamily Fam = EdFamily::Mode1x1>
+struct ModuleOptions : ModuleRules<Bits, Inks, Fam> {
     static constexpr MinusOne minus_one = Bits == 1 ? MinusOne::Refuse : MinusOne::Reduce;
 };
 
@@ -64,9 +112,9 @@ inline int32_t evenWidth(const COLOR_HT_STRUCT_tag* st) {
 // The line's five areas from the border records, into `area`.
 void build_line_area(COLOR_HT_STRUCT_tag* st);
 
-// The line's table index (0, 1, 2) by `line_y` among the vertical zones, blending table 2 of
-// every slot when the line lies in a transition (big-dot thresholds only with one bit per dot);
-// 512 for a line at or beyond the last zone.
+// The line's table index (0, 1, 2) by `line_y` among the vertical zones, blending all three
+// thresholds of table 2 of every slot when the line lies in a transition, at either depth (`bits`
+// changes nothing); 512 for a line at or beyond the last zone.
 int32_t line_table_index(COLOR_HT_STRUCT_tag* st, int32_t bits, int32_t* index);
 
 // The weight of a transition blend, 0..32: rel x 32 / length (truncating), 0 for no length.
@@ -329,9 +377,8 @@ using Pool = genB::kern::MpsPool<Rules>;
 // The error diffusion of one plane with one bit per dot: `ink_halftone_edMS` (Hybrid false, the
 // diffusion amount `b`), or `ink_halftone_ed_dt` (Hybrid true: the dither places the share `m`
 // first, the diffusion distributes `s` counting the dither's dots).
-template <EdRuleSet Set, bool Hybrid>
-void ink_halftone_ed1(const PlaneArgs& a) {
-    using Rules = EdRulesOf<Set>;
+template <class Rules, bool Hybrid>
+void diffuse1(const PlaneArgs& a) {
     COLOR_HT_STRUCT_tag* st = a.st;
     const int32_t* thr = st->ed_thresh;
     const int16_t* mask = st->dither_mask;
@@ -380,9 +427,8 @@ void ink_halftone_ed1(const PlaneArgs& a) {
 
 // The error diffusion of one plane with two bits per dot: big dots by the dither mask, then the
 // medium layer, then the small layer, which counts the larger dots.
-template <EdRuleSet Set>
-void ink_halftone_ed2(const PlaneArgs& a) {
-    using Rules = EdRulesOf<Set>;
+template <class Rules>
+void diffuse2(const PlaneArgs& a) {
     COLOR_HT_STRUCT_tag* st = a.st;
     const int32_t* thr = st->ed_thresh;
     const int16_t* mask = st->dither_mask;
@@ -438,6 +484,16 @@ void ink_halftone_ed2(const PlaneArgs& a) {
         small.E[last] = small.W;
         small.E[last + 1] = small.R;
     }
+}
+
+// The dot-mode-1x1 forms by rule set.
+template <EdRuleSet Set, bool Hybrid>
+void ink_halftone_ed1(const PlaneArgs& a) {
+    diffuse1<EdRulesOf<Set>, Hybrid>(a);
+}
+template <EdRuleSet Set>
+void ink_halftone_ed2(const PlaneArgs& a) {
+    diffuse2<EdRulesOf<Set>>(a);
 }
 
 // --- Separation -------------------------------------------------------------------------------

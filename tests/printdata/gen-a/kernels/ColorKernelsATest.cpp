@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cstring>
 #include <vector>
 
@@ -432,7 +434,25 @@ TEST(InkDirect, TenInkPairsAndRefusals) {
 
 // --- Modules -------------------------------------------------------------------------------------
 
-TEST(Modules, TableHasTheEightModulesAndRefusesTheRest) {
+// The modules that halftone, by (bits, dot mode, planes); every other entry answers 512.
+bool BuiltModule(int32_t bits, int32_t mode, int32_t planes) {
+    struct Row {
+        int32_t bits, mode;
+        std::initializer_list<int32_t> planes;
+    };
+    const Row rows[] = {{1, D_MODE1x1, {10, 8, 4, 1}}, {2, D_MODE1x1, {10, 8, 4, 1}},
+                        {2, D_MODE1x2, {10, 8, 4}},    {2, D_MODE2x1, {4}},
+                        {1, D_MODE2x1, {8, 4}}};
+    for (const Row& r : rows) {
+        if (r.bits == bits && r.mode == mode &&
+            std::find(r.planes.begin(), r.planes.end(), planes) != r.planes.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(Modules, TableHasTheBuiltModulesAndRefusesTheRest) {
     int32_t built = 0;
     KernelStateA k(64, 4, 1);
     for (int32_t bits : {1, 2}) {
@@ -445,7 +465,7 @@ TEST(Modules, TableHasTheEightModulesAndRefusesTheRest) {
                     continue;
                 }
                 ASSERT_NE(top, nullptr);
-                const bool real = mode == D_MODE1x1 && planes != 6 && planes != 7;
+                const bool real = BuiltModule(bits, mode, planes);
                 EXPECT_EQ(color_kernel_built(bits, mode, planes), real) << bits << mode << planes;
                 if (real) {
                     ++built;
@@ -455,7 +475,7 @@ TEST(Modules, TableHasTheEightModulesAndRefusesTheRest) {
             }
         }
     }
-    EXPECT_EQ(built, 8);
+    EXPECT_EQ(built, 14);
     for (int32_t planes : {0, 2, 3, 5, 9, 11}) {
         KernelStateA other(64, planes, 1);
         EXPECT_EQ(other.band(0, 0, 64), pd::kStatusBadArgument) << planes;
@@ -597,21 +617,21 @@ uint32_t FrozenDigest(const Frozen& f) {
 
 TEST(Modules, FrozenOutputs) {
     const Frozen cases[] = {
-        {1, 10, 10, 0, 0, 0, 720209436u},
+        {1, 10, 10, 0, 0, 0, 3169673583u},
         {2, 10, 10, 0, 0, 0, 4039829900u},
-        {1, 8, 9, 0, 0, 0, 1764476372u},
+        {1, 8, 9, 0, 0, 0, 783973384u},
         {2, 8, 9, 0, 0, 0, 57902802u},
-        {1, 4, 4, 0, 0, 0, 3502007531u},
+        {1, 4, 4, 0, 0, 0, 3449621509u},
         {2, 4, 4, 0, 0, 0, 568873710u},
         {1, 1, 4, 0, 0, 0, 2703398556u},
         {2, 1, 4, 0, 0, 0, 1502027836u},
-        {1, 10, 0, 0, 3, 3, 2973056977u},
-        {1, 10, 0, 1, 3, 3, 679833980u},
+        {1, 10, 0, 0, 3, 3, 2570906139u},
+        {1, 10, 0, 1, 3, 3, 2870557618u},
         {2, 10, 0, 0, 1, 1, 3425071559u},
         {2, 10, 0, 1, 1, 1, 730542299u},
-        {1, 8, 0, 0, 3, 3, 267110019u},
+        {1, 8, 0, 0, 3, 3, 2315186828u},
         {2, 8, 0, 1, 1, 1, 3791831027u},
-        {1, 4, 0, 1, 3, 3, 3206418677u},
+        {1, 4, 0, 1, 3, 3, 595516292u},
         {2, 4, 0, 0, 1, 1, 2653452373u},
     };
     for (const Frozen& f : cases) {
