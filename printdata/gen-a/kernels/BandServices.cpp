@@ -93,10 +93,15 @@ void set_offset(DITHER_MASK_OFFSEST_STRUCT_tag* offsets, int32_t wrap) {
 DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* lines, uint32_t plane_bytes, int32_t line_num,
                                    int32_t layout) {
     DBUFF_STRUCT_tag out{};
-    int32_t first = 0, last = -1;
     if (layout == 1) {
-        first = last = 3;
-    } else if (layout == 4 || layout == 6 || layout == 7 || layout == 8 || layout == 10) {
+        // The one plane of a gray module is the black plane's slot, but its lines are the
+        // band's output lines themselves: they hold no other plane to step over.
+        out.plane[6] = lines[0];
+        out.plane[7] = line_num == 1 ? lines[0] : lines[1];
+        return out;
+    }
+    int32_t first = 0, last = -1;
+    if (layout == 4 || layout == 6 || layout == 7 || layout == 8 || layout == 10) {
         last = layout - 1;
     }
     for (int32_t p = first; p <= last; ++p) {

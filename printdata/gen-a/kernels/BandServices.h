@@ -24,9 +24,9 @@ DITHER_MASK_OFFSEST_STRUCT_tag init_dither_mask_offset(DITHER_MASK_PROPERTY_STRU
 // Every index moves on by one 2x2 block: (index + 4) AND wrap.
 void set_offset(DITHER_MASK_OFFSEST_STRUCT_tag* offsets, int32_t wrap);
 
-// Entry (p, l) = lines[l] + p x plane_bytes for the planes of `layout` (1: plane 3 only; 4, 6,
-// 7, 8, 10: planes 0 .. layout - 1); with one line the line-1 entries repeat line 0; any other
-// layout leaves every entry null.
+// Entry (p, l) = lines[l] + p x plane_bytes for the planes of `layout` (4, 6, 7, 8, 10: planes
+// 0 .. layout - 1; 1: plane 3 only, at lines[l] itself, the one plane of a gray module); with one
+// line the line-1 entries repeat line 0; any other layout leaves every entry null.
 DBUFF_STRUCT_tag init_dbuff_struct(uint8_t* const* lines, uint32_t plane_bytes, int32_t line_num,
                                    int32_t layout);
 

@@ -1,6 +1,7 @@
 #include "gen-a/kernels/ColorKernelsA.h"
 
 #include "engine-b/kernels/BandAreas.h"
+#include "gen-a/kernels/GrayInput.h"
 #include "gen-a/kernels/KernelPartsA.h"
 
 namespace hl::genA {
@@ -112,9 +113,6 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
     const uint32_t drawn = init_rand_num(&st->rand);
     const int32_t noise0 = int32_t((drawn >> (RAND_BIT - PRE_NOISE_BIT)) & ~1u);
     const bool direct = ink_direct_bytes(st->input_type) != 0;
-    if (Inks == 1 && !direct) {
-        return pd::kStatusBadArgument;
-    }
     for (int32_t i = 0; i < Planes::count; ++i) {
         const int32_t algo = st->algo[Planes::plane[i]];
         if (algo < 0 || algo > (Bits == 1 ? HT_ALGO_ED_DT : HT_ALGO_DITHER)) {
@@ -162,10 +160,13 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
             }
             if constexpr (Inks > 1) {
                 rgb2smb_2x2<Inks, Bits>(st, in, noise0, x, band, n);
+            } else {
+                mono_to_smb_2x2(st, in, noise0, st->smb_cell[HT_COLOR_ORDER[3]]);
             }
             if (step[0] != 0) {
-                in[0] += SRC_ADR_INC;
-                in[1] += SRC_ADR_INC;
+                const int32_t pixel = Inks > 1 ? SRC_ADR_INC : 1; // gray: one byte a pixel
+                in[0] += pixel;
+                in[1] += pixel;
                 in[2] += 1;
                 in[3] += 1;
             }
@@ -202,6 +203,10 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
         } else {
             rc = separate<Inks, Opt::minus_one, false>(st, step_index, x, in);
         }
+    } else if (st->inline_convert == 1) {
+        rc = mono_to_k_pre_twice(st, step_index, x, in);
+    } else {
+        rc = mono_to_k(st, step_index, x, in);
     }
     if (rc != pd::kStatusOk) {
         return rc;
@@ -273,6 +278,9 @@ HL_GENA_MODULE(ked4i6d_D_MODE1x2_COLOR_4, 2, 4, Mode1x2)
 HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_4, 2, 4, Mode2x1)
 HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_8, 1, 8, Mode2x1)
 HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_4, 1, 4, Mode2x1)
+HL_GENA_MODULE(ked4i6d_D_MODE1x2_COLOR_1, 2, 1, Mode1x2)
+HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_1, 2, 1, Mode2x1)
+HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_1, 1, 1, Mode2x1)
 #undef HL_GENA_MODULE
 
 namespace {
@@ -284,11 +292,12 @@ constexpr ColorKernel X = kern::notBuilt;
 constexpr ColorKernel kModules[6][6] = {
     {ked2i6d_D_MODE1x1_COLOR_10, ked2i6d_D_MODE1x1_COLOR_8, X, X, ked2i6d_D_MODE1x1_COLOR_4,
      ked2i6d_D_MODE1x1_COLOR_1},
-    {X, ked2i6d_D_MODE2x1_COLOR_8, X, X, ked2i6d_D_MODE2x1_COLOR_4, X},
+    {X, ked2i6d_D_MODE2x1_COLOR_8, X, X, ked2i6d_D_MODE2x1_COLOR_4, ked2i6d_D_MODE2x1_COLOR_1},
     {ked4i6d_D_MODE1x1_COLOR_10, ked4i6d_D_MODE1x1_COLOR_8, X, X, ked4i6d_D_MODE1x1_COLOR_4,
      ked4i6d_D_MODE1x1_COLOR_1},
-    {ked4i6d_D_MODE1x2_COLOR_10, ked4i6d_D_MODE1x2_COLOR_8, X, X, ked4i6d_D_MODE1x2_COLOR_4, X},
-    {X, X, X, X, ked4i6d_D_MODE2x1_COLOR_4, X},
+    {ked4i6d_D_MODE1x2_COLOR_10, ked4i6d_D_MODE1x2_COLOR_8, X, X, ked4i6d_D_MODE1x2_COLOR_4,
+     ked4i6d_D_MODE1x2_COLOR_1},
+    {X, X, X, X, ked4i6d_D_MODE2x1_COLOR_4, ked4i6d_D_MODE2x1_COLOR_1},
     {X, X, X, X, X, X},
 };
 

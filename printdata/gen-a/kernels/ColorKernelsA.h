@@ -6,8 +6,9 @@
 // 3 big). It returns 0, or
 // - 512: the band's line lies at or beyond the last vertical zone; the output line of a plane is
 //   shorter than the run needs, or `start_bit` lies outside the first output byte; a plane
-//   algorithm the module does not have; gray input (not ink-direct) in a one-plane module, whose gray
-//   converters are not part of these modules;
+//   algorithm the module does not have;
+// - 1: a one-plane module's gray input under the horizontal conversion mode -1, which has no
+//   gray form (the gray converters of GrayInput.h);
 // - 768: the run does not fit the line's areas; an odd start with ink-direct input (its start
 //   cell would read ink bytes as RGB); a two-level module's separation meets two-column input
 //   state -1; the ink-direct stage refuses the band (not starting at column 0, an odd pixel
@@ -38,6 +39,9 @@ int32_t ked4i6d_D_MODE1x2_COLOR_4(COLOR_HT_STRUCT_tag* st);
 int32_t ked4i6d_D_MODE2x1_COLOR_4(COLOR_HT_STRUCT_tag* st);
 int32_t ked2i6d_D_MODE2x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
 int32_t ked2i6d_D_MODE2x1_COLOR_4(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE1x2_COLOR_1(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE2x1_COLOR_1(COLOR_HT_STRUCT_tag* st);
+int32_t ked2i6d_D_MODE2x1_COLOR_1(COLOR_HT_STRUCT_tag* st);
 
 // The module for `bits` per dot (1, 2), `dot_mode` (COLOR_HT_MODE_tag) and `planes` (10, 8, 7,
 // 6, 4, 1): one of 36 entries; the entries not built (see `color_kernel_built`) answer 512

@@ -441,8 +441,8 @@ bool BuiltModule(int32_t bits, int32_t mode, int32_t planes) {
         std::initializer_list<int32_t> planes;
     };
     const Row rows[] = {{1, D_MODE1x1, {10, 8, 4, 1}}, {2, D_MODE1x1, {10, 8, 4, 1}},
-                        {2, D_MODE1x2, {10, 8, 4}},    {2, D_MODE2x1, {4}},
-                        {1, D_MODE2x1, {8, 4}}};
+                        {2, D_MODE1x2, {10, 8, 4, 1}}, {2, D_MODE2x1, {4, 1}},
+                        {1, D_MODE2x1, {8, 4, 1}}};
     for (const Row& r : rows) {
         if (r.bits == bits && r.mode == mode &&
             std::find(r.planes.begin(), r.planes.end(), planes) != r.planes.end()) {
@@ -475,7 +475,7 @@ TEST(Modules, TableHasTheBuiltModulesAndRefusesTheRest) {
             }
         }
     }
-    EXPECT_EQ(built, 14);
+    EXPECT_EQ(built, 17);
     for (int32_t planes : {0, 2, 3, 5, 9, 11}) {
         KernelStateA other(64, planes, 1);
         EXPECT_EQ(other.band(0, 0, 64), pd::kStatusBadArgument) << planes;
@@ -566,7 +566,8 @@ namespace {
 // Frozen outputs: 24 lines of a chart-like image through each module, with border and
 // transition areas on both sides, a vertical transition and every plane algorithm, by RGB input
 // in both conversion forms (a run starting on an odd pixel, so with a start cell) and by
-// ink-direct input. The digest is FNV-1a over both output lines of every band.
+// ink-direct input; the one-plane modules also by gray input. The digest is FNV-1a over both
+// output lines of every band.
 struct Frozen {
     int32_t bits, inks, input_type, inline_convert, run_x, start_bit;
     uint32_t digest;
@@ -623,8 +624,10 @@ TEST(Modules, FrozenOutputs) {
         {2, 8, 9, 0, 0, 0, 57902802u},
         {1, 4, 4, 0, 0, 0, 3449621509u},
         {2, 4, 4, 0, 0, 0, 568873710u},
-        {1, 1, 4, 0, 0, 0, 2703398556u},
-        {2, 1, 4, 0, 0, 0, 1502027836u},
+        {1, 1, 4, 0, 0, 0, 2058635430u},
+        {2, 1, 4, 0, 0, 0, 3713553780u},
+        {1, 1, 0, 0, 3, 3, 4001638633u},
+        {2, 1, 0, 1, 1, 1, 2061175772u},
         {1, 10, 0, 0, 3, 3, 2570906139u},
         {1, 10, 0, 1, 3, 3, 2870557618u},
         {2, 10, 0, 0, 1, 1, 3425071559u},
@@ -746,9 +749,16 @@ TEST(BandServices, MaskIndicesAndOutputPointers) {
 
     uint8_t line[64] = {};
     uint8_t* lines[2] = {line, line + 32};
-    const DBUFF_STRUCT_tag gray = init_dbuff_struct(lines, 4, 1, 1);
-    for (int32_t e = 0; e < 2 * kPlanes; ++e) {
-        EXPECT_EQ(gray.plane[e], e == 6 || e == 7 ? line + 12 : nullptr) << e;
+    // A gray module's one plane is the output line itself, on the black plane's entries.
+    for (int32_t line_num : {1, 2}) {
+        const DBUFF_STRUCT_tag gray = init_dbuff_struct(lines, 4, line_num, 1);
+        for (int32_t e = 0; e < 2 * kPlanes; ++e) {
+            EXPECT_EQ(gray.plane[e], e == 6                   ? line
+                                     : e == 7 && line_num == 1 ? line
+                                     : e == 7                 ? line + 32
+                                                              : nullptr)
+                << e;
+        }
     }
     const DBUFF_STRUCT_tag ten = init_dbuff_struct(lines, 3, 2, 10);
     EXPECT_EQ(ten.plane[19], line + 32 + 27);
