@@ -221,6 +221,36 @@ void GenCJobSeeds() {
     }
 }
 
+// Generation-A jobs (GenAJobFuzz.cpp): print-mode rows of each resolution and depth on each paper
+// path, the selector and calibration flags, a patched word of the record, and patches and cuts of
+// every file of the pack (its 20 halftone resources, then "PrintSettings.ini").
+void GenAJobSeeds() {
+    struct Job {
+        const char* name;
+        Bytes bytes;
+    };
+    const Job jobs[] = {
+        {"row0-720-sheet", {0, 1, 0, 0}},
+        {"row1-1440x720-roll", {1, 2, 0, 0}},
+        {"row2-2880x1440-manual", {2, 3, 0, 0}},
+        {"row36-media7", {36, 1, 0, 0}},
+        {"row43-media61-selector", {43, 5, 0, 0}},
+        {"calibration-record", {0, 9, 0, 0, 7, 0, 0, 0, 'r', 'e', 'c'}},
+    };
+    for (const Job& j : jobs) {
+        Seed("genajob", j.name, j.bytes);
+    }
+    Bytes margin{0, 1, 0, 33};
+    margin.resize(margin.size() + 32, 0);
+    margin.push_back(0x10);
+    Seed("genajob", "top-margin-patched", margin);
+    for (uint8_t file = 1; file <= 21; ++file) {
+        const std::string name = "row0-file" + std::to_string(file);
+        Seed("genajob", name + "-patched", Bytes{0, 1, file, 0, 32, 0, 0xff, 0x00, 0x7f, 0x80});
+        Seed("genajob", name + "-cut", Bytes{0, 1, uint8_t(file | 0x80), 0, 0x00, 0x01});
+    }
+}
+
 // ---- The halftone tool's inputs ----
 
 // Chart images for the tool's own TIFF reader (plain files of both byte orders, strips, 1-bit,
@@ -522,6 +552,7 @@ int main(int argc, char** argv) {
     OmvoSeeds();
     ChartInputSeeds(scratch);
     GenCJobSeeds();
+    GenAJobSeeds();
     fs::remove_all(scratch, ec);
     return 0;
 }
