@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -67,6 +68,11 @@ public:
             edit(p);
         }
         host.resources[hl::res::RcgPrintModeNumber(w)] = hl::res::WriteRcgPrintMode(p);
+        const auto listed = hl::res::RcgWeaveDirectory().modes;
+        if (std::none_of(listed.begin(), listed.end(),
+                         [w](const auto& m) { return m.first == static_cast<uint8_t>(w); })) {
+            host.resources[256] = hl::res::WriteRcgDirectory(hl::res::RcgWeaveDirectoryWith(w));
+        }
     }
     ~RcgJob() { IRAC_EndJob(job); }
 
@@ -467,6 +473,121 @@ TEST(IracTest, ColourMonoWeavePrintsEveryDotOnce) {
                               " to " + std::to_string(monoTo),
                           hl::res::RcgWeavePrintMode(RcgWeave::ColourMono).tables[0].position_base);
         }
+    }
+}
+
+// The four-colour weave read back as the printer prints it: a head of eight rows of 4 nozzles
+// two lines apart, the rows of the odd nozzles one line below those of the even ones. Line y is
+// printed by nozzle y mod 8 of its pass, so by the even rows when y is even. The rows print, per
+// the weave's colour pairs (planes C 0, M 1, Y 2, K 3; K's odd nozzles have no row):
+//   0x00 (K even): K at even lines;  0x02, 0x01 (C, M even): C, M at even lines;
+//   0x22, 0x21 (C, M odd): C | K, M | K at odd lines;
+//   0x04 (Y, both halves in the even row): Y(y) | Y(y + 1) | K(y + 1) at even lines y;
+// the other four planes not at all. Every left position within an alignment unit.
+TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
+    using Expect = std::function<uint8_t(const Page&, int32_t, int32_t)>;
+    auto at = [](const Page& pg, int32_t y, int32_t p, int32_t x) -> uint8_t {
+        return y < pg.rasters ? pg.dot(y, p, x) : uint8_t{0};
+    };
+    const std::map<int32_t, Expect> rows = {
+        {0x00, [&](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? at(pg, y, 3, x) : 0; }},
+        {0x02, [&](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? at(pg, y, 0, x) : 0; }},
+        {0x01, [&](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? at(pg, y, 1, x) : 0; }},
+        {0x22, [&](const Page& pg, int32_t y, int32_t x) {
+             return y % 2 == 1 ? uint8_t(at(pg, y, 0, x) | at(pg, y, 3, x)) : 0;
+         }},
+        {0x21, [&](const Page& pg, int32_t y, int32_t x) {
+             return y % 2 == 1 ? uint8_t(at(pg, y, 1, x) | at(pg, y, 3, x)) : 0;
+         }},
+        {0x04, [&](const Page& pg, int32_t y, int32_t x) {
+             return y % 2 == 0 ? uint8_t(at(pg, y, 2, x) | at(pg, y + 1, 2, x) | at(pg, y + 1, 3, x)) : 0;
+         }},
+    };
+    for (int32_t left : {0, 1, 3, 6, 13, 33}) {
+        for (int32_t rasters : {40, 57}) {
+            const Page page = RandomPage(45, rasters, 300 + static_cast<uint32_t>(left * rasters));
+            RcgJob job(RcgWeave::FourColour, [](hl::res::RcgPrintMode& p) {
+                p.esc_v_resolution = 360; // the nozzles of a row 2 lines apart
+            });
+            const std::string what = "left " + std::to_string(left) + " rasters " + std::to_string(rasters);
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+            ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
+            hl::jobdecode::DecodeOptions o = job.options();
+            o.row_offsets[0x22] = o.row_offsets[0x21] = 1;
+            const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
+            ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errors.front().message;
+            EXPECT_EQ(decoded.overlapping_dots, 0) << what;
+            int32_t printed = 0;
+            for (const auto& [code, plane] : decoded.planes) {
+                EXPECT_TRUE(rows.count(code) == 1) << what << ": a row of code " << code;
+                for (const auto& [y, row] : plane.rows) {
+                    printed += static_cast<int32_t>(std::count_if(row.begin(), row.end(), [](uint8_t v) { return v != 0; }));
+                }
+            }
+            int32_t expected = 0;
+            int32_t mismatches = 0;
+            for (const auto& [code, expect] : rows) {
+                const auto plane = decoded.planes.find(code);
+                for (int32_t y = 0; y < page.rasters; ++y) {
+                    for (int32_t x = 0; x < page.width; ++x) {
+                        const uint8_t want = expect(page, y, x);
+                        uint8_t got = 0;
+                        if (plane != decoded.planes.end()) {
+                            const auto row = plane->second.rows.find(y);
+                            if (row != plane->second.rows.end() && static_cast<size_t>(left + x) < row->second.size()) {
+                                got = row->second[static_cast<size_t>(left + x)];
+                            }
+                        }
+                        expected += want != 0 ? 1 : 0;
+                        if (got != want && ++mismatches < 5) {
+                            ADD_FAILURE() << what << ": code " << code << " raster " << y << " dot " << x
+                                          << " printed " << int(got) << " for " << int(want);
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << what;
+            EXPECT_EQ(printed, expected) << what << ": dots outside their places";
+            IRAC_EndJob(job.job);
+            job.job = nullptr;
+            EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
+        }
+    }
+}
+
+// The four-colour mode takes exactly four planes from the first four head rows, and prints
+// whole ring bytes only with a mask repeat of 1.
+TEST(IracTest, FourColourModeRefusals) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> rowCodes;
+        int16_t hResolution;
+        RcgCode start;
+        RcgCode page;
+    };
+    const Case cases[] = {
+        {"four rows of four page colours", {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30}, 720, RcgCode::Ok, RcgCode::Ok},
+        {"only three of the first four rows", {0x00, 0x02, 0x01, 0x40, 0x04, 0x11, 0x10, 0x30}, 720, RcgCode::Ok, RcgCode::FourColourMismatch},
+        {"a colour on two of the first four rows", {0x00, 0x02, 0x02, 0x04, 0x01, 0x11, 0x10, 0x30}, 720, RcgCode::Ok, RcgCode::FourColourMismatch},
+        {"a head of three rows", {0x00, 0x02, 0x01}, 720, RcgCode::Ok, RcgCode::FourColourMismatch},
+        {"a mask repeat of 2", {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30}, 1440, RcgCode::MalformedC, RcgCode::Ok},
+    };
+    for (const Case& c : cases) {
+        RcgJob job(RcgWeave::FourColour, [&](hl::res::RcgPrintMode& p) {
+            p.row_codes = c.rowCodes;
+            p.row_offsets.assign(c.rowCodes.size(), 0);
+            p.h_resolution = c.hResolution;
+        });
+        ASSERT_EQ(job.start(8, 40), c.start) << c.what;
+        if (c.start != RcgCode::Ok) {
+            EXPECT_EQ(job.job, nullptr) << c.what;
+            EXPECT_EQ(job.host.heldBlocks(), 0u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), c.page) << c.what;
+        IRAC_EndJob(job.job);
+        job.job = nullptr;
+        EXPECT_EQ(job.host.heldBlocks(), 0u) << c.what;
     }
 }
 
