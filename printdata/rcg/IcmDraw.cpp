@@ -23,6 +23,12 @@ namespace {
 
 bool multipleOf(int32_t n, int32_t cycle) { return cycle <= 0 || n % cycle == 0; }
 
+// The planes the ring and the microweave logic keep: in the four-colour mode its four slots
+// (the head rows the page took), else every page plane.
+int32_t keptPlanes(const IRAC_JOB& job) {
+    return job.icm->four_color != 0 ? kFourColourSlots : job.image.color_count;
+}
+
 // The masking routine slot a nozzle state calls for.
 int32_t routineFor(const IRAC_JOB& job, const MleScheduleInfo& info, uint8_t state) {
     const RSC_ICM_DATA& icm = *job.icm;
@@ -298,7 +304,7 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     const int32_t e = job.head_top_pos <= job.stored_rasters - 1 ? job.head_top_pos
                                                                   : o + job.stored_rasters - 1;
     if (o < 0 && job.head_top_state == 0) {
-        for (int32_t i = 0; i < job.image.color_count; ++i) {
+        for (int32_t i = 0; i < keptPlanes(job); ++i) {
             const int32_t sp = std::max(s + MLE_GetOffsetNozzle(job.mle, i), 0);
             if (sp != s && RBM_CountBlankRaster(job.rbm, sp, s - sp, i) != s - sp) {
                 return RcgCode::Ok;
@@ -321,7 +327,7 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     if (n > s) {
         if (o < 0 && n < job.head_top_pos) {
             int32_t m = std::min(job.head_top_pos - n, -o);
-            for (int32_t i = 0; i < job.image.color_count; ++i) {
+            for (int32_t i = 0; i < keptPlanes(job); ++i) {
                 const int32_t f = MLE_GetOffsetNozzle(job.mle, i);
                 if (f != o) {
                     const int32_t b = RBM_CountBlankRaster(job.rbm, n, std::min(f - o, m), i) - f;

@@ -477,82 +477,154 @@ TEST(IracTest, ColourMonoWeavePrintsEveryDotOnce) {
 }
 
 // The four-colour weave read back as the printer prints it: a head of eight rows of 4 nozzles
-// two lines apart, the rows of the odd nozzles one line below those of the even ones. Line y is
-// printed by nozzle y mod 8 of its pass, so by the even rows when y is even. The rows print, per
-// the weave's colour pairs (planes C 0, M 1, Y 2, K 3; K's odd nozzles have no row):
-//   0x00 (K even): K at even lines;  0x02, 0x01 (C, M even): C, M at even lines;
-//   0x22, 0x21 (C, M odd): C | K, M | K at odd lines;
-//   0x04 (Y, both halves in the even row): Y(y) | Y(y + 1) | K(y + 1) at even lines y;
+// 2P lines apart, the rows of the odd nozzles P lines below those of the even ones, every raster
+// read at its nozzle's place. With P = 1 (feed 8) line y is printed by nozzle y mod 8 of its
+// pass; with P = 2 (feeds 1, 15: even lines, then odd lines) by nozzle (y mod 16) div 2; so by
+// an even nozzle where (y div P) is even. The rows print, per the weave's colour pairs (planes
+// C 0, M 1, Y 2, K 3; K's odd nozzles have no row of their own), at the lines of their nozzles:
+//   0x00 (K even): K;  0x02, 0x01 (C, M even): C, M;  0x22, 0x21 (C, M odd): C | K, M | K;
+//   0x04 (Y, both halves in the even row): Y(y) | Y(y + P) | K(y + P);
 // the other four planes not at all. Every left position within an alignment unit.
 TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
-    using Expect = std::function<uint8_t(const Page&, int32_t, int32_t)>;
-    auto at = [](const Page& pg, int32_t y, int32_t p, int32_t x) -> uint8_t {
-        return y < pg.rasters ? pg.dot(y, p, x) : uint8_t{0};
-    };
-    const std::map<int32_t, Expect> rows = {
-        {0x00, [&](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? at(pg, y, 3, x) : 0; }},
-        {0x02, [&](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? at(pg, y, 0, x) : 0; }},
-        {0x01, [&](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? at(pg, y, 1, x) : 0; }},
-        {0x22, [&](const Page& pg, int32_t y, int32_t x) {
-             return y % 2 == 1 ? uint8_t(at(pg, y, 0, x) | at(pg, y, 3, x)) : 0;
-         }},
-        {0x21, [&](const Page& pg, int32_t y, int32_t x) {
-             return y % 2 == 1 ? uint8_t(at(pg, y, 1, x) | at(pg, y, 3, x)) : 0;
-         }},
-        {0x04, [&](const Page& pg, int32_t y, int32_t x) {
-             return y % 2 == 0 ? uint8_t(at(pg, y, 2, x) | at(pg, y + 1, 2, x) | at(pg, y + 1, 3, x)) : 0;
-         }},
-    };
-    for (int32_t left : {0, 1, 3, 6, 13, 33}) {
-        for (int32_t rasters : {40, 57}) {
-            const Page page = RandomPage(45, rasters, 300 + static_cast<uint32_t>(left * rasters));
-            RcgJob job(RcgWeave::FourColour, [](hl::res::RcgPrintMode& p) {
-                p.esc_v_resolution = 360; // the nozzles of a row 2 lines apart
-            });
-            const std::string what = "left " + std::to_string(left) + " rasters " + std::to_string(rasters);
-            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
-            ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
-            hl::jobdecode::DecodeOptions o = job.options();
-            o.row_offsets[0x22] = o.row_offsets[0x21] = 1;
-            const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
-            ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errors.front().message;
-            EXPECT_EQ(decoded.overlapping_dots, 0) << what;
-            int32_t printed = 0;
-            for (const auto& [code, plane] : decoded.planes) {
-                EXPECT_TRUE(rows.count(code) == 1) << what << ": a row of code " << code;
-                for (const auto& [y, row] : plane.rows) {
-                    printed += static_cast<int32_t>(std::count_if(row.begin(), row.end(), [](uint8_t v) { return v != 0; }));
+    for (int32_t P : {1, 2}) {
+        auto at = [](const Page& pg, int32_t y, int32_t p, int32_t x) -> uint8_t {
+            return y < pg.rasters ? pg.dot(y, p, x) : uint8_t{0};
+        };
+        auto even = [P](int32_t y) { return (y / P) % 2 == 0; };
+        using Expect = std::function<uint8_t(const Page&, int32_t, int32_t)>;
+        const std::map<int32_t, Expect> rows = {
+            {0x00, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 3, x) : 0; }},
+            {0x02, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 0, x) : 0; }},
+            {0x01, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 1, x) : 0; }},
+            {0x22, [&](const Page& pg, int32_t y, int32_t x) {
+                 return even(y) ? 0 : uint8_t(at(pg, y, 0, x) | at(pg, y, 3, x));
+             }},
+            {0x21, [&](const Page& pg, int32_t y, int32_t x) {
+                 return even(y) ? 0 : uint8_t(at(pg, y, 1, x) | at(pg, y, 3, x));
+             }},
+            {0x04, [&](const Page& pg, int32_t y, int32_t x) {
+                 return even(y) ? uint8_t(at(pg, y, 2, x) | at(pg, y + P, 2, x) | at(pg, y + P, 3, x)) : 0;
+             }},
+        };
+        for (int32_t left : {0, 1, 3, 6, 13, 33}) {
+            for (int32_t rasters : {40, 57}) {
+                const Page page = RandomPage(45, rasters, 300 + static_cast<uint32_t>(left * rasters + P));
+                RcgJob job(RcgWeave::FourColour, [P](hl::res::RcgPrintMode& p) {
+                    p.esc_v_resolution = static_cast<int16_t>(720 / (2 * P)); // a row's nozzles 2P apart
+                    if (P == 2) {
+                        p.pass_cycle = 2;
+                        p.tables[0].nozzle_pitch = 2;
+                        p.tables[0].layers[0].feeds = {1, 15};
+                        p.tables[0].layers[0].nozzle_ranges.assign(2, {0, 8});
+                    }
+                });
+                const std::string what = "pitch " + std::to_string(P) + " left " + std::to_string(left) +
+                                         " rasters " + std::to_string(rasters);
+                ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+                ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
+                hl::jobdecode::DecodeOptions o = job.options();
+                o.row_offsets[0x22] = o.row_offsets[0x21] = P;
+                const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
+                ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errors.front().message;
+                EXPECT_EQ(decoded.overlapping_dots, 0) << what;
+                int32_t printed = 0;
+                for (const auto& [code, plane] : decoded.planes) {
+                    EXPECT_TRUE(rows.count(code) == 1) << what << ": a row of code " << code;
+                    for (const auto& [y, row] : plane.rows) {
+                        printed += static_cast<int32_t>(
+                            std::count_if(row.begin(), row.end(), [](uint8_t v) { return v != 0; }));
+                    }
                 }
-            }
-            int32_t expected = 0;
-            int32_t mismatches = 0;
-            for (const auto& [code, expect] : rows) {
-                const auto plane = decoded.planes.find(code);
-                for (int32_t y = 0; y < page.rasters; ++y) {
-                    for (int32_t x = 0; x < page.width; ++x) {
-                        const uint8_t want = expect(page, y, x);
-                        uint8_t got = 0;
-                        if (plane != decoded.planes.end()) {
-                            const auto row = plane->second.rows.find(y);
-                            if (row != plane->second.rows.end() && static_cast<size_t>(left + x) < row->second.size()) {
-                                got = row->second[static_cast<size_t>(left + x)];
+                int32_t expected = 0;
+                int32_t mismatches = 0;
+                for (const auto& [code, expect] : rows) {
+                    const auto plane = decoded.planes.find(code);
+                    for (int32_t y = 0; y < page.rasters; ++y) {
+                        for (int32_t x = 0; x < page.width; ++x) {
+                            const uint8_t want = expect(page, y, x);
+                            uint8_t got = 0;
+                            if (plane != decoded.planes.end()) {
+                                const auto row = plane->second.rows.find(y);
+                                if (row != plane->second.rows.end() &&
+                                    static_cast<size_t>(left + x) < row->second.size()) {
+                                    got = row->second[static_cast<size_t>(left + x)];
+                                }
                             }
-                        }
-                        expected += want != 0 ? 1 : 0;
-                        if (got != want && ++mismatches < 5) {
-                            ADD_FAILURE() << what << ": code " << code << " raster " << y << " dot " << x
-                                          << " printed " << int(got) << " for " << int(want);
+                            expected += want != 0 ? 1 : 0;
+                            if (got != want && ++mismatches < 5) {
+                                ADD_FAILURE() << what << ": code " << code << " raster " << y << " dot " << x
+                                              << " printed " << int(got) << " for " << int(want);
+                            }
                         }
                     }
                 }
+                EXPECT_EQ(mismatches, 0) << what;
+                EXPECT_GT(expected, 0) << what;
+                EXPECT_EQ(printed, expected) << what << ": dots outside their places";
+                IRAC_EndJob(job.job);
+                job.job = nullptr;
+                EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
             }
-            EXPECT_EQ(mismatches, 0) << what;
-            EXPECT_EQ(printed, expected) << what << ": dots outside their places";
-            IRAC_EndJob(job.job);
-            job.job = nullptr;
-            EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
         }
     }
+}
+
+// One four-colour pass by hand (feed 8, nozzle n printing line n; planes C 0, M 1, Y 2, K 3 of
+// 4 bytes in ring lines of 8, no left shift): C at line 0 byte 0, K at line 1 byte 2, Y at
+// line 3 byte 3. The black extent is K's odd nozzles: line 1, bytes 2 to 2 (left 2, right 5).
+// Streams in slot order: C even (line 0: width 1, padded to 2 bytes), C odd with black (from
+// the black extent: start 0, width 3, padded to 4), M even (nothing: skipped), M odd (black
+// alone, 4), Y both halves (black extent and line 3: width 4), K even (nothing) and K odd (no
+// stream of its own). Each stream 4 rasters at column 0; one vertical move, and the second
+// pass (lines 8 to 15, all blank) sends nothing.
+TEST(IracTest, FourColourPassByHand) {
+    Page page;
+    page.width = 16;
+    page.rasters = 16;
+    page.rows.assign(16, std::vector<uint8_t>(kPlanes * 4, 0));
+    page.rows[0][0 * 4 + 0] = 0x40;
+    page.rows[1][3 * 4 + 2] = 0x0C;
+    page.rows[3][2 * 4 + 3] = 0x01;
+    RcgJob job(RcgWeave::FourColour, [](hl::res::RcgPrintMode& p) { p.esc_v_resolution = 360; });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+    hl::jobdecode::DecodeOptions o = job.options();
+    o.row_offsets[0x22] = o.row_offsets[0x21] = 1; // the odd nozzles' rows
+    const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
+    ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
+    struct Block {
+        int32_t colour, bytes, lines;
+        bool operator==(const Block&) const = default;
+    };
+    std::vector<Block> blocks;
+    int32_t moves = 0;
+    for (const auto& c : decoded.commands) {
+        if (c.name == "ESC i") {
+            blocks.push_back({c.params[0], c.params[3] | c.params[4] << 8, c.params[5] | c.params[6] << 8});
+        } else if (c.name == "ESC ( v" && !blocks.empty()) {
+            ++moves;
+        }
+    }
+    const std::vector<Block> expected = {{0x02, 2, 4}, {0x22, 4, 4}, {0x21, 4, 4}, {0x04, 4, 4}};
+    ASSERT_EQ(blocks.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(blocks[i] == expected[i]) << i << ": colour " << blocks[i].colour << " bytes "
+                                              << blocks[i].bytes << " lines " << blocks[i].lines;
+    }
+    EXPECT_EQ(moves, 0) << "one vertical move, before the first stream";
+    auto dot = [&](int32_t code, int32_t y, size_t x) -> int {
+        const auto plane = decoded.planes.find(code);
+        if (plane == decoded.planes.end() || plane->second.rows.count(y) == 0) {
+            return -1;
+        }
+        const auto& row = plane->second.rows.at(y);
+        return x < row.size() ? row[x] : 0;
+    };
+    EXPECT_EQ(dot(0x02, 0, 0), 1);
+    EXPECT_EQ(dot(0x22, 1, 10), 3);
+    EXPECT_EQ(dot(0x21, 1, 10), 3);
+    EXPECT_EQ(dot(0x04, 0, 10), 3) << "line 1's black rides with line 0";
+    EXPECT_EQ(dot(0x04, 2, 15), 1) << "line 3's yellow rides with line 2";
 }
 
 // The four-colour mode takes exactly four planes from the first four head rows, and prints
