@@ -200,7 +200,7 @@ RcgCode drawFourStream(IRAC_JOB& job, const MleScheduleInfo& info, int32_t N, in
     const int32_t lines = (N - st.half + 1) / 2;
     const int32_t black = job.four_black_plane;
     const int32_t blackHalf = job.four_black_half;
-    const bool withBlack = st.both || st.half == blackHalf;
+    const bool withBlack = black >= 0 && (st.both || st.half == blackHalf);
     RCG_TRY(MRC_SendHPos(job.mrc, hpos));
     RCG_TRY(MRC_SendRasterImage_head(job.mrc, icm.four_color_pairs[2 * st.slot + st.half], bytes,
                                      lines, true, job.blank_raster));
@@ -216,7 +216,9 @@ RcgCode drawFourStream(IRAC_JOB& job, const MleScheduleInfo& info, int32_t N, in
             }
         };
         if (st.both) {
-            add(n + blackHalf, black);
+            if (withBlack) {
+                add(n + blackHalf, black);
+            }
             add(n, st.slot);
             add(n + 1, st.slot);
         } else if (info.nozzle_state[n] != 0) {
@@ -240,7 +242,8 @@ RcgCode drawFourStream(IRAC_JOB& job, const MleScheduleInfo& info, int32_t N, in
 // The four-colour path: the four kept planes go out as up to eight streams, one per half of the
 // head's nozzles and colour slot, in the colour codes of the slot's pair. The black plane's half
 // four_black_half has no stream of its own: its rasters are merged into the streams of that
-// half of the other slots. Every raster is read at its nozzle's place (head_position + n x P).
+// half of the other slots (without a black plane nothing is merged and every half has its
+// stream). Every raster is read at its nozzle's place (head_position + n x P).
 RcgCode drawFourColour(IRAC_JOB& job) {
     const RSC_ICM_DATA& icm = *job.icm;
     MleScheduleInfo* info = nullptr;
@@ -252,7 +255,9 @@ RcgCode drawFourColour(IRAC_JOB& job) {
     const int32_t blackHalf = job.four_black_half;
     int32_t l0 = line;
     int32_t r0 = line;
-    ICM_Check_BlankData(job.rbm, *info, black, blackHalf, 2, N, P, &l0, &r0);
+    if (black >= 0) {
+        ICM_Check_BlankData(job.rbm, *info, black, blackHalf, 2, N, P, &l0, &r0);
+    }
     bool moved = false;
     for (int32_t i = 0; i < kFourColourSlots; ++i) {
         for (int32_t j = 0; j < 2; ++j) {

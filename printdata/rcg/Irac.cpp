@@ -157,6 +157,8 @@ bool takeFourColourRows(IRAC_JOB* job, uint32_t& mask) {
     const int32_t rows = std::min<int32_t>(kFourColourSlots, icm.multi_rows);
     int32_t k = 0;
     mask = 0;
+    job->four_black_plane = -1; // none until a plane of code 0 takes a row
+    job->four_black_half = 0;
     for (int16_t p = 0; p < job->image.color_count; ++p) {
         for (int32_t m = 0; m < rows; ++m) {
             if (icm.row_codes[m] != job->plane_codes[p]) {

@@ -61,7 +61,8 @@ struct IRAC_JOB {
     int32_t hshift_pass_count;
     int32_t arc_done; // 32-bit: a page may have more than 32767 passes
     int32_t arc_last;
-    int16_t four_black_plane, four_black_half;
+    int16_t four_black_plane; // the slot of colour code 0; -1 when no kept plane has it
+    int16_t four_black_half;
     int32_t stored_rasters;
     int32_t received_rasters;
     int32_t next_raster;

@@ -476,6 +476,56 @@ TEST(IracTest, ColourMonoWeavePrintsEveryDotOnce) {
     }
 }
 
+// What each row of a head prints, by its colour code: the dot at line y, column x of the page.
+using RowDots = std::map<int32_t, std::function<uint8_t(const Page&, int32_t, int32_t)>>;
+
+uint8_t DotOr0(const Page& page, int32_t y, int32_t p, int32_t x) {
+    return y < page.rasters ? page.dot(y, p, x) : uint8_t{0};
+}
+
+// The job read back by a printer whose rows stand at `offsets` prints exactly `rows`: every
+// expected dot where its row puts it, no dot twice and none elsewhere.
+void ExpectRows(const RcgJob& job, const Page& page, int32_t left, const RowDots& rows,
+                const std::map<int32_t, int32_t>& offsets, const std::string& what) {
+    hl::jobdecode::DecodeOptions o = job.options();
+    o.row_offsets = offsets;
+    const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
+    ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errors.front().message;
+    EXPECT_EQ(decoded.overlapping_dots, 0) << what;
+    int32_t printed = 0;
+    for (const auto& [code, plane] : decoded.planes) {
+        EXPECT_TRUE(rows.count(code) == 1) << what << ": a row of code " << code;
+        for (const auto& [y, row] : plane.rows) {
+            printed += static_cast<int32_t>(std::count_if(row.begin(), row.end(), [](uint8_t v) { return v != 0; }));
+        }
+    }
+    int32_t expected = 0;
+    int32_t mismatches = 0;
+    for (const auto& [code, expect] : rows) {
+        const auto plane = decoded.planes.find(code);
+        for (int32_t y = 0; y < page.rasters; ++y) {
+            for (int32_t x = 0; x < page.width; ++x) {
+                const uint8_t want = expect(page, y, x);
+                uint8_t got = 0;
+                if (plane != decoded.planes.end()) {
+                    const auto row = plane->second.rows.find(y);
+                    if (row != plane->second.rows.end() && static_cast<size_t>(left + x) < row->second.size()) {
+                        got = row->second[static_cast<size_t>(left + x)];
+                    }
+                }
+                expected += want != 0 ? 1 : 0;
+                if (got != want && ++mismatches < 5) {
+                    ADD_FAILURE() << what << ": code " << code << " raster " << y << " dot " << x
+                                  << " printed " << int(got) << " for " << int(want);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << what;
+    EXPECT_GT(expected, 0) << what;
+    EXPECT_EQ(printed, expected) << what << ": dots outside their places";
+}
+
 // The four-colour weave read back as the printer prints it: a head of eight rows of 4 nozzles
 // 2P lines apart, the rows of the odd nozzles P lines below those of the even ones, every raster
 // read at its nozzle's place. With P = 1 (feed 8) line y is printed by nozzle y mod 8 of its
@@ -487,12 +537,9 @@ TEST(IracTest, ColourMonoWeavePrintsEveryDotOnce) {
 // the other four planes not at all. Every left position within an alignment unit.
 TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
     for (int32_t P : {1, 2}) {
-        auto at = [](const Page& pg, int32_t y, int32_t p, int32_t x) -> uint8_t {
-            return y < pg.rasters ? pg.dot(y, p, x) : uint8_t{0};
-        };
+        const auto at = DotOr0;
         auto even = [P](int32_t y) { return (y / P) % 2 == 0; };
-        using Expect = std::function<uint8_t(const Page&, int32_t, int32_t)>;
-        const std::map<int32_t, Expect> rows = {
+        const RowDots rows = {
             {0x00, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 3, x) : 0; }},
             {0x02, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 0, x) : 0; }},
             {0x01, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 1, x) : 0; }},
@@ -522,50 +569,40 @@ TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
                                          " rasters " + std::to_string(rasters);
                 ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
                 ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
-                hl::jobdecode::DecodeOptions o = job.options();
-                o.row_offsets[0x22] = o.row_offsets[0x21] = P;
-                const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
-                ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errors.front().message;
-                EXPECT_EQ(decoded.overlapping_dots, 0) << what;
-                int32_t printed = 0;
-                for (const auto& [code, plane] : decoded.planes) {
-                    EXPECT_TRUE(rows.count(code) == 1) << what << ": a row of code " << code;
-                    for (const auto& [y, row] : plane.rows) {
-                        printed += static_cast<int32_t>(
-                            std::count_if(row.begin(), row.end(), [](uint8_t v) { return v != 0; }));
-                    }
-                }
-                int32_t expected = 0;
-                int32_t mismatches = 0;
-                for (const auto& [code, expect] : rows) {
-                    const auto plane = decoded.planes.find(code);
-                    for (int32_t y = 0; y < page.rasters; ++y) {
-                        for (int32_t x = 0; x < page.width; ++x) {
-                            const uint8_t want = expect(page, y, x);
-                            uint8_t got = 0;
-                            if (plane != decoded.planes.end()) {
-                                const auto row = plane->second.rows.find(y);
-                                if (row != plane->second.rows.end() &&
-                                    static_cast<size_t>(left + x) < row->second.size()) {
-                                    got = row->second[static_cast<size_t>(left + x)];
-                                }
-                            }
-                            expected += want != 0 ? 1 : 0;
-                            if (got != want && ++mismatches < 5) {
-                                ADD_FAILURE() << what << ": code " << code << " raster " << y << " dot " << x
-                                              << " printed " << int(got) << " for " << int(want);
-                            }
-                        }
-                    }
-                }
-                EXPECT_EQ(mismatches, 0) << what;
-                EXPECT_GT(expected, 0) << what;
-                EXPECT_EQ(printed, expected) << what << ": dots outside their places";
+                ExpectRows(job, page, left, rows, {{0x22, P}, {0x21, P}}, what);
                 IRAC_EndJob(job.job);
                 job.job = nullptr;
                 EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
             }
         }
+    }
+}
+
+// Four colours without black (rows C, M, Y and light cyan, planes 0, 1, 2, 4): nothing is
+// merged, and each plane prints its even lines with the first code of its pair and its odd
+// lines with the second (one row one line below the other).
+TEST(IracTest, FourColourWithoutBlackMergesNothing) {
+    const RowDots rows = {
+        {0x02, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? DotOr0(pg, y, 0, x) : 0; }},
+        {0x22, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 1 ? DotOr0(pg, y, 0, x) : 0; }},
+        {0x01, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? DotOr0(pg, y, 1, x) : 0; }},
+        {0x21, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 1 ? DotOr0(pg, y, 1, x) : 0; }},
+        {0x04, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? DotOr0(pg, y, 2, x) : 0; }},
+        {0x24, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 1 ? DotOr0(pg, y, 2, x) : 0; }},
+        {0x12, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? DotOr0(pg, y, 4, x) : 0; }},
+        {0x32, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 1 ? DotOr0(pg, y, 4, x) : 0; }},
+    };
+    for (int32_t left : {0, 5}) {
+        const Page page = RandomPage(29, 43, 70 + static_cast<uint32_t>(left));
+        RcgJob job(RcgWeave::FourColour, [](hl::res::RcgPrintMode& p) {
+            p.esc_v_resolution = 360;
+            p.row_codes = {0x02, 0x01, 0x04, 0x12, 0x00, 0x11, 0x10, 0x30};
+            p.four_color_pairs = {0x02, 0x22, 0x01, 0x21, 0x04, 0x24, 0x12, 0x32};
+        });
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, left), RcgCode::Ok);
+        ExpectRows(job, page, left, rows, {{0x22, 1}, {0x21, 1}, {0x24, 1}, {0x32, 1}},
+                   "left " + std::to_string(left));
     }
 }
 
