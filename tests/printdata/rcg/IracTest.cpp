@@ -526,19 +526,33 @@ void ExpectRows(const RcgJob& job, const Page& page, int32_t left, const RowDots
     EXPECT_EQ(printed, expected) << what << ": dots outside their places";
 }
 
-// The four-colour weave read back as the printer prints it: a head of eight rows of 4 nozzles
-// 2P lines apart, the rows of the odd nozzles P lines below those of the even ones, every raster
-// read at its nozzle's place. With P = 1 (feed 8) line y is printed by nozzle y mod 8 of its
-// pass; with P = 2 (feeds 1, 15: even lines, then odd lines) by nozzle (y mod 16) div 2; so by
-// an even nozzle where (y div P) is even. The rows print, per the weave's colour pairs (planes
-// C 0, M 1, Y 2, K 3; K's odd nozzles have no row of their own), at the lines of their nozzles:
+// The four-colour weave read back as the printer prints it: a head of eight rows of N / 2
+// nozzles 2P lines apart, the rows of the odd nozzles P lines below those of the even ones,
+// every raster read at its nozzle's place. Line y is printed by nozzle n(y) of its pass: with
+// P = 1 and feed N, y mod N; with P = 2 (feeds 1, 15: even lines, then odd lines), (y mod 16)
+// div 2. The rows print, per the weave's colour pairs (planes C 0, M 1, Y 2, K 3; K's odd
+// nozzles have no row of their own), at the lines of their nozzles:
 //   0x00 (K even): K;  0x02, 0x01 (C, M even): C, M;  0x22, 0x21 (C, M odd): C | K, M | K;
-//   0x04 (Y, both halves in the even row): Y(y) | Y(y + P) | K(y + P);
-// the other four planes not at all. Every left position within an alignment unit.
+//   0x04 (Y, both halves in the even row): Y(y), with Y(y + P) | K(y + P) where n(y) + 1 < N;
+// the other four planes not at all. An odd N gives the even rows one raster more than the odd
+// ones. Every left position within an alignment unit.
 TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
-    for (int32_t P : {1, 2}) {
+    struct Weave {
+        const char* what;
+        int32_t P;
+        int16_t N;
+        std::vector<int16_t> feeds;
+        int32_t (*nozzleOf)(int32_t y);
+    };
+    const Weave weaves[] = {
+        {"pitch 1", 1, 8, {8}, [](int32_t y) { return y % 8; }},
+        {"pitch 2", 2, 8, {1, 15}, [](int32_t y) { return (y % 16) / 2; }},
+        {"7 nozzles", 1, 7, {7}, [](int32_t y) { return y % 7; }},
+    };
+    for (const Weave& w : weaves) {
         const auto at = DotOr0;
-        auto even = [P](int32_t y) { return (y / P) % 2 == 0; };
+        auto even = [&w](int32_t y) { return w.nozzleOf(y) % 2 == 0; };
+        auto partner = [&w](int32_t y) { return w.nozzleOf(y) + 1 < w.N; };
         const RowDots rows = {
             {0x00, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 3, x) : 0; }},
             {0x02, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 0, x) : 0; }},
@@ -549,27 +563,29 @@ TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
             {0x21, [&](const Page& pg, int32_t y, int32_t x) {
                  return even(y) ? 0 : uint8_t(at(pg, y, 1, x) | at(pg, y, 3, x));
              }},
-            {0x04, [&](const Page& pg, int32_t y, int32_t x) {
-                 return even(y) ? uint8_t(at(pg, y, 2, x) | at(pg, y + P, 2, x) | at(pg, y + P, 3, x)) : 0;
+            {0x04, [&](const Page& pg, int32_t y, int32_t x) -> uint8_t {
+                 if (!even(y)) {
+                     return 0;
+                 }
+                 const int32_t q = y + w.P;
+                 return uint8_t(at(pg, y, 2, x) | (partner(y) ? at(pg, q, 2, x) | at(pg, q, 3, x) : 0));
              }},
         };
         for (int32_t left : {0, 1, 3, 6, 13, 33}) {
             for (int32_t rasters : {40, 57}) {
-                const Page page = RandomPage(45, rasters, 300 + static_cast<uint32_t>(left * rasters + P));
-                RcgJob job(RcgWeave::FourColour, [P](hl::res::RcgPrintMode& p) {
-                    p.esc_v_resolution = static_cast<int16_t>(720 / (2 * P)); // a row's nozzles 2P apart
-                    if (P == 2) {
-                        p.pass_cycle = 2;
-                        p.tables[0].nozzle_pitch = 2;
-                        p.tables[0].layers[0].feeds = {1, 15};
-                        p.tables[0].layers[0].nozzle_ranges.assign(2, {0, 8});
-                    }
+                const Page page = RandomPage(45, rasters, 300 + static_cast<uint32_t>(left * rasters + w.N * w.P));
+                RcgJob job(RcgWeave::FourColour, [&w](hl::res::RcgPrintMode& p) {
+                    p.esc_v_resolution = static_cast<int16_t>(720 / (2 * w.P)); // a row's nozzles 2P apart
+                    p.pass_cycle = static_cast<int16_t>(w.feeds.size());
+                    p.tables[0].nozzle_pitch = static_cast<int16_t>(w.P);
+                    p.tables[0].layers[0].feeds = w.feeds;
+                    p.tables[0].layers[0].nozzle_ranges.assign(w.feeds.size(), {0, w.N});
                 });
-                const std::string what = "pitch " + std::to_string(P) + " left " + std::to_string(left) +
+                const std::string what = std::string(w.what) + " left " + std::to_string(left) +
                                          " rasters " + std::to_string(rasters);
                 ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
                 ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
-                ExpectRows(job, page, left, rows, {{0x22, P}, {0x21, P}}, what);
+                ExpectRows(job, page, left, rows, {{0x22, w.P}, {0x21, w.P}}, what);
                 IRAC_EndJob(job.job);
                 job.job = nullptr;
                 EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
