@@ -680,6 +680,23 @@ TEST(IracTest, FourColourPassByHand) {
     EXPECT_EQ(dot(0x04, 2, 15), 1) << "line 3's yellow rides with line 2";
 }
 
+// The send buffer of a page of 1010-byte planes: ring lines of 1014 bytes, masked rasters of
+// 1016 plus 8 bytes of run-length overhead; S = 8 planes x (nozzles x 1024 + 19), rounded
+// (S + 65547) down to 64 KiB: 8 nozzles give 65688 and two blocks, the four-colour mode's
+// streams of 4 nozzles 32920 and one.
+TEST(IracTest, SendBufferCountsTheFourColourStreamsHalfTheNozzles) {
+    const std::pair<RcgWeave, uint32_t> cases[] = {{RcgWeave::SingleRow, 131072}, {RcgWeave::FourColour, 65536}};
+    for (const auto& [weave, bytes] : cases) {
+        RcgJob job(weave);
+        IRACS_MODE mode{static_cast<int32_t>(weave), 0};
+        IRACS_IMAGE image{1010, 100, kPlanes};
+        IRACS_OPTION option{0, kColourIds, 0};
+        IRACS_MEMSIZE mem{};
+        ASSERT_EQ(IRAC_GetMemorySize(&mode, &image, &option, &mem, job.host.callbacks()), RcgCode::Ok);
+        EXPECT_EQ(mem.send_buffer_bytes, bytes) << int(weave);
+    }
+}
+
 // The four-colour mode takes exactly four planes from the first four head rows, and prints
 // whole ring bytes only with a mask repeat of 1.
 TEST(IracTest, FourColourModeRefusals) {
