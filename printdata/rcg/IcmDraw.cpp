@@ -264,7 +264,8 @@ RcgCode drawFourColour(IRAC_JOB& job) {
             if (i == black && j == blackHalf) {
                 continue;
             }
-            FourStream st{i, j, icm.four_color_pairs[2 * i] == icm.four_color_pairs[2 * i + 1], l0, r0};
+            const bool both = icm.four_color_pairs[2 * i] == icm.four_color_pairs[2 * i + 1];
+            FourStream st{i, j, both, l0, r0};
             if (st.both) {
                 ICM_Check_BlankData(job.rbm, *info, i, 0, 1, N, P, &st.left, &st.right);
             } else {

@@ -166,7 +166,8 @@ RcgPrintMode RcgWeavePrintMode(RcgWeave w) {
         p.jt_phases = 1;
         p.jt_table = RcgPassThroughJumpTable(1, {});
         p.four_color = 1;
-        std::copy(std::begin(kRcgFourColourPairs), std::end(kRcgFourColourPairs), p.four_color_pairs.begin());
+        std::copy(std::begin(kRcgFourColourPairs), std::end(kRcgFourColourPairs),
+                  p.four_color_pairs.begin());
         p.row_codes = {kRcgFourColourRows[0], kRcgFourColourRows[1], kRcgFourColourRows[2],
                        kRcgFourColourRows[3], 0x12, 0x11, 0x10, 0x30};
         t.nozzle_pitch = 1;

@@ -496,7 +496,8 @@ void ExpectRows(const RcgJob& job, const Page& page, int32_t left, const RowDots
     for (const auto& [code, plane] : decoded.planes) {
         EXPECT_TRUE(rows.count(code) == 1) << what << ": a row of code " << code;
         for (const auto& [y, row] : plane.rows) {
-            printed += static_cast<int32_t>(std::count_if(row.begin(), row.end(), [](uint8_t v) { return v != 0; }));
+            printed += static_cast<int32_t>(
+                std::count_if(row.begin(), row.end(), [](uint8_t v) { return v != 0; }));
         }
     }
     int32_t expected = 0;
@@ -509,8 +510,9 @@ void ExpectRows(const RcgJob& job, const Page& page, int32_t left, const RowDots
                 uint8_t got = 0;
                 if (plane != decoded.planes.end()) {
                     const auto row = plane->second.rows.find(y);
-                    if (row != plane->second.rows.end() && static_cast<size_t>(left + x) < row->second.size()) {
-                        got = row->second[static_cast<size_t>(left + x)];
+                    const size_t at = static_cast<size_t>(left + x);
+                    if (row != plane->second.rows.end() && at < row->second.size()) {
+                        got = row->second[at];
                     }
                 }
                 expected += want != 0 ? 1 : 0;
@@ -554,9 +556,12 @@ TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
         auto even = [&w](int32_t y) { return w.nozzleOf(y) % 2 == 0; };
         auto partner = [&w](int32_t y) { return w.nozzleOf(y) + 1 < w.N; };
         const RowDots rows = {
-            {0x00, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 3, x) : 0; }},
-            {0x02, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 0, x) : 0; }},
-            {0x01, [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 1, x) : 0; }},
+            {0x00,
+             [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 3, x) : 0; }},
+            {0x02,
+             [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 0, x) : 0; }},
+            {0x01,
+             [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 1, x) : 0; }},
             {0x22, [&](const Page& pg, int32_t y, int32_t x) {
                  return even(y) ? 0 : uint8_t(at(pg, y, 0, x) | at(pg, y, 3, x));
              }},
@@ -568,14 +573,17 @@ TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
                      return 0;
                  }
                  const int32_t q = y + w.P;
-                 return uint8_t(at(pg, y, 2, x) | (partner(y) ? at(pg, q, 2, x) | at(pg, q, 3, x) : 0));
+                 const uint8_t next = partner(y) ? uint8_t(at(pg, q, 2, x) | at(pg, q, 3, x)) : 0;
+                 return uint8_t(at(pg, y, 2, x) | next);
              }},
         };
         for (int32_t left : {0, 1, 3, 6, 13, 33}) {
             for (int32_t rasters : {40, 57}) {
-                const Page page = RandomPage(45, rasters, 300 + static_cast<uint32_t>(left * rasters + w.N * w.P));
+                const uint32_t seed = 300 + static_cast<uint32_t>(left * rasters + w.N * w.P);
+                const Page page = RandomPage(45, rasters, seed);
                 RcgJob job(RcgWeave::FourColour, [&w](hl::res::RcgPrintMode& p) {
-                    p.esc_v_resolution = static_cast<int16_t>(720 / (2 * w.P)); // a row's nozzles 2P apart
+                    // The nozzles of a row 2P lines apart.
+                    p.esc_v_resolution = static_cast<int16_t>(720 / (2 * w.P));
                     p.pass_cycle = static_cast<int16_t>(w.feeds.size());
                     p.tables[0].nozzle_pitch = static_cast<int16_t>(w.P);
                     p.tables[0].layers[0].feeds = w.feeds;
@@ -598,16 +606,19 @@ TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
 // merged, and each plane prints its even lines with the first code of its pair and its odd
 // lines with the second (one row one line below the other).
 TEST(IracTest, FourColourWithoutBlackMergesNothing) {
-    const RowDots rows = {
-        {0x02, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? DotOr0(pg, y, 0, x) : 0; }},
-        {0x22, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 1 ? DotOr0(pg, y, 0, x) : 0; }},
-        {0x01, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? DotOr0(pg, y, 1, x) : 0; }},
-        {0x21, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 1 ? DotOr0(pg, y, 1, x) : 0; }},
-        {0x04, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? DotOr0(pg, y, 2, x) : 0; }},
-        {0x24, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 1 ? DotOr0(pg, y, 2, x) : 0; }},
-        {0x12, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 0 ? DotOr0(pg, y, 4, x) : 0; }},
-        {0x32, [](const Page& pg, int32_t y, int32_t x) { return y % 2 == 1 ? DotOr0(pg, y, 4, x) : 0; }},
+    struct Pair {
+        int32_t plane, even, odd;
     };
+    RowDots rows;
+    const Pair pairs[] = {{0, 0x02, 0x22}, {1, 0x01, 0x21}, {2, 0x04, 0x24}, {4, 0x12, 0x32}};
+    for (const Pair& c : pairs) {
+        for (int32_t half : {0, 1}) {
+            rows[half == 0 ? c.even : c.odd] = [p = c.plane, half](const Page& pg, int32_t y,
+                                                                    int32_t x) {
+                return y % 2 == half ? DotOr0(pg, y, p, x) : uint8_t{0};
+            };
+        }
+    }
     for (int32_t left : {0, 5}) {
         const Page page = RandomPage(29, 43, 70 + static_cast<uint32_t>(left));
         RcgJob job(RcgWeave::FourColour, [](hl::res::RcgPrintMode& p) {
@@ -653,7 +664,8 @@ TEST(IracTest, FourColourPassByHand) {
     int32_t moves = 0;
     for (const auto& c : decoded.commands) {
         if (c.name == "ESC i") {
-            blocks.push_back({c.params[0], c.params[3] | c.params[4] << 8, c.params[5] | c.params[6] << 8});
+            blocks.push_back(
+                {c.params[0], c.params[3] | c.params[4] << 8, c.params[5] | c.params[6] << 8});
         } else if (c.name == "ESC ( v" && !blocks.empty()) {
             ++moves;
         }
@@ -685,14 +697,16 @@ TEST(IracTest, FourColourPassByHand) {
 // (S + 65547) down to 64 KiB: 8 nozzles give 65688 and two blocks, the four-colour mode's
 // streams of 4 nozzles 32920 and one.
 TEST(IracTest, SendBufferCountsTheFourColourStreamsHalfTheNozzles) {
-    const std::pair<RcgWeave, uint32_t> cases[] = {{RcgWeave::SingleRow, 131072}, {RcgWeave::FourColour, 65536}};
+    const std::pair<RcgWeave, uint32_t> cases[] = {{RcgWeave::SingleRow, 131072},
+                                                   {RcgWeave::FourColour, 65536}};
     for (const auto& [weave, bytes] : cases) {
         RcgJob job(weave);
         IRACS_MODE mode{static_cast<int32_t>(weave), 0};
         IRACS_IMAGE image{1010, 100, kPlanes};
         IRACS_OPTION option{0, kColourIds, 0};
         IRACS_MEMSIZE mem{};
-        ASSERT_EQ(IRAC_GetMemorySize(&mode, &image, &option, &mem, job.host.callbacks()), RcgCode::Ok);
+        ASSERT_EQ(IRAC_GetMemorySize(&mode, &image, &option, &mem, job.host.callbacks()),
+                  RcgCode::Ok);
         EXPECT_EQ(mem.send_buffer_bytes, bytes) << int(weave);
     }
 }
@@ -708,11 +722,15 @@ TEST(IracTest, FourColourModeRefusals) {
         RcgCode page;
     };
     const Case cases[] = {
-        {"four rows of four page colours", {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30}, 720, RcgCode::Ok, RcgCode::Ok},
-        {"only three of the first four rows", {0x00, 0x02, 0x01, 0x40, 0x04, 0x11, 0x10, 0x30}, 720, RcgCode::Ok, RcgCode::FourColourMismatch},
-        {"a colour on two of the first four rows", {0x00, 0x02, 0x02, 0x04, 0x01, 0x11, 0x10, 0x30}, 720, RcgCode::Ok, RcgCode::FourColourMismatch},
+        {"four rows of four page colours", {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30},
+         720, RcgCode::Ok, RcgCode::Ok},
+        {"only three of the first four rows", {0x00, 0x02, 0x01, 0x40, 0x04, 0x11, 0x10, 0x30},
+         720, RcgCode::Ok, RcgCode::FourColourMismatch},
+        {"a colour on two of the first four rows", {0x00, 0x02, 0x02, 0x04, 0x01, 0x11, 0x10, 0x30},
+         720, RcgCode::Ok, RcgCode::FourColourMismatch},
         {"a head of three rows", {0x00, 0x02, 0x01}, 720, RcgCode::Ok, RcgCode::FourColourMismatch},
-        {"a mask repeat of 2", {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30}, 1440, RcgCode::MalformedC, RcgCode::Ok},
+        {"a mask repeat of 2", {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30},
+         1440, RcgCode::MalformedC, RcgCode::Ok},
     };
     for (const Case& c : cases) {
         RcgJob job(RcgWeave::FourColour, [&](hl::res::RcgPrintMode& p) {
