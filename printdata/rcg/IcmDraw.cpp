@@ -2,7 +2,8 @@
 // rasters are all there is drawn (per plane: extent, vertical move, horizontal position, raster
 // header, one masked raster per nozzle, carriage return) and the microweave logic advances. Between
 // passes: the head-top search, the automatic bottom, the colour/monochrome switching and the
-// extension of an endless page.
+// extension of an endless page. In the four-colour mode a pass goes out as streams of half the
+// head's nozzles each, in the colour codes of the slots' pairs.
 #include "rcg/IracJob.h"
 
 #include <algorithm>
@@ -21,6 +22,12 @@ namespace {
     } while (0)
 
 bool multipleOf(int32_t n, int32_t cycle) { return cycle <= 0 || n % cycle == 0; }
+
+// The planes the ring and the microweave logic keep: in the four-colour mode its four slots
+// (the head rows the page took), else every page plane.
+int32_t keptPlanes(const IRAC_JOB& job) {
+    return job.icm->four_color != 0 ? kFourColourSlots : job.image.color_count;
+}
 
 // The masking routine slot a nozzle state calls for.
 int32_t routineFor(const IRAC_JOB& job, const MleScheduleInfo& info, uint8_t state) {
@@ -91,15 +98,7 @@ RcgCode drawPlanes(IRAC_JOB& job) {
         }
         int32_t left = line;
         int32_t right = line;
-        for (int32_t n = 0; n < N; ++n) {
-            int32_t l = 0;
-            int32_t r = 0;
-            if (info->nozzle_state[n] != 0 &&
-                RBM_GetSpeacesize(job.rbm, info->head_position + n * P, i, &l, &r)) {
-                left = std::min(left, l);
-                right = std::min(right, r);
-            }
-        }
+        ICM_Check_BlankData(job.rbm, *info, i, 0, 1, N, P, &left, &right);
         if (left == line) {
             continue;
         }
@@ -172,6 +171,120 @@ RcgCode drawPlanes(IRAC_JOB& job) {
     return result;
 }
 
+// One stream of the four-colour path: output raster k belongs to nozzle n = j + 2k and takes
+// the OR of its sources through the merging routine of their number.
+struct FourStream {
+    int32_t slot;
+    int32_t half;
+    bool both; // the slot's two halves in one stream: nozzles n and n + 1 merged
+    int32_t left;
+    int32_t right;
+};
+
+RcgCode drawFourStream(IRAC_JOB& job, const MleScheduleInfo& info, int32_t N, int32_t P,
+                       const FourStream& st, bool& moved) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    if (!moved) {
+        RCG_TRY(MRC_SendVPos(job.mrc, MLE_GetVPos(job.mle)));
+        moved = true;
+    }
+    int32_t start = 0;
+    int32_t width = 0;
+    const int32_t hpos = ICM_Calc_hpos(&job, 0, st.left, st.right, &start, &width);
+    int32_t bytes = width + job.js.extra_byte;
+    if (bytes % 2 != 0) {
+        job.work_buffer[bytes] = 0;
+        ++bytes;
+    }
+    // The header counts the rasters the stream sends (N / 2 for an even nozzle count).
+    const int32_t lines = (N - st.half + 1) / 2;
+    const int32_t black = job.four_black_plane;
+    const int32_t blackHalf = job.four_black_half;
+    const bool withBlack = black >= 0 && (st.both || st.half == blackHalf);
+    RCG_TRY(MRC_SendHPos(job.mrc, hpos));
+    RCG_TRY(MRC_SendRasterImage_head(job.mrc, icm.four_color_pairs[2 * st.slot + st.half], bytes,
+                                     lines, true, job.blank_raster));
+    auto rasterOf = [&](int32_t nozzle) { return info.head_position + nozzle * P; };
+    for (int32_t n = st.half; n < N; n += 2) {
+        const uint8_t* sources[3];
+        int32_t count = 0;
+        auto add = [&](int32_t nozzle, int32_t slot) {
+            if (nozzle < N && info.nozzle_state[nozzle] != 0) {
+                if (const uint8_t* d = RBM_GetRasterdata(job.rbm, rasterOf(nozzle), slot)) {
+                    sources[count++] = d + start;
+                }
+            }
+        };
+        if (st.both) {
+            if (withBlack) {
+                add(n + blackHalf, black);
+            }
+            add(n, st.slot);
+            add(n + 1, st.slot);
+        } else if (info.nozzle_state[n] != 0) {
+            if (withBlack) {
+                add(n, black);
+            }
+            add(n, st.slot);
+        }
+        RcgCode result = RcgCode::Ok;
+        if (count > 0) {
+            job.merge[count - 1](sources, start, width, job.js, icm, job.work_buffer);
+            result = MRC_SendRasterImage_data(job.mrc, job.work_buffer, false);
+        } else {
+            result = MRC_SendRasterImage_data(job.mrc, job.blank_raster, true);
+        }
+        RCG_TRY(result);
+    }
+    return MRC_SendCR(job.mrc);
+}
+
+// The four-colour path: the four kept planes go out as up to eight streams, one per half of the
+// head's nozzles and colour slot, in the colour codes of the slot's pair. The black plane's half
+// four_black_half has no stream of its own: its rasters are merged into the streams of that
+// half of the other slots (without a black plane nothing is merged and every half has its
+// stream). Every raster is read at its nozzle's place (head_position + n x P).
+RcgCode drawFourColour(IRAC_JOB& job) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    MleScheduleInfo* info = nullptr;
+    int32_t N = 0;
+    int32_t P = 0;
+    RCG_TRY(MLE_GetScheduleInfo(job.mle, 0, &info, &N, &P));
+    const int32_t line = job.js.line_bytes;
+    const int32_t black = job.four_black_plane;
+    const int32_t blackHalf = job.four_black_half;
+    int32_t l0 = line;
+    int32_t r0 = line;
+    if (black >= 0) {
+        ICM_Check_BlankData(job.rbm, *info, black, blackHalf, 2, N, P, &l0, &r0);
+    }
+    bool moved = false;
+    for (int32_t i = 0; i < kFourColourSlots; ++i) {
+        for (int32_t j = 0; j < 2; ++j) {
+            if (i == black && j == blackHalf) {
+                continue;
+            }
+            const bool both = icm.four_color_pairs[2 * i] == icm.four_color_pairs[2 * i + 1];
+            FourStream st{i, j, both, l0, r0};
+            if (st.both) {
+                ICM_Check_BlankData(job.rbm, *info, i, 0, 1, N, P, &st.left, &st.right);
+            } else {
+                if (j != blackHalf) {
+                    st.left = st.right = line;
+                }
+                ICM_Check_BlankData(job.rbm, *info, i, j, 2, N, P, &st.left, &st.right);
+            }
+            if (st.left != line) {
+                RCG_TRY(drawFourStream(job, *info, N, P, st, moved));
+            }
+            if (st.both) {
+                break;
+            }
+        }
+    }
+    return RcgCode::Ok;
+}
+
 // Head-top search: skips the passes over blank rasters at the top of the page by restarting the
 // weave at the first raster with data. Sets moved when the head was moved.
 RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
@@ -197,7 +310,7 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     const int32_t e = job.head_top_pos <= job.stored_rasters - 1 ? job.head_top_pos
                                                                   : o + job.stored_rasters - 1;
     if (o < 0 && job.head_top_state == 0) {
-        for (int32_t i = 0; i < job.image.color_count; ++i) {
+        for (int32_t i = 0; i < keptPlanes(job); ++i) {
             const int32_t sp = std::max(s + MLE_GetOffsetNozzle(job.mle, i), 0);
             if (sp != s && RBM_CountBlankRaster(job.rbm, sp, s - sp, i) != s - sp) {
                 return RcgCode::Ok;
@@ -220,7 +333,7 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     if (n > s) {
         if (o < 0 && n < job.head_top_pos) {
             int32_t m = std::min(job.head_top_pos - n, -o);
-            for (int32_t i = 0; i < job.image.color_count; ++i) {
+            for (int32_t i = 0; i < keptPlanes(job); ++i) {
                 const int32_t f = MLE_GetOffsetNozzle(job.mle, i);
                 if (f != o) {
                     const int32_t b = RBM_CountBlankRaster(job.rbm, n, std::min(f - o, m), i) - f;
@@ -327,6 +440,20 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
 
 } // namespace
 
+void ICM_Check_BlankData(const RBM_OBJ* rbm, const MleScheduleInfo& info, int32_t slot,
+                         int32_t first, int32_t step, int32_t N, int32_t P, int32_t* left,
+                         int32_t* right) {
+    for (int32_t n = first; n < N; n += step) {
+        int32_t l = 0;
+        int32_t r = 0;
+        if (info.nozzle_state[n] != 0 &&
+            RBM_GetSpeacesize(rbm, info.head_position + n * P, slot, &l, &r)) {
+            *left = std::min(*left, l);
+            *right = std::min(*right, r);
+        }
+    }
+}
+
 void ICM_Updata_Bufferingarea(IRAC_JOB* job) {
     const RSC_ICM_DATA& icm = *job->icm;
     if (icm.color_mono == 0) {
@@ -417,7 +544,7 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
         if (moved) {
             return RcgCode::Ok;
         }
-        RCG_TRY(drawPlanes(*job));
+        RCG_TRY(icm.four_color != 0 ? drawFourColour(*job) : drawPlanes(*job));
         bool end = false;
         RCG_TRY(MLE_Next(job->mle, &job->head_pos, &end));
         job->schedule_end = end ? 1 : 0;

@@ -51,11 +51,12 @@ RcgCode buildJob(IRAC_JOB& job) {
     RSC_ESC_DATA* esc = nullptr;
     RSC_GetMLEResourceData(job.rsc, &mleData);
     RSC_GetESCResourceData(job.rsc, &esc);
-    if (icm.four_color != 0) {
-        // The four-colour drawing is not part of this generator yet.
+    ICM_Set_Mask_info(job.js, job.routines, icm);
+    if (icm.four_color != 0 && job.js.repeat != 1) {
+        // The four-colour streams send whole ring bytes (no reduction by the mask repeat), which
+        // neither the merging routines nor a work buffer of line_bytes / repeat bytes can hold.
         return RcgCode::MalformedC;
     }
-    ICM_Set_Mask_info(job.js, job.routines, icm);
     RCG_TRY(ICM_Alloc_Jumptable(job.js, icm, host));
     const int32_t repeat = job.js.repeat;
     job.align_bytes = icm.bits_per_dot * icm.bits_per_dot * repeat;
@@ -147,6 +148,44 @@ RcgCode failPage(IRAC_JOB* job, RcgCode code) {
     return code;
 }
 
+// The four-colour rows: the planes in order take the first of the first four head rows of their
+// colour code as rows 0, 1, ... (a row moving to its place exchanges its code and colour pair
+// with the row it displaces), the black plane (code 0) giving four_black_plane and
+// four_black_half. Answers whether exactly four planes found their row, with their plane mask.
+bool takeFourColourRows(IRAC_JOB* job, uint32_t& mask) {
+    RSC_ICM_DATA& icm = *job->icm;
+    const int32_t rows = std::min<int32_t>(kFourColourSlots, icm.multi_rows);
+    int32_t k = 0;
+    mask = 0;
+    job->four_black_plane = -1; // none until a plane of code 0 takes a row
+    job->four_black_half = 0;
+    for (int16_t p = 0; p < job->image.color_count; ++p) {
+        for (int32_t m = 0; m < rows; ++m) {
+            if (icm.row_codes[m] != job->plane_codes[p]) {
+                continue;
+            }
+            if (k >= kFourColourSlots) {
+                return false;
+            }
+            if (m != k) {
+                std::swap(icm.row_codes[m], icm.row_codes[k]);
+                std::swap(icm.four_color_pairs[2 * m], icm.four_color_pairs[2 * k]);
+                std::swap(icm.four_color_pairs[2 * m + 1], icm.four_color_pairs[2 * k + 1]);
+            }
+            if (job->plane_codes[p] == 0) {
+                job->four_black_plane = static_cast<int16_t>(k);
+                job->four_black_half = icm.four_color_pairs[2 * k] == 0 ? 1 : 0;
+            }
+            mask |= 1u << p;
+            ++k;
+            // A plane takes one row: its ring slot is one, and a second row of its colour would
+            // leave a slot that no plane fills (and put the black plane's slot off by one).
+            break;
+        }
+    }
+    return k == kFourColourSlots;
+}
+
 RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colors) {
     RSC_ICM_DATA& icm = *job->icm;
     if (page_colors == nullptr || left_position < 0) {
@@ -186,9 +225,19 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
             icm.row_of_color[i] = row;
         }
     }
+    if (icm.four_color != 0) {
+        for (int32_t k = 0; k < 3; ++k) {
+            job->merge[k] = ICM_MergeRoutine(k + 1);
+        }
+    }
     job->auto_bottom_pending = icm.auto_bottom;
     job->head_top_pending = icm.head_top;
     job->head_top_state = 0;
+    uint32_t fourMask = 0xFFFF;
+    if (icm.four_color != 0 && !takeFourColourRows(job, fourMask)) {
+        job->state = JobState::Error;
+        return RcgCode::FourColourMismatch;
+    }
     job->hshift_row = 0;
     job->hshift_pass_count = 0;
     // Alignment: the ring's first byte and the sub-byte phase of the left edge.
@@ -202,7 +251,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     ICM_Make_jumptable_area(icm, phase, bpd, job->js);
     int32_t top = 0;
     if (RcgCode code = MLE_StartPage(job->mle, job->page_end, job->image.color_count,
-                                     job->plane_codes, 0xFFFF, &top);
+                                     job->plane_codes, fourMask, &top);
         code != RcgCode::Ok) {
         job->state = JobState::Error;
         return code;
@@ -251,7 +300,8 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
             return failPage(job, code);
         }
     }
-    RBM_StartPage(job->rbm, firstByte, false, 0, colourPlanes, job->gap);
+    RBM_StartPage(job->rbm, firstByte, icm.four_color != 0, static_cast<int16_t>(fourMask),
+                  colourPlanes, job->gap);
     MRC_StartPage(job->mrc, top);
     if (icm.arc != 0) {
         job->arc_done = 0;
@@ -331,7 +381,8 @@ RcgCode IRAC_GetMemorySize(const IRACS_MODE* mode, const IRACS_IMAGE* image,
                                RBM_SumAllocateMemorySize(job->rbm) +
                                MRC_SumAllocateMemorySize(job->mrc) + mleBytes +
                                RSC_SumAllocateMemorySize(job->rsc);
-        const uint64_t nozzles = static_cast<uint64_t>(MLE_GetNozzleMax(job->mle));
+        const uint64_t nozzles =
+            static_cast<uint64_t>(MLE_GetNozzleMax(job->mle)) / (icm.four_color != 0 ? 2 : 1);
         const uint64_t s = uint64_t(job->image.color_count) * (nozzles * (work + (work + 127) / 128) + 19);
         memsize->raster_buffer_bytes = RBM_GetRasterbufferSize(job->rbm);
         memsize->total_bytes = static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));

@@ -61,7 +61,8 @@ struct IRAC_JOB {
     int32_t hshift_pass_count;
     int32_t arc_done; // 32-bit: a page may have more than 32767 passes
     int32_t arc_last;
-    int16_t four_black_plane, four_black_half;
+    int16_t four_black_plane; // the slot of colour code 0; -1 when no kept plane has it
+    int16_t four_black_half;
     int32_t stored_rasters;
     int32_t received_rasters;
     int32_t next_raster;
@@ -76,10 +77,18 @@ struct IRAC_JOB {
     RBM_OBJ* rbm;
 };
 
+// The colour slots of the four-colour mode.
+inline constexpr int32_t kFourColourSlots = 4;
+
 // The per-pass drawing: draws every pass whose rasters are all in the ring.
 RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job);
 void ICM_Updata_Bufferingarea(IRAC_JOB* job);
 RcgCode ICM_Calc_ARC_vpos(IRAC_JOB* job, int32_t position);
+// Narrows left and right to the smallest blank widths of the rasters (head_position + n x P)
+// that the nozzles first, first + step, ... below N with a non-zero state print in that slot.
+void ICM_Check_BlankData(const RBM_OBJ* rbm, const MleScheduleInfo& info, int32_t slot,
+                         int32_t first, int32_t step, int32_t N, int32_t P, int32_t* left,
+                         int32_t* right);
 // The horizontal position in dots of a raster block, its first ring byte and its width in ring
 // bytes, from the block's blank widths.
 int32_t ICM_Calc_hpos(const IRAC_JOB* job, int32_t index, int32_t left, int32_t right,

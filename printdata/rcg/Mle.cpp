@@ -404,6 +404,7 @@ RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t r
         return code;
     }
     uint64_t largest = 0;
+    int16_t nozzles = 0;
     for (int32_t logic = 0; logic < 4; ++logic) {
         if (r.table_select[logic] < 0) {
             continue;
@@ -418,12 +419,16 @@ RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t r
         const uint64_t sum = uint64_t(s.table.layer_count) * sizeof(RSC_MLE_LAYER) +
                              uint64_t(std::max(s.footer_count, 0)) * sizeof(MleFooterEntry) +
                              uint64_t(s.nozzle_max) * (sizeof(int32_t) + sizeof(uint8_t));
+        nozzles = std::max(nozzles, s.nozzle_max);
         FreeSchedule(s, info, host);
         if (code != RcgCode::Ok) {
             return code;
         }
         largest = std::max(largest, sum);
     }
+    // The nozzle count the memory query reads next (MLE_GetNozzleMax): the schedules were built
+    // aside, so the object's own schedule takes the largest of them.
+    mle->schedule.nozzle_max = nozzles;
     *bytes = static_cast<uint32_t>(std::min<uint64_t>(largest + sizeof(MleObject), UINT32_MAX));
     return RcgCode::Ok;
 }

@@ -128,6 +128,8 @@ int32_t MLE_GetNormalMaxFeed(const MleObject* mle);
 int32_t MLE_GetNozzleOffsetRCMD(const MleObject* mle, int32_t code);
 int32_t MLE_GetHeadheight(const MleObject* mle);
 RcgCode MLE_GetPOLNozzleMax(const MleObject* mle, int32_t* count);
+// The memory of the largest schedule of the logics for a page of page_length lines; leaves the
+// largest nozzle count of those schedules for MLE_GetNozzleMax.
 RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t row_count,
                                   uint32_t* bytes);
 int32_t MLE_BRS(const MleObject* mle);

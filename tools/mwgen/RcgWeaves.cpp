@@ -1,5 +1,7 @@
 #include "mwgen/RcgWeaves.h"
 
+#include <algorithm>
+
 namespace hl::res {
 
 namespace {
@@ -61,6 +63,12 @@ RcgDirectory RcgWeaveDirectory() {
         d.modes.emplace_back(static_cast<uint8_t>(w), RcgPrintModeNumber(w));
     }
     d.colour_map_number = kRcgColourMap;
+    return d;
+}
+
+RcgDirectory RcgWeaveDirectoryWith(RcgWeave w) {
+    RcgDirectory d = RcgWeaveDirectory();
+    d.modes.emplace_back(static_cast<uint8_t>(w), RcgPrintModeNumber(w));
     return d;
 }
 
@@ -149,6 +157,22 @@ RcgPrintMode RcgWeavePrintMode(RcgWeave w) {
         for (RcgModeValues& m : p.modes) {
             m.table_select = {0, 0, -1, -1};
         }
+        break;
+    case RcgWeave::FourColour:
+        // The single-row weave for the four kept planes, whose head rows come first: nozzle n of
+        // a pass prints line head + n, the even nozzles with the first code of the row's pair,
+        // the odd ones with the second.
+        p.pass_cycle = 1;
+        p.jt_phases = 1;
+        p.jt_table = RcgPassThroughJumpTable(1, {});
+        p.four_color = 1;
+        std::copy(std::begin(kRcgFourColourPairs), std::end(kRcgFourColourPairs),
+                  p.four_color_pairs.begin());
+        p.row_codes = {kRcgFourColourRows[0], kRcgFourColourRows[1], kRcgFourColourRows[2],
+                       kRcgFourColourRows[3], 0x12, 0x11, 0x10, 0x30};
+        t.nozzle_pitch = 1;
+        t.layers = {layer(1, 0, 0, {kNozzles}, {1})};
+        oneFooterStep(t, 1);
         break;
     }
     // The head stands position_base lines above the page at its start: the page's first line

@@ -16,7 +16,19 @@ enum class RcgWeave : uint8_t {
     Interleave2 = 2, // every line by two passes with complementary masks, feed 4
     Pitch2Footer = 3, // nozzles 2 lines apart, interleaved feeds 9 and 7, footer passes of feed 1
     ColourMono = 4,  // switches between the colour rows and a monochrome row
+    // Four colours over a head of eight rows of 4 nozzles (the halves of an 8-nozzle weave),
+    // feed 8. Not listed in the sample directory (whose bytes the fuzz seeds carry): a job that
+    // prints it adds its entry (RcgWeaveDirectoryWith).
+    FourColour = 5,
 };
+
+// The four-colour weave's colour pairs, by the head row's colour code (rows K, C, M, Y): the
+// codes of the streams of the even and the odd nozzles. Black's first code is 0, so its odd
+// nozzles have no stream of their own and go out merged into the odd streams of C and M and into
+// Y's stream; Y has one code for both halves (one stream of the even nozzles, each merging its
+// raster with the next nozzle's).
+inline constexpr uint8_t kRcgFourColourRows[4] = {0x00, 0x02, 0x01, 0x04};
+inline constexpr uint8_t kRcgFourColourPairs[8] = {0x00, 0x20, 0x02, 0x22, 0x01, 0x21, 0x04, 0x04};
 
 inline constexpr uint32_t kRcgColourMap = 0x101;
 constexpr uint32_t RcgPrintModeNumber(RcgWeave w) { return 0x200 + static_cast<uint32_t>(w); }
@@ -27,6 +39,8 @@ inline constexpr uint8_t kRcgPageColours[8] = {1, 2, 3, 0, 4, 5, 7, 11};
 inline constexpr uint8_t kRcgPrinterCodes[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
 
 RcgDirectory RcgWeaveDirectory();
+// The sample directory with the entry of one more weave.
+RcgDirectory RcgWeaveDirectoryWith(RcgWeave w);
 RcgColourMap RcgWeaveColourMap();
 RcgPrintMode RcgWeavePrintMode(RcgWeave w);
 // The whole set as (number, bytes), the directory first.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -67,6 +68,11 @@ public:
             edit(p);
         }
         host.resources[hl::res::RcgPrintModeNumber(w)] = hl::res::WriteRcgPrintMode(p);
+        const auto listed = hl::res::RcgWeaveDirectory().modes;
+        if (std::none_of(listed.begin(), listed.end(),
+                         [w](const auto& m) { return m.first == static_cast<uint8_t>(w); })) {
+            host.resources[256] = hl::res::WriteRcgDirectory(hl::res::RcgWeaveDirectoryWith(w));
+        }
     }
     ~RcgJob() { IRAC_EndJob(job); }
 
@@ -467,6 +473,281 @@ TEST(IracTest, ColourMonoWeavePrintsEveryDotOnce) {
                               " to " + std::to_string(monoTo),
                           hl::res::RcgWeavePrintMode(RcgWeave::ColourMono).tables[0].position_base);
         }
+    }
+}
+
+// What each row of a head prints, by its colour code: the dot at line y, column x of the page.
+using RowDots = std::map<int32_t, std::function<uint8_t(const Page&, int32_t, int32_t)>>;
+
+uint8_t DotOr0(const Page& page, int32_t y, int32_t p, int32_t x) {
+    return y < page.rasters ? page.dot(y, p, x) : uint8_t{0};
+}
+
+// The job read back by a printer whose rows stand at `offsets` prints exactly `rows`: every
+// expected dot where its row puts it, no dot twice and none elsewhere.
+void ExpectRows(const RcgJob& job, const Page& page, int32_t left, const RowDots& rows,
+                const std::map<int32_t, int32_t>& offsets, const std::string& what) {
+    hl::jobdecode::DecodeOptions o = job.options();
+    o.row_offsets = offsets;
+    const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
+    ASSERT_TRUE(decoded.ok()) << what << ": " << decoded.errors.front().message;
+    EXPECT_EQ(decoded.overlapping_dots, 0) << what;
+    int32_t printed = 0;
+    for (const auto& [code, plane] : decoded.planes) {
+        EXPECT_TRUE(rows.count(code) == 1) << what << ": a row of code " << code;
+        for (const auto& [y, row] : plane.rows) {
+            printed += static_cast<int32_t>(
+                std::count_if(row.begin(), row.end(), [](uint8_t v) { return v != 0; }));
+        }
+    }
+    int32_t expected = 0;
+    int32_t mismatches = 0;
+    for (const auto& [code, expect] : rows) {
+        const auto plane = decoded.planes.find(code);
+        for (int32_t y = 0; y < page.rasters; ++y) {
+            for (int32_t x = 0; x < page.width; ++x) {
+                const uint8_t want = expect(page, y, x);
+                uint8_t got = 0;
+                if (plane != decoded.planes.end()) {
+                    const auto row = plane->second.rows.find(y);
+                    const size_t at = static_cast<size_t>(left + x);
+                    if (row != plane->second.rows.end() && at < row->second.size()) {
+                        got = row->second[at];
+                    }
+                }
+                expected += want != 0 ? 1 : 0;
+                if (got != want && ++mismatches < 5) {
+                    ADD_FAILURE() << what << ": code " << code << " raster " << y << " dot " << x
+                                  << " printed " << int(got) << " for " << int(want);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << what;
+    EXPECT_GT(expected, 0) << what;
+    EXPECT_EQ(printed, expected) << what << ": dots outside their places";
+}
+
+// The four-colour weave read back as the printer prints it: a head of eight rows of N / 2
+// nozzles 2P lines apart, the rows of the odd nozzles P lines below those of the even ones,
+// every raster read at its nozzle's place. Line y is printed by nozzle n(y) of its pass: with
+// P = 1 and feed N, y mod N; with P = 2 (feeds 1, 15: even lines, then odd lines), (y mod 16)
+// div 2. The rows print, per the weave's colour pairs (planes C 0, M 1, Y 2, K 3; K's odd
+// nozzles have no row of their own), at the lines of their nozzles:
+//   0x00 (K even): K;  0x02, 0x01 (C, M even): C, M;  0x22, 0x21 (C, M odd): C | K, M | K;
+//   0x04 (Y, both halves in the even row): Y(y), with Y(y + P) | K(y + P) where n(y) + 1 < N;
+// the other four planes not at all. An odd N gives the even rows one raster more than the odd
+// ones. Every left position within an alignment unit.
+TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
+    struct Weave {
+        const char* what;
+        int32_t P;
+        int16_t N;
+        std::vector<int16_t> feeds;
+        int32_t (*nozzleOf)(int32_t y);
+    };
+    const Weave weaves[] = {
+        {"pitch 1", 1, 8, {8}, [](int32_t y) { return y % 8; }},
+        {"pitch 2", 2, 8, {1, 15}, [](int32_t y) { return (y % 16) / 2; }},
+        {"7 nozzles", 1, 7, {7}, [](int32_t y) { return y % 7; }},
+    };
+    for (const Weave& w : weaves) {
+        const auto at = DotOr0;
+        auto even = [&w](int32_t y) { return w.nozzleOf(y) % 2 == 0; };
+        auto partner = [&w](int32_t y) { return w.nozzleOf(y) + 1 < w.N; };
+        const RowDots rows = {
+            {0x00,
+             [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 3, x) : 0; }},
+            {0x02,
+             [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 0, x) : 0; }},
+            {0x01,
+             [&](const Page& pg, int32_t y, int32_t x) { return even(y) ? at(pg, y, 1, x) : 0; }},
+            {0x22, [&](const Page& pg, int32_t y, int32_t x) {
+                 return even(y) ? 0 : uint8_t(at(pg, y, 0, x) | at(pg, y, 3, x));
+             }},
+            {0x21, [&](const Page& pg, int32_t y, int32_t x) {
+                 return even(y) ? 0 : uint8_t(at(pg, y, 1, x) | at(pg, y, 3, x));
+             }},
+            {0x04, [&](const Page& pg, int32_t y, int32_t x) -> uint8_t {
+                 if (!even(y)) {
+                     return 0;
+                 }
+                 const int32_t q = y + w.P;
+                 const uint8_t next = partner(y) ? uint8_t(at(pg, q, 2, x) | at(pg, q, 3, x)) : 0;
+                 return uint8_t(at(pg, y, 2, x) | next);
+             }},
+        };
+        for (int32_t left : {0, 1, 3, 6, 13, 33}) {
+            for (int32_t rasters : {40, 57}) {
+                const uint32_t seed = 300 + static_cast<uint32_t>(left * rasters + w.N * w.P);
+                const Page page = RandomPage(45, rasters, seed);
+                RcgJob job(RcgWeave::FourColour, [&w](hl::res::RcgPrintMode& p) {
+                    // The nozzles of a row 2P lines apart.
+                    p.esc_v_resolution = static_cast<int16_t>(720 / (2 * w.P));
+                    p.pass_cycle = static_cast<int16_t>(w.feeds.size());
+                    p.tables[0].nozzle_pitch = static_cast<int16_t>(w.P);
+                    p.tables[0].layers[0].feeds = w.feeds;
+                    p.tables[0].layers[0].nozzle_ranges.assign(w.feeds.size(), {0, w.N});
+                });
+                const std::string what = std::string(w.what) + " left " + std::to_string(left) +
+                                         " rasters " + std::to_string(rasters);
+                ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+                ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
+                ExpectRows(job, page, left, rows, {{0x22, w.P}, {0x21, w.P}}, what);
+                IRAC_EndJob(job.job);
+                job.job = nullptr;
+                EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
+            }
+        }
+    }
+}
+
+// Four colours without black (rows C, M, Y and light cyan, planes 0, 1, 2, 4): nothing is
+// merged, and each plane prints its even lines with the first code of its pair and its odd
+// lines with the second (one row one line below the other).
+TEST(IracTest, FourColourWithoutBlackMergesNothing) {
+    struct Pair {
+        int32_t plane, even, odd;
+    };
+    RowDots rows;
+    const Pair pairs[] = {{0, 0x02, 0x22}, {1, 0x01, 0x21}, {2, 0x04, 0x24}, {4, 0x12, 0x32}};
+    for (const Pair& c : pairs) {
+        for (int32_t half : {0, 1}) {
+            rows[half == 0 ? c.even : c.odd] = [p = c.plane, half](const Page& pg, int32_t y,
+                                                                    int32_t x) {
+                return y % 2 == half ? DotOr0(pg, y, p, x) : uint8_t{0};
+            };
+        }
+    }
+    for (int32_t left : {0, 5}) {
+        const Page page = RandomPage(29, 43, 70 + static_cast<uint32_t>(left));
+        RcgJob job(RcgWeave::FourColour, [](hl::res::RcgPrintMode& p) {
+            p.esc_v_resolution = 360;
+            p.row_codes = {0x02, 0x01, 0x04, 0x12, 0x00, 0x11, 0x10, 0x30};
+            p.four_color_pairs = {0x02, 0x22, 0x01, 0x21, 0x04, 0x24, 0x12, 0x32};
+        });
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, left), RcgCode::Ok);
+        ExpectRows(job, page, left, rows, {{0x22, 1}, {0x21, 1}, {0x24, 1}, {0x32, 1}},
+                   "left " + std::to_string(left));
+    }
+}
+
+// One four-colour pass by hand (feed 8, nozzle n printing line n; planes C 0, M 1, Y 2, K 3 of
+// 4 bytes in ring lines of 8, no left shift): C at line 0 byte 0, K at line 1 byte 2, Y at
+// line 3 byte 3. The black extent is K's odd nozzles: line 1, bytes 2 to 2 (left 2, right 5).
+// Streams in slot order: C even (line 0: width 1, padded to 2 bytes), C odd with black (from
+// the black extent: start 0, width 3, padded to 4), M even (nothing: skipped), M odd (black
+// alone, 4), Y both halves (black extent and line 3: width 4), K even (nothing) and K odd (no
+// stream of its own). Each stream 4 rasters at column 0; one vertical move, and the second
+// pass (lines 8 to 15, all blank) sends nothing.
+TEST(IracTest, FourColourPassByHand) {
+    Page page;
+    page.width = 16;
+    page.rasters = 16;
+    page.rows.assign(16, std::vector<uint8_t>(kPlanes * 4, 0));
+    page.rows[0][0 * 4 + 0] = 0x40;
+    page.rows[1][3 * 4 + 2] = 0x0C;
+    page.rows[3][2 * 4 + 3] = 0x01;
+    RcgJob job(RcgWeave::FourColour, [](hl::res::RcgPrintMode& p) { p.esc_v_resolution = 360; });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+    hl::jobdecode::DecodeOptions o = job.options();
+    o.row_offsets[0x22] = o.row_offsets[0x21] = 1; // the odd nozzles' rows
+    const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
+    ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
+    struct Block {
+        int32_t colour, bytes, lines;
+        bool operator==(const Block&) const = default;
+    };
+    std::vector<Block> blocks;
+    int32_t moves = 0;
+    for (const auto& c : decoded.commands) {
+        if (c.name == "ESC i") {
+            blocks.push_back(
+                {c.params[0], c.params[3] | c.params[4] << 8, c.params[5] | c.params[6] << 8});
+        } else if (c.name == "ESC ( v" && !blocks.empty()) {
+            ++moves;
+        }
+    }
+    const std::vector<Block> expected = {{0x02, 2, 4}, {0x22, 4, 4}, {0x21, 4, 4}, {0x04, 4, 4}};
+    ASSERT_EQ(blocks.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(blocks[i] == expected[i]) << i << ": colour " << blocks[i].colour << " bytes "
+                                              << blocks[i].bytes << " lines " << blocks[i].lines;
+    }
+    EXPECT_EQ(moves, 0) << "one vertical move, before the first stream";
+    auto dot = [&](int32_t code, int32_t y, size_t x) -> int {
+        const auto plane = decoded.planes.find(code);
+        if (plane == decoded.planes.end() || plane->second.rows.count(y) == 0) {
+            return -1;
+        }
+        const auto& row = plane->second.rows.at(y);
+        return x < row.size() ? row[x] : 0;
+    };
+    EXPECT_EQ(dot(0x02, 0, 0), 1);
+    EXPECT_EQ(dot(0x22, 1, 10), 3);
+    EXPECT_EQ(dot(0x21, 1, 10), 3);
+    EXPECT_EQ(dot(0x04, 0, 10), 3) << "line 1's black rides with line 0";
+    EXPECT_EQ(dot(0x04, 2, 15), 1) << "line 3's yellow rides with line 2";
+}
+
+// The send buffer of a page of 1010-byte planes: ring lines of 1014 bytes, masked rasters of
+// 1016 plus 8 bytes of run-length overhead; S = 8 planes x (nozzles x 1024 + 19), rounded
+// (S + 65547) down to 64 KiB: 8 nozzles give 65688 and two blocks, the four-colour mode's
+// streams of 4 nozzles 32920 and one.
+TEST(IracTest, SendBufferCountsTheFourColourStreamsHalfTheNozzles) {
+    const std::pair<RcgWeave, uint32_t> cases[] = {{RcgWeave::SingleRow, 131072},
+                                                   {RcgWeave::FourColour, 65536}};
+    for (const auto& [weave, bytes] : cases) {
+        RcgJob job(weave);
+        IRACS_MODE mode{static_cast<int32_t>(weave), 0};
+        IRACS_IMAGE image{1010, 100, kPlanes};
+        IRACS_OPTION option{0, kColourIds, 0};
+        IRACS_MEMSIZE mem{};
+        ASSERT_EQ(IRAC_GetMemorySize(&mode, &image, &option, &mem, job.host.callbacks()),
+                  RcgCode::Ok);
+        EXPECT_EQ(mem.send_buffer_bytes, bytes) << int(weave);
+    }
+}
+
+// The four-colour mode takes exactly four planes from the first four head rows, and prints
+// whole ring bytes only with a mask repeat of 1.
+TEST(IracTest, FourColourModeRefusals) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> rowCodes;
+        int16_t hResolution;
+        RcgCode start;
+        RcgCode page;
+    };
+    const Case cases[] = {
+        {"four rows of four page colours", {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30},
+         720, RcgCode::Ok, RcgCode::Ok},
+        {"only three of the first four rows", {0x00, 0x02, 0x01, 0x40, 0x04, 0x11, 0x10, 0x30},
+         720, RcgCode::Ok, RcgCode::FourColourMismatch},
+        {"a colour on two of the first four rows", {0x00, 0x02, 0x02, 0x04, 0x01, 0x11, 0x10, 0x30},
+         720, RcgCode::Ok, RcgCode::FourColourMismatch},
+        {"a head of three rows", {0x00, 0x02, 0x01}, 720, RcgCode::Ok, RcgCode::FourColourMismatch},
+        {"a mask repeat of 2", {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30},
+         1440, RcgCode::MalformedC, RcgCode::Ok},
+    };
+    for (const Case& c : cases) {
+        RcgJob job(RcgWeave::FourColour, [&](hl::res::RcgPrintMode& p) {
+            p.row_codes = c.rowCodes;
+            p.row_offsets.assign(c.rowCodes.size(), 0);
+            p.h_resolution = c.hResolution;
+        });
+        ASSERT_EQ(job.start(8, 40), c.start) << c.what;
+        if (c.start != RcgCode::Ok) {
+            EXPECT_EQ(job.job, nullptr) << c.what;
+            EXPECT_EQ(job.host.heldBlocks(), 0u) << c.what;
+            continue;
+        }
+        EXPECT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), c.page) << c.what;
+        IRAC_EndJob(job.job);
+        job.job = nullptr;
+        EXPECT_EQ(job.host.heldBlocks(), 0u) << c.what;
     }
 }
 

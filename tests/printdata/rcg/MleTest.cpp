@@ -486,4 +486,59 @@ TEST(MleTest, BrsPositioningGapAndLowerPosition) {
     }
 }
 
+// The lower position of a table with MWSW passes, worked by hand. Normal layer: start 0, feed
+// 7, end 16 lines before the MWSW anchor (the page end: switch and footer cycles of 1); MWSW
+// layer second, feeds 3, 5, 8 from 15 lines before the page end: 3 passes. A page of L lines has
+// (L - 16) div 7 + 1 normal passes at 0, 7, 14, ...; the lower position is the head of normal
+// pass normal - ((normal - 1) mod 3) - 1 (the MWSW layer's three feeds), raised to even.
+TEST(MleTest, BrsLowerPositionWithMwswPasses) {
+    struct Case {
+        int32_t L;
+        int32_t normal;
+        int32_t line;
+    };
+    const Case cases[] = {
+        {40, 4, 22}, // pass 3 at 21, raised
+        {47, 5, 22}, // (5 - 1) mod 3 = 1: pass 3
+        {54, 6, 22}, // 5 mod 3 = 2: pass 3
+        {61, 7, 42}, // 6 mod 3 = 0: pass 6 at 42
+        {68, 8, 42},
+    };
+    for (const Case& c : cases) {
+        WeaveLogic w(RcgWeave::SingleRow);
+        ASSERT_EQ(w.open([](hl::res::RcgPrintMode& p) {
+            hl::res::RcgTable& t = p.tables[0];
+            hl::res::RcgLayer normal;
+            normal.kind = 1;
+            normal.start = 0;
+            normal.end = -16;
+            normal.feeds = {7};
+            normal.nozzle_ranges = {{0, 8}};
+            normal.mask_numbers = {1};
+            normal.overlap_numbers = {1};
+            hl::res::RcgLayer mwsw = normal;
+            mwsw.kind = 6;
+            mwsw.start = -16;
+            mwsw.end = 0;
+            mwsw.feeds = {3, 5, 8};
+            mwsw.nozzle_ranges.assign(3, {0, 8});
+            t.layers = {normal, mwsw};
+            t.switch_cycle = {1};
+            t.switch_shift = {1};
+            t.switch_phase = {0};
+            t.brs = 3;
+        }),
+                  RcgCode::Ok)
+            << c.L;
+        ASSERT_EQ(w.startPage(c.L, {0x02}), RcgCode::Ok) << c.L;
+        const MleSchedule& s = w.mle->schedule;
+        ASSERT_EQ(s.normal_count, c.normal) << c.L;
+        ASSERT_EQ(s.mwsw_count, 3) << c.L;
+        int32_t line = -1;
+        EXPECT_EQ(MLE_BRSCorrectLowerPosition(w.mle, &line), RcgCode::Ok) << c.L;
+        EXPECT_EQ(line, c.line) << c.L;
+        MLE_EndPage(w.mle);
+    }
+}
+
 } // namespace
