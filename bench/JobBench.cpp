@@ -40,6 +40,8 @@
 #include "halftone-tool/tool/Mrht26.h"
 #include "frontend-b2/job/B2Tables.h"
 #include "frontend-b2/job/CHTMW.h"
+#include "gen-a/engine/EngineEntry.h"
+#include "gen-a/job/CHTMW.h"
 #include "gen-c/engine/EngineFront.h"
 #include "gen-c/job/CHTMW.h"
 #include "interfaces/HTMWProtocol.h"
@@ -117,6 +119,24 @@ Road GenerationC() {
         return [record, resources, space] {
             hl::genC::ImagingEngine engine;
             return hl::genC::RunGenCJob(&record, resources, engine, &space);
+        };
+    }};
+}
+
+// Generation A's road on the real engine link, with a volume that always has room.
+Road GenerationA(const char* model) {
+    return {[model](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
+        const hl::genA::GenAModel* entry = hl::genA::FindGenAModel(model);
+        if (entry == nullptr) {
+            return {};
+        }
+        hl::genA::JobSetup setup;
+        setup.freeSpace = [](const fs::path&) {
+            return std::optional<uint64_t>(uint64_t(1) << 40);
+        };
+        setup.makeLink = hl::genA::MakeEngineLink;
+        return [entry, record, resources, setup] {
+            return hl::genA::RunGenAJob(*entry, &record, resources, &setup);
         };
     }};
 }
@@ -201,6 +221,15 @@ const std::vector<JobModel> kModels = {
      .autoCut = false,
      .superModeFrom = 2880,
      .cases = With(kPageCases, {{2880, 1440, kA4Length / 2, 1}, {2880, 1440, kA4Length, 1}})},
+    {.bundle = "QM01HT",
+     .road = GenerationA("QM01"),
+     .chart = ChartKind::TenInk,
+     .media = 2, // glossy photo paper
+     .paperPath = 1,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = false,
+     .cases = With(kPageCases, {{720, 720, kA4Length, 0}, {720, 720, kA4Length, 1}})},
 };
 
 // The run's private folder (charts and job), removed when the run ends.

@@ -1,7 +1,7 @@
 // The whole-job benchmarks' charts, A4 at 180 dpi as the application makes them, each written
 // once per kind and length into the run's folder: an RGB chart of patches (a grey ramp, colour
-// ramps and mixed colours) for the RGB plug-ins and an eight-channel chart of ink patches (each
-// ink alone in ramps, then mixtures) for the ink plug-ins.
+// ramps and mixed colours) for the RGB plug-ins and an eight- or ten-channel chart of ink patches
+// (each ink alone in ramps, then mixtures) for the ink plug-ins.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,10 @@ namespace hl::bench {
 inline constexpr uint32_t kA4Width = 1488; // A4 at 180 dpi
 inline constexpr uint32_t kA4Length = 2104;
 
-enum class ChartKind { Rgb, Ink };
+enum class ChartKind { Rgb, Ink, TenInk };
 
 inline constexpr uint16_t ChannelsOf(ChartKind kind) {
-    return kind == ChartKind::Rgb ? 3 : 8;
+    return kind == ChartKind::Rgb ? 3 : kind == ChartKind::Ink ? 8 : 10;
 }
 
 namespace detail {
@@ -38,8 +38,8 @@ void WriteA4Chart(const std::filesystem::path& path, ChartKind kind, uint32_t le
     } else {
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
         TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_MULTIINK);
-        const uint16_t extra[4] = {0, 0, 0, 0};
-        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 4, extra);
+        const uint16_t extra[6] = {0, 0, 0, 0, 0, 0};
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, channels - 4, extra);
     }
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
@@ -86,8 +86,9 @@ inline void RgbPixel(uint32_t band, uint32_t patch, uint8_t* p) {
     }
 }
 
-inline void InkPixel(uint32_t band, uint32_t patch, uint8_t* p) {
-    constexpr uint32_t kChannels = ChannelsOf(ChartKind::Ink);
+template <ChartKind Kind>
+void InkPixel(uint32_t band, uint32_t patch, uint8_t* p) {
+    constexpr uint32_t kChannels = ChannelsOf(Kind);
     for (uint32_t c = 0; c < kChannels; ++c) {
         p[c] = band % 2 == 0 ? (band / 2 % kChannels == c ? RampLevel(patch) : 0)
                              : uint8_t((patch * (c + 3) * 17 + band * 31) & 127);
@@ -96,17 +97,19 @@ inline void InkPixel(uint32_t band, uint32_t patch, uint8_t* p) {
 
 } // namespace detail
 
-// The chart of `kind` and `length` lines in `folder` ("rgb<length>.tif", "ink<length>.tif"),
-// written when missing.
+// The chart of `kind` and `length` lines in `folder` ("rgb<length>.tif", "ink<length>.tif",
+// "ink10-<length>.tif"), written when missing.
 inline std::filesystem::path A4Chart(const std::filesystem::path& folder, ChartKind kind,
                                      uint32_t length) {
-    const std::filesystem::path path =
-        folder / ((kind == ChartKind::Rgb ? "rgb" : "ink") + std::to_string(length) + ".tif");
+    const char* name = kind == ChartKind::Rgb ? "rgb" : kind == ChartKind::Ink ? "ink" : "ink10-";
+    const std::filesystem::path path = folder / (name + std::to_string(length) + ".tif");
     if (!std::filesystem::exists(path)) {
         if (kind == ChartKind::Rgb) {
             detail::WriteA4Chart(path, kind, length, detail::RgbPixel);
+        } else if (kind == ChartKind::Ink) {
+            detail::WriteA4Chart(path, kind, length, detail::InkPixel<ChartKind::Ink>);
         } else {
-            detail::WriteA4Chart(path, kind, length, detail::InkPixel);
+            detail::WriteA4Chart(path, kind, length, detail::InkPixel<ChartKind::TenInk>);
         }
     }
     return path;
