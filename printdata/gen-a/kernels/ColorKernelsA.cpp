@@ -273,6 +273,9 @@ HL_GENA_MODULE(ked4i6d_D_MODE1x2_COLOR_4, 2, 4, Mode1x2)
 HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_4, 2, 4, Mode2x1)
 HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_8, 1, 8, Mode2x1)
 HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_4, 1, 4, Mode2x1)
+HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_10, 2, 10, Mode2x1)
+HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_8, 2, 8, Mode2x1)
+HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_10, 1, 10, Mode2x1)
 #undef HL_GENA_MODULE
 
 namespace {
@@ -284,11 +287,11 @@ constexpr ColorKernel X = kern::notBuilt;
 constexpr ColorKernel kModules[6][6] = {
     {ked2i6d_D_MODE1x1_COLOR_10, ked2i6d_D_MODE1x1_COLOR_8, X, X, ked2i6d_D_MODE1x1_COLOR_4,
      ked2i6d_D_MODE1x1_COLOR_1},
-    {X, ked2i6d_D_MODE2x1_COLOR_8, X, X, ked2i6d_D_MODE2x1_COLOR_4, X},
+    {ked2i6d_D_MODE2x1_COLOR_10, ked2i6d_D_MODE2x1_COLOR_8, X, X, ked2i6d_D_MODE2x1_COLOR_4, X},
     {ked4i6d_D_MODE1x1_COLOR_10, ked4i6d_D_MODE1x1_COLOR_8, X, X, ked4i6d_D_MODE1x1_COLOR_4,
      ked4i6d_D_MODE1x1_COLOR_1},
     {ked4i6d_D_MODE1x2_COLOR_10, ked4i6d_D_MODE1x2_COLOR_8, X, X, ked4i6d_D_MODE1x2_COLOR_4, X},
-    {X, X, X, X, ked4i6d_D_MODE2x1_COLOR_4, X},
+    {ked4i6d_D_MODE2x1_COLOR_10, ked4i6d_D_MODE2x1_COLOR_8, X, X, ked4i6d_D_MODE2x1_COLOR_4, X},
     {X, X, X, X, X, X},
 };
 

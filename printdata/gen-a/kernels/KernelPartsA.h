@@ -15,9 +15,11 @@
 #include "engine-b/kernels/ErrorDiffusion.h"
 #include "gen-a/kernels/BandServices.h"
 #include "gen-a/kernels/ColorHtState.h"
+#include "gen-a/kernels/SubCell2x1.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace hl::genA::kern {
 
@@ -80,10 +82,13 @@ struct HybridRules2x1 : genB::kern::EdRules<EdFamily::Mode2x1, 2, Inks> {
         Base::step(L, cell, amt, G, thr, r, small && !b2);
     }
 };
+// Eight and ten planes take the multi-plane family (SubCell2x1.h) at either depth and in the
+// hybrid.
 template <int Bits, int Inks>
 struct ModuleRules<Bits, Inks, EdFamily::Mode2x1> {
-    using Ed = genB::kern::EdRules<EdFamily::Mode2x1, Bits, Inks>;
-    using EdDt = HybridRules2x1<Inks == 4 ? 4 : 8>;
+    using Ed = std::conditional_t<Inks == 4, genB::kern::EdRules<EdFamily::Mode2x1, Bits, Inks>,
+                                  MultiPlaneRules2x1<Bits>>;
+    using EdDt = std::conditional_t<Inks == 4, HybridRules2x1<4>, MultiPlaneRules2x1<2>>;
 };
 
 template <int Bits, int Inks, EdFamily Fam = EdFamily::Mode1x1>
