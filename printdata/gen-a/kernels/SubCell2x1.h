@@ -8,18 +8,18 @@
 // of `layerStep`); its tables are the dot-mode-2x1 arrays of engine-b/kernels/EdRules.h, which
 // generations B and C use as well (the same array wherever the values agree):
 // - light: `kC_Light`, four columns (up to 64, 128, 320, and the light bound), each a list of
-//   shares of the one error over its 19 targets (11 row entries, 3 row entries behind, 5 state
-//   values); a cell below its threshold takes the pass-on `kC_PassOn`;
+//   shares of the one error over its 19 targets (14 error-row entries, 5 carried values); a
+//   pair whose value stays at or below its threshold takes the spread step `kC_PassOn`;
 // - dense: `kC_LD` (light bound to 832), `kC_D1Low` / `kC_D1High` (to 1600 / 2560), `kC_D2` (to
 //   3072, split by P10 and r & 2), `kC_D3` / `kC_D3Mid` (to 16319; 6529 to 11520 the two-pair
 //   masks), each with its history masks, three pixel-input rows and nine target rows.
 // What the options change:
 // - the light bound: 575 with one bit per dot, 576 for the two-bit phases and the hybrid;
 // - the second phase (two bits): the small phase counts the medium and big dots;
-// - occupancy: from 577 to 832 every position is decided by its threshold, in both phases and
-//   in the hybrid, whatever it holds (only a passed test counts); above 832 an occupied
-//   position counts as set without a test; a position that holds a medium or big dot (a dither
-//   dot in the hybrid) is never changed by a later phase;
+// - occupancy: above the light bound up to 832 every position is decided by its threshold, in
+//   both phases and in the hybrid, whatever it holds (only a passed test counts); above 832 an
+//   occupied position counts as set without a test; a position that holds a medium or big dot
+//   (a dither dot in the hybrid) is never changed by a later phase;
 // - hybrid charges: the light case and the 577-to-832 pair test lower the pair value by one dot
 //   when the pair holds any dot already.
 #pragma once
