@@ -274,8 +274,9 @@ TEST(SubCell2x1Tables, HistoryMasksAndOccupancyPerCase) {
 enum class Form { TwoBit, OneBit, Hybrid };
 
 // One pair at column 16 of a zeroed row with row[x], row[x + 1] given, no carries, the draw
-// r = 0 (no noise, pick P00, raise 192), `thr` at every adapted-threshold index. Expected:
-// the history after the pair, the positions this phase dotted, and optionally one row entry.
+// r (0 unless given: no noise, pick P00, raise 192), `thr` at every adapted-threshold index.
+// Expected: the history after the pair, the positions this phase dotted, and optionally one row
+// entry.
 struct PairCase {
     const char* what;
     Form form;
@@ -287,6 +288,7 @@ struct PairCase {
     uint32_t want_hist, want_placed;
     int32_t probe; // offset from x, or kNoProbe
     int32_t want_probe;
+    uint32_t r = 0; // the draw
 };
 constexpr int32_t kNoProbe = 99;
 
@@ -318,6 +320,13 @@ const PairCase kPairCases[] = {
     // L 3072, dense C: I01 = 768 + (768 >> 1) = 1152 > 1100 dots; I10 228, I11 612 fail.
     {"3072 dense C", Form::TwoBit, false, {768, 768, 768, 768}, 0, 0, 0, 0, 1100, 2, 2, kNoProbe,
      0},
+    // Dense C with a big dot on P10 (counted: D10 = 768 + 192 + 288 - 4080 = -2832), nothing
+    // else dotting: bit 1 of r gives both shares (D10 >> 2) + (D10 >> 3) = -1062, so row x - 1
+    // = (768 >> 3) - 1062; without it the row share is D10 >> 2 = -708.
+    {"3072 dense C, even split", Form::TwoBit, false, {768, 768, 768, 768}, 4, 0, 0, 0, 5000, 4, 0,
+     -1, -966, 2},
+    {"3072 dense C, uneven split", Form::TwoBit, false, {768, 768, 768, 768}, 4, 0, 0, 0, 5000, 4,
+     0, -1, -612, 0},
     // L 3073, dense D: I01 = 768 + 192 + 96 = 1056 fails; I10 = 768 + 288 + 264 = 1320 dots.
     {"3073 dense D", Form::TwoBit, false, {769, 768, 768, 768}, 0, 0, 0, 0, 1100, 4, 4, kNoProbe,
      0},
@@ -395,13 +404,13 @@ TEST(SubCell2x1Pair, CaseBoundsOccupancyAndCharges) {
         const int32_t G = c.amt[0] + c.amt[1] + c.amt[2] + c.amt[3];
         switch (c.form) {
         case Form::TwoBit:
-            gk::layerStep<TwoBit, 2>(L, cell, c.amt, G, thr.data(), 0, c.small);
+            gk::layerStep<TwoBit, 2>(L, cell, c.amt, G, thr.data(), c.r, c.small);
             break;
         case Form::OneBit:
-            gk::layerStep<OneBit, 2>(L, cell, c.amt, G, thr.data(), 0, c.small);
+            gk::layerStep<OneBit, 2>(L, cell, c.amt, G, thr.data(), c.r, c.small);
             break;
         case Form::Hybrid:
-            gk::layerStep<Hybrid, 2>(L, cell, c.amt, G, thr.data(), 0, c.small);
+            gk::layerStep<Hybrid, 2>(L, cell, c.amt, G, thr.data(), c.r, c.small);
             break;
         }
         EXPECT_EQ(L.hist, c.want_hist);
