@@ -281,6 +281,9 @@ HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_4, 1, 4, Mode2x1)
 HL_GENA_MODULE(ked4i6d_D_MODE1x2_COLOR_1, 2, 1, Mode1x2)
 HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_1, 2, 1, Mode2x1)
 HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_1, 1, 1, Mode2x1)
+HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_10, 2, 10, Mode2x1)
+HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_8, 2, 8, Mode2x1)
+HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_10, 1, 10, Mode2x1)
 #undef HL_GENA_MODULE
 
 namespace {
@@ -292,12 +295,14 @@ constexpr ColorKernel X = kern::notBuilt;
 constexpr ColorKernel kModules[6][6] = {
     {ked2i6d_D_MODE1x1_COLOR_10, ked2i6d_D_MODE1x1_COLOR_8, X, X, ked2i6d_D_MODE1x1_COLOR_4,
      ked2i6d_D_MODE1x1_COLOR_1},
-    {X, ked2i6d_D_MODE2x1_COLOR_8, X, X, ked2i6d_D_MODE2x1_COLOR_4, ked2i6d_D_MODE2x1_COLOR_1},
+    {ked2i6d_D_MODE2x1_COLOR_10, ked2i6d_D_MODE2x1_COLOR_8, X, X, ked2i6d_D_MODE2x1_COLOR_4,
+     ked2i6d_D_MODE2x1_COLOR_1},
     {ked4i6d_D_MODE1x1_COLOR_10, ked4i6d_D_MODE1x1_COLOR_8, X, X, ked4i6d_D_MODE1x1_COLOR_4,
      ked4i6d_D_MODE1x1_COLOR_1},
     {ked4i6d_D_MODE1x2_COLOR_10, ked4i6d_D_MODE1x2_COLOR_8, X, X, ked4i6d_D_MODE1x2_COLOR_4,
      ked4i6d_D_MODE1x2_COLOR_1},
-    {X, X, X, X, ked4i6d_D_MODE2x1_COLOR_4, ked4i6d_D_MODE2x1_COLOR_1},
+    {ked4i6d_D_MODE2x1_COLOR_10, ked4i6d_D_MODE2x1_COLOR_8, X, X, ked4i6d_D_MODE2x1_COLOR_4,
+     ked4i6d_D_MODE2x1_COLOR_1},
     {X, X, X, X, X, X},
 };
 

@@ -42,6 +42,9 @@ int32_t ked2i6d_D_MODE2x1_COLOR_4(COLOR_HT_STRUCT_tag* st);
 int32_t ked4i6d_D_MODE1x2_COLOR_1(COLOR_HT_STRUCT_tag* st);
 int32_t ked4i6d_D_MODE2x1_COLOR_1(COLOR_HT_STRUCT_tag* st);
 int32_t ked2i6d_D_MODE2x1_COLOR_1(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE2x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE2x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
+int32_t ked2i6d_D_MODE2x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
 
 // The module for `bits` per dot (1, 2), `dot_mode` (COLOR_HT_MODE_tag) and `planes` (10, 8, 7,
 // 6, 4, 1): one of 36 entries; the entries not built (see `color_kernel_built`) answer 512

@@ -15,9 +15,11 @@
 #include "engine-b/kernels/ErrorDiffusion.h"
 #include "gen-a/kernels/BandServices.h"
 #include "gen-a/kernels/ColorHtState.h"
+#include "gen-a/kernels/SubCell2x1.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace hl::genA::kern {
 
@@ -80,10 +82,17 @@ struct HybridRules2x1 : genB::kern::EdRules<EdFamily::Mode2x1, 2, Inks> {
         Base::step(L, cell, amt, G, thr, r, small && !b2);
     }
 };
+// Eight and ten planes take the multi-plane family (SubCell2x1.h) at either depth and in the
+// hybrid. The gray-input modules (one plane) keep the gray-input forms of the shared rules: the
+// two-bit diffusion's gray variant, and the eight-plane hybrid.
 template <int Bits, int Inks>
 struct ModuleRules<Bits, Inks, EdFamily::Mode2x1> {
-    using Ed = genB::kern::EdRules<EdFamily::Mode2x1, Bits, Inks>;
-    using EdDt = HybridRules2x1<Inks == 4 ? 4 : 8>;
+    static constexpr bool kSharedForms = Inks == 4 || Inks == 1;
+    using Ed = std::conditional_t<kSharedForms, genB::kern::EdRules<EdFamily::Mode2x1, Bits, Inks>,
+                                  MultiPlaneRules2x1<Bits>>;
+    using EdDt = std::conditional_t<Inks == 4, HybridRules2x1<4>,
+                                    std::conditional_t<Inks == 1, HybridRules2x1<8>,
+                                                       MultiPlaneRules2x1<2>>>;
 };
 
 template <int Bits, int Inks, EdFamily Fam = EdFamily::Mode1x1>
@@ -336,14 +345,6 @@ template <int Bits>
 HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const SMB_STRUCT_tag& t) {
     return ditherCode<Bits>(cell, t.s, t.m, t.b);
 }
-template <int Bits>
-HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const CellAmounts& t, int32_t p) {
-    if constexpr (Bits == 1) {
-        return uint32_t(cell < t.b[p]);
-    } else {
-        return ditherCode<Bits>(cell, t.s[p], t.m[p], t.b[p]);
-    }
-}
 
 // Ordered dither of one plane (algorithm 1).
 template <int Bits>
@@ -357,10 +358,18 @@ void ink_halftone(const PlaneArgs& a) {
         idx = (idx + 4) & wrap;
         if (!c.zero) {
             const CellAmounts t = cellAmounts<Bits == 2, Bits == 2, true, Constant>(c, ta, tc, w);
-            int32_t m[4];
-            maskCells(mask + idx, m);
-            out.put(ditherCode<Bits>(m[0], t, 0), ditherCode<Bits>(m[1], t, 1),
-                    ditherCode<Bits>(m[2], t, 2), ditherCode<Bits>(m[3], t, 3));
+            // The four pixels' codes side by side (mask lanes in pixel order).
+            using genB::kern::CellLanes;
+            genB::kern::MaskLanes lanes;
+            std::memcpy(&lanes, mask + idx, sizeof lanes);
+            const CellLanes m = __builtin_convertvector(
+                __builtin_shufflevector(lanes, lanes, 0, 2, 1, 3), CellLanes);
+            CellLanes b, md, sm;
+            std::memcpy(&b, t.b, sizeof b);
+            std::memcpy(&md, Bits == 2 ? t.m : t.b, sizeof md);
+            std::memcpy(&sm, Bits == 2 ? t.s : t.b, sizeof sm);
+            const CellLanes code = genB::kern::ditherCodes<Bits>(m, b, md, sm);
+            out.put(uint32_t(code[0]), uint32_t(code[1]), uint32_t(code[2]), uint32_t(code[3]));
         }
         out.advance();
     });
@@ -453,12 +462,10 @@ void diffuse2(const PlaneArgs& a) {
             return;
         }
         const CellAmounts t = cellAmounts<true, true, true, Constant>(c, ta, tc, w);
-        int32_t m[4];
-        maskCells(mask + idx, m);
-        uint32_t bigs = 0;
-        for (int32_t p = 0; p < 4; ++p) {
-            bigs |= uint32_t(m[p] < t.b[p]) << p;
-        }
+        // The four big-dot compares side by side.
+        genB::kern::CellRates rates;
+        std::memcpy(rates.b, t.b, sizeof rates.b);
+        const uint32_t bigs = genB::kern::bigDots(mask + idx, rates);
         const int32_t* am = t.m;
         const int32_t* as = t.s;
         EdCell cell{x};

@@ -4,6 +4,7 @@
 // refusals that guard the output lines.
 #include "gen-a/kernels/ColorKernelsA.h"
 
+#include "FrozenBands.h"
 #include "KernelStateA.h"
 #include "gen-a/kernels/BandServices.h"
 #include "gen-a/kernels/KernelPartsA.h"
@@ -19,6 +20,8 @@
 namespace hl::genA {
 namespace {
 
+using test::Frozen;
+using test::FrozenDigest;
 using test::KernelStateA;
 
 // --- Areas ---------------------------------------------------------------------------------------
@@ -441,8 +444,8 @@ bool BuiltModule(int32_t bits, int32_t mode, int32_t planes) {
         std::initializer_list<int32_t> planes;
     };
     const Row rows[] = {{1, D_MODE1x1, {10, 8, 4, 1}}, {2, D_MODE1x1, {10, 8, 4, 1}},
-                        {2, D_MODE1x2, {10, 8, 4, 1}}, {2, D_MODE2x1, {4, 1}},
-                        {1, D_MODE2x1, {8, 4, 1}}};
+                        {2, D_MODE1x2, {10, 8, 4, 1}}, {2, D_MODE2x1, {10, 8, 4, 1}},
+                        {1, D_MODE2x1, {10, 8, 4, 1}}};
     for (const Row& r : rows) {
         if (r.bits == bits && r.mode == mode &&
             std::find(r.planes.begin(), r.planes.end(), planes) != r.planes.end()) {
@@ -475,7 +478,7 @@ TEST(Modules, TableHasTheBuiltModulesAndRefusesTheRest) {
             }
         }
     }
-    EXPECT_EQ(built, 17);
+    EXPECT_EQ(built, 20);
     for (int32_t planes : {0, 2, 3, 5, 9, 11}) {
         KernelStateA other(64, planes, 1);
         EXPECT_EQ(other.band(0, 0, 64), pd::kStatusBadArgument) << planes;
@@ -562,59 +565,6 @@ TEST(Modules, TwoPagesGiveIdenticalDots) {
 
 namespace hl::genA {
 namespace {
-
-// Frozen outputs: 24 lines of a chart-like image through each module, with border and
-// transition areas on both sides, a vertical transition and every plane algorithm, by RGB input
-// in both conversion forms (a run starting on an odd pixel, so with a start cell) and by
-// ink-direct input; the one-plane modules also by gray input. The digest is FNV-1a over both
-// output lines of every band.
-struct Frozen {
-    int32_t bits, inks, input_type, inline_convert, run_x, start_bit;
-    uint32_t digest;
-};
-
-uint32_t FrozenDigest(const Frozen& f) {
-    constexpr int32_t kW = 200;
-    KernelStateA k(kW, f.inks, f.bits, f.input_type);
-    COLOR_HT_STRUCT_tag& st = *k.st;
-    st.inline_convert = f.inline_convert;
-    st.h_border[BORDER_AREA][3] = 6;
-    st.h_border[BORDER_AREA][2] = 8;
-    st.h_border[TRANSITION_AREA][3] = 16;
-    st.h_border[TRANSITION_AREA][2] = 20;
-    const int32_t blend[6] = {0, 4, 12, 100, 120, 0};
-    const int32_t zone[6] = {0, 4, 12, 100, 120, V_SIZE_MAX};
-    std::memcpy(st.v_border.blend, blend, sizeof blend);
-    std::memcpy(st.v_border.zone, zone, sizeof zone);
-    for (auto& slot : st.smb) {
-        for (int32_t v = 0; v < 256; ++v) {
-            slot[0][v] = {12 * v, 9 * v, 4 * v};
-            slot[1][v] = {16 * v, 11 * v, 6 * v};
-        }
-    }
-    for (int32_t p = 0; p < kPlanes; ++p) {
-        st.algo[p] = f.bits == 1 ? p % 3 : p % 2;
-    }
-    uint32_t h = 2166136261u;
-    for (int32_t y = 0; y < 24; y += 2) {
-        for (int32_t l = 0; l < 2; ++l) {
-            for (size_t i = 0; i < k.in[l].size(); ++i) {
-                const uint32_t x = uint32_t(i) / 3, row = uint32_t(y + l);
-                const bool white = (x / 13 + row / 5) % 3 == 0;
-                k.in[l][i] = uint8_t(white ? 255 : (x * 7 + row * 29 + i) % 256);
-            }
-        }
-        if (k.band(y, f.run_x, kW - f.run_x, f.start_bit) != 0) {
-            return 0;
-        }
-        for (const auto& line : k.out) {
-            for (uint8_t b : line) {
-                h = (h ^ b) * 16777619u;
-            }
-        }
-    }
-    return h;
-}
 
 TEST(Modules, FrozenOutputs) {
     const Frozen cases[] = {

@@ -401,5 +401,55 @@ TEST(GrayModules, OddStartCellAndRefusedAlgorithm) {
     }
 }
 
+// Frozen outputs of every gray module with the black plane diffused: 24 lines of a gray image with
+// flat runs, steps and edges, in both conversion forms, a run starting on an odd pixel. The
+// digest is FNV-1a over both output lines of every band.
+TEST(GrayModules, FrozenDiffusedOutputs) {
+    struct Case {
+        int32_t bits, mode, inline_convert, algo;
+        uint32_t digest;
+    };
+    const Case cases[] = {
+        {1, D_MODE1x1, 0, HT_ALGO_ED, 1550599100u},
+        {2, D_MODE1x1, 1, HT_ALGO_ED, 435705255u},
+        {2, D_MODE1x2, 0, HT_ALGO_ED, 1769052532u},
+        {2, D_MODE2x1, 0, HT_ALGO_ED, 1135190645u},
+        {2, D_MODE2x1, 1, HT_ALGO_ED, 1872295640u},
+        {1, D_MODE2x1, 0, HT_ALGO_ED, 2562425945u},
+        {1, D_MODE2x1, 1, HT_ALGO_ED_DT, 83912579u},
+    };
+    for (const Case& c : cases) {
+        constexpr int32_t kW = 200;
+        KernelStateA k(kW, 1, c.bits, 0);
+        COLOR_HT_STRUCT_tag& st = *k.st;
+        st.dot_mode = c.mode;
+        st.inline_convert = c.inline_convert;
+        st.algo[3] = c.algo;
+        for (auto& slot : st.smb) {
+            for (int32_t v = 0; v < 256; ++v) {
+                slot[1][v] = {16 * v, 11 * v, 6 * v};
+            }
+        }
+        uint32_t h = 2166136261u;
+        for (int32_t y = 0; y < 24; y += 2) {
+            for (int32_t l = 0; l < 2; ++l) {
+                for (size_t i = 0; i < k.in[l].size(); ++i) {
+                    const uint32_t x = uint32_t(i), row = uint32_t(y + l);
+                    const bool white = (x / 17 + row / 6) % 4 == 0;
+                    k.in[l][i] = uint8_t(white ? 255 : (x * 3 + row * 11) % 256);
+                }
+            }
+            ASSERT_EQ(k.band(y, 1, kW - 1, 1), 0) << c.bits << "/" << c.mode;
+            for (const auto& line : k.out) {
+                for (uint8_t b : line) {
+                    h = (h ^ b) * 16777619u;
+                }
+            }
+        }
+        EXPECT_EQ(h, c.digest) << c.bits << " bits mode " << c.mode << " pre-twice "
+                               << c.inline_convert << " algo " << c.algo;
+    }
+}
+
 } // namespace
 } // namespace hl::genA
