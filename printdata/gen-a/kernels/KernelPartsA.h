@@ -168,12 +168,19 @@ struct LineWords {
         w[0] |= c0 << shift[d] | c1 << shift[d + 1];
         w[1] |= c2 << shift[d] | c3 << shift[d + 1];
     }
+    // The same with the cell's two pixel pairs, each as one field of 2 x Bits bits with the
+    // left pixel's code higher.
+    HL_KERNEL_INLINE void putPairs(uint32_t line0, uint32_t line1) {
+        const int32_t at = genB::kern::pixel_shift<Bits>[d + 1];
+        w[0] |= line0 << at;
+        w[1] |= line1 << at;
+    }
     HL_KERNEL_INLINE void advance() {
         d += 2;
         if (d == kPixelsPerWord<Bits>) {
             // Line 1 first: with one line both pointers are line 0's, whose dots must win.
-            storeLE(out[1] + q, w[1]);
-            storeLE(out[0] + q, w[0]);
+            genB::kern::storeWordLE(out[1] + q, w[1]);
+            genB::kern::storeWordLE(out[0] + q, w[0]);
             q += 4;
             d = 0;
             w[0] = w[1] = 0;
@@ -316,6 +323,18 @@ HL_KERNEL_INLINE inline void maskCells(const int16_t* m, int32_t* c) {
     c[3] = m[3];
 }
 
+// A cell's four mask values as 32-bit lanes in the mask's order (p0, p2, p1, p3), one load.
+using genB::kern::CellLanes;
+HL_KERNEL_INLINE inline CellLanes maskLanes(const int16_t* m) {
+    genB::kern::MaskLanes v;
+    std::memcpy(&v, m, sizeof v);
+    return __builtin_convertvector(v, CellLanes);
+}
+// Per-pixel fields of a cell's thresholds in the mask's lane order (p0, p2, p1, p3).
+HL_KERNEL_INLINE inline CellLanes maskOrder(const int32_t* f) {
+    return CellLanes{f[0], f[2], f[1], f[3]};
+}
+
 // The dot code of a pixel by its mask cell: two-level a dot below `b`; four-level big below `b`,
 // else medium below `m`, else small below `s` (strict).
 template <int Bits>
@@ -356,11 +375,11 @@ void ink_halftone(const PlaneArgs& a) {
                                     const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         idx = (idx + 4) & wrap;
         if (!c.zero) {
+            // The four pixels' codes side by side (ditherCode of each, the same codes).
             const CellAmounts t = cellAmounts<Bits == 2, Bits == 2, true, Constant>(c, ta, tc, w);
-            int32_t m[4];
-            maskCells(mask + idx, m);
-            out.put(ditherCode<Bits>(m[0], t, 0), ditherCode<Bits>(m[1], t, 1),
-                    ditherCode<Bits>(m[2], t, 2), ditherCode<Bits>(m[3], t, 3));
+            const CellLanes codes = genB::kern::ditherCodes<Bits>(
+                maskLanes(mask + idx), maskOrder(t.b), maskOrder(t.m), maskOrder(t.s));
+            out.putPairs(uint32_t(codes[0] << Bits | codes[2]), uint32_t(codes[1] << Bits | codes[3]));
         }
         out.advance();
     });
@@ -453,12 +472,10 @@ void diffuse2(const PlaneArgs& a) {
             return;
         }
         const CellAmounts t = cellAmounts<true, true, true, Constant>(c, ta, tc, w);
-        int32_t m[4];
-        maskCells(mask + idx, m);
-        uint32_t bigs = 0;
-        for (int32_t p = 0; p < 4; ++p) {
-            bigs |= uint32_t(m[p] < t.b[p]) << p;
-        }
+        // Big dots: the four compares side by side, pixel p's result in bit p.
+        const CellLanes below = maskLanes(mask + idx) < maskOrder(t.b);
+        const uint32_t bigs = uint32_t(below[0] & 1) | uint32_t(below[2] & 2) |
+                              uint32_t(below[1] & 4) | uint32_t(below[3] & 8);
         const int32_t* am = t.m;
         const int32_t* as = t.s;
         EdCell cell{x};
