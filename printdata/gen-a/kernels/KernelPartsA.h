@@ -16,6 +16,8 @@
 #include "gen-a/kernels/BandServices.h"
 #include "gen-a/kernels/ColorHtState.h"
 
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -459,19 +461,9 @@ void diffuse2(const PlaneArgs& a) {
     medium.countdown = small.countdown = Rules::kCountdown;
     LineWords<2> out(a);
     int32_t last = -1; // no cell: the rows keep what the line pair above left
-    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
-                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
-        last = x;
+    // One cell of amounts t: big dots by the mask, the medium layer, the small layer.
+    auto cellStep = [&](int32_t x, const CellAmounts& t) HL_KERNEL_INLINE {
         idx = (idx + 4) & wrap;
-        if (c.zero) {
-            const int32_t none[4] = {0, 0, 0, 0};
-            EdCell cell{x};
-            genB::kern::layerStep<Rules, 2>(medium, cell, none, 0, thr, 0, false);
-            genB::kern::layerStep<Rules, 2>(small, cell, none, 0, thr, 0, true);
-            out.advance();
-            return;
-        }
-        const CellAmounts t = cellAmounts<true, true, true, Constant>(c, ta, tc, w);
         // Big dots: the four compares side by side, pixel p's result in bit p.
         const CellLanes below = maskLanes(mask + idx) < maskOrder(t.b);
         const uint32_t bigs = uint32_t(below[0] & 1) | uint32_t(below[2] & 2) |
@@ -493,7 +485,84 @@ void diffuse2(const PlaneArgs& a) {
         auto code = [&](int32_t p) { return ((hi >> p) & 1) << 1 | ((lo >> p) & 1); };
         out.put(code(0), code(1), code(2), code(3));
         out.advance();
+    };
+    // Cells of one table entry on every pixel in a plain area (the same amounts, cell after
+    // cell) wait here and go through the shared run walk in one piece when another cell comes
+    // or the walk ends: the same steps in the same order, with the layers, the pool and the
+    // words held in the run walk's locals instead of this walk's crowded registers. A lone cell
+    // takes the cell step.
+    const SMB_STRUCT_tag* run_entry = nullptr;
+    int32_t run_x = 0, run_n = 0;
+    auto flush = [&]() HL_KERNEL_INLINE {
+        if (run_n == 0) {
+            return;
+        }
+        const SMB_STRUCT_tag e = *run_entry;
+        if (run_n == 1) {
+            run_n = 0;
+            cellStep(run_x, CellAmounts{{e.s, e.s, e.s, e.s}, {e.m, e.m, e.m, e.m},
+                                        {e.b, e.b, e.b, e.b}});
+            return;
+        }
+        genB::kern::WalkRun run{run_x,    run_n,    idx, wrap, out.d, int32_t(out.q),
+                                out.w[0], out.w[1], {out.out[0], out.out[1]}};
+        genB::kern::CellRates rates{};
+        rates.b[0] = e.b;
+        const int32_t gm = e.m + e.m + e.m + e.m;
+        const int32_t gs = e.s + e.s + e.s + e.s;
+        const std::array<int32_t, 4> am = {e.m, e.m, e.m, e.m};
+        const std::array<int32_t, 4> as = {e.s, e.s, e.s, e.s};
+        const auto turn = [am, as, gm, gs, thr](EdLayer& L, EdCell& cell, uint32_t r,
+                                                bool small_layer) HL_KERNEL_INLINE {
+            if (small_layer) {
+                genB::kern::layerStep<Rules, 2>(L, cell, as.data(), gs, thr, r, true);
+            } else {
+                genB::kern::layerStep<Rules, 2>(L, cell, am.data(), gm, thr, r, false);
+            }
+        };
+        int32_t no_limit = INT32_MAX;
+        genB::kern::twoLayerRun<false>(run, rates, medium, small, pool, mask, nullptr, no_limit,
+                                       turn);
+        idx = run.offset;
+        out.d = run.pos;
+        out.q = uint32_t(run.at);
+        out.w[0] = run.w0;
+        out.w[1] = run.w1;
+        run_n = 0;
+    };
+    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
+        last = x;
+        if constexpr (Constant) {
+            if (c.same && !c.zero) {
+                const SMB_STRUCT_tag* entry = ta + c.v[0];
+                if (run_n > 0 && entry == run_entry) {
+                    ++run_n;
+                    return;
+                }
+                flush();
+                // The run walk compares the big-dot rate in the mask's 16 bits.
+                if (entry->b >= INT16_MIN && entry->b <= INT16_MAX) {
+                    run_entry = entry;
+                    run_x = x;
+                    run_n = 1;
+                    return;
+                }
+            }
+        }
+        flush();
+        if (c.zero) {
+            idx = (idx + 4) & wrap;
+            const int32_t none[4] = {0, 0, 0, 0};
+            EdCell cell{x};
+            genB::kern::layerStep<Rules, 2>(medium, cell, none, 0, thr, 0, false);
+            genB::kern::layerStep<Rules, 2>(small, cell, none, 0, thr, 0, true);
+            out.advance();
+            return;
+        }
+        cellStep(x, cellAmounts<true, true, true, Constant>(c, ta, tc, w));
     });
+    flush();
     out.finish(st);
     if (last >= 0) {
         medium.E[last] = medium.W;
