@@ -381,7 +381,8 @@ void ink_halftone(const PlaneArgs& a) {
             const CellAmounts t = cellAmounts<Bits == 2, Bits == 2, true, Constant>(c, ta, tc, w);
             const CellLanes codes = genB::kern::ditherCodes<Bits>(
                 maskLanes(mask + idx), maskOrder(t.b), maskOrder(t.m), maskOrder(t.s));
-            out.putPairs(uint32_t(codes[0] << Bits | codes[2]), uint32_t(codes[1] << Bits | codes[3]));
+            out.putPairs(uint32_t(codes[0] << Bits | codes[2]),
+                         uint32_t(codes[1] << Bits | codes[3]));
         }
         out.advance();
     });
