@@ -373,5 +373,105 @@ TEST(DotModeKernels, TwoByOneLoneDotPatternBounds) {
     }
 }
 
+
+// The one-bit hybrid's lone-dot cell lowers its sum by 4080 once for the dither's dots, however
+// many there are (v = 576 of sub-pixel rates 144, 3000 of error in each of its columns, t 1000,
+// rand 1): s = 576 + 6000 - 4080 = 2496 passes 1000 + 4, the dot goes to sub-pixel 1 (already
+// there when the dither set it) and W3 puts d >> 1 = (2496 - 4080) >> 1 = -792 into E[x+4];
+// without a dither dot s = 6576 and E[x+4] gets 1248. In the one-by-one bands a dithered
+// sub-pixel counts as a dot without its test (v = 1000 with sub-pixel 2 dithered, t 5000: only
+// flag 2 is recorded).
+TEST(DotModeKernels, TwoByOneHybridCountsDitheredDotsOnce) {
+    struct Case {
+        int32_t G, thr, e;
+        uint32_t on;
+        int32_t e4;
+        uint32_t placed, flags;
+    };
+    const Case cases[] = {
+        {576, 1000, 3000, 0xF, -792, 0x0, 0x0}, {576, 1000, 3000, 0x1, -792, 0x2, 0x0},
+        {576, 1000, 3000, 0x0, 1248, 0x2, 0x0}, {1000, 5000, 0, 0x4, 0, 0x0, 0x4},
+    };
+    for (const int32_t inks : {8, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << inks << " inks, G " << c.G << ", on " << c.on);
+            OneCell t;
+            t.E(0) = t.E(1) = c.e;
+            t.cell.on = c.on;
+            if (inks == 4) {
+                t.step<kern::ModuleOptions<1, 4, kern::EdFamily::Mode2x1>::EdDt, 2>(c.G, c.thr, 1,
+                                                                                   true);
+            } else {
+                t.step<kern::ModuleOptions<1, 8, kern::EdFamily::Mode2x1>::EdDt, 2>(c.G, c.thr, 1,
+                                                                                   true);
+            }
+            EXPECT_EQ(t.E(4), c.e4);
+            EXPECT_EQ(t.cell.placed, c.placed);
+            EXPECT_EQ(t.L.hist & 0xF, c.flags);
+        }
+    }
+}
+
+// One bit a dot at 2x1, full ink (every dot) through the diffusion, the hybrid and the dither:
+// 32 dots a word, (rem + 7) / 8 bytes of the last partial word and no byte after them (the line
+// holds 0x5A beyond the run), the dot after an odd end cleared, and with 31 left over the clear
+// made in the word already stored (0xFE).
+TEST(DotModeKernels, OneBitTwoByOnePacking) {
+    using kern::EdFamily;
+    using kern::ModuleOptions;
+    using Routine = void (*)(const kern::PlaneArgs&);
+    const std::pair<const char*, Routine> routines[] = {
+        {"diffusion", kern::diffuse1<ModuleOptions<1, 8, EdFamily::Mode2x1>::Ed, false>},
+        {"hybrid", kern::diffuse1<ModuleOptions<1, 8, EdFamily::Mode2x1>::EdDt, true>},
+        {"four-plane hybrid", kern::diffuse1<ModuleOptions<1, 4, EdFamily::Mode2x1>::EdDt, true>},
+        {"dither", kern::ink_halftone<1>},
+    };
+    struct Case {
+        int32_t pixels;
+        std::vector<uint8_t> bytes; // then 0x5A
+    };
+    const Case cases[] = {
+        {2, {0xC0}},
+        {32, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {33, {0xFF, 0xFF, 0xFF, 0xFF, 0x80}},
+        {62, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFC}},
+        {63, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}},
+    };
+    for (const auto& [name, routine] : routines) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << name << ", " << c.pixels << " pixels");
+            KernelStateA k(64, 8, 1, 9);
+            k.st->dot_mode = D_MODE2x1;
+            COLOR_HT_STRUCT_tag& st = *k.st;
+            std::vector<uint32_t> cells(40, 255u), edges(4, 0u);
+            std::vector<uint8_t> line[2];
+            for (auto& l : line) {
+                l.assign(32, 0x5A);
+            }
+            st.run_x = 0;
+            st.run_pixels = uint32_t(c.pixels);
+            kern::build_line_area(&st);
+            AREA_STRUCT_tag band[5];
+            ASSERT_EQ(set_real_ht_area(&st, 0, band), 0);
+            const kern::PlaneArgs a{&st,
+                                    band,
+                                    {0, 0},
+                                    st.smb[HT_COLOR_ORDER[0]],
+                                    1,
+                                    0,
+                                    -4,
+                                    cells.data(),
+                                    edges.data(),
+                                    {line[0].data(), line[1].data()},
+                                    {st.err_row_b[0], st.err_row_b[0]}};
+            routine(a);
+            std::vector<uint8_t> want = c.bytes;
+            want.resize(want.size() + 4, 0x5A);
+            for (const auto& l : line) {
+                EXPECT_EQ(std::vector<uint8_t>(l.begin(), l.begin() + ptrdiff_t(want.size())), want);
+            }
+        }
+    }
+}
 } // namespace
 } // namespace hl::genA
