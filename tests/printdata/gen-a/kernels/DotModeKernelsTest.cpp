@@ -263,6 +263,31 @@ struct OneCell {
     int32_t& E(int32_t k) { return row[size_t(24 + k)]; }
 };
 
+// A medium-pass cell either side of a band edge: cell sum G, threshold, rand, occupied
+// sub-pixels, history before, E[x] and E[x+1]; then the dots the pass placed on sub-pixels 0 and
+// 1 and the history after but for bits 2 and 3 of its newest cell (each case decides sub-pixels
+// 0 and 1 by hand).
+struct EdgeCase {
+    int32_t G, thr;
+    uint32_t r, on, hist;
+    int32_t e0, e1;
+    uint32_t placed, hist_after;
+};
+template <class Rules, size_t N>
+void expectEdgeCases(const EdgeCase (&cases)[N]) {
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "G " << c.G);
+        OneCell t;
+        t.E(0) = c.e0;
+        t.E(1) = c.e1;
+        t.L.hist = c.hist;
+        t.cell.on = c.on;
+        t.step<Rules, 2>(c.G, c.thr, c.r, false);
+        EXPECT_EQ(t.cell.placed & 0x3, c.placed);
+        EXPECT_EQ(t.L.hist & ~0xCu, c.hist_after);
+    }
+}
+
 // Either side of each band edge of the 1x2 medium pass, a cell whose sub-pixel decision tells the
 // two bands apart (derived by hand from the band rules, errors and carries 0 but where given):
 // 384 | 385: the upper band lowers an occupied cell's sum by 4080 (sub-pixel 0 occupied, t 0,
@@ -284,14 +309,7 @@ struct OneCell {
 // 16319 | 16320: every sub-pixel set in both, but only the four-sub-pixel band records them in
 //   the history; the full cell does not.
 TEST(DotModeKernels, OneByTwoBandEdgesSingleCells) {
-    using Rules = kern::ModuleOptions<2, 10, kern::EdFamily::Mode1x2>::Ed;
-    struct Case {
-        int32_t G, thr;
-        uint32_t r, on, hist;
-        int32_t e0, e1;
-        uint32_t placed, hist_after;
-    };
-    const Case cases[] = {
+    const EdgeCase cases[] = {
         {384, 0, 0, 1, 0, 0, 0, 0x1, 0},
         {385, 0, 0, 1, 0, 0, 0, 0x0, 0},
         {832, 0, 0, 0, 0x50, 0, 0, 0x1, 0x50},
@@ -309,18 +327,42 @@ TEST(DotModeKernels, OneByTwoBandEdgesSingleCells) {
         {16319, 0, 0, 0, 0, 0, 0, 0x3, 0x3},
         {16320, 0, 0, 0, 0, 0, 0, 0x3, 0x0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "G " << c.G);
-        OneCell t;
-        t.E(0) = c.e0;
-        t.E(1) = c.e1;
-        t.L.hist = c.hist;
-        t.cell.on = c.on;
-        t.step<Rules, 2>(c.G, c.thr, c.r, false);
-        // Sub-pixels 0 and 1, the ones each case decides by hand, of the dots and of the history.
-        EXPECT_EQ(t.cell.placed & 0x3, c.placed);
-        EXPECT_EQ(t.L.hist & ~0xCu, c.hist_after);
-    }
+    expectEdgeCases<kern::ModuleOptions<2, 10, kern::EdFamily::Mode1x2>::Ed>(cases);
+}
+
+// The same at the band edges of the 2x1 medium pass of the four-plane two-bit module:
+// 832 | 833: sub-pixel 0 holds a big dot, 5000 of error in E[x]: the B2 cell, lowered once
+//   (832 + 5000 - 4080 > 0), decides every sub-pixel without occupancy and writes its dot on
+//   sub-pixel 0; B3 counts sub-pixel 0 without writing. Sub-pixel 1 gets 208 + 282 + 141 > 0.
+// 1600 | 1601: sub-pixel 0 four cells back (0x1000) is in the five-cell window up to 1600, not
+//   above (rand 2 opens the gate, add 256, t 300): 400 <= 556, then s_1 = 400 + 100 + 50 > 300;
+//   401 > 300, then s_1 = 400 - 920 - 460.
+// 2560 | 2561: s_0 = 640 - 1000 unset; s_1 takes (s_0 >> 2) + (s_0 >> 3) in B3 (505 > 480) but
+//   s_0 >> 1 in B4 (460).
+// 3072 | 3073: s_0 = 768 - 1100; s_1 = 768 - 166 = 602 <= 620 in B4, 768 - 83 - 42 = 643 in B7.
+// 6528 | 6529: sub-pixel 0 three cells back (0x100) raises B7's threshold 1500 by 192 but not
+//   B6's: 1632 <= 1692, then s_1 = 1632 + 408 + 204 > 1500; 1633 > 1500, then s_1 = 714.
+// 11520 | 11521: the same windows the other way round (t 2800): 2880 is set in B6, s_1 = 2430
+//   is not; 2881 <= 2992 in B7, then s_1 = 2880 + 720 + 360 is.
+// 16319 | 16320: the four-sub-pixel band records the cell, the full cell does not.
+TEST(DotModeKernels, TwoByOneBandEdgesSingleCells) {
+    const EdgeCase cases[] = {
+        {832, 0, 0, 1, 0, 5000, 0, 0x3, 0x3},
+        {833, 0, 0, 1, 0, 5000, 0, 0x2, 0x3},
+        {1600, 300, 2, 0, 0x1000, 0, 0, 0x2, 0x10002},
+        {1601, 300, 2, 0, 0x1000, 0, 0, 0x1, 0x10001},
+        {2560, 480, 0, 0, 0, -1000, 0, 0x2, 0x2},
+        {2561, 480, 0, 0, 0, -1000, 0, 0x0, 0x0},
+        {3072, 620, 0, 0, 0, -1100, 0, 0x0, 0x0},
+        {3073, 620, 0, 0, 0, -1100, 0, 0x2, 0x2},
+        {6528, 1500, 0, 0, 0x100, 0, 0, 0x2, 0x1002},
+        {6529, 1500, 0, 0, 0x100, 0, 0, 0x1, 0x1001},
+        {11520, 2800, 0, 0, 0x100, 0, 0, 0x1, 0x1001},
+        {11521, 2800, 0, 0, 0x100, 0, 0, 0x2, 0x1002},
+        {16319, 0, 0, 0, 0, 0, 0, 0x3, 0x3},
+        {16320, 0, 0, 0, 0, 0, 0, 0x3, 0x0},
+    };
+    expectEdgeCases<kern::ModuleOptions<2, 4, kern::EdFamily::Mode2x1>::Ed>(cases);
 }
 
 // The lone-dot spread of the 2x1 diffusion by the cell sum (a dot forced: t -10000, errors 0),
