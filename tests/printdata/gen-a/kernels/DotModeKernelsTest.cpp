@@ -440,12 +440,13 @@ TEST(DotModeKernels, TwoByOneHybridCountsDitheredDotsOnce) {
             OneCell t;
             t.E(0) = t.E(1) = c.e;
             t.cell.on = c.on;
+            // The hybrid's pass sees the dither's dots as occupied sub-pixels (two-bit cells).
+            using Four = kern::ModuleOptions<1, 4, kern::EdFamily::Mode2x1>::EdDt;
+            using Eight = kern::ModuleOptions<1, 8, kern::EdFamily::Mode2x1>::EdDt;
             if (inks == 4) {
-                t.step<kern::ModuleOptions<1, 4, kern::EdFamily::Mode2x1>::EdDt, 2>(c.G, c.thr, 1,
-                                                                                   true);
+                t.step<Four, 2>(c.G, c.thr, 1, true);
             } else {
-                t.step<kern::ModuleOptions<1, 8, kern::EdFamily::Mode2x1>::EdDt, 2>(c.G, c.thr, 1,
-                                                                                   true);
+                t.step<Eight, 2>(c.G, c.thr, 1, true);
             }
             EXPECT_EQ(t.E(4), c.e4);
             EXPECT_EQ(t.cell.placed, c.placed);
@@ -510,7 +511,8 @@ TEST(DotModeKernels, OneBitTwoByOnePacking) {
             std::vector<uint8_t> want = c.bytes;
             want.resize(want.size() + 4, 0x5A);
             for (const auto& l : line) {
-                EXPECT_EQ(std::vector<uint8_t>(l.begin(), l.begin() + ptrdiff_t(want.size())), want);
+                const std::vector<uint8_t> got(l.begin(), l.begin() + ptrdiff_t(want.size()));
+                EXPECT_EQ(got, want);
             }
         }
     }
