@@ -537,7 +537,7 @@ void diffuse2(const PlaneArgs& a) {
         if constexpr (Constant) {
             if (c.same && !c.zero) {
                 const SMB_STRUCT_tag* entry = ta + c.v[0];
-                if (run_n > 0 && entry == run_entry) {
+                if (run_n > 0 && entry == run_entry && x == run_x + 2 * run_n) {
                     ++run_n;
                     return;
                 }
