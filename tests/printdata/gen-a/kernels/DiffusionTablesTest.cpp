@@ -349,6 +349,84 @@ TEST(DiffusionTables, OneByOneFourSubPixelForms) {
     }
 }
 
+// The 1x1 cases of one error, with err the lone dot's error (d here), g = d >> 3, hh = d >> 4 and
+// f = d >> 5, or q = s >> 2 of a cell without a dot: E[x-1] (beyond c), e, a, b, c, d and the
+// spread into the row. Each hands on the whole error.
+TEST(DiffusionTables, OneByOneOneErrorCases) {
+    const std::vector<Rule> rules = {
+        {"no dot, empty cell",
+         {of(kA_PassOn)},
+         {},
+         {{kM1, "s >> 2"}, {kX0, "s >> 2"}, {kX2, "s >> 2"}, {kUp, "s >> 2"}}},
+        {"light, V > 128",
+         {of(kA_LightCommon), kA_LightRows[0]},
+         {},
+         {{far(-3), "d >> 3"},
+          {far(-5), "d >> 4"},
+          {far(4), "d >> 4"},
+          {far(6), "d >> 4"},
+          {kM1, "d >> 3"},
+          {kX0, "d >> 3"},
+          {kUp, "d >> 3"},
+          {kDn, "d >> 4"},
+          {kX1, "d >> 3"},
+          {kX2, "d >> 3"}}},
+        {"light, 64 < V <= 128",
+         {of(kA_LightCommon), kA_LightRows[2]},
+         {},
+         {{far(-3), "d >> 3"},
+          {far(-5), "d >> 4"},
+          {far(4), "d >> 4"},
+          {far(6), "d >> 4"},
+          {far(-7), "d >> 4"},
+          {far(8), "d >> 4"},
+          {kM1, "d >> 3"},
+          {kX0, "d >> 3"},
+          {kUp, "d >> 3"},
+          {kX1, "d >> 4"},
+          {kX2, "d >> 3"}}},
+        {"light, V <= 64",
+         {of(kA_LightCommon), kA_LightRows[3]},
+         {},
+         {{far(-3), "d >> 3"},
+          {far(-5), "d >> 4"},
+          {far(4), "d >> 4"},
+          {far(6), "d >> 4"},
+          {far(-7), "d >> 4"},
+          {far(8), "d >> 4"},
+          {far(-9), "d >> 5"},
+          {far(10), "d >> 5"},
+          {kM1, "d >> 3"},
+          {kX0, "d >> 3"},
+          {kUp, "d >> 3"},
+          {kX2, "d >> 3"}}},
+        // Q = d >> 2.
+        {"heavier, V <= 576 or k = 0",
+         {of(kA_MediumLight), of(kA_MediumLightFar)},
+         {},
+         {{far(-3), "d >> 4"},
+          {far(4), "d >> 3"},
+          {far(6), "d >> 4"},
+          {kM1, "d >> 3"},
+          {kX0, "d >> 2"},
+          {kUp, "d >> 2"},
+          {kX2, "d >> 3"}}},
+        {"heavier, V > 576 and k != 0",
+         {of(kA_MediumLight), of(kA_MediumLightNear)},
+         {},
+         {{far(-3), "d >> 4"},
+          {far(4), "d >> 3"},
+          {kM1, "d >> 3"},
+          {kX0, "(d >> 2) + (d >> 4)"},
+          {kUp, "d >> 2"},
+          {kX2, "d >> 3"}}},
+    };
+    for (const Rule& r : rules) {
+        expectRowMatches(r);
+        EXPECT_EQ(totalOf(r, SE), 1.0) << r.name;
+    }
+}
+
 // --- Dot mode 2x1 -------------------------------------------------------------------------------
 
 // The spread patterns W0 to W3 of a lone dot (eight-plane form and one bit per dot): the spread
