@@ -501,9 +501,10 @@ BENCHMARK(BM_ColourKernel720)->Args({0, 1});
 // through the separation; 2 the same through the pre-twice separation). Items are ink positions
 // (pixels x rows x inks); bytes are input bytes.
 void colourKernelABands(benchmark::State& state, int32_t bits, int32_t width = 5952,
-                        int32_t dot_mode = hl::genA::D_MODE1x1) {
+                        int32_t dot_mode = hl::genA::D_MODE1x1, int32_t inks = 10) {
+    // Ink-direct input of ten inks (type 10) or of eight (type 9, the first eight bytes).
     const bool direct = state.range(0) == 0;
-    hl::genA::test::KernelStateA k(width, 10, bits, direct ? 10 : 0);
+    hl::genA::test::KernelStateA k(width, inks, bits, direct ? (inks == 10 ? 10 : 9) : 0);
     k.st->dot_mode = dot_mode;
     k.st->inline_convert = state.range(0) == 2 ? 1 : 0;
     if (bits == 2) {
@@ -513,17 +514,18 @@ void colourKernelABands(benchmark::State& state, int32_t bits, int32_t width = 5
         });
     }
     const std::vector<uint8_t> rgb = hl::bench::chartRow(width);
+    const size_t bpp = direct ? size_t(inks) : 3;
     for (int32_t x = 0; x < width; ++x) {
         const int32_t c = 255 - rgb[size_t(x) * 3], m = 255 - rgb[size_t(x) * 3 + 1],
                       y = 255 - rgb[size_t(x) * 3 + 2];
         const int32_t kk = std::min({c, m, y});
         // Input byte order: planes 0, 4, 1, 5, 2, 3, 6, 7, 8, 9.
-        const int32_t inks[10] = {c - kk, (c - kk) / 2, m - kk, (m - kk) / 2, y - kk, kk,
-                                  kk / 2, kk / 4,       c / 4,  m / 4};
+        const int32_t ink_bytes[10] = {c - kk, (c - kk) / 2, m - kk, (m - kk) / 2, y - kk, kk,
+                                       kk / 2, kk / 4,       c / 4,  m / 4};
         for (int32_t l = 0; l < 2; ++l) {
             if (direct) {
-                for (int32_t i = 0; i < 10; ++i) {
-                    k.in[l][size_t(x) * 10 + size_t(i)] = uint8_t(inks[i]);
+                for (size_t i = 0; i < bpp; ++i) {
+                    k.in[l][size_t(x) * bpp + i] = uint8_t(ink_bytes[i]);
                 }
             } else {
                 std::copy_n(&rgb[size_t(x) * 3], 3, &k.in[l][size_t(x) * 3]);
@@ -539,8 +541,8 @@ void colourKernelABands(benchmark::State& state, int32_t bits, int32_t width = 5
         line += 2;
         benchmark::DoNotOptimize(k.out[0].data());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{width} * 2 * 10);
-    state.SetBytesProcessed(state.iterations() * int64_t{width} * 2 * (direct ? 10 : 3));
+    state.SetItemsProcessed(state.iterations() * int64_t{width} * 2 * inks);
+    state.SetBytesProcessed(state.iterations() * int64_t{width} * 2 * int64_t(bpp));
 }
 void BM_ColourKernelA(benchmark::State& state) {
     colourKernelABands(state, 1);
@@ -562,6 +564,27 @@ void BM_ColourKernelA2x1(benchmark::State& state) {
     colourKernelABands(state, 2, 11904, hl::genA::D_MODE2x1);
 }
 BENCHMARK(BM_ColourKernelA2x1)->DenseRange(0, 2);
+
+// The dot-mode 1x2 and 2x1 modules on the same band and page. Arguments: input (0 ink-direct,
+// 1 the RGB page through the separation), module (0 ked4i6d_D_MODE1x2_COLOR_10, 1
+// ked4i6d_D_MODE2x1_COLOR_4, RGB only, 2 ked2i6d_D_MODE2x1_COLOR_8, its direct input the first
+// eight bytes of the ten-ink input as input type 9).
+void BM_ColourKernelAModes(benchmark::State& state) {
+    struct Module {
+        int32_t bits, dot_mode, inks;
+    };
+    constexpr Module kModules[] = {{2, hl::genA::D_MODE1x2, 10},
+                                   {2, hl::genA::D_MODE2x1, 4},
+                                   {1, hl::genA::D_MODE2x1, 8}};
+    const Module& m = kModules[state.range(1)];
+    colourKernelABands(state, m.bits, 5952, m.dot_mode, m.inks);
+}
+BENCHMARK(BM_ColourKernelAModes)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({1, 2});
 
 // Monochrome-photo band drivers of two bits per dot on the same A4-wide 1440 dpi band of the
 // chart-like page, read as gray, with dot-size tables rising with the level, through the

@@ -17,6 +17,8 @@
 #include "gen-a/kernels/ColorHtState.h"
 #include "gen-a/kernels/SubCell2x1.h"
 
+#include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -177,12 +179,19 @@ struct LineWords {
         w[0] |= c0 << shift[d] | c1 << shift[d + 1];
         w[1] |= c2 << shift[d] | c3 << shift[d + 1];
     }
+    // The same with the cell's two pixel pairs, each as one field of 2 x Bits bits with the
+    // left pixel's code higher.
+    HL_KERNEL_INLINE void putPairs(uint32_t line0, uint32_t line1) {
+        const int32_t at = genB::kern::pixel_shift<Bits>[d + 1];
+        w[0] |= line0 << at;
+        w[1] |= line1 << at;
+    }
     HL_KERNEL_INLINE void advance() {
         d += 2;
         if (d == kPixelsPerWord<Bits>) {
             // Line 1 first: with one line both pointers are line 0's, whose dots must win.
-            storeLE(out[1] + q, w[1]);
-            storeLE(out[0] + q, w[0]);
+            genB::kern::storeWordLE(out[1] + q, w[1]);
+            genB::kern::storeWordLE(out[0] + q, w[0]);
             q += 4;
             d = 0;
             w[0] = w[1] = 0;
@@ -325,6 +334,18 @@ HL_KERNEL_INLINE inline void maskCells(const int16_t* m, int32_t* c) {
     c[3] = m[3];
 }
 
+// A cell's four mask values as 32-bit lanes in the mask's order (p0, p2, p1, p3), one load.
+using genB::kern::CellLanes;
+HL_KERNEL_INLINE inline CellLanes maskLanes(const int16_t* m) {
+    genB::kern::MaskLanes v;
+    std::memcpy(&v, m, sizeof v);
+    return __builtin_convertvector(v, CellLanes);
+}
+// Per-pixel fields of a cell's thresholds in the mask's lane order (p0, p2, p1, p3).
+HL_KERNEL_INLINE inline CellLanes maskOrder(const int32_t* f) {
+    return CellLanes{f[0], f[2], f[1], f[3]};
+}
+
 // The dot code of a pixel by its mask cell: two-level a dot below `b`; four-level big below `b`,
 // else medium below `m`, else small below `s` (strict).
 template <int Bits>
@@ -357,19 +378,12 @@ void ink_halftone(const PlaneArgs& a) {
                                     const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         idx = (idx + 4) & wrap;
         if (!c.zero) {
+            // The four pixels' codes side by side (ditherCode of each, the same codes).
             const CellAmounts t = cellAmounts<Bits == 2, Bits == 2, true, Constant>(c, ta, tc, w);
-            // The four pixels' codes side by side (mask lanes in pixel order).
-            using genB::kern::CellLanes;
-            genB::kern::MaskLanes lanes;
-            std::memcpy(&lanes, mask + idx, sizeof lanes);
-            const CellLanes m = __builtin_convertvector(
-                __builtin_shufflevector(lanes, lanes, 0, 2, 1, 3), CellLanes);
-            CellLanes b, md, sm;
-            std::memcpy(&b, t.b, sizeof b);
-            std::memcpy(&md, Bits == 2 ? t.m : t.b, sizeof md);
-            std::memcpy(&sm, Bits == 2 ? t.s : t.b, sizeof sm);
-            const CellLanes code = genB::kern::ditherCodes<Bits>(m, b, md, sm);
-            out.put(uint32_t(code[0]), uint32_t(code[1]), uint32_t(code[2]), uint32_t(code[3]));
+            const CellLanes codes = genB::kern::ditherCodes<Bits>(
+                maskLanes(mask + idx), maskOrder(t.b), maskOrder(t.m), maskOrder(t.s));
+            out.putPairs(uint32_t(codes[0] << Bits | codes[2]),
+                         uint32_t(codes[1] << Bits | codes[3]));
         }
         out.advance();
     });
@@ -449,23 +463,13 @@ void diffuse2(const PlaneArgs& a) {
     medium.countdown = small.countdown = Rules::kCountdown;
     LineWords<2> out(a);
     int32_t last = -1; // no cell: the rows keep what the line pair above left
-    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
-                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
-        last = x;
+    // One cell of amounts t: big dots by the mask, the medium layer, the small layer.
+    auto cellStep = [&](int32_t x, const CellAmounts& t) HL_KERNEL_INLINE {
         idx = (idx + 4) & wrap;
-        if (c.zero) {
-            const int32_t none[4] = {0, 0, 0, 0};
-            EdCell cell{x};
-            genB::kern::layerStep<Rules, 2>(medium, cell, none, 0, thr, 0, false);
-            genB::kern::layerStep<Rules, 2>(small, cell, none, 0, thr, 0, true);
-            out.advance();
-            return;
-        }
-        const CellAmounts t = cellAmounts<true, true, true, Constant>(c, ta, tc, w);
-        // The four big-dot compares side by side.
-        genB::kern::CellRates rates;
-        std::memcpy(rates.b, t.b, sizeof rates.b);
-        const uint32_t bigs = genB::kern::bigDots(mask + idx, rates);
+        // Big dots: the four compares side by side, pixel p's result in bit p.
+        const CellLanes below = maskLanes(mask + idx) < maskOrder(t.b);
+        const uint32_t bigs = uint32_t(below[0] & 1) | uint32_t(below[2] & 2) |
+                              uint32_t(below[1] & 4) | uint32_t(below[3] & 8);
         const int32_t* am = t.m;
         const int32_t* as = t.s;
         EdCell cell{x};
@@ -483,7 +487,84 @@ void diffuse2(const PlaneArgs& a) {
         auto code = [&](int32_t p) { return ((hi >> p) & 1) << 1 | ((lo >> p) & 1); };
         out.put(code(0), code(1), code(2), code(3));
         out.advance();
+    };
+    // Cells of one table entry on every pixel in a plain area (the same amounts, cell after
+    // cell) wait here and go through the shared run walk in one piece when another cell comes
+    // or the walk ends: the same steps in the same order, with the layers, the pool and the
+    // words held in the run walk's locals instead of this walk's crowded registers. A lone cell
+    // takes the cell step.
+    const SMB_STRUCT_tag* run_entry = nullptr;
+    int32_t run_x = 0, run_n = 0;
+    auto flush = [&]() HL_KERNEL_INLINE {
+        if (run_n == 0) {
+            return;
+        }
+        const SMB_STRUCT_tag e = *run_entry;
+        if (run_n == 1) {
+            run_n = 0;
+            cellStep(run_x, CellAmounts{{e.s, e.s, e.s, e.s}, {e.m, e.m, e.m, e.m},
+                                        {e.b, e.b, e.b, e.b}});
+            return;
+        }
+        genB::kern::WalkRun run{run_x,    run_n,    idx, wrap, out.d, int32_t(out.q),
+                                out.w[0], out.w[1], {out.out[0], out.out[1]}};
+        genB::kern::CellRates rates{};
+        rates.b[0] = e.b;
+        const int32_t gm = e.m + e.m + e.m + e.m;
+        const int32_t gs = e.s + e.s + e.s + e.s;
+        const std::array<int32_t, 4> am = {e.m, e.m, e.m, e.m};
+        const std::array<int32_t, 4> as = {e.s, e.s, e.s, e.s};
+        const auto turn = [am, as, gm, gs, thr](EdLayer& L, EdCell& cell, uint32_t r,
+                                                bool small_layer) HL_KERNEL_INLINE {
+            if (small_layer) {
+                genB::kern::layerStep<Rules, 2>(L, cell, as.data(), gs, thr, r, true);
+            } else {
+                genB::kern::layerStep<Rules, 2>(L, cell, am.data(), gm, thr, r, false);
+            }
+        };
+        int32_t no_limit = INT32_MAX;
+        genB::kern::twoLayerRun<false>(run, rates, medium, small, pool, mask, nullptr, no_limit,
+                                       turn);
+        idx = run.offset;
+        out.d = run.pos;
+        out.q = uint32_t(run.at);
+        out.w[0] = run.w0;
+        out.w[1] = run.w1;
+        run_n = 0;
+    };
+    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
+        last = x;
+        if constexpr (Constant) {
+            if (c.same && !c.zero) {
+                const SMB_STRUCT_tag* entry = ta + c.v[0];
+                if (run_n > 0 && entry == run_entry && x == run_x + 2 * run_n) {
+                    ++run_n;
+                    return;
+                }
+                flush();
+                // The run walk compares the big-dot rate in the mask's 16 bits.
+                if (entry->b >= INT16_MIN && entry->b <= INT16_MAX) {
+                    run_entry = entry;
+                    run_x = x;
+                    run_n = 1;
+                    return;
+                }
+            }
+        }
+        flush();
+        if (c.zero) {
+            idx = (idx + 4) & wrap;
+            const int32_t none[4] = {0, 0, 0, 0};
+            EdCell cell{x};
+            genB::kern::layerStep<Rules, 2>(medium, cell, none, 0, thr, 0, false);
+            genB::kern::layerStep<Rules, 2>(small, cell, none, 0, thr, 0, true);
+            out.advance();
+            return;
+        }
+        cellStep(x, cellAmounts<true, true, true, Constant>(c, ta, tc, w));
     });
+    flush();
     out.finish(st);
     if (last >= 0) {
         medium.E[last] = medium.W;
