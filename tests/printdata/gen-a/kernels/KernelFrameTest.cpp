@@ -41,7 +41,7 @@ TEST(KernelFrame, DefaultLineAreasPutTheWholeLineInTheBody) {
 
 // The clipping of the line's areas to a call, stated step by step: overlapping transitions cut
 // at their even midpoint, the start and end areas found, odd lengths made even by moving the
-// later areas on, ends clamped to the run's end.
+// later areas on, ends clamped to the run's end, and no column left to an empty run.
 int32_t ClipOracle(const AREA_STRUCT_tag* line, int32_t x, int32_t E, int32_t W,
                    AREA_STRUCT_tag* R) {
     AREA_STRUCT_tag A[5];
@@ -98,6 +98,13 @@ int32_t ClipOracle(const AREA_STRUCT_tag* line, int32_t x, int32_t E, int32_t W,
     }
     for (k = 0; k < 5; ++k) {
         R[k].end = std::min(R[k].end, E);
+    }
+    // A run with nothing left (x at or past its end) holds no column in any record; without
+    // this, an x that opens a later area leaves the area before it spanning 0 to E.
+    for (k = 0; x >= E && k < 5; ++k) {
+        if (R[k].end > R[k].start) {
+            R[k].start = R[k].end = E;
+        }
     }
     return 0;
 }
