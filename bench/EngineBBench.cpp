@@ -500,10 +500,11 @@ BENCHMARK(BM_ColourKernel720)->Args({0, 1});
 // B less black, their least; light inks at half strength and two at a quarter; 1 the RGB page
 // through the separation; 2 the same through the pre-twice separation). Items are ink positions
 // (pixels x rows x inks); bytes are input bytes.
-void colourKernelABands(benchmark::State& state, int32_t bits) {
-    constexpr int32_t kWidth = 5952;
+void colourKernelABands(benchmark::State& state, int32_t bits, int32_t width = 5952,
+                        int32_t dot_mode = hl::genA::D_MODE1x1) {
     const bool direct = state.range(0) == 0;
-    hl::genA::test::KernelStateA k(kWidth, 10, bits, direct ? 10 : 0);
+    hl::genA::test::KernelStateA k(width, 10, bits, direct ? 10 : 0);
+    k.st->dot_mode = dot_mode;
     k.st->inline_convert = state.range(0) == 2 ? 1 : 0;
     if (bits == 2) {
         // Three distinct cumulative rates: small, medium and big dots all in play.
@@ -511,8 +512,8 @@ void colourKernelABands(benchmark::State& state, int32_t bits) {
             return hl::genA::SMB_STRUCT_tag{std::min(4080, 16 * v), 10 * v, 4 * v};
         });
     }
-    const std::vector<uint8_t> rgb = hl::bench::chartRow(kWidth);
-    for (int32_t x = 0; x < kWidth; ++x) {
+    const std::vector<uint8_t> rgb = hl::bench::chartRow(width);
+    for (int32_t x = 0; x < width; ++x) {
         const int32_t c = 255 - rgb[size_t(x) * 3], m = 255 - rgb[size_t(x) * 3 + 1],
                       y = 255 - rgb[size_t(x) * 3 + 2];
         const int32_t kk = std::min({c, m, y});
@@ -531,15 +532,15 @@ void colourKernelABands(benchmark::State& state, int32_t bits) {
     }
     int32_t line = 0;
     for (auto _ : state) {
-        if (k.band(line, 0, kWidth) != 0) {
+        if (k.band(line, 0, width) != 0) {
             state.SkipWithError("band refused");
             break;
         }
         line += 2;
         benchmark::DoNotOptimize(k.out[0].data());
     }
-    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * 10);
-    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * (direct ? 10 : 3));
+    state.SetItemsProcessed(state.iterations() * int64_t{width} * 2 * 10);
+    state.SetBytesProcessed(state.iterations() * int64_t{width} * 2 * (direct ? 10 : 3));
 }
 void BM_ColourKernelA(benchmark::State& state) {
     colourKernelABands(state, 1);
@@ -553,6 +554,16 @@ void BM_ColourKernelA2(benchmark::State& state) {
     colourKernelABands(state, 2);
 }
 BENCHMARK(BM_ColourKernelA2)->DenseRange(0, 2);
+
+// Generation A's ked4i6d_D_MODE4x1_COLOR_10 (two bits per dot, ten planes, the sub-cell
+// diffusion of dot mode 4x1) on an A4-wide band at 1440 x 720 dpi (11904 pixels, two rows) of
+// the same page and rates, the width of BM_ColourKernel: the ratio of its ink positions per
+// second to those of BM_ColourKernel/0/1 (generation B's one-by-one error diffusion) comes from
+// one run of both.
+void BM_ColourKernelA4x1(benchmark::State& state) {
+    colourKernelABands(state, 2, 11904, hl::genA::D_MODE4x1);
+}
+BENCHMARK(BM_ColourKernelA4x1)->DenseRange(0, 2);
 
 // Monochrome-photo band drivers of two bits per dot on the same A4-wide 1440 dpi band of the
 // chart-like page, read as gray, with dot-size tables rising with the level, through the
