@@ -357,10 +357,25 @@ void ink_halftone(const PlaneArgs& a) {
         idx = (idx + 4) & wrap;
         if (!c.zero) {
             const CellAmounts t = cellAmounts<Bits == 2, Bits == 2, true, Constant>(c, ta, tc, w);
-            int32_t m[4];
-            maskCells(mask + idx, m);
-            out.put(ditherCode<Bits>(m[0], t, 0), ditherCode<Bits>(m[1], t, 1),
-                    ditherCode<Bits>(m[2], t, 2), ditherCode<Bits>(m[3], t, 3));
+            if constexpr (Bits == 2) {
+                // The four pixels side by side, in the mask's order (p0, p2, p1, p3), without a
+                // branch on the (random) mask values: the codes of ditherCode.
+                using genB::kern::CellLanes;
+                genB::kern::MaskLanes lanes;
+                std::memcpy(&lanes, mask + idx, sizeof lanes);
+                const CellLanes codes = genB::kern::ditherCodes<2>(
+                    __builtin_convertvector(lanes, CellLanes),
+                    CellLanes{t.b[0], t.b[2], t.b[1], t.b[3]},
+                    CellLanes{t.m[0], t.m[2], t.m[1], t.m[3]},
+                    CellLanes{t.s[0], t.s[2], t.s[1], t.s[3]});
+                out.put(uint32_t(codes[0]), uint32_t(codes[2]), uint32_t(codes[1]),
+                        uint32_t(codes[3]));
+            } else {
+                int32_t m[4];
+                maskCells(mask + idx, m);
+                out.put(ditherCode<Bits>(m[0], t, 0), ditherCode<Bits>(m[1], t, 1),
+                        ditherCode<Bits>(m[2], t, 2), ditherCode<Bits>(m[3], t, 3));
+            }
         }
         out.advance();
     });
@@ -453,12 +468,8 @@ void diffuse2(const PlaneArgs& a) {
             return;
         }
         const CellAmounts t = cellAmounts<true, true, true, Constant>(c, ta, tc, w);
-        int32_t m[4];
-        maskCells(mask + idx, m);
-        uint32_t bigs = 0;
-        for (int32_t p = 0; p < 4; ++p) {
-            bigs |= uint32_t(m[p] < t.b[p]) << p;
-        }
+        const uint32_t bigs = genB::kern::bigDots(
+            mask + idx, genB::kern::CellLanes{t.b[0], t.b[1], t.b[2], t.b[3]});
         const int32_t* am = t.m;
         const int32_t* as = t.s;
         EdCell cell{x};
