@@ -654,7 +654,7 @@ TEST(FourByOneStartCell, PhaseOneAndThreeByteMerges) {
 // A LUT whose every point holds ink e_j = 20 + j at its LUT position (first ink highest; ten
 // inks: e8 in bits 31..24 and e9 in bits 15..8 of the third word): the planes receive e0, e2,
 // e4, e5, e1, e3, e6, e7, e8, e9 (ten and eight planes) or e0 to e3 (four), in flat and edge
-// pairs alike.
+// pairs alike; the planes past the member's count keep their words.
 TEST(FourByOneSeparation, PlaneOrder) {
     struct Case {
         int32_t inks, words;
@@ -681,11 +681,17 @@ TEST(FourByOneSeparation, PlaneOrder) {
                     l[i] = i / 3 < 8 ? 90 : uint8_t(i % 2 == 0 ? 10 : 200); // flat, then edges
                 }
             }
+            for (int32_t b = c.inks; b < kPlanes; ++b) {
+                std::fill_n(k.st->ink_line[b], 8, 0xDEADu);
+            }
             ASSERT_EQ(k.band(0, 0, 16), 0);
             for (int32_t b = 0; b < c.inks; ++b) {
                 const uint32_t v = e(c.order[size_t(b)]);
                 EXPECT_EQ(k.st->ink_line[b][0], v) << "plane " << b;
                 EXPECT_EQ(k.st->ink_line[b][6], v * 0x01010101u) << "plane " << b;
+            }
+            for (int32_t b = c.inks; b < kPlanes; ++b) {
+                EXPECT_EQ(k.st->ink_line[b][0], 0xDEADu) << "a plane the member does not serve";
             }
         }
     }

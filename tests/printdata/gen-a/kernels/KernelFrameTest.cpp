@@ -210,14 +210,18 @@ void DitherTables(KernelStateA& k) {
 // Every pixel of a ten-plane ink-direct band with every plane dithered, stated on its own: the
 // plane's mask index at the band's start moved by one cell per two columns, the sub-pixel's
 // mask value read at +0, +2, +1, +3, the code by the three rates of its level, placed by the
-// two-bit byte layout; the bytes after the run's end are 0.
+// two-bit byte layout; the bytes after the run's end are 0. The same in dot modes 1x1 and 4x1.
 TEST(KernelFrame, TenPlaneDitherMatchesEveryPixel) {
     struct Case {
-        int32_t width, y, lines;
+        int32_t width, y, lines, mode;
     };
-    for (const Case c : {Case{100, 6, 2}, Case{64, 3, 2}, Case{36, 0, 1}}) {
-        SCOPED_TRACE(testing::Message() << c.width << " wide, line " << c.y << ", " << c.lines);
+    for (const Case c : {Case{100, 6, 2, D_MODE1x1}, Case{64, 3, 2, D_MODE1x1},
+                         Case{36, 0, 1, D_MODE1x1}, Case{100, 6, 2, D_MODE4x1},
+                         Case{36, 0, 1, D_MODE4x1}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide, line " << c.y << ", " << c.lines
+                                        << " lines, dot mode " << c.mode);
         KernelStateA k(c.width, 10, 2);
+        k.st->dot_mode = c.mode;
         DitherTables(k);
         for (int32_t& a : k.st->algo) {
             a = HT_ALGO_DITHER;
