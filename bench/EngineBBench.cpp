@@ -586,6 +586,16 @@ BENCHMARK(BM_ColourKernelAModes)
     ->Args({0, 2})
     ->Args({1, 2});
 
+// Generation A's ked4i6d_D_MODE4x1_COLOR_10 (two bits per dot, ten planes, the sub-cell
+// diffusion of dot mode 4x1) on an A4-wide band at 1440 x 720 dpi (11904 pixels, two rows) of
+// the same page and rates, the width of BM_ColourKernel: the ratio of its ink positions per
+// second to those of BM_ColourKernel/0/1 (generation B's one-by-one error diffusion) comes from
+// one run of both.
+void BM_ColourKernelA4x1(benchmark::State& state) {
+    colourKernelABands(state, 2, 11904, hl::genA::D_MODE4x1);
+}
+BENCHMARK(BM_ColourKernelA4x1)->DenseRange(0, 2);
+
 // Monochrome-photo band drivers of two bits per dot on the same A4-wide 1440 dpi band of the
 // chart-like page, read as gray, with dot-size tables rising with the level, through the
 // engine's band call on the kernel tests' hand-built record. Arguments: dot mode (1 2x1, 2 4x1),

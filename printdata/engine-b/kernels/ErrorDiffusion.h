@@ -572,19 +572,22 @@ inline constexpr std::array<uint16_t, 256> kCellCodes = [] {
 }();
 
 // The pixels of a cell whose mask value lies below their big-dot rate (bit p for pixel p; the
-// mask holds a cell's values in the order A, C, B, D): four compares side by side.
-HL_ED_FN uint32_t bigDots(const int16_t* mask, const CellRates& rates) {
+// mask holds a cell's values in the order A, C, B, D; `big` the rates of A to D): four compares
+// side by side.
+HL_ED_FN uint32_t bigDots(const int16_t* mask, CellLanes big) {
     MaskLanes m;
     std::memcpy(&m, mask, sizeof m);
     const MaskLanes abcd = __builtin_shufflevector(m, m, 0, 2, 1, 3);
-    const CellLanes below = __builtin_convertvector(abcd, CellLanes) <
-                            CellLanes{rates.b[0], rates.b[1], rates.b[2], rates.b[3]};
+    const CellLanes below = __builtin_convertvector(abcd, CellLanes) < big;
 #if defined(__SSE2__)
     return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(__m128i(below))));
 #else
     return uint32_t(below[0] & 1) | uint32_t(below[1] & 2) | uint32_t(below[2] & 4) |
            uint32_t(below[3] & 8);
 #endif
+}
+HL_ED_FN uint32_t bigDots(const int16_t* mask, const CellRates& rates) {
+    return bigDots(mask, CellLanes{rates.b[0], rates.b[1], rates.b[2], rates.b[3]});
 }
 
 // bigDots for a cell of one big-dot rate `b` on every pixel that fits the mask's 16 bits (a

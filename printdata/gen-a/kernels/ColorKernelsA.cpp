@@ -1,6 +1,7 @@
 #include "gen-a/kernels/ColorKernelsA.h"
 
 #include "engine-b/kernels/BandAreas.h"
+#include "gen-a/kernels/DotMode4x1.h"
 #include "gen-a/kernels/GrayInput.h"
 #include "gen-a/kernels/KernelPartsA.h"
 
@@ -257,7 +258,18 @@ int32_t notBuilt(COLOR_HT_STRUCT_tag* /*st*/) {
 
 int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_STRUCT_tag* band) {
     const int32_t b = int32_t(st->run_x + st->run_pixels);
-    return genB::kern::clip_band_areas(st->area, x, b, kern::evenWidth(st), kern::kAreaClip, band);
+    const int32_t rc =
+        genB::kern::clip_band_areas(st->area, x, b, kern::evenWidth(st), kern::kAreaClip, band);
+    if (rc == pd::kStatusOk && x >= b) {
+        // Nothing left of the run (a start cell took its only pixel, or it has none): when x
+        // opens a later area, the end search hands the area before it the columns from 0.
+        for (int32_t k = 0; k < 5; ++k) {
+            if (band[k].end > band[k].start) {
+                band[k].start = band[k].end = b;
+            }
+        }
+    }
+    return rc;
 }
 
 #define HL_GENA_MODULE(name, bits, inks, mode)                                                     \
@@ -284,6 +296,10 @@ HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_1, 1, 1, Mode2x1)
 HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_10, 2, 10, Mode2x1)
 HL_GENA_MODULE(ked4i6d_D_MODE2x1_COLOR_8, 2, 8, Mode2x1)
 HL_GENA_MODULE(ked2i6d_D_MODE2x1_COLOR_10, 1, 10, Mode2x1)
+HL_GENA_MODULE(ked4i6d_D_MODE4x1_COLOR_10, 2, 10, Mode4x1)
+HL_GENA_MODULE(ked4i6d_D_MODE4x1_COLOR_8, 2, 8, Mode4x1)
+HL_GENA_MODULE(ked4i6d_D_MODE4x1_COLOR_4, 2, 4, Mode4x1)
+HL_GENA_MODULE(ked4i6d_D_MODE4x1_COLOR_1, 2, 1, Mode4x1)
 #undef HL_GENA_MODULE
 
 namespace {
@@ -303,7 +319,8 @@ constexpr ColorKernel kModules[6][6] = {
      ked4i6d_D_MODE1x2_COLOR_1},
     {ked4i6d_D_MODE2x1_COLOR_10, ked4i6d_D_MODE2x1_COLOR_8, X, X, ked4i6d_D_MODE2x1_COLOR_4,
      ked4i6d_D_MODE2x1_COLOR_1},
-    {X, X, X, X, X, X},
+    {ked4i6d_D_MODE4x1_COLOR_10, ked4i6d_D_MODE4x1_COLOR_8, X, X, ked4i6d_D_MODE4x1_COLOR_4,
+     ked4i6d_D_MODE4x1_COLOR_1},
 };
 
 int32_t tableRow(int32_t bits, int32_t dot_mode) {

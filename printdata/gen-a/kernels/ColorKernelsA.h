@@ -45,6 +45,10 @@ int32_t ked2i6d_D_MODE2x1_COLOR_1(COLOR_HT_STRUCT_tag* st);
 int32_t ked4i6d_D_MODE2x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
 int32_t ked4i6d_D_MODE2x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
 int32_t ked2i6d_D_MODE2x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE4x1_COLOR_10(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE4x1_COLOR_8(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE4x1_COLOR_4(COLOR_HT_STRUCT_tag* st);
+int32_t ked4i6d_D_MODE4x1_COLOR_1(COLOR_HT_STRUCT_tag* st);
 
 // The module for `bits` per dot (1, 2), `dot_mode` (COLOR_HT_MODE_tag) and `planes` (10, 8, 7,
 // 6, 4, 1): one of 36 entries; the entries not built (see `color_kernel_built`) answer 512
@@ -62,7 +66,7 @@ int32_t run_color_kernel(COLOR_HT_STRUCT_tag* st);
 // `set_real_ht_area`: the line's areas (`area`) clipped to the band from x to the run's end into
 // the five records of `band`, each of even length but the one holding the run's end; 0, or 768
 // when x lies in no area and is not the even line width, or the run's end lies in no area and
-// is not 0.
+// is not 0. When x is at or past the run's end no record holds a column.
 int32_t set_real_ht_area(const COLOR_HT_STRUCT_tag* st, int32_t x, AREA_STRUCT_tag* band);
 
 } // namespace hl::genA

@@ -445,7 +445,7 @@ bool BuiltModule(int32_t bits, int32_t mode, int32_t planes) {
     };
     const Row rows[] = {{1, D_MODE1x1, {10, 8, 4, 1}}, {2, D_MODE1x1, {10, 8, 4, 1}},
                         {2, D_MODE1x2, {10, 8, 4, 1}}, {2, D_MODE2x1, {10, 8, 4, 1}},
-                        {1, D_MODE2x1, {10, 8, 4, 1}}};
+                        {1, D_MODE2x1, {10, 8, 4, 1}}, {2, D_MODE4x1, {10, 8, 4, 1}}};
     for (const Row& r : rows) {
         if (r.bits == bits && r.mode == mode &&
             std::find(r.planes.begin(), r.planes.end(), planes) != r.planes.end()) {
@@ -478,7 +478,7 @@ TEST(Modules, TableHasTheBuiltModulesAndRefusesTheRest) {
             }
         }
     }
-    EXPECT_EQ(built, 20);
+    EXPECT_EQ(built, 24);
     for (int32_t planes : {0, 2, 3, 5, 9, 11}) {
         KernelStateA other(64, planes, 1);
         EXPECT_EQ(other.band(0, 0, 64), pd::kStatusBadArgument) << planes;

@@ -29,7 +29,8 @@ struct ModeCase {
 };
 constexpr ModeCase kNewModules[] = {{2, D_MODE1x2, 10}, {2, D_MODE1x2, 8}, {2, D_MODE1x2, 4},
                                     {2, D_MODE2x1, 4},  {1, D_MODE2x1, 8}, {1, D_MODE2x1, 4},
-                                    {2, D_MODE2x1, 10}, {2, D_MODE2x1, 8}, {1, D_MODE2x1, 10}};
+                                    {2, D_MODE2x1, 10}, {2, D_MODE2x1, 8}, {1, D_MODE2x1, 10},
+                                    {2, D_MODE4x1, 10}, {2, D_MODE4x1, 8}, {2, D_MODE4x1, 4}};
 
 // Every plane dithered: a module of another dot mode writes the bytes of the dot-mode-1x1 module
 // of the same depth and plane count, for RGB input with an odd start (the start cell), RGB input

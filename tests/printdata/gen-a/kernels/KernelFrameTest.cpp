@@ -41,7 +41,7 @@ TEST(KernelFrame, DefaultLineAreasPutTheWholeLineInTheBody) {
 
 // The clipping of the line's areas to a call, stated step by step: overlapping transitions cut
 // at their even midpoint, the start and end areas found, odd lengths made even by moving the
-// later areas on, ends clamped to the run's end.
+// later areas on, ends clamped to the run's end, and no column left to an empty run.
 int32_t ClipOracle(const AREA_STRUCT_tag* line, int32_t x, int32_t E, int32_t W,
                    AREA_STRUCT_tag* R) {
     AREA_STRUCT_tag A[5];
@@ -98,6 +98,13 @@ int32_t ClipOracle(const AREA_STRUCT_tag* line, int32_t x, int32_t E, int32_t W,
     }
     for (k = 0; k < 5; ++k) {
         R[k].end = std::min(R[k].end, E);
+    }
+    // A run with nothing left (x at or past its end) holds no column in any record; without
+    // this, an x that opens a later area leaves the area before it spanning 0 to E.
+    for (k = 0; x >= E && k < 5; ++k) {
+        if (R[k].end > R[k].start) {
+            R[k].start = R[k].end = E;
+        }
     }
     return 0;
 }
@@ -203,14 +210,18 @@ void DitherTables(KernelStateA& k) {
 // Every pixel of a ten-plane ink-direct band with every plane dithered, stated on its own: the
 // plane's mask index at the band's start moved by one cell per two columns, the sub-pixel's
 // mask value read at +0, +2, +1, +3, the code by the three rates of its level, placed by the
-// two-bit byte layout; the bytes after the run's end are 0.
+// two-bit byte layout; the bytes after the run's end are 0. The same in dot modes 1x1 and 4x1.
 TEST(KernelFrame, TenPlaneDitherMatchesEveryPixel) {
     struct Case {
-        int32_t width, y, lines;
+        int32_t width, y, lines, mode;
     };
-    for (const Case c : {Case{100, 6, 2}, Case{64, 3, 2}, Case{36, 0, 1}}) {
-        SCOPED_TRACE(testing::Message() << c.width << " wide, line " << c.y << ", " << c.lines);
+    for (const Case c : {Case{100, 6, 2, D_MODE1x1}, Case{64, 3, 2, D_MODE1x1},
+                         Case{36, 0, 1, D_MODE1x1}, Case{100, 6, 2, D_MODE4x1},
+                         Case{36, 0, 1, D_MODE4x1}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide, line " << c.y << ", " << c.lines
+                                        << " lines, dot mode " << c.mode);
         KernelStateA k(c.width, 10, 2);
+        k.st->dot_mode = c.mode;
         DitherTables(k);
         for (int32_t& a : k.st->algo) {
             a = HT_ALGO_DITHER;

@@ -6,6 +6,7 @@
 // generator at its seed. band() stores a band as the band entry does and runs a module.
 #pragma once
 
+#include "gen-a/kernels/BandServices.h"
 #include "gen-a/kernels/ColorHtState.h"
 #include "gen-a/kernels/ColorKernelsA.h"
 
@@ -154,9 +155,13 @@ struct KernelStateA {
         }
     }
 
-    // Ink-direct input: every pixel of both lines gets byte k = level(k).
+    // Ink-direct input: every pixel of both lines gets byte k = level(k), `bpp` bytes a pixel
+    // (0: those of the state's input type, never more than its lines hold).
     template <class F>
-    void inkInput(F level, int32_t bpp = 10) {
+    void inkInput(F level, int32_t bpp = 0) {
+        if (bpp == 0) {
+            bpp = st->input_type == 10 ? 10 : ink_direct_bytes(st->input_type);
+        }
         for (int32_t l = 0; l < 2; ++l) {
             for (int32_t x = 0; x < width; ++x) {
                 for (int32_t k = 0; k < bpp; ++k) {
