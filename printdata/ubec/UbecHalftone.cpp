@@ -32,8 +32,8 @@ template <> struct CellBits<Output::OneBit> {
 // The four cells a pixel word feeds: word 0 of a block cells 0, 1, 4, 5; word 1 cells 2, 3, 6, 7.
 constexpr int32_t kWordCells[2][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}};
 
-int32_t wrap(int32_t v, int32_t m) {
-    const int32_t r = v % m;
+int32_t wrap(int64_t v, int32_t m) {
+    const auto r = static_cast<int32_t>(v % m);
     return r < 0 ? r + m : r;
 }
 
@@ -51,8 +51,8 @@ void halftone(const UBEC_STRUCT_tag* u, int32_t width, int32_t x, int32_t y, int
     const int32_t perRow = u->blocks_per_row;
     const int32_t blocks = width / bw;
 
-    const int32_t X = x + ink.offset_x;
-    const int32_t Y = y + ink.offset_y;
+    const int64_t X = int64_t{x} + ink.offset_x;
+    const int64_t Y = int64_t{y} + ink.offset_y;
     int32_t column = 0, row = 0;
     if (u->mask_shift_y > 0) {
         column = wrap(X, mw);

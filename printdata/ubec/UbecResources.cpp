@@ -102,6 +102,11 @@ int32_t set_ubec_dither_mask(UBEC_STRUCT_tag* u, std::span<pd::WORK_STRUCT_tag> 
         bh > kMaxBlockSide || mw <= 0 || mh <= 0 || mw > kMaxMaskSide || mh > kMaxMaskSide) {
         return kStatusBadResource;
     }
+    // A shift of a whole tile or more says nothing a smaller one does not, and would overflow the
+    // position arithmetic of the ink halftone.
+    if (u->mask_shift_x >= mw || u->mask_shift_y >= mh) {
+        return kStatusBadResource;
+    }
     u->block_cells = cells;
     u->block_width = bw;
     u->block_height = bh;

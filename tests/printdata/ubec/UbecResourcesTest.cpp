@@ -51,11 +51,11 @@ TEST_F(UbecRecord, VersionTwoTakesItsShiftsMaxAndOption) {
     m.version = 2;
     m.header_size = 72;
     m.mask_max = 4095;
-    m.shift_y = 2;
+    m.shift_y = 1;
     m.option = 5;
     ASSERT_EQ(ReadMask(m), kStatusOk);
     EXPECT_EQ(rec->mask_max, 4095);
-    EXPECT_EQ(rec->mask_shift_y, 2);
+    EXPECT_EQ(rec->mask_shift_y, 1);
     EXPECT_EQ(rec->mask_option, 5);
     EXPECT_EQ(rec->dither_mask[1], 600 | 4 << 12);
 }
@@ -90,6 +90,7 @@ TEST_F(UbecRecord, MasksThatDoNotFitAreRefused) {
         {"version 3", [](res::UbecMaskRes& m) { m.version = 3; }, {}},
         {"both shifts", [](res::UbecMaskRes& m) { m.version = 2, m.shift_x = 4, m.shift_y = 2; }, {}},
         {"negative shift", [](res::UbecMaskRes& m) { m.version = 2, m.shift_x = -4; }, {}},
+        {"shift of a whole tile", [](res::UbecMaskRes& m) { m.version = 2, m.shift_y = 2; }, {}},
         {"v2 size word", [](res::UbecMaskRes& m) { m.version = 2, m.total = 64 + 32 + 2; }, {}},
         {"cells not width x height", [](res::UbecMaskRes& m) { m.block_cells = 6; }, {}},
         {"block count", [](res::UbecMaskRes& m) { m.block_count = 3; }, {}},
@@ -121,7 +122,7 @@ TEST_F(UbecRecord, MasksThatDoNotFitAreRefused) {
 }
 
 TEST_F(UbecRecord, OneShiftAloneIsAccepted) {
-    for (const auto& shift : {std::pair{4, 0}, std::pair{0, 2}}) {
+    for (const auto& shift : {std::pair{4, 0}, std::pair{0, 1}}) {
         res::UbecMaskRes m = TwoBlocks();
         m.version = 2;
         m.shift_x = shift.first;
