@@ -220,6 +220,71 @@ TEST_F(UbecKernel, EdgesNeedOneChannelBeyondTwentyFive) {
     }
 }
 
+// Smoothing of flat pairs. The grid positions put channel values below 128 on grid point 0 and
+// the rest on point 1 whatever the noise (at most 126), and the LUT gives amount 10 at entry 0 and
+// 90 elsewhere; a smoothed amount is (previous + own + b1) >> 1, which is 50 after 10 and 90
+// and 70 after 50 and 90 whatever the bit.
+TEST_F(UbecKernel, FlatPairsSmoothWithTheirFlatNeighbour) {
+    struct Pair {
+        std::array<uint8_t, 3> rgb;
+        bool edge = false;  // the pair's right pixels at R 200
+        uint8_t tag = 0x55;
+    };
+    struct Case {
+        std::string name;
+        KernelFn fn;
+        bool twoLuts; // LUT 1 a second copy, so the two LUTs differ
+        std::vector<Pair> pairs;
+        std::vector<uint32_t> plane0; // flat pairs only
+    };
+    const std::vector<Case> cases = {
+        {"first pair", ubec_halftone_8ink, false, {{{130, 0, 0}}}, {90}},
+        {"neighbours", ubec_halftone_8ink, false, {{{124, 0, 0}}, {{130, 0, 0}}, {{130, 0, 0}}}, {10, 50, 70}},
+        {"after an edge", ubec_halftone_8ink, false, {{{124, 0, 0}}, {{124, 0, 0}, true}, {{130, 0, 0}}}, {10, 0, 90}},
+        {"red 30 apart", ubec_halftone_8ink, false, {{{100, 0, 0}}, {{130, 0, 0}}}, {10, 90}},
+        {"blue 20 apart", ubec_halftone_8ink, false, {{{0, 0, 120}}, {{0, 0, 140}}}, {10, 50}},
+        {"blue 21 apart", ubec_halftone_8ink, false, {{{0, 0, 119}}, {{0, 0, 140}}}, {10, 90}},
+        {"tag changes, one LUT", ubec_halftone_8ink, false, {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}}, {10, 50}},
+        {"tag changes, two LUTs", ubec_halftone_8ink, true, {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}}, {10, 90}},
+        {"same tag, two LUTs", ubec_halftone_8ink, true, {{{124, 0, 0}, false, 1}, {{130, 0, 0}, false, 1}}, {10, 50}},
+        {"six inks, two LUTs", ubec_halftone_6ink, true, {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}}, {10, 50}},
+        {"four inks, tag not 0", ubec_halftone_4ink, true, {{{124, 0, 0}, false, 1}, {{130, 0, 0}, false, 1}}, {10, 90}},
+        {"four inks, tag 0", ubec_halftone_4ink, true, {{{124, 0, 0}, false, 0}, {{130, 0, 0}, false, 0}}, {10, 50}},
+    };
+    for (const Case& c : cases) {
+        const int32_t bytes = c.fn == ubec_halftone_4ink ? 4 : 8;
+        Band band(rec.get(), &rand, 2 * static_cast<int32_t>(c.pairs.size()), bytes);
+        for (uint32_t v = 0; v < 256; ++v) {
+            band.grid[v] = v < 128 ? 0 : 256;
+        }
+        for (int32_t l = 0; l < 2; ++l) {
+            band.lut3d[l].assign(8 * static_cast<size_t>(bytes), 90);
+            std::fill_n(band.lut3d[l].begin(), bytes, 10);
+        }
+        if (!c.twoLuts) {
+            band.lut3d[1].clear();
+        }
+        for (size_t k = 0; k < c.pairs.size(); ++k) {
+            const Pair& p = c.pairs[k];
+            const std::array<uint8_t, 3> right = p.edge ? std::array<uint8_t, 3>{200, 0, 0} : p.rgb;
+            for (int32_t l = 0; l < 2; ++l) {
+                band.setPixel(l, 2 * k, p.rgb, p.tag);
+                band.setPixel(l, 2 * k + 1, right, p.tag);
+            }
+        }
+        band.refresh();
+        if (!c.twoLuts) {
+            band.b.lut_3d[1] = band.b.lut_3d[0];
+        }
+        ASSERT_EQ(c.fn(&band.b), kStatusOk) << c.name;
+        for (size_t k = 0; k < c.pairs.size(); ++k) {
+            if (!c.pairs[k].edge) {
+                EXPECT_EQ(band.pix[0][k], c.plane0[k]) << c.name << ", pair " << k;
+            }
+        }
+    }
+}
+
 // 35 edge pairs: one full flag word, then a partial one of three bits.
 TEST_F(UbecKernel, PartialFlagWordIsStored) {
     Band band(rec.get(), &rand, 70, 8);
