@@ -285,6 +285,45 @@ TEST_F(UbecKernel, FlatPairsSmoothWithTheirFlatNeighbour) {
     }
 }
 
+// Ink-direct input on each kernel's own input kind: its code ends the band before any output; on
+// success the words it filled are halftoned. The mono kernel has no such kind.
+TEST_F(UbecKernel, InkDirectInputReplacesTheSeparation) {
+    struct Case {
+        int32_t kernel; // index into kKernels
+        int32_t inputKind;
+        int32_t directResult;
+        int32_t result;
+        bool called;
+    };
+    const Case cases[] = {
+        {1, 4, 768, 768, true}, {2, 6, 768, 768, true}, {3, 8, 768, 768, true},
+        {4, 9, 768, 768, true}, {4, 9, 0, kStatusOk, true}, {4, 4, 0, kStatusOk, false},
+        {0, 4, 768, kStatusOk, false},
+    };
+    static bool called = false;
+    static int32_t directResult = 0;
+    for (const Case& c : cases) {
+        const KernelCase& k = kKernels[c.kernel];
+        Band band(rec.get(), &rand, 8, k.entryBytes);
+        band.b.input_kind = c.inputKind;
+        called = false;
+        directResult = c.directResult;
+        band.b.ink_direct = [](UbecBand* b) {
+            called = true;
+            for (auto* p : b->pix_buf) {
+                std::fill_n(p, 4, 255u); // flat words at level 255
+            }
+            std::fill_n(b->edge_buf, 1, 0u);
+            return directResult;
+        };
+        EXPECT_EQ(k.fn(&band.b), c.result) << k.name << " kind " << c.inputKind;
+        EXPECT_EQ(called, c.called) << k.name << " kind " << c.inputKind;
+        // Level 255 dots every cell; the separated black input dots none.
+        const bool written = band.out[0] != 0xEE && band.out[0] != 0;
+        EXPECT_EQ(written, c.called && c.result == kStatusOk) << k.name << " kind " << c.inputKind;
+    }
+}
+
 // 35 edge pairs: one full flag word, then a partial one of three bits.
 TEST_F(UbecKernel, PartialFlagWordIsStored) {
     Band band(rec.get(), &rand, 70, 8);
