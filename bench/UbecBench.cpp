@@ -55,8 +55,10 @@ struct UbecSet {
             rec->linear_to_level[l] = {base(l), base(l + 1) - base(l)};
         }
         int32_t rc = set_ubec_dither_mask(rec.get(), work, {mask.data(), mask.size()});
-        rc = rc != 0 ? rc : set_ubec_dither_offset(rec.get(), work, {offsets.data(), offsets.size()});
-        rc = rc != 0 ? rc : set_ubec_x_extra_resource(rec.get(), work, {extra.data(), extra.size()});
+        rc = rc != 0 ? rc
+                     : set_ubec_dither_offset(rec.get(), work, {offsets.data(), offsets.size()});
+        rc =
+            rc != 0 ? rc : set_ubec_x_extra_resource(rec.get(), work, {extra.data(), extra.size()});
         return rc != 0 ? rc : ubec_x_initialize(rec.get(), work, UbecDotSizeInfo{tables, inks});
     }
     void release() { hl::pd::free_all_work_mem(work); }
@@ -65,7 +67,8 @@ struct UbecSet {
 void BM_UbecSetup(benchmark::State& state) {
     UbecSet set;
     for (auto _ : state) {
-        const hl::pd::Ht2MemchkCL reset; // the manager hands out a bounded number of handles per reset
+        const hl::pd::Ht2MemchkCL
+            reset; // the manager hands out a bounded number of handles per reset
         if (set.build() != 0) {
             state.SkipWithError("set-up refused");
             break;
@@ -90,8 +93,8 @@ void BM_UbecKernel8(benchmark::State& state) {
         const int32_t g = 255 * (i / kGrid % kGrid) / (kGrid - 1);
         const int32_t b = 255 * (i % kGrid) / (kGrid - 1);
         const int32_t k = std::min({255 - r, 255 - g, 255 - b});
-        const int32_t inks[8] = {255 - r - k, 255 - g - k, 255 - b - k, k,
-                                 (255 - r - k) / 2, (255 - g - k) / 2, k / 2, k / 4};
+        const int32_t inks[8] = {255 - r - k,       255 - g - k,       255 - b - k, k,
+                                 (255 - r - k) / 2, (255 - g - k) / 2, k / 2,       k / 4};
         for (int32_t c = 0; c < 8; ++c) {
             lut[size_t(i) * 8 + size_t(c)] = static_cast<uint8_t>(inks[c]);
         }

@@ -6,8 +6,8 @@
 // extra table, 3 the set without an extra table and the rest as the mask); the second picks the
 // dot sizes of the two tables.
 #include "FuzzCheck.h"
-#include "common/MemoryManager.h"
 #include "UbecFuzzSet.h"
+#include "common/MemoryManager.h"
 #include "ubec/Ubec.h"
 
 #include <array>

@@ -58,11 +58,11 @@ struct UBEC_LINEAR_SEGMENT_tag {
 };
 
 struct UBEC_STRUCT_tag {
-    int32_t ubec_mode;       // 0 after ubec_info_initialize; set-up refuses anything else
-    uint16_t* dither_mask;   // block_count x block_cells values (work slot 9)
-    uint32_t* extra_info;    // block_count rows of block_cells + extra_total words; may be null
-    uint8_t* dither_offset;  // offset_count entries of 6 bytes (work slot 8)
-    int32_t mask_option;     // version-2 option word; must be 0
+    int32_t ubec_mode;      // 0 after ubec_info_initialize; set-up refuses anything else
+    uint16_t* dither_mask;  // block_count x block_cells values (work slot 9)
+    uint32_t* extra_info;   // block_count rows of block_cells + extra_total words; may be null
+    uint8_t* dither_offset; // offset_count entries of 6 bytes (work slot 8)
+    int32_t mask_option;    // version-2 option word; must be 0
     int32_t offset_count;
     int32_t extra_count[kUbecMaxCells]; // extra thresholds above each rank
     int32_t extra_total;
@@ -96,8 +96,9 @@ struct UBEC_STRUCT_tag {
 int32_t ubec_info_initialize(UBEC_STRUCT_tag* ubec);
 // The dither mask (versions 1 and 2). Besides the format's own checks it refuses geometry the
 // tables cannot index: non-positive sizes, more than kUbecMaxCells cells per block, a mask wider
-// or higher than 32767 or blocks wider or higher than 255, negative shifts, and a blocks_per_row
-// that is not a power of two (the ink halftone wraps a block row with a bit mask).
+// or higher than 32767 or blocks wider or higher than 255, negative shifts or shifts of a whole
+// tile or more, a mask of partial blocks, and a blocks_per_row that is not a power of two (the
+// ink halftone wraps a block row with a bit mask).
 int32_t set_ubec_dither_mask(UBEC_STRUCT_tag* ubec, std::span<pd::WORK_STRUCT_tag> work,
                              pd::ByteView res);
 // The dither offsets (version 1).

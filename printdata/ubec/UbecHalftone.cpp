@@ -12,19 +12,42 @@ const uint32_t edge_flag_mask[33] = {
 
 namespace {
 
+// Where another generation's ink halftone differs, as named choices; only this generation's
+// values are built.
+enum class LevelSource {
+    PixelWords, // the band kernel hands over finished levels (flat or per dot)
+};
+enum class StartBlock {
+    OneShiftAxis, // the tile shifts along one axis only, chosen by which shift is positive
+};
+enum class BandEdges {
+    WholeBytes, // the band starts and ends on whole output bytes; nothing outside is kept
+};
+struct UbecInkRules {
+    LevelSource levels;
+    StartBlock start;
+    BandEdges edges;
+};
+constexpr UbecInkRules kUbecInkRules{LevelSource::PixelWords, StartBlock::OneShiftAxis,
+                                     BandEdges::WholeBytes};
+
 enum class Output { TwoBit, TwoPlanes, OneBit };
 
 // The bits of each cell of a block, and of the cells a block's left and right word feed.
-template <Output O> struct CellBits;
-template <> struct CellBits<Output::TwoBit> {
+template <Output O>
+struct CellBits;
+template <>
+struct CellBits<Output::TwoBit> {
     static constexpr uint32_t cell(int32_t c) { return 0xC000u >> (2 * c); }
     static constexpr uint32_t left = 0xF0F0, right = 0x0F0F;
 };
-template <> struct CellBits<Output::TwoPlanes> {
+template <>
+struct CellBits<Output::TwoPlanes> {
     static constexpr uint32_t cell(int32_t c) { return 0xC000C000u >> (2 * c); }
     static constexpr uint32_t left = 0xF0F0F0F0u, right = 0x0F0F0F0Fu;
 };
-template <> struct CellBits<Output::OneBit> {
+template <>
+struct CellBits<Output::OneBit> {
     static constexpr uint32_t cell(int32_t c) { return 0x80u >> c; }
     static constexpr uint32_t left = 0xCC, right = 0x33;
 };
@@ -51,6 +74,9 @@ void halftone(const UBEC_STRUCT_tag* u, int32_t width, int32_t x, int32_t y, int
     const int32_t perRow = u->blocks_per_row;
     const int32_t blocks = width / bw;
 
+    static_assert(kUbecInkRules.levels == LevelSource::PixelWords &&
+                  kUbecInkRules.start == StartBlock::OneShiftAxis &&
+                  kUbecInkRules.edges == BandEdges::WholeBytes);
     const int64_t X = int64_t{x} + ink.offset_x;
     const int64_t Y = int64_t{y} + ink.offset_y;
     int32_t column = 0, row = 0;

@@ -32,36 +32,38 @@ namespace {
 
 enum class TagRule {
     None,
-    TagNotZero,  // the two LUTs differ and UL's tag is not 0
-    TagChanged,  // the two LUTs differ and UL's tag differs from the previous flat pair's
+    TagNotZero, // the two LUTs differ and UL's tag is not 0
+    TagChanged, // the two LUTs differ and UL's tag differs from the previous flat pair's
 };
 
 // The differences between the kernels of each ink count.
 struct KernelRules {
     int32_t inks;
-    bool grey;            // one grey channel through lut_1d
-    int32_t entryBytes;   // bytes of a 3D LUT entry
-    int32_t slotByte[8];  // the entry byte that feeds each ink slot
-    int32_t randomBytes;  // random bytes drawn per pair
+    bool grey;             // one grey channel through lut_1d
+    int32_t entryBytes;    // bytes of a 3D LUT entry
+    int32_t slotByte[8];   // the entry byte that feeds each ink slot
+    int32_t randomBytes;   // random bytes drawn per pair
     int32_t inkDirectKind; // -1: none
     TagRule tagRule;
-    bool fiveSizeKind;    // output kind 34 splits slots 1 and 2 into low and high planes
-    bool kind34AsTwoBit;  // output kind 34 halftones like kind 2
+    bool fiveSizeKind;   // output kind 34 splits slots 1 and 2 into low and high planes
+    bool kind34AsTwoBit; // output kind 34 halftones like kind 2
 };
 
 constexpr KernelRules kMono{1, true, 1, {0}, 1, -1, TagRule::None, false, true};
 constexpr KernelRules kFour{4, false, 4, {0, 3, 2, 1}, 4, 4, TagRule::TagNotZero, true, false};
 constexpr KernelRules kSix{6, false, 8, {7, 3, 1, 6, 2, 0}, 6, 6, TagRule::None, false, false};
-constexpr KernelRules kSeven{7, false, 8, {7, 3, 1, 6, 2, 0, 5}, 8, 8, TagRule::TagChanged, false, false};
-constexpr KernelRules kEight{8, false, 8, {7, 3, 1, 6, 2, 0, 5, 4}, 8, 9, TagRule::TagChanged, false, false};
+constexpr KernelRules kSeven{7,     false, 8, {7, 3, 1, 6, 2, 0, 5}, 8, 8, TagRule::TagChanged,
+                             false, false};
+constexpr KernelRules kEight{8,     false, 8, {7, 3, 1, 6, 2, 0, 5, 4}, 8, 9, TagRule::TagChanged,
+                             false, false};
 
 // Planes 0, 1, 2, 3 carry slots 1, 2, 3, 0; planes 4 to 7 slots 4 to 7.
 constexpr int32_t kPlaneSlot[8] = {1, 2, 3, 0, 4, 5, 6, 7};
 constexpr int32_t kSlotPlane[8] = {3, 0, 1, 2, 4, 5, 6, 7};
 
-constexpr int32_t kEdgeCheck = 25;        // per channel, between the samples of a pair
-constexpr int32_t kSmoothCheck = 8;       // channels 0 and 1, between neighbouring flat pairs
-constexpr int32_t kSmoothCheckBlue = 20;  // channel 2
+constexpr int32_t kEdgeCheck = 25;       // per channel, between the samples of a pair
+constexpr int32_t kSmoothCheck = 8;      // channels 0 and 1, between neighbouring flat pairs
+constexpr int32_t kSmoothCheckBlue = 20; // channel 2
 constexpr uint8_t kTagLut0 = 0x55;
 
 // The input-step rows, each cyclic.
@@ -121,7 +123,8 @@ uint64_t averageBytes(uint64_t a, uint64_t b, uint32_t bit) {
     return even | odd << 8;
 }
 
-template <const KernelRules& K> class Kernel {
+template <const KernelRules& K>
+class Kernel {
 public:
     explicit Kernel(UbecBand* b) : m_b(b), m_n(b->grid_num) {}
 
@@ -212,13 +215,15 @@ public:
             } else {
                 Sample avg{};
                 for (int32_t c = 0; c < 3; ++c) {
-                    avg.c[c] = (ul.c[c] + ur.c[c] + ll.c[c] + lr.c[c] + static_cast<int32_t>(b2)) >> 2;
+                    avg.c[c] =
+                        (ul.c[c] + ur.c[c] + ll.c[c] + lr.c[c] + static_cast<int32_t>(b2)) >> 2;
                 }
                 avg.tag = ul.tag;
                 lookUp(avg, noise, b1, amount[0]);
                 if (!prevEdge && !tagStops(ul.tag, prevTag) && !farFrom(ul, prevUL)) {
                     for (int32_t i = 0; i < K.inks; ++i) {
-                        amount[0][i] = static_cast<uint8_t>((prevAmount[i] + amount[0][i] + b1) >> 1);
+                        amount[0][i] =
+                            static_cast<uint8_t>((prevAmount[i] + amount[0][i] + b1) >> 1);
                     }
                 }
                 std::copy_n(amount[0], K.inks, prevAmount);
@@ -235,7 +240,8 @@ public:
                 const uint8_t rb = K.grey ? r[0] : r[kSlotPlane[s]];
                 const uint32_t* tbl = b->ink_level_tbl[s];
                 if (edge) {
-                    pix[s][k] = level(tbl, amount[0][s], rb) << 24 | level(tbl, amount[1][s], rb) << 16 |
+                    pix[s][k] = level(tbl, amount[0][s], rb) << 24 |
+                                level(tbl, amount[1][s], rb) << 16 |
                                 level(tbl, amount[2][s], rb) << 8 | level(tbl, amount[3][s], rb);
                 } else {
                     pix[s][k] = level(tbl, amount[0][s], rb);
@@ -263,8 +269,8 @@ private:
             return false;
         }
         if (K.grey ? b->lut_1d == nullptr
-                   : (b->lut_3d[0] == nullptr || b->lut_3d[1] == nullptr || b->in_tag[0] == nullptr ||
-                      (b->lines == 2 && b->in_tag[1] == nullptr))) {
+                   : (b->lut_3d[0] == nullptr || b->lut_3d[1] == nullptr ||
+                      b->in_tag[0] == nullptr || (b->lines == 2 && b->in_tag[1] == nullptr))) {
             return false;
         }
         for (int32_t k = 0; k < K.inks; ++k) {

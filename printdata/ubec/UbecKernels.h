@@ -34,16 +34,18 @@ inline constexpr int32_t kUbecOutFiveSizes = 34; // four inks: two of them in lo
 // (2: two pixels, next pair two on; 3: two pixels, one on; 0, 1: one pixel, 0 or 1 on), cycling.
 inline constexpr int32_t kUbecStepFourPixels = -1; // every pair from four pixels (the darker)
 
-// One band: everything a kernel reads and writes.
+// One band: everything a kernel reads and writes. With P = (width + 1) / 2 cell pairs, the caller
+// provides P words in each pix_buf the kernel uses, P / 32 + 1 words of edge_buf, and input lines
+// of as many pixels as the step row reads (at most 4 P: four a pair in the four-pixel step).
 struct UbecBand {
-    int32_t x_start;   // first dot
-    int32_t width;     // dots
-    int32_t line_no;   // line of the band's upper row
-    int32_t lines;     // 1 or 2
+    int32_t x_start; // first dot
+    int32_t width;   // dots
+    int32_t line_no; // line of the band's upper row
+    int32_t lines;   // 1 or 2
     int32_t output_kind;
     int32_t input_kind;
     int32_t input_step_kind;
-    int32_t out_phase; // start phase of one-bit packing
+    int32_t out_phase;  // start phase of one-bit packing
     uint8_t* out_upper; // plane 0 of the upper line; plane p is out_stride x p further
     uint8_t* out_lower; // the same for the lower line (equal to out_upper for one line)
     int32_t out_stride;
@@ -52,8 +54,8 @@ struct UbecBand {
     const uint8_t* lut_1d;      // grid_num ink amounts (grey kernel)
     const uint8_t* lut_3d[2];   // grid_num^3 entries of 4 or 8 ink amounts
     int32_t grid_num;
-    const uint32_t* level_to_grid;         // [256] grid position x 256
-    const uint32_t (*ink_level_tbl)[256];  // [8][256] ink amount -> output level x 256
+    const uint32_t* level_to_grid;        // [256] grid position x 256
+    const uint32_t (*ink_level_tbl)[256]; // [8][256] ink amount -> output level x 256
     UbecRandom* rand;
     uint32_t* edge_buf;   // one flag word per 32 pairs
     uint32_t* pix_buf[8]; // one pixel word per pair, per plane

@@ -1,7 +1,6 @@
 // Readers of the UBEC dither mask, dither offsets and extra table into the working record.
-#include "ubec/Ubec.h"
-
 #include "common/Status.h"
+#include "ubec/Ubec.h"
 #include "ubec/UbecLayout.h"
 
 #include <algorithm>
@@ -89,8 +88,7 @@ int32_t set_ubec_dither_mask(UBEC_STRUCT_tag* u, std::span<pd::WORK_STRUCT_tag> 
         if (u->mask_shift_x < 0 || u->mask_shift_y < 0 || header < 0 || cells <= 0 || count < 0) {
             return kStatusBadResource;
         }
-        const int64_t expected =
-            int64_t{header} + 2 * int64_t{count} * int64_t{cells};
+        const int64_t expected = int64_t{header} + 2 * int64_t{count} * int64_t{cells};
         if (int64_t{total} != expected) {
             return kStatusBadResource;
         }
@@ -208,8 +206,8 @@ int32_t set_ubec_x_extra_resource(UBEC_STRUCT_tag* u, std::span<pd::WORK_STRUCT_
     }
     for (int64_t i = 0; i < words; ++i) {
         const size_t at = static_cast<size_t>(dataAt) + static_cast<size_t>(i) * 3;
-        u->extra_info[i] = res.u8(at) | uint32_t{res.u8(at + 1)} << 8 |
-                           uint32_t{res.u8(at + 2)} << 16;
+        u->extra_info[i] =
+            res.u8(at) | uint32_t{res.u8(at + 1)} << 8 | uint32_t{res.u8(at + 2)} << 16;
     }
     return kStatusOk;
 }

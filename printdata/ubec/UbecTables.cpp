@@ -1,9 +1,8 @@
 // The once-per-job set-up of the UBEC pattern tables: for every dot-size table and every block
 // of the mask, the levels at which the block's dot pattern changes (encode: level -> pattern
 // index) and the patterns themselves (decode: pattern index -> pattern word).
-#include "ubec/Ubec.h"
-
 #include "common/Status.h"
+#include "ubec/Ubec.h"
 
 #include <algorithm>
 #include <limits>
@@ -51,10 +50,10 @@ constexpr KindShape kShapes[] = {
 
 // One block of the mask, split for counting.
 struct Block {
-    uint32_t threshold[kCells];        // ascending
-    uint32_t perm;                     // field q: the rank of cell q
-    const uint32_t* extraRow;          // permutation per count, or null
-    uint32_t extra[kMaxCount];         // extra thresholds, ascending
+    uint32_t threshold[kCells]; // ascending
+    uint32_t perm;              // field q: the rank of cell q
+    const uint32_t* extraRow;   // permutation per count, or null
+    uint32_t extra[kMaxCount];  // extra thresholds, ascending
     int32_t extraCount;
 };
 
@@ -237,9 +236,9 @@ int32_t ubec_x_initialize(UBEC_STRUCT_tag* u, std::span<pd::WORK_STRUCT_tag> wor
     }
     uint64_t decodeWords = 0;
     for (int32_t t = 0; t < u->table_count; ++t) {
-        const auto* shape = std::find_if(std::begin(kShapes), std::end(kShapes), [&](const auto& s) {
-            return s.sizes == smb.tables[t].sizes;
-        });
+        const auto* shape =
+            std::find_if(std::begin(kShapes), std::end(kShapes),
+                         [&](const auto& s) { return s.sizes == smb.tables[t].sizes; });
         if (shape == std::end(kShapes)) {
             return kStatusBadArgument;
         }
@@ -271,7 +270,8 @@ int32_t ubec_x_initialize(UBEC_STRUCT_tag* u, std::span<pd::WORK_STRUCT_tag> wor
             u->table[t].encode = e;
             u->table[t].decode = d;
             e += static_cast<size_t>(u->block_count) * kUbecLevels;
-            d += static_cast<size_t>(u->block_count) * static_cast<size_t>(u->table[t].decode_stride);
+            d += static_cast<size_t>(u->block_count) *
+                 static_cast<size_t>(u->table[t].decode_stride);
         }
     }
     if (u->ink_count > u->offset_count || u->dither_offset == nullptr) {
@@ -292,7 +292,8 @@ int32_t ubec_x_initialize(UBEC_STRUCT_tag* u, std::span<pd::WORK_STRUCT_tag> wor
     }
     // A rank of 8 or more would spill into the next cell's field of the permutation.
     const size_t values = static_cast<size_t>(u->block_count) * kCells;
-    if (std::any_of(u->dither_mask, u->dither_mask + values, [](uint16_t v) { return v >> 12 >= kCells; })) {
+    if (std::any_of(u->dither_mask, u->dither_mask + values,
+                    [](uint16_t v) { return v >> 12 >= kCells; })) {
         return kStatusBadResource;
     }
     const int32_t rowWords = kCells + u->extra_total;

@@ -51,7 +51,8 @@ std::vector<uint8_t> QM15UbecOffsetResource() {
     UbecOffsetRes o;
     for (uint8_t i = 0; i < 8; ++i) {
         // x: (5 i mod 8) eighths of the width; y: (3 i mod 8) eighths of the height.
-        o.entries.push_back({static_cast<uint8_t>(5 * i % 8), 8, 0, static_cast<uint8_t>(3 * i % 8), 8, 0});
+        o.entries.push_back(
+            {static_cast<uint8_t>(5 * i % 8), 8, 0, static_cast<uint8_t>(3 * i % 8), 8, 0});
     }
     return WriteUbecOffsets(o);
 }

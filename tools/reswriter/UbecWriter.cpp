@@ -87,8 +87,8 @@ std::vector<uint16_t> UbecValuesFromMask(const std::vector<uint16_t>& rows, int3
         for (int32_t bx = 0; bx + block_width <= width; bx += block_width) {
             std::vector<uint16_t> t(static_cast<size_t>(cells));
             for (int32_t s = 0; s < cells; ++s) {
-                t[s] = rows[static_cast<size_t>(by + s / block_width) * width + bx +
-                            s % block_width];
+                t[s] =
+                    rows[static_cast<size_t>(by + s / block_width) * width + bx + s % block_width];
             }
             std::vector<int32_t> order(static_cast<size_t>(cells));
             std::iota(order.begin(), order.end(), 0);

@@ -16,14 +16,14 @@ struct UbecMaskRes {
     int32_t block_height = 2;
     int32_t mask_width = 0;
     int32_t mask_height = 0;
-    int32_t block_cells = -1; // -1: block_width x block_height
-    int32_t block_count = -1; // -1: values / block cells
-    int32_t mask_max = 4080;  // version 2
-    int32_t shift_x = 0;      // version 2
-    int32_t shift_y = 0;      // version 2
-    int32_t option = 0;       // version 2
-    int32_t header_size = 64; // version 2: where the values start
-    int32_t total = -1;       // -1: the written size
+    int32_t block_cells = -1;     // -1: block_width x block_height
+    int32_t block_count = -1;     // -1: values / block cells
+    int32_t mask_max = 4080;      // version 2
+    int32_t shift_x = 0;          // version 2
+    int32_t shift_y = 0;          // version 2
+    int32_t option = 0;           // version 2
+    int32_t header_size = 64;     // version 2: where the values start
+    int32_t total = -1;           // -1: the written size
     std::vector<uint16_t> values; // block by block: low 12 bits thresholds, high 4 bits ranks
 };
 std::vector<uint8_t> WriteUbecMask(const UbecMaskRes& m);
@@ -35,8 +35,7 @@ std::vector<uint16_t> UbecBlockValues(const std::vector<uint16_t>& ascending,
 // The block-by-block values of a row-major threshold mask (each value 0..4095): every block's
 // thresholds sorted, each cell ranked by its threshold (ties by cell number).
 std::vector<uint16_t> UbecValuesFromMask(const std::vector<uint16_t>& rows, int32_t width,
-                                         int32_t height, int32_t block_width,
-                                         int32_t block_height);
+                                         int32_t height, int32_t block_width, int32_t block_height);
 
 struct UbecOffsetRes {
     int32_t version = 1;

@@ -1,7 +1,7 @@
 // The authored UBEC half of the QM15 set reads, passes the set check and serves every ink slot.
-#include "UbecFixture.h"
-
 #include "htgen/QM15UbecSet.h"
+
+#include "UbecFixture.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@ TEST_F(UbecRecord, AuthoredSetBuildsTablesForEveryInk) {
     ASSERT_EQ(set_ubec_dither_mask(rec.get(), work, View(mask)), kStatusOk);
     ASSERT_EQ(set_ubec_dither_offset(rec.get(), work, View(offsets)), kStatusOk);
     ASSERT_EQ(set_ubec_x_extra_resource(rec.get(), work, View(extra)), kStatusOk);
-    EXPECT_EQ(chk_ubec_resource_set(rec.get(), {res::kQM15UbecMask, res::kQM15UbecExtra,
-                                                 res::kQM15UbecOffsets}),
+    EXPECT_EQ(chk_ubec_resource_set(
+                  rec.get(), {res::kQM15UbecMask, res::kQM15UbecExtra, res::kQM15UbecOffsets}),
               kStatusOk);
     EXPECT_EQ(rec->blocks_per_row, 16);
     EXPECT_EQ(rec->extra_total, 3);

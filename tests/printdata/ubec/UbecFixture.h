@@ -7,9 +7,8 @@
 #include "reswriter/UbecWriter.h"
 #include "ubec/Ubec.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -30,8 +29,9 @@ inline const std::vector<uint8_t> kReversed{7, 6, 5, 4, 3, 2, 1, 0};
 inline const std::vector<uint16_t> kNever(8, 4080);
 
 // A mask from blocks given as (ascending thresholds, ranks), blocks_per_row blocks a row.
-inline res::UbecMaskRes MaskOf(const std::vector<std::pair<std::vector<uint16_t>, std::vector<uint8_t>>>& blocks,
-                               int32_t blocksPerRow) {
+inline res::UbecMaskRes
+MaskOf(const std::vector<std::pair<std::vector<uint16_t>, std::vector<uint8_t>>>& blocks,
+       int32_t blocksPerRow) {
     res::UbecMaskRes m;
     m.mask_width = 4 * blocksPerRow;
     m.mask_height = 2 * static_cast<int32_t>(blocks.size()) / blocksPerRow;
@@ -49,7 +49,8 @@ inline res::UbecOffsetRes ZeroOffsets(size_t inks) {
 }
 
 // A dot-size table whose amounts are f(k, level) for k = 0..7.
-template <typename F> UbecSizeTable SizeTable(int32_t sizes, F f) {
+template <typename F>
+UbecSizeTable SizeTable(int32_t sizes, F f) {
     UbecSizeTable t{};
     t.sizes = sizes;
     for (int32_t l = 0; l < kUbecLevels; ++l) {

@@ -1,8 +1,8 @@
 // The UBEC band kernels: which LUT byte feeds which ink, edges and sampling, the output kinds, the
 // random sources across pages, and dot coverage against the ink level.
-#include "UbecFixture.h"
-
 #include "ubec/UbecKernels.h"
+
+#include "UbecFixture.h"
 
 #include <numeric>
 #include <string>
@@ -22,10 +22,8 @@ struct KernelCase {
     int32_t entryBytes;
 };
 const KernelCase kKernels[] = {
-    {"mono", ubec_halftone_mono, 1, 1},
-    {"4ink", ubec_halftone_4ink, 4, 4},
-    {"6ink", ubec_halftone_6ink, 6, 8},
-    {"7ink", ubec_halftone_7ink, 7, 8},
+    {"mono", ubec_halftone_mono, 1, 1}, {"4ink", ubec_halftone_4ink, 4, 4},
+    {"6ink", ubec_halftone_6ink, 6, 8}, {"7ink", ubec_halftone_7ink, 7, 8},
     {"8ink", ubec_halftone_8ink, 8, 8},
 };
 
@@ -134,7 +132,8 @@ protected:
         m.values = res::UbecValuesFromMask(rows, 16, 4, 4, 2);
         ASSERT_EQ(ReadMask(m), kStatusOk);
         ASSERT_EQ(ReadOffsets(ZeroOffsets(8)), kStatusOk);
-        const auto sizes = SizeTable(3, [](int32_t k, int32_t l) { return k < 3 ? (16 >> k) * l : 0; });
+        const auto sizes =
+            SizeTable(3, [](int32_t k, int32_t l) { return k < 3 ? (16 >> k) * l : 0; });
         ASSERT_EQ(Initialize({sizes}, std::vector<int32_t>(8, 0)), kStatusOk);
         init_halftone_rand(&rand);
     }
@@ -181,7 +180,8 @@ TEST_F(UbecKernel, TableValuesAboveFEFFGiveFullLevel) {
         uint32_t value;
         uint32_t level;
     };
-    for (const Case c : {Case{0xFF00, 255}, Case{0xFFFFFF, 255}, Case{0xFE00, 254}, Case{0x0000, 0}}) {
+    for (const Case c :
+         {Case{0xFF00, 255}, Case{0xFFFFFF, 255}, Case{0xFE00, 254}, Case{0x0000, 0}}) {
         Band band(rec.get(), &rand, 8, 8);
         band.fillLut(0, {9, 9, 9, 9, 9, 9, 9, 9});
         for (auto& t : band.inkTable) {
@@ -201,11 +201,41 @@ TEST_F(UbecKernel, EdgesNeedOneChannelBeyondTwentyFive) {
         bool edge;
     };
     const std::vector<Case> cases = {
-        {"equal, mixed tags", {50, 60, 70}, {50, 60, 70}, {50, 60, 70}, {50, 60, 70}, {0x55, 1, 2, 3}, false},
-        {"25 apart", {50, 60, 70}, {75, 60, 70}, {50, 35, 70}, {50, 60, 95}, {0x55, 0x55, 0x55, 0x55}, false},
-        {"UL - LR 26 in blue", {50, 60, 96}, {50, 60, 70}, {50, 60, 70}, {50, 60, 70}, {0x55, 0x55, 0x55, 0x55}, true},
-        {"UR - UL 26 in green", {50, 60, 70}, {50, 86, 70}, {50, 86, 70}, {50, 86, 70}, {0x55, 0x55, 0x55, 0x55}, true},
-        {"UR - LL -26 in red", {30, 60, 70}, {30, 60, 70}, {56, 60, 70}, {30, 60, 70}, {0x55, 0x55, 0x55, 0x55}, true},
+        {"equal, mixed tags",
+         {50, 60, 70},
+         {50, 60, 70},
+         {50, 60, 70},
+         {50, 60, 70},
+         {0x55, 1, 2, 3},
+         false},
+        {"25 apart",
+         {50, 60, 70},
+         {75, 60, 70},
+         {50, 35, 70},
+         {50, 60, 95},
+         {0x55, 0x55, 0x55, 0x55},
+         false},
+        {"UL - LR 26 in blue",
+         {50, 60, 96},
+         {50, 60, 70},
+         {50, 60, 70},
+         {50, 60, 70},
+         {0x55, 0x55, 0x55, 0x55},
+         true},
+        {"UR - UL 26 in green",
+         {50, 60, 70},
+         {50, 86, 70},
+         {50, 86, 70},
+         {50, 86, 70},
+         {0x55, 0x55, 0x55, 0x55},
+         true},
+        {"UR - LL -26 in red",
+         {30, 60, 70},
+         {30, 60, 70},
+         {56, 60, 70},
+         {30, 60, 70},
+         {0x55, 0x55, 0x55, 0x55},
+         true},
     };
     for (const Case& c : cases) {
         Band band(rec.get(), &rand, 4, 8);
@@ -227,7 +257,7 @@ TEST_F(UbecKernel, EdgesNeedOneChannelBeyondTwentyFive) {
 TEST_F(UbecKernel, FlatPairsSmoothWithTheirFlatNeighbour) {
     struct Pair {
         std::array<uint8_t, 3> rgb;
-        bool edge = false;  // the pair's right pixels at R 200
+        bool edge = false; // the pair's right pixels at R 200
         uint8_t tag = 0x55;
     };
     struct Case {
@@ -239,17 +269,49 @@ TEST_F(UbecKernel, FlatPairsSmoothWithTheirFlatNeighbour) {
     };
     const std::vector<Case> cases = {
         {"first pair", ubec_halftone_8ink, false, {{{130, 0, 0}}}, {90}},
-        {"neighbours", ubec_halftone_8ink, false, {{{124, 0, 0}}, {{130, 0, 0}}, {{130, 0, 0}}}, {10, 50, 70}},
-        {"after an edge", ubec_halftone_8ink, false, {{{124, 0, 0}}, {{124, 0, 0}, true}, {{130, 0, 0}}}, {10, 0, 90}},
+        {"neighbours",
+         ubec_halftone_8ink,
+         false,
+         {{{124, 0, 0}}, {{130, 0, 0}}, {{130, 0, 0}}},
+         {10, 50, 70}},
+        {"after an edge",
+         ubec_halftone_8ink,
+         false,
+         {{{124, 0, 0}}, {{124, 0, 0}, true}, {{130, 0, 0}}},
+         {10, 0, 90}},
         {"red 30 apart", ubec_halftone_8ink, false, {{{100, 0, 0}}, {{130, 0, 0}}}, {10, 90}},
         {"blue 20 apart", ubec_halftone_8ink, false, {{{0, 0, 120}}, {{0, 0, 140}}}, {10, 50}},
         {"blue 21 apart", ubec_halftone_8ink, false, {{{0, 0, 119}}, {{0, 0, 140}}}, {10, 90}},
-        {"tag changes, one LUT", ubec_halftone_8ink, false, {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}}, {10, 50}},
-        {"tag changes, two LUTs", ubec_halftone_8ink, true, {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}}, {10, 90}},
-        {"same tag, two LUTs", ubec_halftone_8ink, true, {{{124, 0, 0}, false, 1}, {{130, 0, 0}, false, 1}}, {10, 50}},
-        {"six inks, two LUTs", ubec_halftone_6ink, true, {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}}, {10, 50}},
-        {"four inks, tag not 0", ubec_halftone_4ink, true, {{{124, 0, 0}, false, 1}, {{130, 0, 0}, false, 1}}, {10, 90}},
-        {"four inks, tag 0", ubec_halftone_4ink, true, {{{124, 0, 0}, false, 0}, {{130, 0, 0}, false, 0}}, {10, 50}},
+        {"tag changes, one LUT",
+         ubec_halftone_8ink,
+         false,
+         {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}},
+         {10, 50}},
+        {"tag changes, two LUTs",
+         ubec_halftone_8ink,
+         true,
+         {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}},
+         {10, 90}},
+        {"same tag, two LUTs",
+         ubec_halftone_8ink,
+         true,
+         {{{124, 0, 0}, false, 1}, {{130, 0, 0}, false, 1}},
+         {10, 50}},
+        {"six inks, two LUTs",
+         ubec_halftone_6ink,
+         true,
+         {{{124, 0, 0}, false, 0x55}, {{130, 0, 0}, false, 1}},
+         {10, 50}},
+        {"four inks, tag not 0",
+         ubec_halftone_4ink,
+         true,
+         {{{124, 0, 0}, false, 1}, {{130, 0, 0}, false, 1}},
+         {10, 90}},
+        {"four inks, tag 0",
+         ubec_halftone_4ink,
+         true,
+         {{{124, 0, 0}, false, 0}, {{130, 0, 0}, false, 0}},
+         {10, 50}},
     };
     for (const Case& c : cases) {
         const int32_t bytes = c.fn == ubec_halftone_4ink ? 4 : 8;
@@ -296,8 +358,8 @@ TEST_F(UbecKernel, InkDirectInputReplacesTheSeparation) {
         bool called;
     };
     const Case cases[] = {
-        {1, 4, 768, 768, true}, {2, 6, 768, 768, true}, {3, 8, 768, 768, true},
-        {4, 9, 768, 768, true}, {4, 9, 0, kStatusOk, true}, {4, 4, 0, kStatusOk, false},
+        {1, 4, 768, 768, true},        {2, 6, 768, 768, true},     {3, 8, 768, 768, true},
+        {4, 9, 768, 768, true},        {4, 9, 0, kStatusOk, true}, {4, 4, 0, kStatusOk, false},
         {0, 4, 768, kStatusOk, false},
     };
     static bool called = false;
@@ -361,9 +423,9 @@ TEST_F(UbecKernel, OutputKindsEachKernelServes) {
         int32_t result;
     };
     const Case cases[] = {
-        {0, 34, kStatusOk}, {1, 34, kStatusOk}, {2, 34, kStatusBadArgument},
+        {0, 34, kStatusOk},          {1, 34, kStatusOk},          {2, 34, kStatusBadArgument},
         {3, 34, kStatusBadArgument}, {4, 34, kStatusBadArgument}, {4, 3, kStatusBadArgument},
-        {0, 1, kStatusOk}, {4, 1, kStatusOk},
+        {0, 1, kStatusOk},           {4, 1, kStatusOk},
     };
     for (const Case& c : cases) {
         const KernelCase& k = kKernels[c.kernel];
@@ -371,7 +433,8 @@ TEST_F(UbecKernel, OutputKindsEachKernelServes) {
         band.fillLut(0, std::vector<uint8_t>(8, 255));
         band.b.output_kind = c.kind;
         EXPECT_EQ(k.fn(&band.b), c.result) << k.name << " kind " << c.kind;
-        const bool untouched = std::all_of(band.out.begin(), band.out.end(), [](uint8_t v) { return v == 0xEE; });
+        const bool untouched =
+            std::all_of(band.out.begin(), band.out.end(), [](uint8_t v) { return v == 0xEE; });
         EXPECT_EQ(untouched, c.result != kStatusOk) << k.name << " kind " << c.kind;
         EXPECT_NE(band.pix[k.inks == 1 ? 3 : 0][0], 0xDEADBEEFu) << k.name << " kind " << c.kind;
     }

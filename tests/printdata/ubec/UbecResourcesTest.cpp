@@ -1,6 +1,5 @@
 // The UBEC resource readers: the accepted forms, every refusal, and what lands in the record.
 #include "UbecFixture.h"
-
 #include "ubec/UbecLayout.h"
 
 #include <functional>
@@ -88,21 +87,27 @@ TEST_F(UbecRecord, MasksThatDoNotFitAreRefused) {
     const std::vector<Case> cases = {
         {"kind id", {}, [](Bytes& b) { b[layout::kKindId + 3] = 31; }},
         {"version 3", [](res::UbecMaskRes& m) { m.version = 3; }, {}},
-        {"both shifts", [](res::UbecMaskRes& m) { m.version = 2, m.shift_x = 4, m.shift_y = 2; }, {}},
+        {"both shifts",
+         [](res::UbecMaskRes& m) { m.version = 2, m.shift_x = 4, m.shift_y = 2; },
+         {}},
         {"negative shift", [](res::UbecMaskRes& m) { m.version = 2, m.shift_x = -4; }, {}},
         {"shift of a whole tile", [](res::UbecMaskRes& m) { m.version = 2, m.shift_y = 2; }, {}},
         {"v2 size word", [](res::UbecMaskRes& m) { m.version = 2, m.total = 64 + 32 + 2; }, {}},
         {"cells not width x height", [](res::UbecMaskRes& m) { m.block_cells = 6; }, {}},
         {"block count", [](res::UbecMaskRes& m) { m.block_count = 3; }, {}},
         // 3 blocks a row: the ink halftone wraps a block row with a bit mask.
-        {"blocks per row", [](res::UbecMaskRes& m) { m.mask_width = 12, m.mask_height = 2, m.values.resize(24); }, {}},
+        {"blocks per row",
+         [](res::UbecMaskRes& m) { m.mask_width = 12, m.mask_height = 2, m.values.resize(24); },
+         {}},
         {"more than 16 cells",
          [](res::UbecMaskRes& m) {
              m.block_width = 8, m.block_height = 4, m.mask_width = 16, m.mask_height = 4;
              m.values.assign(64, 0);
          },
          {}},
-        {"height off the block grid", [](res::UbecMaskRes& m) { m.mask_height = 3, m.values.resize(24); }, {}},
+        {"height off the block grid",
+         [](res::UbecMaskRes& m) { m.mask_height = 3, m.values.resize(24); },
+         {}},
         {"values past the end", {}, [](Bytes& b) { b.resize(b.size() - 2); }},
         {"header past the end", {}, [](Bytes& b) { b.resize(30); }},
     };
@@ -138,7 +143,8 @@ TEST_F(UbecRecord, FailedWorkMemoryReportsItsCode) {
         const char* call;
         int32_t result;
     };
-    for (const Case c : {Case{"alloc", pd::kStatusAllocFailed}, Case{"lock", pd::kStatusLockFailed}}) {
+    for (const Case c :
+         {Case{"alloc", pd::kStatusAllocFailed}, Case{"lock", pd::kStatusLockFailed}}) {
         pd::SetUsrErr("clear", 0);
         pd::SetUsrErr(c.call, 0);
         EXPECT_EQ(ReadOffsets(ZeroOffsets(1)), c.result) << c.call;

@@ -64,8 +64,8 @@ TEST_F(UbecRecord, FiveSizeDotIsLowThreeHighTwo) {
     const auto sizes = SizeTable(5, [](int32_t k, int32_t l) { return k < 5 ? 16 * l : 0; });
     ASSERT_EQ(Build(MaskOf({{kSteps, kRanks}, {kNever, kReversed}}, 2), {sizes}), kStatusOk);
     EXPECT_EQ(rec->table[0].decode_stride, 48);
-    EXPECT_EQ(Decode(0, 0)[Encode(0, 0)[7]], 0x8000C000u);   // cell 0
-    EXPECT_EQ(Decode(0, 0)[Encode(0, 0)[38]], 0x8080C0C0u);  // cells 0 and 4
+    EXPECT_EQ(Decode(0, 0)[Encode(0, 0)[7]], 0x8000C000u);  // cell 0
+    EXPECT_EQ(Decode(0, 0)[Encode(0, 0)[38]], 0x8080C0C0u); // cells 0 and 4
 }
 
 // One extra threshold above rank 0: (100 + 600) / 2 = 350, below A0 from level 22 on. There the
@@ -130,8 +130,9 @@ TEST_F(UbecRecord, MergingStopsAtThePatternLimit) {
     ASSERT_EQ(ReadOffsets(ZeroOffsets(1)), kStatusOk);
     ASSERT_EQ(Initialize({sizes}, {0}), kStatusOk);
 
-    std::vector<int32_t> starts = {1, 2, 3, 4, 5, 6, 7, 8, 35, 51, 52, 53, 54, 55, 56, 57, 58,
-                                   63, 90, 118, 131, 132, 133, 134, 135, 136, 137, 138, 145, 173};
+    std::vector<int32_t> starts = {1,   2,   3,   4,   5,   6,   7,   8,   35,  51,
+                                   52,  53,  54,  55,  56,  57,  58,  63,  90,  118,
+                                   131, 132, 133, 134, 135, 136, 137, 138, 145, 173};
     std::vector<uint8_t> expected = RowFromStarts(starts);
     for (int32_t l = 214; l < 256; ++l) {
         expected[l] = 31;
@@ -141,10 +142,10 @@ TEST_F(UbecRecord, MergingStopsAtThePatternLimit) {
     EXPECT_EQ(std::set<uint8_t>(row.begin(), row.end()).size(), 32u);
     EXPECT_EQ(row[255], 31);
     const uint32_t* d = Decode(0, 0);
-    EXPECT_EQ(d[9], 0x5555u);   // 35..50: every cell size 1
-    EXPECT_EQ(d[10], 0x9555u);  // 51: the cell of rank 0 grows to size 2
-    EXPECT_EQ(d[17], 0xAAAAu);  // 58..62: every cell size 2
-    EXPECT_EQ(d[31], 0xFFFFu);  // the last pattern: every cell size 3
+    EXPECT_EQ(d[9], 0x5555u);  // 35..50: every cell size 1
+    EXPECT_EQ(d[10], 0x9555u); // 51: the cell of rank 0 grows to size 2
+    EXPECT_EQ(d[17], 0xAAAAu); // 58..62: every cell size 2
+    EXPECT_EQ(d[31], 0xFFFFu); // the last pattern: every cell size 3
 }
 
 // Each ink slot takes its table and the offsets of its entry; the tables lie one after another.
@@ -181,14 +182,19 @@ TEST_F(UbecRecord, SetUpsTheTablesCannotServeAreRefused) {
         {"6 dots", kStatusBadResource, [](M&, O& o, T&, I&) { o.entries[0][2] = 6; }},
         {"3 lines", kStatusBadResource, [](M&, O& o, T&, I&) { o.entries[0][5] = 3; }},
         {"blocks of 2 x 4", kStatusBadResource,
-         [](M& m, O&, T&, I&) { m.block_width = 2, m.block_height = 4, m.mask_width = 4, m.mask_height = 4; }},
+         [](M& m, O&, T&, I&) {
+             m.block_width = 2, m.block_height = 4, m.mask_width = 4, m.mask_height = 4;
+         }},
         {"option word", kStatusBadResource, [](M& m, O&, T&, I&) { m.version = 2, m.option = 1; }},
-        {"rank of 8", kStatusBadResource, [](M& m, O&, T&, I&) { m.values[3] = static_cast<uint16_t>(m.values[3] | 8 << 12); }},
+        {"rank of 8", kStatusBadResource,
+         [](M& m, O&, T&, I&) { m.values[3] = static_cast<uint16_t>(m.values[3] | 8 << 12); }},
         {"two dot sizes", kStatusBadArgument, [](M&, O&, T& t, I&) { t[0].sizes = 2; }},
         {"ink without a table", kStatusBadArgument, [](M&, O&, T&, I& i) { i[0] = 1; }},
-        {"more inks than offsets", kStatusBadArgument, [](M&, O& o, T&, I&) { o.entries.pop_back(); }},
+        {"more inks than offsets", kStatusBadArgument,
+         [](M&, O& o, T&, I&) { o.entries.pop_back(); }},
         {"nine tables", kStatusBadResource, [](M&, O&, T& t, I&) { t.resize(9, t[0]); }},
-        {"nine inks", kStatusBadResource, [](M&, O& o, T&, I& i) { i.resize(9, 0), o.entries.resize(9); }},
+        {"nine inks", kStatusBadResource,
+         [](M&, O& o, T&, I& i) { i.resize(9, 0), o.entries.resize(9); }},
     };
     for (const Case& c : cases) {
         M m = MaskOf({{kSteps, kRanks}, {kNever, kReversed}}, 2);
