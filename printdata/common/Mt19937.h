@@ -31,6 +31,9 @@ inline int32_t mt_ready(const MT_STRUCT_tag* mt) {
     return mt->initialised != 0 && mt->left > 1 ? mt->left - 1 : 0;
 }
 
+// The key array of the reference generator's own example, which the engines seed their noise with.
+inline constexpr uint32_t kMtReferenceKey[4] = {0x123, 0x234, 0x345, 0x456};
+
 // Seeds with 19650218, then mixes in the key array (the reference init_by_array).
 void init_by_array(const uint32_t* key, int32_t key_length, MT_STRUCT_tag* mt);
 // The next tempered 32-bit output; an unseeded state first seeds itself with 5489.
