@@ -732,6 +732,24 @@ int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* nex
     return 0;
 }
 
+int CalibNewWithinLength(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
+                         CALIB_STRUCT** calib) {
+    if (const CMM_OPTION_ENTRY* id = getColorControlTag(cmm, kTagDotSizeIndex);
+        id != nullptr && id->data != nullptr) {
+        const ByteView b(static_cast<const uint8_t*>(id->data), id->length);
+        if (!b.has(0, 2) || !b.has(0, size_t(b.u8(1)) + 2)) {
+            if (calib != nullptr) {
+                *calib = nullptr;
+            }
+            if (next != nullptr) {
+                *next = -1;
+            }
+            return kStatusBadArgument;
+        }
+    }
+    return CalibNew(cm, cmm, ht, next, calib);
+}
+
 int CalibSetResource(CALIB_STRUCT* c, const uint8_t* res, size_t len, int32_t* next) {
     if (next == nullptr) {
         return kStatusBadArgument;
