@@ -4,6 +4,7 @@
 #include "gen-d/colour/ColourManagement.h"
 
 #include "common/MemoryManager.h"
+#include "engine-b/halftone/InkId.h"
 #include "foundation/ByteOrder.h"
 #include "htgen/QM15ColourSet.h"
 #include "reswriter/DotSizeWriter.h"
@@ -783,6 +784,66 @@ TEST_F(CalibrationTest, IndexDataOutsideTheirEntryAreRefused) {
         } else {
             EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500}));
             EXPECT_EQ(m_cm->calib, nullptr);
+        }
+    }
+}
+
+// ---- Ink-ID conversion -------------------------------------------------------------------------
+
+// A conversion table whose row r maps every level to r: the LUT then shows the row of each ink.
+Bytes rowTable(int32_t rows) {
+    Bytes t(size_t(rows) * 256);
+    for (int32_t r = 0; r < rows; ++r) {
+        std::fill(t.begin() + r * 256, t.begin() + (r + 1) * 256, uint8_t(r));
+    }
+    return t;
+}
+
+// Mounted IDs 54, 50, 50, 50 (option 512, ink set 7) against the ID data 50, 50, 50, 50 (990,
+// the first byte within 30..70: ID step 2 from 30, rows 0..20, threshold 3): ink 0 differs by 4,
+// so every ink takes row (difference - 30 + 50) / 2 of the conversion table (resource base 2000
+// + calibration column 40): 12 for ink 0, 10 for the others. A table of 20 rows lacks row 20;
+// mounted IDs cut short by their entry convert nothing.
+TEST_F(CalibrationTest, InkIdConversionTakesTheRowOfEachInksDifference) {
+    const Bytes mounted = res::MountedIds(7, {{54, 50, 50, 50}});
+    struct Case {
+        const char* what;
+        int64_t length;
+        int32_t rows;
+        int result;
+        std::vector<int32_t> asked;
+        std::array<int, 4> values; // every node's channel value; -1: the LUT as it was
+    } cases[] = {
+        {"21 rows", -1, 21, 0, {0, 2001, 2500, 980, 990, 2040}, {12, 10, 10, 10}},
+        {"20 rows", -1, 20, kStatusBadResource, {0, 2001, 2500, 980, 990, 2040}, {}},
+        {"IDs cut short", int64_t(mounted.size()) - 1, 21, 0, {0, 2001, 2500}, {-1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearOptions();
+        addOption(genB::kTagInkIds, mounted, c.length);
+        Resources set = resourcesOf(oneRowText());
+        set[980] = res::WriteInkOrder({{9, {3, 2, 1, 0}}, {7, {0, 1, 2, 3}}});
+        set[990] = res::WriteInkIdBytes(-1, {50, 50, 50, 50});
+        set[2040] = rowTable(c.rows);
+        create();
+        std::vector<int32_t> asked;
+        EXPECT_EQ(pull(set, &asked), c.result);
+        EXPECT_EQ(asked, c.asked);
+        if (c.result != 0) {
+            continue;
+        }
+        const LUT_STRUCT* l = lut();
+        const size_t nodes = size_t(l->grid_r) * l->grid_g * l->grid_b;
+        for (size_t n = 0; n < nodes; ++n) {
+            for (int ch = 0; ch < 4; ++ch) {
+                if (c.values[size_t(ch)] >= 0) {
+                    ASSERT_EQ(l->data[n * 4 + size_t(ch)], c.values[size_t(ch)]) << n << " " << ch;
+                }
+            }
+        }
+        if (c.values[0] < 0) { // unconverted: the near-identity nodes, C = 255 - R at R = 255
+            EXPECT_EQ(l->data[(nodes - 1) * 4], 0);
         }
     }
 }
