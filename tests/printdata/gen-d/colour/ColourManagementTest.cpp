@@ -756,6 +756,27 @@ TEST_F(CalibrationTest, CorrectionOfAConfigurationAndRatesAsComputedByHand) {
     }
 }
 
+// The authored configuration and rates at the nominal ID 50 of every ink and dot size: every
+// rate is 1.0, so the ink curve equals the reference curve and each level L keeps its own
+// position, level code 256 L; the calibration counts as applied.
+TEST_F(CalibrationTest, AuthoredCalibrationAtTheNominalIdsKeepsEveryLevel) {
+    m_ht = qm15Job(1440, 1440);
+    m_cmm.word[genB::kCmmMediaType] = 107;
+    indexValues(std::vector<uint8_t>(3 * res::kQM15PlaneCodes.size(), res::kQM15NominalId));
+    create();
+    std::vector<int32_t> asked;
+    ASSERT_EQ(pull(qm15Set(false), &asked), 0);
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 207, 503, res::kQM15Config, 903}));
+    EXPECT_EQ(lut()->calib_applied, 1);
+    for (const uint8_t code : res::kQM15PlaneCodes) {
+        const genB::CC2SmbData* r = record(code);
+        ASSERT_NE(r, nullptr) << int(code);
+        for (int32_t L = 0; L < 256; ++L) {
+            ASSERT_EQ(r->level_code[L], 256 * L) << int(code) << " at " << L;
+        }
+    }
+}
+
 // Index data (option 514) are read within their entry: a count byte that claims more values
 // than the entry holds is refused before anything is read; a count of 0 values too. Good data
 // go on to the configuration (991), which is absent here: a calibration step without its
