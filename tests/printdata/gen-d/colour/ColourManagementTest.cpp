@@ -777,6 +777,40 @@ TEST_F(CalibrationTest, AuthoredCalibrationAtTheNominalIdsKeepsEveryLevel) {
     }
 }
 
+// A calibration record (option 560) is merged at the dot-size step when its entry holds it
+// whole (cyan's table raised by half a level: level L at 256 L + 128); a record its entry cuts
+// short, or one without a length, leaves the job uncalibrated; core B reads the record by its
+// own size word.
+TEST_F(CalibrationTest, CalibrationRecordIsReadWithinItsEntry) {
+    std::array<uint16_t, 256> half{};
+    for (int32_t L = 0; L < 256; ++L) {
+        half[size_t(L)] = uint16_t(L * 16 + 8);
+    }
+    const Bytes calib = res::WriteCalibRecord({{1, half}});
+    struct Case {
+        const char* what;
+        int64_t length;
+        bool coreB;
+        int32_t applied;
+    } cases[] = {
+        {"whole", -1, false, 1},
+        {"cut short", int64_t(calib.size()) - 1, false, 0},
+        {"no length", 0, false, 0},
+        {"no length, core B", 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearOptions();
+        addOption(kTagCalibRecord, calib, c.length);
+        create(c.coreB);
+        std::vector<int32_t> asked;
+        ASSERT_EQ(pull(resourcesOf(oneRowText()), &asked), 0);
+        EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500}));
+        EXPECT_EQ(lut()->calib_applied, c.applied);
+        EXPECT_EQ(record(1)->level_code[100], c.applied == 1 ? 100 * 256 + 128 : 100 * 256);
+    }
+}
+
 // Index data (option 514) are read within their entry: a count byte that claims more values
 // than the entry holds is refused before anything is read; a count of 0 values too. Good data
 // go on to the configuration (991), which is absent here: a calibration step without its
@@ -891,6 +925,10 @@ TEST_F(CalibrationTest, MalformedResourcesAreRefusedWithinTheirLength) {
     unendedName[991] = config;
     Resources cutLut = good;
     cutLut[2001].resize(clut + 40);
+    Resources format1 = good;
+    res::Lut1 fixed;
+    fixed.grid = res::NearIdentityGrid(9, 4);
+    format1[2001] = res::WriteLut1(fixed); // the fixed-header format core B also reads
     struct Case {
         const char* what;
         Resources set;
@@ -900,6 +938,7 @@ TEST_F(CalibrationTest, MalformedResourcesAreRefusedWithinTheirLength) {
         {"clut grid of 1 point", lutWith(8, 1), 2},
         {"clut of 17 channels", lutWith(5, 17), 2},
         {"LUT cut inside its nodes", cutLut, 2},
+        {"LUT of the fixed-header format", format1, 2},
         {"weave name without terminator", unendedName, 4},
     };
     for (const Case& c : cases) {
