@@ -3,9 +3,10 @@
 // Whatever they hold, the resource pull must neither crash nor read past a resource, and an
 // engine that completes its pull must translate colours inside its own tables.
 //
-// Input: the first byte picks the job (colour or gray input, output type); then the resources
-// as chunks (FuzzChunks.h), handed out in the order the engine asks for them. Dot-size tables
-// have their own target: here any dot-size table is accepted.
+// Input: the first byte picks the job (colour or gray input, output type) and the rules
+// (FuzzColourJob.h); then the resources as chunks (FuzzChunks.h), handed out in the order the
+// engine asks for them. Dot-size tables have their own target: here any dot-size table is
+// accepted.
 #include "FuzzChunks.h"
 #include "FuzzColourJob.h"
 #include "common/MemoryManager.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HT_INFO ht = hl::fuzz::ColourJobOfPick(pick);
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;
-    int rc = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
+    int rc = OrgCmNewWith(hl::fuzz::ColourRulesOfPick(pick), &cmm, &ht, &next, &cm);
     size_t used = 0;
     while (rc == 0 && next != -1 && used < chunks.size()) {
         const auto chunk = chunks[used++];

@@ -399,7 +399,7 @@ std::vector<Bytes> PullOrder(const Resources& res, uint8_t pick) {
     std::vector<Bytes> order;
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;
-    int rc = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
+    int rc = OrgCmNewWith(hl::fuzz::ColourRulesOfPick(pick), &cmm, &ht, &next, &cm);
     while (rc == 0 && next != -1 && res.count(next) != 0) {
         order.push_back(res.at(next));
         rc = OrgCmSetResource(cm, order.back().data(), order.back().size(), &next);
@@ -424,6 +424,7 @@ void ColourSeeds() {
         {"rgb-lut2", false, false, 5, 1},          {"rgb-lut2-full", true, false, 4, 1},
         {"rgb-lut1", false, true, 5, 3},           {"gray-lut2", false, false, 5, 0},
         {"rgb-lut2-2bit-full", true, false, 3, 9},
+        {"gend-rgb-lut2", false, false, 5, 1 | 0x10},
     };
     for (const Form& f : forms) {
         const std::vector<Bytes> order =

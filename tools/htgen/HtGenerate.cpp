@@ -6,11 +6,13 @@
 //                                      generation-A model (QM01 to QM03)
 //   htgen <Resources folder> <QM01|QM02|QM03> uncompressed
 //                                      a generation-A pack with its halftone set as it stands
+//   htgen <Resources folder> QM15      the colour half of QM15HT's set (both black inks)
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/GenAHalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "htgen/QM13HalftoneSet.h"
+#include "htgen/QM15ColourSet.h"
 
 #include <cstdio>
 #include <string_view>
@@ -37,6 +39,11 @@ int main(int argc, char** argv) {
         }
         if (files.empty()) {
             files = hl::res::GenAPack(model, !uncompressed);
+        }
+        if (files.empty() && model == "QM15") {
+            files = hl::res::QM15ColourFiles(false);
+            auto matte = hl::res::QM15ColourFiles(true);
+            files.insert(files.end(), matte.begin(), matte.end());
         }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);

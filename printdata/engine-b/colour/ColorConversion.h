@@ -174,6 +174,14 @@ struct CmRules {
     // A LUT whose "clut" kind is 0 fails the ink-amount step (kStatusBadResource), with or
     // without an ink-amount option.
     bool duty_refuses_kind_0 = true;
+    // The rebuild grid of n points looks for the grid levels that anchor its spline (the first
+    // above 84 and the first above 209) among its own first n positions; otherwise among the
+    // grid's points. A grid whose only levels above 209 lie past the n-th point is then refused.
+    bool rebuild_anchors_within_new_points = false;
+    // The spline's control points may fall back by a step at the tail (a last level above 209
+    // that stands at the very end of the grid); only a step of zero width is refused. Otherwise
+    // any step that does not rise is refused.
+    bool rebuild_allows_falling_tail = false;
 };
 inline constexpr CmRules kCmRulesB{};
 
@@ -253,6 +261,15 @@ struct CmDotSizeStage {
 };
 // Installs the stage used by every engine created afterwards (null restores the engine's own).
 void CmSetDotSizeStage(const CmDotSizeStage* stage);
+
+// Installs a generation's stage for the life of the scope and puts core B's own back after it.
+class CmDotSizeStageScope {
+public:
+    explicit CmDotSizeStageScope(const CmDotSizeStage& stage) { CmSetDotSizeStage(&stage); }
+    ~CmDotSizeStageScope() { CmSetDotSizeStage(nullptr); }
+    CmDotSizeStageScope(const CmDotSizeStageScope&) = delete;
+    CmDotSizeStageScope& operator=(const CmDotSizeStageScope&) = delete;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Engine (resource pull). Every resource is passed with its length; data that would be read

@@ -307,8 +307,10 @@ int make_grid_value_smartis(CM_STRUCT* cm, int32_t N) {
         return kStatusBadResource;
     }
     const int64_t count = s.points_r;
+    const int64_t searched =
+        cm->rules.rebuild_anchors_within_new_points ? std::min<int64_t>(N, count) : count;
     auto firstAbove = [&](int32_t limit) {
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < searched; ++i) {
             if (s.pos_r[i] > limit) {
                 return i;
             }
@@ -333,7 +335,7 @@ int make_grid_value_smartis(CM_STRUCT* cm, int32_t N) {
     int64_t h[5];
     for (int j = 0; j < 5; ++j) {
         h[j] = x[j + 1] - x[j];
-        if (h[j] <= 0) {
+        if (h[j] == 0 || (h[j] < 0 && !cm->rules.rebuild_allows_falling_tail)) {
             return kStatusBadResource;
         }
     }
@@ -342,6 +344,9 @@ int make_grid_value_smartis(CM_STRUCT* cm, int32_t N) {
         int64_t diag[5] = {}, rhs[5] = {}, mu[5] = {}, z[5] = {}, c[6] = {};
         for (int j = 1; j <= 4; ++j) {
             diag[j] = 2 * (h[j - 1] + h[j]);
+            if (diag[j] == 0) {
+                return kStatusBadResource;
+            }
             rhs[j] = 3 * ((y[j + 1] - y[j]) / h[j] - (y[j] - y[j - 1]) / h[j - 1]);
         }
         mu[1] = h[1] / diag[1];

@@ -6,8 +6,10 @@
 #include "engine-b/halftone/InkId.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace hl::genB {
 
@@ -730,6 +732,49 @@ int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* nex
         return kStatusBadArgument;
     }
     return 0;
+}
+
+int CalibNewWithinLength(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
+                         CALIB_STRUCT** calib) {
+    if (cmm == nullptr) {
+        return CalibNew(cm, cmm, ht, next, calib);
+    }
+    if (const CMM_OPTION_ENTRY* id = getColorControlTag(cmm, kTagDotSizeIndex);
+        id != nullptr && id->data != nullptr) {
+        const ByteView b(static_cast<const uint8_t*>(id->data), id->length);
+        if (!b.has(0, 2) || !b.has(0, size_t(b.u8(1)) + 2)) {
+            if (calib != nullptr) {
+                *calib = nullptr;
+            }
+            if (next != nullptr) {
+                *next = -1;
+            }
+            return kStatusBadArgument;
+        }
+    }
+    // The mounted IDs and their weights are read by their own grammar, which ends within
+    // kBoundedIdBytes: they are handed on as copies of the entry's bytes followed by zeros,
+    // which end no group and no list, so data cut short by the entry do not qualify.
+    constexpr size_t kBoundedIdBytes = 128;
+    const CMM_OPTION_LIST* list = cmm->options;
+    if (list == nullptr || list->entries == nullptr || list->count <= 0) {
+        return CalibNew(cm, cmm, ht, next, calib);
+    }
+    const size_t count = size_t(list->count);
+    std::vector<CMM_OPTION_ENTRY> entries(list->entries, list->entries + count);
+    std::vector<std::array<uint8_t, 2 * kBoundedIdBytes>> copies(count);
+    for (size_t i = 0; i < count; ++i) {
+        CMM_OPTION_ENTRY& e = entries[i];
+        if ((e.tag == kTagInkIds || e.tag == kTagInkIdWeights) && e.data != nullptr) {
+            copies[i].fill(0);
+            std::memcpy(copies[i].data(), e.data, std::min(e.length, kBoundedIdBytes));
+            e.data = copies[i].data();
+        }
+    }
+    CMM_OPTION_LIST bounded_list{list->count, entries.data()};
+    CMM_INFO bounded = *cmm;
+    bounded.options = &bounded_list;
+    return CalibNew(cm, &bounded, ht, next, calib);
 }
 
 int CalibSetResource(CALIB_STRUCT* c, const uint8_t* res, size_t len, int32_t* next) {

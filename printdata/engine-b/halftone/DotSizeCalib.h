@@ -104,6 +104,12 @@ int marge_smbcalib2correct(const SmbIdxModData* mod, SmbTotalInfo* info);
 
 int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
              CALIB_STRUCT** calib);
+// CalibNew for an engine that reads option data within the length their entry carries: the
+// colour-identification data (tag 514) are used only when the entry holds the count its byte 1
+// states (that byte + 2 bytes); otherwise kStatusBadArgument, no object and *next -1. Mounted
+// ink IDs and their weights (tags 512, 513) that the entry cuts short convert nothing.
+int CalibNewWithinLength(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
+                         CALIB_STRUCT** calib);
 int CalibSetResource(CALIB_STRUCT* calib, const uint8_t* res, size_t len, int32_t* next);
 int CalibDelete(CALIB_STRUCT* calib);
 
