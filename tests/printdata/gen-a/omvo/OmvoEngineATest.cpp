@@ -1,6 +1,7 @@
 #include "gen-a/omvo/OmvoEngineA.h"
 
 #include "common/Status.h"
+#include "gen-a/engine/EngineEntry.h"
 #include "foundation/ByteOrder.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
@@ -595,6 +596,31 @@ TEST(OmvoEngineA, ImportRefusesOutputTypesAndMeasuredCorrection) {
     ASSERT_EQ(OmvoInitFromHtData(&ht, &d, zeros), kStatusOk);
     ExpectSameTables(*x.e.ht, *ht);
     OmvoHalftoneDelete(ht);
+}
+
+// The engine selector imports a block into a monochrome-photo engine, whose own export then
+// gives the same block again; its page end, size and delete reach that engine.
+TEST(OmvoEngineA, TheEngineSelectorImportsAndExportsTheBlock) {
+    Exported x;
+    ASSERT_FALSE(x.block.empty());
+    const road::EngineSelector& s = kEngineSelectorA;
+    void* handle = nullptr;
+    ASSERT_EQ(s.init_from_ht_data(&handle, x.block.data(), x.block.size()), kStatusOk);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(static_cast<HtSelector*>(handle)->kind, HtKind::MonoPhoto);
+    uint32_t size = 0;
+    const auto* again = static_cast<const uint8_t*>(s.get_ht_data(handle, &size));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Bytes(again, again + size), x.block);
+    EXPECT_EQ(s.set_rrh_ht_data(handle, 720, 720, 0, 0, kWidth, 1, 0, 1), kStatusOk);
+    EXPECT_GT(s.work_size(handle), int32_t(sizeof(OMVO_HT_STRUCT_tag)));
+    EXPECT_EQ(s.page_end(handle), kStatusOk);
+    EXPECT_EQ(s.destroy(handle), kStatusOk);
+    // A block that does not read leaves no engine.
+    handle = &size;
+    EXPECT_EQ(s.init_from_ht_data(&handle, x.block.data(), x.block.size() - 8),
+              kStatusBadResource);
+    EXPECT_EQ(handle, nullptr);
 }
 
 } // namespace
