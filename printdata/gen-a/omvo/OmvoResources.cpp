@@ -156,6 +156,93 @@ int32_t readDitherOffset(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len)
     return kStatusOk;
 }
 
+// The SMB table of a colour code; -1 for a code without one.
+int32_t get_smb_tbl_index(int32_t code) {
+    static constexpr int32_t kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, 0, 7, 8, 9};
+    return code >= 0 && code < 16 ? kIndex[code] : -1;
+}
+
+// The ink-id correction of the set in use into set 2, which becomes the set in use: for each
+// ink of the configuration, its measured values give new dot values, the new values new total
+// ink weights, and each level takes the old table where the old totals reach the new one.
+int32_t omvo_correct_smb_id(OMVO_HT_STRUCT_tag* ht) {
+    OMVO_SMB_ID_RC_INFO_STRCT_tag& info = ht->smb_id_info;
+    OMVO_INK_CALIB_STRUCT_tag& calib = ht->ink_calib;
+    if (info.id_table_sel < 0 || info.id_table_sel >= 6) {
+        return kStatusBadResource;
+    }
+    OMVO_SMB_STRUCT_tag(*out)[kOmvoSmbLevels] = ht->smb512[2];
+    for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+        std::copy_n(ht->smb_in_use[t], kOmvoSmbLevels, out[t]);
+    }
+    int32_t totals[2][kOmvoSmbLevels];
+    for (int32_t e = 0; e < info.entry_count && e < 32; ++e) {
+        const genB::OMVO_SMB_ID_ENTRY_tag& en = info.entries[e];
+        if (en.code == 255) {
+            continue;
+        }
+        if (en.id_a < 0 || en.id_a >= 32 || en.id_b < 0 || en.id_b >= 32) {
+            return kStatusBadResource;
+        }
+        const int32_t* a = info.id_table[info.id_table_sel][en.id_a];
+        const int32_t* b = info.id_table[info.id_table_sel][en.id_b];
+        int32_t measured[3] = {-1, -1, -1};
+        for (int32_t j = 0; j < 3; ++j) {
+            if (info.chan[j] < 0 || info.chan[j] > 2) {
+                return kStatusBadResource;
+            }
+            measured[info.chan[j]] = (a[j] + b[j]) >> 1;
+        }
+        int32_t rc = genB::omvo_calc_coeff(&calib, measured, en.code);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+        const int32_t t = get_smb_tbl_index(en.code);
+        if (t < 0) {
+            return kStatusBadResource;
+        }
+        OMVO_SMB_STRUCT_tag coeff = {calib.coeff[0], calib.coeff[1], calib.coeff[2]};
+        if (ht->smb_kind == 5 && ht->smb_size_kind[t] == 2) {
+            coeff.m = coeff.s;
+        }
+        if (ht->bit_per_dot == 1) {
+            coeff.b = coeff.s;
+        }
+        const OMVO_SMB_STRUCT_tag* table = ht->smb_in_use[t];
+        rc = genB::omvo_calc_total_ink_weight(ht->dot_weight[t], coeff, table, totals);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+        for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
+            const int32_t target = totals[1][l];
+            int32_t lo = 0, hi = kOmvoSmbLevels - 1;
+            for (int32_t n = 0; n < 9; ++n) {
+                const int32_t mid = (lo + hi) / 2;
+                (target < totals[0][mid] ? hi : lo) = mid;
+            }
+            rc = genB::omvo_calc_new_smb(lo, hi, totals[0], target, table, &out[t][l]);
+            if (rc != kStatusOk) {
+                return rc;
+            }
+        }
+    }
+    ht->smb_in_use = out;
+    return kStatusOk;
+}
+
+int32_t readInkId(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    OMVO_INK_CALIB_STRUCT_tag& calib = ht->ink_calib;
+    // The reader refuses more than 32 ids and offsets that leave the resource.
+    const int32_t rc = genB::omvo_read_new_ink_id_resource(res, len, &calib);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    if (calib.entry_count < ht->plane_num || (ht->bit_per_dot == 2 && calib.chan_count <= 2)) {
+        return kStatusBadResource;
+    }
+    return ht->smb_id_info.new_ink_id == 1 ? omvo_correct_smb_id(ht) : kStatusOk;
+}
+
 int32_t finishPlan(OMVO_HT_STRUCT_tag* ht) {
     const int32_t rc = omvo_set_color_ht_type(ht);
     if (rc != kStatusOk) {
@@ -220,8 +307,13 @@ int32_t omvo_halftone_set_reource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, si
     case 4:
         rc = readDitherOffset(ht, res, len);
         break;
+    case 7:
+        rc = genB::omvo_read_dsdid_config(res, len, &ht->smb_id_info);
+        break;
+    case 8:
+        rc = readInkId(ht, res, len);
+        break;
     default:
-        // The configuration and ink-id steps are not carried: their plan is refused.
         rc = kStatusBadResource;
         break;
     }

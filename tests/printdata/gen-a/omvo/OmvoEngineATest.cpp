@@ -5,6 +5,7 @@
 #include "foundation/ByteOrder.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
+#include "reswriter/OmvoWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -308,6 +309,85 @@ TEST(OmvoEngineA, EndOfPlanSetsAlgorithmsAndFillsTheWholeDirectRow) {
             EXPECT_TRUE(std::all_of(other, other + kOmvoDirectLevels, [](const auto& v) {
                 return v.s == 0 && v.m == 0 && v.b == 0;
             }));
+        }
+    }
+}
+
+// The configuration (991) of two inks and a new ink-id resource of `ids` ids, each of three
+// lines through (0, 0) and (255, 255).
+std::map<int32_t, Bytes> CalibrationResources(int32_t ids) {
+    std::map<int32_t, Bytes> r = Resources(701);
+    r[991] = res::WriteConfigV1({res::ConfigSizes(2, 1, 3), {1, {2, 0, 1}}, {2, {0, 1, 2}},
+                                 res::ConfigInks(9, "", 1, {{1, 0}, {4, 1}}),
+                                 res::ConfigModes({{"M0", 1}, {"M1", 0}}), res::ConfigEnd()});
+    constexpr uint16_t kCodes[10] = {0, 1, 2, 3, 4, 5, 7, 11, 14, 15};
+    std::vector<res::RateEntry> entries;
+    for (int32_t i = 0; i < ids; ++i) {
+        res::RateEntry e;
+        e.code = i < 10 ? kCodes[i] : uint16_t(16 + i);
+        e.lines.assign(3, {0, 0, 255, 255});
+        entries.push_back(e);
+    }
+    r[30] = res::WriteOmvoNewInkId(1, entries);
+    return r;
+}
+
+TEST(OmvoEngineA, InkIdResourcesAreCheckedAgainstThePlanes) {
+    struct Case {
+        int32_t ids;
+        int32_t rc;
+    };
+    // 33 ids exceed the 32 records; 7 do not reach the 8 planes.
+    const Case cases[] = {{8, kStatusOk}, {33, kStatusBadResource}, {7, kStatusBadResource}};
+    for (const Case& c : cases) {
+        auto lut = Lut(8);
+        lut->ink_calib_rc = 30;
+        lut->ink_calib.output_type = 9;
+        std::strcpy(lut->ink_calib.micro, "M0");
+        lut->ink_calib.raw_count = 2 * 1 * 3; // the configuration's patches, all 0
+        Engine e(Info(720, 720, 2), std::move(lut));
+        ASSERT_EQ(e.rc, kStatusOk);
+        EXPECT_EQ(e.Run(CalibrationResources(c.ids)), c.rc) << c.ids;
+        EXPECT_EQ(e.ht->rc_step, c.rc == kStatusOk ? 4 : 3) << c.ids;
+        if (c.rc == kStatusOk) {
+            // No measured values: the tables stay as read.
+            EXPECT_EQ(e.ht->smb_in_use, e.ht->smb512[0]);
+            EXPECT_EQ(e.ht->ink_calib.entry_count, 8);
+        }
+    }
+}
+
+// Measured patches of 128 leave every total ink weight as it was ((128 + 128) / 256 = 1); patches
+// of 0 halve the totals of the two configured inks (codes 1 and 4: slots 1 and 4) and leave the
+// other slots alone.
+TEST(OmvoEngineA, MeasuredInkIdsReweighTheConfiguredInks) {
+    for (const int32_t value : {128, 0}) {
+        auto lut = Lut(8);
+        lut->ink_calib_rc = 30;
+        lut->ink_calib.output_type = 9;
+        std::strcpy(lut->ink_calib.micro, "M1"); // the configuration's table 0
+        lut->ink_calib.raw_count = 6;
+        std::fill_n(lut->ink_calib.raw_ids, 6, value);
+        lut->ink_calib.new_ink_id = 1;
+        Engine e(Info(720, 720, 2), std::move(lut));
+        ASSERT_EQ(e.rc, kStatusOk);
+        ASSERT_EQ(e.Run(CalibrationResources(8)), kStatusOk) << value;
+        ASSERT_EQ(e.ht->smb_in_use, e.ht->smb512[2]);
+        const auto total = [&](int32_t set, int32_t t, int32_t l) {
+            const OMVO_SMB_STRUCT_tag v = e.ht->smb512[set][t][l];
+            const OMVO_SMB_STRUCT_tag w = e.ht->dot_weight[t];
+            return v.s * w.s + v.m * w.m + v.b * w.b;
+        };
+        for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+            const bool configured = t == 1 || t == 4;
+            for (int32_t l : {100, 300, 511}) {
+                if (value == 128 || !configured) {
+                    EXPECT_EQ(total(2, t, l), total(0, t, l)) << value << " " << t << " " << l;
+                } else {
+                    EXPECT_NEAR(total(2, t, l), total(0, t, l) / 2, total(0, t, l) / 16)
+                        << t << " " << l;
+                }
+            }
         }
     }
 }
