@@ -36,7 +36,45 @@ struct OMVO_LUT_STRUCT_tag {
     uint16_t tone_lut[256 * kOmvoMaxPlanes]; // level-major, ink_num columns a level
     uint16_t level_table[kOmvoMaxPlanes][256]; // x 16 into the level remap input
     OMVO_SMB_ID_RC_INFO_STRCT_tag ink_calib; // the configuration's selectors
+    // What the LUT resource gives besides: the ink-duty words (word 13 scales the ink limit),
+    // the tone block's levels, gamma and ink-limit entry, its level positions (-999 unused) and
+    // ink codes (255 unused).
+    int32_t ink_duty[26];
+    int32_t level_num;
+    int32_t target_gamma;
+    int32_t tone_byte11;
+    int32_t ink_limit_index;
+    int32_t ink_limit; // the entry's value
+    int32_t color_count;
+    int32_t level_pos[256];
+    int32_t ink_codes[kOmvoMaxPlanes];
 };
+
+// --- Colour management parts -------------------------------------------------------------------
+
+// The tone LUT resource ("5000" or "5100" at byte 16, a directory of tagged blocks): the
+// "inkd" and "omvo" blocks into `lut`; other blocks are skipped. kStatusBadResource for another
+// version, a block outside the resource or without its tag, or values out of range.
+int32_t omvo_cm_set_lut(const uint8_t* res, size_t len, OMVO_LUT_STRUCT_tag* lut);
+
+// The ink-calibration set-up from the option list: the duty factor (option 768, 1,024 without
+// it, 128 .. 8,192 else kStatusBadArgument), the job's calibration record (option 560: one
+// 256-entry row per ink of the output type into `ink_table`, calibration kind 2; a code without
+// a row kStatusBadArgument, rows or pairs outside the record kStatusBadResource) and the
+// colour-identification values (option 514: calibration kind 1 when any is not 0).
+struct OmvoCmCalib {
+    int32_t duty;
+    int32_t calib_kind;
+    uint16_t ink_table[kOmvoMaxPlanes][256];
+};
+int32_t omvo_ic_new(const genB::CMM_OPTION_LIST* options, int32_t o_type, OmvoCmCalib* calib,
+                    OMVO_SMB_ID_RC_INFO_STRCT_tag* info);
+
+// The ink limit: while the level whose inks sum highest exceeds ink-duty word 13 / 255 x
+// `ink_limit`, the light and dark inks of codes 1, 4 (2, 5) and 3 are scaled down over every
+// level the tone block has, until a pass changes nothing. An ink whose amount at that level is
+// 0 takes no share. kStatusBadResource when it has not settled after `passes` passes.
+int32_t omvo_limit_ink_duty(OMVO_LUT_STRUCT_tag* lut, int32_t passes = 4096);
 
 // The band kernels by bits per dot (1, 2), dot mode (0 .. 3) and plane count (8, 10); a null
 // entry answers kStatusBadArgument.
