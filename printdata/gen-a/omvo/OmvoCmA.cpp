@@ -1,11 +1,10 @@
 // Parts of generation A's monochrome-photo colour management: the tone LUT resource, the
 // ink-calibration set-up from the option list and the ink limit.
-#include "gen-a/omvo/OmvoEngineA.h"
-
 #include "common/ByteView.h"
 #include "common/Status.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSizeCalib.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,7 +28,7 @@ constexpr size_t kOmvoKind = 4, kOmvoInks = 5, kOmvoCount = 6, kOmvoLevels = 7, 
 constexpr size_t kInkdCount = 5, kInkdItems = 6;
 
 // The ink-duty word each item id of a version-5100 "inkd" block fills.
-constexpr int32_t kItemWord[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22,
+constexpr int32_t kItemWord[24] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 22,
                                    24, 14, 15, 25, 16, 19, 17, 18, 13, 20, 23, 21};
 
 // The calibration record (option 560).

@@ -26,16 +26,16 @@ inline constexpr int32_t OMVO_V_SIZE_MAX = genB::OMVO_V_SIZE_MAX;
 // names, the tone LUT (256 levels of `ink_num` inks, ink columns in the order of `ink_codes`),
 // the per-ink level tables and the ink-calibration selectors.
 struct OMVO_LUT_STRUCT_tag {
-    int32_t smb_rc;        // the first resource of the plan (dot sizes)
-    int32_t dither_rc;     // -1: the dot mode's default
+    int32_t smb_rc;           // the first resource of the plan (dot sizes)
+    int32_t dither_rc;        // -1: the dot mode's default
     int32_t dither_offset_rc; // -1: none
-    int32_t tone_kind;     // 2: the dot-size tables are remapped by the level tables
-    int32_t ink_calib_rc;  // the new ink-id resource, 0 or below: none
-    int32_t ink_num;       // 8 or 10
-    int32_t curve_word0;   // the first word of the curve block
-    uint16_t tone_lut[256 * kOmvoMaxPlanes]; // level-major, ink_num columns a level
+    int32_t tone_kind;        // 2: the dot-size tables are remapped by the level tables
+    int32_t ink_calib_rc;     // the new ink-id resource, 0 or below: none
+    int32_t ink_num;          // 8 or 10
+    int32_t curve_word0;      // the first word of the curve block
+    uint16_t tone_lut[256 * kOmvoMaxPlanes];   // level-major, ink_num columns a level
     uint16_t level_table[kOmvoMaxPlanes][256]; // x 16 into the level remap input
-    OMVO_SMB_ID_RC_INFO_STRCT_tag ink_calib; // the configuration's selectors
+    OMVO_SMB_ID_RC_INFO_STRCT_tag ink_calib;   // the configuration's selectors
     // What the LUT resource gives besides: the ink-duty words (word 13 scales the ink limit),
     // the tone block's levels, gamma and ink-limit entry, its level positions (-999 unused) and
     // ink codes (255 unused).
@@ -80,8 +80,8 @@ int32_t omvo_limit_ink_duty(OMVO_LUT_STRUCT_tag* lut, int32_t passes = 4096);
 // entry answers kStatusBadArgument.
 using OmvoKernelA = int32_t (*)(OMVO_HT_STRUCT_tag* ht);
 struct OmvoKernelsA {
-    OmvoKernelA one_bit[2][2];  // [dot mode 1x1, 2x1][8, 10 planes]
-    OmvoKernelA two_bit[4][2];  // [dot mode][8, 10 planes]
+    OmvoKernelA one_bit[2][2]; // [dot mode 1x1, 2x1][8, 10 planes]
+    OmvoKernelA two_bit[4][2]; // [dot mode][8, 10 planes]
 };
 // Installs the kernels (null: none).
 void OmvoSetKernelsA(const OmvoKernelsA* kernels);
@@ -147,11 +147,11 @@ inline int32_t omvo_align2_size(int32_t n) {
 // One slot's dot-size table of a block (pointers into the block).
 struct SlutSml {
     int32_t count;
-    int32_t dot_num;  // sizes 1 .. 3
-    int32_t sub_kind; // 2: one-bit tables with two sizes
-    const uint8_t* table; // L levels of dot_num u16 rates
+    int32_t dot_num;        // sizes 1 .. 3
+    int32_t sub_kind;       // 2: one-bit tables with two sizes
+    const uint8_t* table;   // L levels of dot_num u16 rates
     const uint8_t* weights; // dot_num u16 drop sizes x 10
-    int32_t levels;   // 256 or 512
+    int32_t levels;         // 256 or 512
     int32_t conv_count;
     int32_t conv_bits;
     const uint8_t* conv; // conv_count u16
@@ -195,8 +195,8 @@ int32_t OmvoInitFromHtData(OMVO_HT_STRUCT_tag** engine, const SlutData* data,
 int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* data,
                                   const uint8_t* measured);
 // The band buffers for `h_size_max`, then omvo_set_data_from_other_param.
-int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
-                         int32_t h_conversion, int32_t v_conversion, int32_t h_size_max,
-                         int32_t ht_type, int32_t input_type);
+int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t h_conversion,
+                         int32_t v_conversion, int32_t h_size_max, int32_t ht_type,
+                         int32_t input_type);
 
 } // namespace hl::genA

@@ -1,11 +1,10 @@
 // The handle operations of generation A's monochrome-photo engine: creation with its resource
 // plan, the band entry with its checks and per-band table rebuild, page end, lock and release,
 // the work memory and the small utilities.
-#include "gen-a/omvo/OmvoEngineA.h"
-
 #include "common/MemoryManager.h"
 #include "common/Status.h"
 #include "engine-b/halftone/DotSizeCalib.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 
 #include <algorithm>
 #include <cstring>
@@ -288,10 +287,11 @@ int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*rese
         return kStatusBadResource;
     }
     const OMVO_HT_INFO_STRUCT_tag info = {
-        ht->word[genB::kHtHRes],      ht->word[genB::kHtVRes],      ht->word[genB::kHtMethod],
-        ht->word[genB::kHtBitsPerDot], ht->word[genB::kHtInputType], ht->word[genB::kHtOutputType],
-        ht->word[genB::kHtMaxWidth],  ht->word[genB::kHtToolParam], ht->word[genB::kHtExpansion],
-        0};
+        ht->word[genB::kHtHRes],      ht->word[genB::kHtVRes],
+        ht->word[genB::kHtMethod],    ht->word[genB::kHtBitsPerDot],
+        ht->word[genB::kHtInputType], ht->word[genB::kHtOutputType],
+        ht->word[genB::kHtMaxWidth],  ht->word[genB::kHtToolParam],
+        ht->word[genB::kHtExpansion], 0};
     if (info.input_kind == 0 || (info.output_type != 9 && info.output_type != 16) ||
         (info.bit_per_dot != 1 && info.bit_per_dot != 2)) {
         return kStatusBadArgument;
@@ -331,12 +331,14 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
               hConversionFits(ht->expand_mask, run_x, start_bit, bits) &&
               (ht->out_flag == 0 || ht->out_flag == 1) && run_x <= uint32_t(ht->max_width) &&
               run_pixels <= uint32_t(ht->max_width) - run_x && (bits == 1 || bits == 2) &&
-              (in_lines == 1 || in_lines == 2) && start_bit >= 0 && start_bit < 8 / std::max(bits, 1);
+              (in_lines == 1 || in_lines == 2) && start_bit >= 0 &&
+              start_bit < 8 / std::max(bits, 1);
     if (ok) {
         const int32_t max_mode = bits == 1 ? 1 : 3;
         const int32_t max_algo = bits == 1 ? 2 : 1;
-        ok = ht->dot_mode <= max_mode &&
-             std::all_of(ht->algo, ht->algo + n, [&](int32_t a) { return a >= 0 && a <= max_algo; });
+        ok = ht->dot_mode <= max_mode && std::all_of(ht->algo, ht->algo + n, [&](int32_t a) {
+                 return a >= 0 && a <= max_algo;
+             });
     }
     ok = ok && src != nullptr && dst != nullptr && src[0] != nullptr && dst[0] != nullptr &&
          (in_lines == 1 || src[1] != nullptr) &&
@@ -383,8 +385,8 @@ int32_t omvo_rebuild_smb(OMVO_HT_STRUCT_tag* ht) {
             const size_t at = size_t(l) * size_t(n) + size_t(k);
             const int32_t e = ht->lut_1d[0][at];
             const int32_t hi = e >> 8;
-            ht->lut_1d[1][at] =
-                uint16_t(hi == 255 ? r[255] : r[hi] + trunc_div((r[hi + 1] - r[hi]) * (e & 255), 256));
+            ht->lut_1d[1][at] = uint16_t(
+                hi == 255 ? r[255] : r[hi] + trunc_div((r[hi + 1] - r[hi]) * (e & 255), 256));
         }
     }
     for (int32_t l = 0; l < 256; ++l) {

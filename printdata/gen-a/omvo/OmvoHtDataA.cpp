@@ -3,13 +3,12 @@
 // record heads, the walk and the grid, mask and offset records are the layout of
 // engine-b/halftone/HtDataLayout.h; the dot-size records are this generation's second form,
 // with drop sizes and optional patch-selection, rate and index-conversion blocks.
-#include "gen-a/omvo/OmvoEngineA.h"
-
 #include "common/MemoryManager.h"
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/halftone/HtDataLayout.h"
 #include "foundation/ByteOrder.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 
 #include <algorithm>
 #include <cstring>
@@ -123,7 +122,8 @@ void omvo_get_slut_data_size(uint32_t* total, OMVO_HT_ITF_DATA_STRUCT* itf,
         sum += kHeadBytes + itf->dot_body[i];
     }
     sum += kHeadBytes + align4_size(uint32_t(kGridLevels) + kGridPoints);
-    itf->mask_body = align4_size(uint32_t(kMaskValues) + 2 * uint32_t(ht->dm.width * ht->dm.height));
+    itf->mask_body =
+        align4_size(uint32_t(kMaskValues) + 2 * uint32_t(ht->dm.width * ht->dm.height));
     sum += kHeadBytes + itf->mask_body;
     sum += n * (kHeadBytes + uint32_t(kStartBytes));
     sum += kHeadBytes; // the end record
@@ -213,7 +213,8 @@ void omvo_set_itf_res_format(uint8_t* out, const OMVO_HT_ITF_DATA_STRUCT* itf,
     genB::write_itf_header(p, kKindEnd, 0);
 }
 
-// --- Reader ----------------------------------------------------------------------------------------
+// --- Reader
+// ----------------------------------------------------------------------------------------
 
 // The slot of a plane-numbered record k (the record's kind minus its base).
 int32_t slotOfRecord(uint32_t k) {
@@ -527,9 +528,9 @@ int32_t OmvoInitFromHtData(OMVO_HT_STRUCT_tag** engine, const SlutData* data,
     return kStatusOk;
 }
 
-int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
-                         int32_t h_conversion, int32_t v_conversion, int32_t h_size_max,
-                         int32_t ht_type, int32_t input_type) {
+int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t h_conversion,
+                         int32_t v_conversion, int32_t h_size_max, int32_t ht_type,
+                         int32_t input_type) {
     if (ht == nullptr) {
         return kStatusBadArgument;
     }
@@ -537,8 +538,8 @@ int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
     if (rc != kStatusOk) {
         return rc;
     }
-    return omvo_set_data_from_other_param(ht, h_res, v_res, h_conversion, v_conversion,
-                                          h_size_max, ht_type, input_type);
+    return omvo_set_data_from_other_param(ht, h_res, v_res, h_conversion, v_conversion, h_size_max,
+                                          ht_type, input_type);
 }
 
 } // namespace hl::genA

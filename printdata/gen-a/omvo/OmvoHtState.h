@@ -189,7 +189,7 @@ struct OMVO_HT_STRUCT_tag {
     // remapped by the level tables.
     int32_t smb_kind;
     int32_t tone_kind;
-    int32_t smb_size_kind[kOmvoMaxPlanes]; // 1, 2 or 3 sizes, by slot
+    int32_t smb_size_kind[kOmvoMaxPlanes];          // 1, 2 or 3 sizes, by slot
     OMVO_SMB_STRUCT_tag dot_weight[kOmvoMaxPlanes]; // drop-size weights, by slot
     // The 512-level tables by slot: set 0 as read, 1 remapped, 2 corrected by the ink ids.
     OMVO_SMB_STRUCT_tag smb512[3][kOmvoMaxPlanes][kOmvoSmbLevels];

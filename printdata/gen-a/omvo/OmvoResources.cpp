@@ -2,16 +2,15 @@
 // matrix and offsets, and at the end the plane algorithms and the 65,535-level tables the
 // kernels index. The readers are those of the colour engine of this generation (dither matrix
 // and offsets) and of generation B's monochrome-photo engine (dot-size version 3).
-#include "gen-a/omvo/OmvoEngineA.h"
-
 #include "common/ByteView.h"
 #include "common/MpsRandom.h"
 #include "common/Status.h"
+#include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/halftone/DotSizeLayout.h"
 #include "engine-b/halftone/HtDataLayout.h"
 #include "foundation/ByteOrder.h"
-#include "engine-b/halftone/ColorHalftone.h"
 #include "gen-a/halftone/DitherMask.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,7 +76,8 @@ int32_t readDotSizeV3(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
 
 int32_t readDotSize(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
-    const int32_t version = b.has(genB::smb::kVersion, 4) ? int32_t(b.le32(genB::smb::kVersion)) : 0;
+    const int32_t version =
+        b.has(genB::smb::kVersion, 4) ? int32_t(b.le32(genB::smb::kVersion)) : 0;
     if (version != 3) {
         return kStatusBadResource;
     }
@@ -281,7 +281,8 @@ void omvo_expand_direct_tables(OMVO_HT_STRUCT_tag* ht, bool multi_size) {
         genB::omvo_expand_smb_tbl(v, out);
         std::fill(out + kOmvoLastExpanded + 1, out + kOmvoDirectLevels, v[kOmvoSmbLevels - 1]);
         const int32_t sizes = ht->smb_size_kind[t];
-        if (ht->bit_per_dot == 2 || (ht->bit_per_dot == 1 && (multi_size ? sizes > 1 : sizes == 2))) {
+        if (ht->bit_per_dot == 2 ||
+            (ht->bit_per_dot == 1 && (multi_size ? sizes > 1 : sizes == 2))) {
             for (int32_t i = 0; i < kOmvoDirectLevels; ++i) {
                 const OMVO_SMB_STRUCT_tag e = out[i];
                 out[i] = {e.s + e.m + e.b, e.m + e.b, e.b};

@@ -1,9 +1,8 @@
-#include "gen-a/omvo/OmvoEngineA.h"
-
 #include "common/Status.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSizeCalib.h"
 #include "foundation/ByteOrder.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -69,11 +68,11 @@ TEST(OmvoCmA, TheLutResourceIsReadByVersionAndBlock) {
         {"version 5000", LutResource("5000", {{"omvo", OmvoBody(8)}}), kStatusOk},
         {"version 5100", LutResource("5100", {{"inkd", inkd5100}, {"omvo", OmvoBody(10)}}),
          kStatusOk},
-        {"an item id of 24", LutResource("5100", {{"inkd", {0, 1, 24, 1, 0}}}),
-         kStatusBadResource},
+        {"an item id of 24", LutResource("5100", {{"inkd", {0, 1, 24, 1, 0}}}), kStatusBadResource},
         {"eleven inks", LutResource("5000", {{"omvo", OmvoBody(11)}}), kStatusBadResource},
         {"gamma 0", LutResource("5000", {{"omvo", OmvoBody(8, 0)}}), kStatusBadResource},
-        {"a cut block", [] {
+        {"a cut block",
+         [] {
              Bytes r = LutResource("5000", {{"omvo", OmvoBody(8)}});
              r.resize(r.size() - 1);
              return r;

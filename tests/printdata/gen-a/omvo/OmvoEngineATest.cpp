@@ -1,8 +1,7 @@
-#include "gen-a/omvo/OmvoEngineA.h"
-
 #include "common/Status.h"
-#include "gen-a/engine/EngineEntry.h"
 #include "foundation/ByteOrder.h"
+#include "gen-a/engine/EngineEntry.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/HalftoneWriter.h"
 #include "reswriter/OmvoWriter.h"
@@ -114,8 +113,8 @@ struct Engine {
             if (it == res.end()) {
                 return -next;
             }
-            const int32_t step = omvo_halftone_set_reource(ht, it->second.data(), it->second.size(),
-                                                           &next);
+            const int32_t step =
+                omvo_halftone_set_reource(ht, it->second.data(), it->second.size(), &next);
             if (step != kStatusOk) {
                 return step;
             }
@@ -156,8 +155,8 @@ TEST(OmvoEngineA, DotModeAndPlanFollowTheResolutionsAndTheRecord) {
         int32_t h, v;
         int32_t mode, dither;
     };
-    const Case cases[] = {{720, 720, 0, 701}, {720, 360, 1, 702}, {1440, 360, 2, 703},
-                          {360, 720, 3, 704}};
+    const Case cases[] = {
+        {720, 720, 0, 701}, {720, 360, 1, 702}, {1440, 360, 2, 703}, {360, 720, 3, 704}};
     for (const Case& c : cases) {
         Engine e(Info(c.h, c.v, 2), Lut(8, kOffsetRc));
         ASSERT_EQ(e.rc, kStatusOk);
@@ -196,16 +195,36 @@ TEST(OmvoEngineA, DotSizeVersion3ScalesAndValidatesItsAmounts) {
     };
     const Case cases[] = {
         // (255 x 4080 + 127) / 255 = 4080, (128 x 4080 + 127) / 255 = 2048.
-        {"scale flag 1", res::FlatTable({255, 128, 0}, {1, 2, 3}, 512), 8, 0, 1, kStatusOk,
+        {"scale flag 1",
+         res::FlatTable({255, 128, 0}, {1, 2, 3}, 512),
+         8,
+         0,
+         1,
+         kStatusOk,
          {4080, 2048, 0}},
         // Flag 0 with shift 0: v << 4.
-        {"scale flag 0", res::FlatTable({100, 7, 1}, {1, 2, 3}, 512), 8, 0, 0, kStatusOk,
+        {"scale flag 0",
+         res::FlatTable({100, 7, 1}, {1, 2, 3}, 512),
+         8,
+         0,
+         0,
+         kStatusOk,
          {1600, 112, 16}},
-        {"256 levels", res::FlatTable({255, 128, 0}, {1, 2, 3}, 256), 8, 0, 1,
-         kStatusBadResource, {}},
+        {"256 levels",
+         res::FlatTable({255, 128, 0}, {1, 2, 3}, 256),
+         8,
+         0,
+         1,
+         kStatusBadResource,
+         {}},
         // 65,535 << 4 lies far beyond the full scale of 4080.
-        {"amounts above 4080", res::FlatTable({65535, 0, 0}, {1, 2, 3}, 512), 16, 0, 0,
-         kStatusBadResource, {}},
+        {"amounts above 4080",
+         res::FlatTable({65535, 0, 0}, {1, 2, 3}, 512),
+         16,
+         0,
+         0,
+         kStatusBadResource,
+         {}},
     };
     for (const Case& c : cases) {
         Engine e(Info(720, 720, 2), Lut(8));
@@ -246,8 +265,10 @@ TEST(OmvoEngineA, DitherMatrixStoresItsGuardCellsAndRefusesUnusableSizes) {
         int32_t w, h;
         int32_t rc;
     };
-    const Case cases[] = {{4, 4, kStatusOk}, {0, 4, kStatusBadResource},
-                          {4, 1, kStatusBadResource}, {3, 4, kStatusBadResource}};
+    const Case cases[] = {{4, 4, kStatusOk},
+                          {0, 4, kStatusBadResource},
+                          {4, 1, kStatusBadResource},
+                          {3, 4, kStatusBadResource}};
     for (const Case& c : cases) {
         Engine e(Info(720, 720, 2), Lut(8));
         ASSERT_EQ(e.rc, kStatusOk);
@@ -317,9 +338,12 @@ TEST(OmvoEngineA, EndOfPlanSetsAlgorithmsAndFillsTheWholeDirectRow) {
 // lines through (0, 0) and (255, 255).
 std::map<int32_t, Bytes> CalibrationResources(int32_t ids) {
     std::map<int32_t, Bytes> r = Resources(701);
-    r[991] = res::WriteConfigV1({res::ConfigSizes(2, 1, 3), {1, {2, 0, 1}}, {2, {0, 1, 2}},
+    r[991] = res::WriteConfigV1({res::ConfigSizes(2, 1, 3),
+                                 {1, {2, 0, 1}},
+                                 {2, {0, 1, 2}},
                                  res::ConfigInks(9, "", 1, {{1, 0}, {4, 1}}),
-                                 res::ConfigModes({{"M0", 1}, {"M1", 0}}), res::ConfigEnd()});
+                                 res::ConfigModes({{"M0", 1}, {"M1", 0}}),
+                                 res::ConfigEnd()});
     constexpr uint16_t kCodes[10] = {0, 1, 2, 3, 4, 5, 7, 11, 14, 15};
     std::vector<res::RateEntry> entries;
     for (int32_t i = 0; i < ids; ++i) {
@@ -446,8 +470,8 @@ TEST(OmvoEngineA, BandChecksRefuseBeforeTheTablesAreRebuilt) {
         ASSERT_EQ(e.Run(Resources(701)), kStatusOk);
         e.ht->expand_mask = c.h_conversion;
         g_kernel_calls = 0;
-        EXPECT_EQ(OmvoHalftone(e.ht, src, dst, 4, c.start_bit, c.run_pixels, c.run_x, c.in_lines,
-                               0, 0, nullptr),
+        EXPECT_EQ(OmvoHalftone(e.ht, src, dst, 4, c.start_bit, c.run_pixels, c.run_x, c.in_lines, 0,
+                               0, nullptr),
                   c.rc)
             << c.what;
         EXPECT_EQ(g_kernel_calls, c.rc == kStatusOk ? 1 : 0) << c.what;
@@ -698,8 +722,7 @@ TEST(OmvoEngineA, TheEngineSelectorImportsAndExportsTheBlock) {
     EXPECT_EQ(s.destroy(handle), kStatusOk);
     // A block that does not read leaves no engine.
     handle = &size;
-    EXPECT_EQ(s.init_from_ht_data(&handle, x.block.data(), x.block.size() - 8),
-              kStatusBadResource);
+    EXPECT_EQ(s.init_from_ht_data(&handle, x.block.data(), x.block.size() - 8), kStatusBadResource);
     EXPECT_EQ(handle, nullptr);
 }
 
