@@ -4,6 +4,7 @@
 // names. All fields are little-endian.
 #pragma once
 
+#include "common/Status.h"
 #include "foundation/ByteOrder.h"
 
 #include <cstddef>
@@ -106,10 +107,10 @@ inline constexpr int32_t kFullScale = 4080;
 
 // Walks the records of a block from its start to the end record: `visit(kind, data, bytes)` for
 // each, which answers 0 to go on or a status that ends the walk with it. kStatusBadResource
-// (768) for a record that runs past the block or a block without an end record.
+// for a record that runs past the block or a block without an end record.
 template <typename Visit>
 int32_t walk_itf_records(const uint8_t* block, size_t len, Visit&& visit) {
-    constexpr int32_t kBadBlock = 768;
+    constexpr int32_t kBadBlock = pd::kStatusBadResource;
     size_t pos = 0;
     while (len - pos >= kHeadBytes) {
         const uint8_t* head = block + pos;
