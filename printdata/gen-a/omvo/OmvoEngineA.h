@@ -122,6 +122,11 @@ int32_t omvo_buffer_allocate_memory(OMVO_HT_STRUCT_tag* ht, int32_t width);
 void omvo_set_color_adapted_thresh(int32_t dot_mode, int32_t bits, int32_t* thresh);
 void omvo_init_border_info_struct(OMVO_HT_STRUCT_tag* ht);
 void omvo_init_v_border_info_struct(OMVO_V_BORDER_INFO_STRUCT_tag* v);
+// A 512-level table through a 256-entry 16-bit level conversion (odd levels the mean of two
+// entries; the table at conversion / 128 with the fraction in 1/128; above 65,279 level 510;
+// level 511 copies level 510).
+void omvo_remap_smb_tbl(const OMVO_SMB_STRUCT_tag* in, const int32_t* conv,
+                        OMVO_SMB_STRUCT_tag* out);
 // Plane algorithms at the end of the plan and at every page set-up.
 int32_t omvo_set_color_ht_type(OMVO_HT_STRUCT_tag* ht);
 // The 65,535-level tables of every slot from the set in use (row 1), the entries past the

@@ -340,6 +340,8 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
                  return a >= 0 && a <= max_algo;
              });
     }
+    // The kernels need the mask and the band buffers of a completed set-up.
+    ok = ok && ht->dither_mask != nullptr && ht->ebuf != nullptr && ht->ink_buf.flags != nullptr;
     ok = ok && src != nullptr && dst != nullptr && src[0] != nullptr && dst[0] != nullptr &&
          (in_lines == 1 || src[1] != nullptr) &&
          ((in_lines == 1 && ht->out_flag == 0) || dst[1] != nullptr) &&

@@ -310,23 +310,6 @@ void readTable(const SlutSml& r, OMVO_SMB_STRUCT_tag* out) {
     }
 }
 
-// The table resampled through a 256-entry 16-bit index conversion.
-void remapTable(const OMVO_SMB_STRUCT_tag* in, const uint8_t* conv, OMVO_SMB_STRUCT_tag* out) {
-    for (int32_t k = 0; k < kOmvoSmbLevels - 1; ++k) {
-        const int32_t a = LoadLE16(conv + 2 * size_t(k / 2));
-        const int32_t r =
-            k % 2 == 0 ? a : (a + LoadLE16(conv + 2 * size_t(std::min(k / 2 + 1, 255)))) / 2;
-        if (r > 65279) {
-            out[k] = in[kOmvoSmbLevels - 2];
-            continue;
-        }
-        const int32_t i = r / 128, f = r % 128;
-        const auto mix = [f](int32_t lo, int32_t hi) { return lo + (hi - lo) * f / 128; };
-        out[k] = {mix(in[i].s, in[i + 1].s), mix(in[i].m, in[i + 1].m), mix(in[i].b, in[i + 1].b)};
-    }
-    out[kOmvoSmbLevels - 1] = out[kOmvoSmbLevels - 2];
-}
-
 bool allZero(const uint8_t* measured) {
     const int32_t count = measured[1] - 1;
     for (int32_t i = 0; i < count; ++i) {
@@ -405,7 +388,9 @@ const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size) {
     if (size != nullptr) {
         *size = 0;
     }
+    // Tables corrected by measured ink ids would travel without their patches and rates.
     if (ht == nullptr || size == nullptr || ht->lut_1d[0] == nullptr ||
+        ht->smb_in_use == ht->smb512[2] ||
         omvo_get_ht_data_check_parameter(ht, ht->output_type) != kStatusOk ||
         ht->work[OMVO_WORK_ITF_DATA].handle != nullptr ||
         omvo_allocate_ht_itf_data_struct(ht) != kStatusOk) {
@@ -469,10 +454,10 @@ int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* d,
                                              : OMVO_SMB_STRUCT_tag{weight(0), weight(1), weight(2)};
         ht->smb_size_kind[t] = r.dot_num;
         if (conv) {
-            remapTable(ht->smb512[0][t], r.conv, ht->smb512[1][t]);
             for (int32_t j = 0; j < smb2::kConvEntries; ++j) {
                 ht->remap_in[t][j] = LoadLE16(r.conv + 2 * size_t(j));
             }
+            omvo_remap_smb_tbl(ht->smb512[0][t], ht->remap_in[t], ht->smb512[1][t]);
         }
     }
     ht->tone_kind = conv ? 2 : 0;

@@ -74,6 +74,26 @@ int32_t readDotSizeV3(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     return kStatusOk;
 }
 
+} // namespace
+
+void omvo_remap_smb_tbl(const OMVO_SMB_STRUCT_tag* in, const int32_t* conv,
+                        OMVO_SMB_STRUCT_tag* out) {
+    for (int32_t k = 0; k < kOmvoSmbLevels - 1; ++k) {
+        const int32_t a = conv[k / 2];
+        const int32_t r = k % 2 == 0 ? a : (a + conv[k / 2 + 1]) / 2;
+        if (r > 65279) {
+            out[k] = in[kOmvoSmbLevels - 2];
+            continue;
+        }
+        const int32_t i = r / 128, f = r % 128;
+        const auto mix = [f](int32_t lo, int32_t hi) { return lo + (hi - lo) * f / 128; };
+        out[k] = {mix(in[i].s, in[i + 1].s), mix(in[i].m, in[i + 1].m), mix(in[i].b, in[i + 1].b)};
+    }
+    out[kOmvoSmbLevels - 1] = out[kOmvoSmbLevels - 2];
+}
+
+namespace {
+
 int32_t readDotSize(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
     const int32_t version =
@@ -86,6 +106,13 @@ int32_t readDotSize(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
         return rc;
     }
     ht->smb_in_use = ht->smb512[0];
+    // Tone kind 2: every table through its level table.
+    if (ht->tone_kind == 2) {
+        for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+            omvo_remap_smb_tbl(ht->smb512[0][t], ht->remap_in[t], ht->smb512[1][t]);
+        }
+        ht->smb_in_use = ht->smb512[1];
+    }
     return kStatusOk;
 }
 

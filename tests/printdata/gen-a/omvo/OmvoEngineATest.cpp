@@ -397,6 +397,10 @@ TEST(OmvoEngineA, MeasuredInkIdsReweighTheConfiguredInks) {
         ASSERT_EQ(e.rc, kStatusOk);
         ASSERT_EQ(e.Run(CalibrationResources(8)), kStatusOk) << value;
         ASSERT_EQ(e.ht->smb_in_use, e.ht->smb512[2]);
+        // The block has no form for the correction: no export.
+        uint32_t size = 7;
+        EXPECT_EQ(OmvoGetHtData(e.ht, &size), nullptr);
+        EXPECT_EQ(size, 0u);
         const auto total = [&](int32_t set, int32_t t, int32_t l) {
             const OMVO_SMB_STRUCT_tag v = e.ht->smb512[set][t][l];
             const OMVO_SMB_STRUCT_tag w = e.ht->dot_weight[t];
@@ -479,6 +483,12 @@ TEST(OmvoEngineA, BandChecksRefuseBeforeTheTablesAreRebuilt) {
         const bool rebuilt = e.ht->smb256[1][1][255].b != 0 || e.ht->one_bit_thresh[1][0][255] != 0;
         EXPECT_EQ(rebuilt, c.rc == kStatusOk) << c.what;
     }
+    // An engine whose plan has not run has no mask and no band buffers for the kernels.
+    Engine bare(Info(720, 720, 2), Lut(8));
+    ASSERT_EQ(bare.rc, kStatusOk);
+    g_kernel_calls = 0;
+    EXPECT_EQ(OmvoHalftone(bare.ht, src, dst, 4, 0, 8, 0, 1, 0, 0, nullptr), kStatusBadArgument);
+    EXPECT_EQ(g_kernel_calls, 0);
 }
 
 TEST(OmvoEngineA, DotMode1x2TakesOnlyHalftoneType3) {
@@ -629,6 +639,35 @@ TEST(OmvoEngineA, AnExportReadBackRebuildsTheEngineTables) {
         EXPECT_EQ(ht->algo[0], 1);
         EXPECT_EQ(OmvoHalftoneDelete(ht), kStatusOk);
     }
+}
+
+// Tone kind 2 takes the tables through the level tables (x 16: conversion entry j = 16 j), and
+// the conversions travel in the block.
+TEST(OmvoEngineA, ToneKind2RemapsTheTablesAndTheBlockCarriesTheConversion) {
+    auto lut = Lut(8);
+    lut->tone_kind = 2;
+    Engine e(Info(720, 720, 2), std::move(lut));
+    ASSERT_EQ(e.rc, kStatusOk);
+    ASSERT_EQ(e.Run(Resources(701)), kStatusOk);
+    ASSERT_EQ(e.ht->smb_in_use, e.ht->smb512[1]);
+    // Level 510: 16 x 255 = 4080 = 31 x 128 + 112: small 112 + (128 - 112) x 112 / 128 = 126.
+    // Level 64: 16 x 32 = 512 = 4 x 128: level 4 exactly (small 16).
+    for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+        EXPECT_EQ(e.ht->smb512[1][t][510].s, 126) << t;
+        EXPECT_EQ(e.ht->smb512[1][t][511].s, 126) << t;
+        EXPECT_EQ(e.ht->smb512[1][t][64].s, 16) << t;
+        EXPECT_EQ(e.ht->smb512[1][t][64].b, 0) << t;
+    }
+    uint32_t size = 0;
+    const auto* p = static_cast<const uint8_t*>(OmvoGetHtData(e.ht, &size));
+    ASSERT_NE(p, nullptr);
+    SlutData d{};
+    ASSERT_EQ(ReadE3Slut(&d, p, size), kStatusOk);
+    EXPECT_EQ(d.sml[0].conv_count, 256);
+    OMVO_HT_STRUCT_tag* ht = nullptr;
+    ASSERT_EQ(OmvoInitFromHtData(&ht, &d, nullptr), kStatusOk);
+    ExpectSameTables(*e.ht, *ht);
+    OmvoHalftoneDelete(ht);
 }
 
 TEST(OmvoEngineA, BlockRecordsReadTheSameInAnyOrder) {
