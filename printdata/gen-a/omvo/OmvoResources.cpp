@@ -37,6 +37,33 @@ bool amountsInRange(const OMVO_SMB_STRUCT_tag* t, int32_t n) {
     });
 }
 
+// The sizes of every table by the output depth: one bit keeps the big dot in all three sizes
+// and weights (one size), two bits three sizes.
+int32_t setSizeKinds(OMVO_HT_STRUCT_tag* ht) {
+    if (ht->bit_per_dot != 1 && ht->bit_per_dot != 2) {
+        return kStatusBadArgument;
+    }
+    const bool one_bit = ht->bit_per_dot == 1;
+    for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+        if (one_bit) {
+            const OMVO_SMB_STRUCT_tag w = ht->dot_weight[t];
+            ht->dot_weight[t] = {w.b, w.b, w.b};
+            for (OMVO_SMB_STRUCT_tag& e : ht->smb512[0][t]) {
+                e = {e.b, e.b, e.b};
+            }
+        }
+        ht->smb_size_kind[t] = one_bit ? 1 : 3;
+    }
+    ht->smb_kind = 0;
+    return kStatusOk;
+}
+
+// The SMB table of a colour code; -1 for a code without one.
+int32_t get_smb_tbl_index(int32_t code) {
+    static constexpr int32_t kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, 0, 7, 8, 9};
+    return code >= 0 && code < 16 ? kIndex[code] : -1;
+}
+
 // Version 3: one table for every slot.
 int32_t readDotSizeV3(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
@@ -54,24 +81,11 @@ int32_t readDotSizeV3(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     if (!amountsInRange(read[0], kOmvoSmbLevels)) {
         return kStatusBadResource;
     }
-    if (ht->bit_per_dot != 1 && ht->bit_per_dot != 2) {
-        return kStatusBadArgument;
-    }
-    const bool one_bit = ht->bit_per_dot == 1;
     for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
-        OMVO_SMB_STRUCT_tag* table = ht->smb512[0][t];
-        std::copy_n(read[0], kOmvoSmbLevels, table);
+        std::copy_n(read[0], kOmvoSmbLevels, ht->smb512[0][t]);
         ht->dot_weight[t] = w;
-        if (one_bit) {
-            ht->dot_weight[t] = {w.b, w.b, w.b};
-            for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
-                table[l] = {table[l].b, table[l].b, table[l].b};
-            }
-        }
-        ht->smb_size_kind[t] = one_bit ? 1 : 3;
     }
-    ht->smb_kind = 0;
-    return kStatusOk;
+    return setSizeKinds(ht);
 }
 
 } // namespace
@@ -94,14 +108,84 @@ void omvo_remap_smb_tbl(const OMVO_SMB_STRUCT_tag* in, const int32_t* conv,
 
 namespace {
 
+// Version 4: a table block per colour of the output type.
+int32_t readDotSizeV4(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    namespace smb = genB::smb;
+    constexpr int32_t kRequired[8] = {0, 1, 2, 3, 4, 5, 7, 11};
+    const ByteView b(res, len);
+    if (!b.has(0, smb::kV4Colours)) {
+        return kStatusBadResource;
+    }
+    const int32_t levels = b.le16s(smb::kRows), bits = b.le16s(smb::kBits);
+    const int32_t shift = b.le16s(smb::kShift), flag = b.le16s(smb::kForm);
+    const int32_t count = b.le16s(smb::kV4ColourNum);
+    if (levels != kOmvoSmbLevels || (bits != 8 && bits != 16) || count < 0 || count > 16 ||
+        !b.has(smb::kV4Colours, smb::kV4ColourBytes * size_t(count))) {
+        return kStatusBadResource;
+    }
+    if (ht->output_type != 9 && ht->output_type != 16) {
+        return kStatusBadResource;
+    }
+    const size_t bytes = size_t(bits) / 8;
+    const size_t plane = kOmvoSmbLevels * bytes;
+    // The block of each required colour (its first entry), checked before any is read.
+    size_t blocks[8] = {};
+    for (int32_t i = 0; i < 8; ++i) {
+        bool found = false;
+        for (int32_t k = 0; k < count && !found; ++k) {
+            const size_t entry = smb::kV4Colours + smb::kV4ColourBytes * size_t(k);
+            if (b.u8(entry) == kRequired[i]) {
+                found = true;
+                blocks[i] = b.le32(entry + smb::kV4ColourBlock);
+            }
+        }
+        const size_t at = blocks[i];
+        if (!found || !b.has(at, smb::kV4BlockBytes + 3 * plane) ||
+            b.le32(at + smb::kV4BlockSizeNum) != 3 || b.u8(at + smb::kV4BlockPresent + 1) == 0 ||
+            b.u8(at + smb::kV4BlockPresent + 2) == 0 ||
+            (b.u8(at + smb::kV4BlockPresent) == 0 && kRequired[i] != 0)) {
+            return kStatusBadResource;
+        }
+    }
+    for (int32_t i = 0; i < 8; ++i) {
+        const int32_t t = get_smb_tbl_index(kRequired[i]);
+        const size_t at = blocks[i];
+        OMVO_SMB_STRUCT_tag* table = ht->smb512[0][t];
+        std::fill_n(table, kOmvoSmbLevels, OMVO_SMB_STRUCT_tag{});
+        for (int32_t p = 0; p < 3; ++p) {
+            if (b.u8(at + smb::kV4BlockPresent + size_t(p)) == 0) {
+                continue;
+            }
+            const size_t from = at + smb::kV4BlockBytes + size_t(p) * plane;
+            for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
+                const size_t v = from + size_t(l) * bytes;
+                const int32_t value = bytes == 1 ? b.u8(v) : b.le16s(v);
+                (p == 0 ? table[l].s : p == 1 ? table[l].m : table[l].b) = value;
+            }
+        }
+        const int32_t rc = genB::omvo_scale_smb_tbl(table, shift, flag);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+        if (!amountsInRange(table, kOmvoSmbLevels)) {
+            return kStatusBadResource;
+        }
+        const auto weight = [&](size_t k) {
+            return b.le16s(at + smb::kV4BlockDotSizes + smb::kV4BlockDotSizeStride * k) / 10;
+        };
+        ht->dot_weight[t] = {weight(0), weight(1), weight(2)};
+    }
+    return setSizeKinds(ht);
+}
+
 int32_t readDotSize(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
     const int32_t version =
         b.has(genB::smb::kVersion, 4) ? int32_t(b.le32(genB::smb::kVersion)) : 0;
-    if (version != 3) {
+    if (version != 3 && version != 4) {
         return kStatusBadResource;
     }
-    const int32_t rc = readDotSizeV3(ht, res, len);
+    const int32_t rc = version == 3 ? readDotSizeV3(ht, res, len) : readDotSizeV4(ht, res, len);
     if (rc != kStatusOk) {
         return rc;
     }
@@ -181,12 +265,6 @@ int32_t readDitherOffset(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len)
         ht->dm.shift[planeOfRecord(k)] = {hv.h, hv.v};
     }
     return kStatusOk;
-}
-
-// The SMB table of a colour code; -1 for a code without one.
-int32_t get_smb_tbl_index(int32_t code) {
-    static constexpr int32_t kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, 0, 7, 8, 9};
-    return code >= 0 && code < 16 ? kIndex[code] : -1;
 }
 
 // The ink-id correction of the set in use into set 2, which becomes the set in use: for each

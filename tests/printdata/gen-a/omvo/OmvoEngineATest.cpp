@@ -7,6 +7,7 @@
 #include "reswriter/OmvoWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -243,6 +244,70 @@ TEST(OmvoEngineA, DotSizeVersion3ScalesAndValidatesItsAmounts) {
             EXPECT_EQ(v.b, c.level0.b) << c.what << " slot " << t;
             EXPECT_EQ(e.ht->smb_size_kind[t], 3);
         }
+    }
+}
+
+// Version 4: block 0 (rates 10, 20, 30, drop sizes 50, 60, 70) and block 1 (rates 1, 2, 3, drop
+// sizes 100, 110, 120); codes 1 and 4 name block 1, the other required codes block 0.
+res::SmbV4 SmbV4(std::vector<std::pair<uint8_t, int32_t>> colours,
+                 std::array<uint8_t, 3> present0 = {1, 1, 1}, int32_t rows = 512) {
+    res::SmbV4 v;
+    v.bits = 8;
+    v.rows = rows;
+    v.colours = std::move(colours);
+    v.tables = {res::FlatTable({10, 20, 30}, {50, 60, 70}, rows),
+                res::FlatTable({1, 2, 3}, {100, 110, 120}, rows)};
+    v.tables[0].present = present0;
+    v.tables[1].present = {1, 1, 1};
+    return v;
+}
+
+TEST(OmvoEngineA, DotSizeVersion4ReadsTheOutputTypesColours) {
+    const std::vector<std::pair<uint8_t, int32_t>> all = {{0, 0}, {1, 1}, {2, 0}, {3, 0},
+                                                          {4, 1}, {5, 0}, {7, 0}, {11, 0}};
+    std::vector<std::pair<uint8_t, int32_t>> no11 = all;
+    no11.pop_back();
+    std::vector<std::pair<uint8_t, int32_t>> zero_alone = all; // code 0 on a block without small
+    zero_alone[0].second = 2;
+    struct Case {
+        const char* what;
+        res::SmbV4 v;
+        int32_t rc;
+    };
+    res::SmbV4 no_small_for_3 = SmbV4(all, {0, 1, 1});
+    res::SmbV4 zero_without_small = SmbV4(zero_alone);
+    zero_without_small.tables.push_back(res::FlatTable({10, 20, 30}, {50, 60, 70}, 512));
+    zero_without_small.tables[2].present = {0, 1, 1};
+    const Case cases[] = {
+        {"every colour", SmbV4(all), kStatusOk},
+        {"no code 11", SmbV4(no11), kStatusBadResource},
+        {"code 3 without its small dots", no_small_for_3, kStatusBadResource},
+        {"code 0 without its small dots", zero_without_small, kStatusOk},
+        {"256 levels", SmbV4(all, {1, 1, 1}, 256), kStatusBadResource},
+    };
+    for (const Case& c : cases) {
+        Engine e(Info(720, 720, 2, 16), Lut(10));
+        ASSERT_EQ(e.rc, kStatusOk);
+        const Bytes r = res::WriteSmbV4(c.v);
+        int32_t next = -2;
+        EXPECT_EQ(omvo_halftone_set_reource(e.ht, r.data(), r.size(), &next), c.rc) << c.what;
+        if (c.rc != kStatusOk) {
+            continue;
+        }
+        // Flag 0, shift 0: v << 4; weights / 10.
+        const OMVO_SMB_STRUCT_tag one = e.ht->smb512[0][1][200], four = e.ht->smb512[0][4][7];
+        EXPECT_EQ(one.s, 16);
+        EXPECT_EQ(one.m, 32);
+        EXPECT_EQ(one.b, 48);
+        EXPECT_EQ(four.b, 48);
+        EXPECT_EQ(e.ht->dot_weight[1].b, 12);
+        const OMVO_SMB_STRUCT_tag zero = e.ht->smb512[0][0][511];
+        EXPECT_EQ(zero.s, c.v.tables.size() == 3 ? 0 : 160) << c.what;
+        EXPECT_EQ(zero.m, 320);
+        EXPECT_EQ(e.ht->dot_weight[0].s, 5);
+        EXPECT_EQ(e.ht->smb512[0][7][3].b, 480); // code 11
+        EXPECT_EQ(e.ht->smb512[0][8][3].b, 0);   // no code 14 is read
+        EXPECT_EQ(e.ht->smb_size_kind[8], 3);
     }
 }
 
