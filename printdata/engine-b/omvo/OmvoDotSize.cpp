@@ -212,6 +212,13 @@ void readV4Entry(const ByteView& b, size_t off, int32_t bits, OMVO_SMB_STRUCT_ta
 
 } // namespace
 
+int32_t omvo_scale_smb_tbl(OMVO_SMB_STRUCT_tag* table, int32_t shift, int32_t scale_flag) {
+    SmbHeader h;
+    h.value_bits = shift;
+    h.scale = scale_flag;
+    return scaleTable(table, h);
+}
+
 int32_t omvo_color_slot(int32_t code) {
     static constexpr int32_t kSlot[12] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7};
     return code >= 0 && code < 12 ? kSlot[code] : -1;

@@ -501,6 +501,10 @@ int32_t omvo_set_smb_slot_from_sml(OMVO_HT_STRUCT_tag* ht, int32_t slot, const S
                                    int32_t samples);
 int32_t omvo_optimize_smb_tbl(OMVO_HT_STRUCT_tag* ht);
 void omvo_mk_smb_1bit_tbl(OMVO_HT_STRUCT_tag* ht);
+// The scaling of a dot-size resource's 512 stored values to the full scale of 4080: with a
+// scale flag (v x 4080 + D / 2) / D, D = (256 << shift) - 1; without, v << (4 - shift).
+// kStatusBadResource for a shift the form cannot take.
+int32_t omvo_scale_smb_tbl(OMVO_SMB_STRUCT_tag* table, int32_t shift, int32_t scale_flag);
 // Colour slot of an ink code (0 to 7), -1 for a code without one.
 int32_t omvo_color_slot(int32_t code);
 
