@@ -33,6 +33,7 @@ struct Band {
     int32_t first_dot;
     uint32_t dots, x, lines;
     int32_t inks; // 0 RGB, else 8 or 10 ink-direct values a pixel
+    uint32_t line_y = 0;
 };
 
 // The output every plane should hold after a band in which every plane is dithered, worked out
@@ -41,8 +42,14 @@ struct Band {
 // at i + 2, i + 3, the index wrapping over the mask), each pixel's code the largest whose
 // threshold of the normal row the mask value is below; the positions in front of the band keep
 // what the output held; the rest of the last byte is empty.
+// `row(column, start)`: the table row of a page column (`start`: of the band's start cell);
+// without one, the normal row throughout.
+using RowOf = int32_t (*)(int32_t column, bool start);
+int32_t normalRow(int32_t, bool) {
+    return 1;
+}
 std::vector<uint8_t> oracle(const OmvoKernelRecordA& rec, const std::vector<uint8_t>& before,
-                            const Band& b, int32_t planes, int32_t line) {
+                            const Band& b, int32_t planes, int32_t line, RowOf row_of = normalRow) {
     const OMVO_HT_STRUCT_tag& h = *rec.ht;
     std::vector<uint8_t> want = before;
     const int32_t a = b.first_dot, n = int32_t(b.dots);
@@ -50,7 +57,7 @@ std::vector<uint8_t> oracle(const OmvoKernelRecordA& rec, const std::vector<uint
     const int32_t wrap = 16 * 16 - 1;
     const int32_t in_line = b.lines == 2 ? line : 0;
     for (int32_t p = 0; p < 8; ++p) {
-        const int32_t off = genB::omvo_get_offset(int32_t(b.x), 0, 16, 16, h.dm.shift[p]);
+        const int32_t off = genB::omvo_get_offset(int32_t(b.x), int32_t(b.line_y), 16, 16, h.dm.shift[p]);
         const int32_t slot = kOmvoPlaneSlot[p];
         uint8_t* row = want.data() + size_t(p) * rec.stride;
         for (int32_t q = a; q < 4 * bytes; ++q) {
@@ -59,14 +66,15 @@ std::vector<uint8_t> oracle(const OmvoKernelRecordA& rec, const std::vector<uint
                 const int32_t c = (q - (a & ~1)) / 2, right = (q - (a & ~1)) % 2;
                 const int32_t m = rec.mask[size_t((off + 4 * c + 2 * right + line) & wrap)];
                 const int32_t px = std::clamp(q - a, 0, n - 1);
+                const int32_t row = row_of(int32_t(b.x) + q - a, a % 2 == 1 && q <= a);
                 OMVO_SMB_STRUCT_tag e{};
                 if (b.inks == 0) {
-                    e = h.smb256[slot][1][gray(rec.in[size_t(in_line)].data() + 3 * (b.x + px))];
+                    e = h.smb256[slot][row][gray(rec.in[size_t(in_line)].data() + 3 * (b.x + px))];
                 } else {
                     const uint8_t* v = rec.in[size_t(in_line)].data() +
                                        2 * (size_t(b.inks) * size_t(px) + size_t(kValueOfPlane[p]));
                     const int32_t level = std::min(v[0] | v[1] << 8, 65534);
-                    e = h.smb65535[slot][1][level];
+                    e = h.smb65535[slot][row][level];
                 }
                 code = m < e.b ? 3 : m < e.m ? 2 : m < e.s ? 1 : 0;
             }
@@ -118,6 +126,92 @@ TEST(OmvoKernelsA, TwoBitModulesMatchThePerPixelOracle) {
     }
 }
 
+// With border and transition areas on the line and the line in a vertical transition, the
+// leading border, the leading transition and the trailing border read row 0, the body and the
+// trailing transition the line's row, each as the table holds it (no blend); the start cell
+// reads the line's row even in the border. A normal line reads row 1 in the body.
+TEST(OmvoKernelsA, RowsByAreaWithoutBlend) {
+    struct Case {
+        int32_t line_y, first_dot;
+        uint32_t dots, x;
+        RowOf row;
+    };
+    // Areas of the 64-column line: border 0-7, transition 8-15, body 16-47, transition 48-55,
+    // border 56-63.
+    const RowOf transition_line = [](int32_t col, bool start) {
+        return start ? 2 : col < 16 || col >= 56 ? 0 : 2;
+    };
+    const RowOf normal_line = [](int32_t col, bool start) {
+        return start ? 1 : col < 16 || col >= 56 ? 0 : 1;
+    };
+    const Case kCases[] = {{5, 0, 64, 0, transition_line}, {5, 1, 61, 3, transition_line},
+                           {5, 3, 20, 41, transition_line}, {20, 0, 64, 0, normal_line},
+                           {20, 1, 45, 15, normal_line}};
+    for (const Module& mod : kTwoBit) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << mod.name << " line " << c.line_y << " first dot "
+                                            << c.first_dot << " x " << c.x);
+            OmvoKernelRecordA rec(64);
+            rec.rgbInput(64);
+            OMVO_HT_STRUCT_tag& h = *rec.ht;
+            for (OMVO_RECTANGLE_STRUCT_tag& r : h.border) {
+                r.v[2] = r.v[3] = 8;
+            }
+            // Lines 0-9 are a transition, from 10 on normal lines.
+            h.v_border.c[2] = h.v_border.v[2] = 10;
+            h.v_border.c[3] = h.v_border.v[3] = 1000;
+            const std::vector<uint8_t> before[2] = {rec.out[0], rec.out[1]};
+            const Band b{c.first_dot, c.dots, c.x, 2, 0, uint32_t(c.line_y)};
+            ASSERT_EQ(rec.band(mod.kernel, b.first_dot, b.dots, b.x, 2, b.line_y), 0);
+            for (int32_t l = 0; l < 2; ++l) {
+                EXPECT_EQ(rec.out[size_t(l)], oracle(rec, before[l], b, mod.planes, l, c.row))
+                    << "line " << l;
+            }
+        }
+    }
+}
+
+// The ink-direct input stage: each plane's cells from the value of the pixels that feeds it,
+// two pixels a cell at magnification 0, else one pixel over (m + 1) / 2 cells; planes 8 and 9
+// only from ten values; the edge flags all set.
+TEST(OmvoKernelsA, InkDirectCells) {
+    for (const int32_t inks : {8, 10}) {
+        for (const int32_t m : {0, 1, 3, 7, 15}) {
+            SCOPED_TRACE(testing::Message() << inks << " inks, mask " << m);
+            OmvoKernelRecordA rec(64);
+            rec.directInput(64, inks);
+            OMVO_HT_STRUCT_tag& h = *rec.ht;
+            h.expand_mask = m;
+            const uint8_t* rows[4] = {rec.in[0].data(), rec.in[1].data(), rec.in[0].data(),
+                                      rec.in[1].data()};
+            h.in_rows = rows;
+            h.px_offset = 0;
+            h.px_count = 48;
+            ASSERT_EQ(omvo_input_ink_direct(&h), 0);
+            const auto value = [&](int32_t l, uint32_t px, int32_t v) {
+                const uint8_t* at = rec.in[size_t(l)].data() + 2 * (size_t(inks) * px + size_t(v));
+                return uint32_t(at[0] | at[1] << 8);
+            };
+            for (int32_t p = 0; p < 10; ++p) {
+                for (uint32_t k = 0; k < 24; ++k) {
+                    const uint32_t left = m == 0 ? 2 * k : k / uint32_t((m + 1) / 2);
+                    const uint32_t right = m == 0 ? left + 1 : left;
+                    for (int32_t l = 0; l < 2; ++l) {
+                        const uint32_t want =
+                            p >= inks ? 0
+                                      : value(l, left, kValueOfPlane[p]) << 16 |
+                                            value(l, right, kValueOfPlane[p]);
+                        EXPECT_EQ(h.ink_buf.plane[p][2 * k + uint32_t(l)], want)
+                            << "plane " << p << " cell " << k << " line " << l;
+                    }
+                }
+            }
+            EXPECT_TRUE(std::all_of(rec.flags.begin(), rec.flags.end(),
+                                    [](uint8_t f) { return f == 0xFF; }));
+        }
+    }
+}
+
 // At first dot 1 and 3 the band's first dot is the right column of a cell screened by the
 // dither before the planes' methods run, also on planes that are diffused; the positions in
 // front of it keep the output's codes, and at first dot 2 no cell is screened in front.
@@ -146,6 +240,39 @@ TEST(OmvoKernelsA, BandStartCellIsDitheredOnEveryPlane) {
                         << "plane " << p;
                 }
             }
+        }
+    }
+}
+
+// Every diffused plane draws one word of the object's generator a band, a band without dots
+// too; dithered planes draw none.
+TEST(OmvoKernelsA, DiffusedPlanesDrawOneWordEach) {
+    struct Case {
+        uint8_t diffused; // bit p: plane p diffused
+        uint32_t dots;
+    };
+    for (const Module& mod : kTwoBit) {
+        for (const Case c : {Case{0x00, 40}, Case{0x70, 40}, Case{0x70, 0}, Case{0xFF, 24},
+                             Case{0x81, 2}}) {
+            SCOPED_TRACE(testing::Message() << mod.name << " planes " << int(c.diffused)
+                                            << " dots " << c.dots);
+            OmvoKernelRecordA rec(64);
+            rec.rgbInput(64);
+            int32_t draws = 0;
+            for (int32_t p = 0; p < 8; ++p) {
+                if ((c.diffused >> p & 1) != 0) {
+                    rec.ht->algo[p] = OMVO_HT_ALGO_ED;
+                    ++draws;
+                }
+            }
+            OMVO_MPS_RAND_STRUCT_tag want = rec.ht->rand;
+            for (int32_t k = 0; k < draws; ++k) {
+                pd::get_mps_rand_int32(&want);
+            }
+            ASSERT_EQ(rec.band(mod.kernel, 0, c.dots, 0, 2), 0);
+            const OMVO_MPS_RAND_STRUCT_tag& got = rec.ht->rand;
+            EXPECT_TRUE(got.s0 == want.s0 && got.s1 == want.s1 && got.s2 == want.s2 &&
+                        got.s3 == want.s3);
         }
     }
 }
