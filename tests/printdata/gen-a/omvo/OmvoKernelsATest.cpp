@@ -171,6 +171,56 @@ TEST(OmvoKernelsA, RowsByAreaWithoutBlend) {
     }
 }
 
+// The plane walk in the unblended form writes the same bytes cell by cell as through its blocks
+// of eight cells (which the modules take where the processor has them), in every area.
+TEST(OmvoKernelsA, DitherBlocksEqualCellByCell) {
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "ink-direct" : "gray");
+        OmvoKernelRecordA rec(200);
+        OMVO_HT_STRUCT_tag& h = *rec.ht;
+        for (OMVO_RECTANGLE_STRUCT_tag& r : h.border) {
+            r.v[2] = r.v[3] = 24;
+        }
+        genB::omvo_set_h_area(&h);
+        h.px_offset = 0;
+        h.px_count = 198;
+        h.out_shift = 2;
+        OMVO_AREA_STRUCT_tag areas[5];
+        ASSERT_EQ(genB::omvo_set_real_ht_area(&h, 0, areas), 0);
+        std::vector<uint32_t> cells(2 * 100);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            cells[i] = uint32_t(i * 0x9E3779B9u);
+        }
+        std::vector<uint8_t> rows[2][2];
+        for (int32_t k = 0; k < 2; ++k) {
+            for (auto& r : rows[k]) {
+                r.assign(64, 0x33);
+            }
+            static constexpr genB::OmvoDotMasks<2> kMasks{};
+            const genB::OmvoPlaneOut out{{rows[k][0].data(), rows[k][1].data()}, kMasks.s};
+            const int32_t index = 4 * 37 - 4;
+            if (direct) {
+                k == 0 ? genB::omvo_ordered_dither<2, true, false>(&h, areas, 0x40, 0x80,
+                                                                   h.smb65535[2], 2, index,
+                                                                   cells.data(), out, 2)
+                       : genB::omvo_ordered_dither<2, true, true>(&h, areas, 0x40, 0x80,
+                                                                  h.smb65535[2], 2, index,
+                                                                  cells.data(), out, 2);
+            } else {
+                k == 0 ? genB::omvo_ordered_dither<2, false, false>(&h, areas, 0x40, 0x80,
+                                                                    h.smb256[2], 2, index,
+                                                                    cells.data(), out, 2)
+                       : genB::omvo_ordered_dither<2, false, true>(&h, areas, 0x40, 0x80,
+                                                                   h.smb256[2], 2, index,
+                                                                   cells.data(), out, 2);
+            }
+        }
+        EXPECT_EQ(rows[0][0], rows[1][0]);
+        EXPECT_EQ(rows[0][1], rows[1][1]);
+        EXPECT_NE(rows[0][0], std::vector<uint8_t>(64, 0x33));
+    }
+}
+
 // The ink-direct input stage: each plane's cells from the value of the pixels that feeds it,
 // two pixels a cell at magnification 0, else one pixel over (m + 1) / 2 cells; planes 8 and 9
 // only from ten values; the edge flags all set.
