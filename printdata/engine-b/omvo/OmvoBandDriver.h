@@ -67,10 +67,9 @@ struct OmvoDotMasks {
 // out_shift - 1 (left column) and out_shift (right column); the caller then keeps the
 // positions before the band as the output holds them. `offset`: the eight planes' mask indices.
 template <int Bits, typename Ht>
-void omvo_ht_dither_with_edge(const Ht* ht, const int32_t* offset,
-                              const OmvoDotMasks<Bits>& masks, int32_t pos,
-                              const OMVO_SMB_STRUCT_tag (*smb)[2][2], const int32_t (*one)[2][2],
-                              OMVO_RE_STRUCT0_tag* words) {
+void omvo_ht_dither_with_edge(const Ht* ht, const int32_t* offset, const OmvoDotMasks<Bits>& masks,
+                              int32_t pos, const OMVO_SMB_STRUCT_tag (*smb)[2][2],
+                              const int32_t (*one)[2][2], OMVO_RE_STRUCT0_tag* words) {
     const int16_t* d = ht->dither_mask;
     for (int32_t p = 0; p < 8; ++p) {
         const int32_t c = kOmvoPlaneColour[p];
@@ -142,15 +141,6 @@ constexpr const auto& omvoPlaneOrder() {
         return Gen::kPlaneOrder;
     } else {
         return kOmvoPlaneOrder;
-    }
-}
-
-// Planes 0 to Planes - 1 each at their mask index for column x, line y, less 4 (the plane walks
-// add 4 before every cell).
-template <int32_t Planes, typename Property>
-void omvo_plane_offsets(const Property& property, int32_t x, int32_t y, int32_t* offset) {
-    for (int32_t p = 0; p < Planes; ++p) {
-        offset[p] = omvo_get_offset(x, y, property.width, property.height, property.shift[p]) - 4;
     }
 }
 
@@ -240,8 +230,8 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
         if constexpr (Bits == 2) {
             OMVO_SMB_STRUCT_tag thr[9][2][2] = {};
             if constexpr (kForm.blend) {
-                omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel,
-                                  rgbTables<2>(ht), thr);
+                omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<2>(ht),
+                                  thr);
             } else {
                 // Every plane's set of the band's line, whatever area the pixel lies in.
                 for (int32_t c = 0; c < 8; ++c) {
@@ -302,8 +292,8 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
                     ht, areas, w0, w1, ht->smb65535[c], table_sel, fp.bit, index, input, out,
                     ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
             } else {
-                omvo_ordered_dither<Bits, true, true>(ht, areas, w0, w1, ht->smb65535[c],
-                                                      table_sel, index, input, out, fp.bit);
+                omvo_ordered_dither<Bits, true, true>(ht, areas, w0, w1, ht->smb65535[c], table_sel,
+                                                      index, input, out, fp.bit);
             }
         } else {
             const uint32_t* input = ht->ink_buf.plane[0];

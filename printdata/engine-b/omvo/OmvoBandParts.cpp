@@ -95,10 +95,7 @@ int32_t omvo_get_offset(int32_t x, int32_t y, int32_t width, int32_t height,
 OMVO_DITHER_MASK_OFFSEST_STRUCT_tag
 omvo_init_dither_mask_offset(OMVO_DITHER_MASK_PROPERTY_STRUCT_tag property, int32_t x, int32_t y) {
     OMVO_DITHER_MASK_OFFSEST_STRUCT_tag out{};
-    for (int32_t p = 0; p < 8; ++p) {
-        out.offset[p] =
-            omvo_get_offset(x, y, property.width, property.height, property.shift[p]) - 4;
-    }
+    omvo_plane_offsets<8>(property, x, y, out.offset);
     return out;
 }
 

@@ -31,6 +31,14 @@ int32_t omvo_get_offset(int32_t x, int32_t y, int32_t width, int32_t height,
 // before every cell).
 OMVO_DITHER_MASK_OFFSEST_STRUCT_tag
 omvo_init_dither_mask_offset(OMVO_DITHER_MASK_PROPERTY_STRUCT_tag property, int32_t x, int32_t y);
+// Planes 0 to Planes - 1 each at their mask index for column x, line y, less 4 (the plane walks
+// add 4 before every cell); `property` any mask property with `width`, `height` and `shift`.
+template <int32_t Planes, typename Property>
+void omvo_plane_offsets(const Property& property, int32_t x, int32_t y, int32_t* offset) {
+    for (int32_t p = 0; p < Planes; ++p) {
+        offset[p] = omvo_get_offset(x, y, property.width, property.height, property.shift[p]) - 4;
+    }
+}
 // Row `mode` of the input-step table (9 words, -1 ends the row); a mode outside 0..15 gives a
 // row of -1.
 void omvo_get_input_step(int32_t mode, int32_t* out);

@@ -8,11 +8,11 @@ namespace hl::genA {
 
 namespace {
 
+using genB::OMVO_D_MODE1x1;
+using genB::OMVO_D_MODE2x1;
 using pd::kStatusBadArgument;
 using pd::kStatusBadResource;
 using pd::kStatusOk;
-using genB::OMVO_D_MODE1x1;
-using genB::OMVO_D_MODE2x1;
 
 // Ink planes of each value of an ink-direct pixel.
 constexpr int32_t kPlaneOfValue[kOmvoMaxPlanes] = {0, 4, 1, 5, 2, 3, 6, 7, 8, 9};
@@ -31,7 +31,7 @@ int32_t notBuilt(OMVO_HT_STRUCT_tag* /*ht*/) {
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht) {
     const int32_t inks = ht->input_kind == genB::OMVO_INPUT_DIRECT       ? 8
                          : ht->input_kind == genB::OMVO_INPUT_DIRECT + 1 ? 10
-                                                                          : 0;
+                                                                         : 0;
     int32_t step[9];
     genB::omvo_get_input_step(ht->expand_mask, step);
     if (ht->px_offset != 0 || ht->px_count % 2 != 0 || inks == 0 || step[0] < 0) {

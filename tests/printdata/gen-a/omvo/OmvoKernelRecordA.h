@@ -76,8 +76,8 @@ struct OmvoKernelRecordA {
             h.ebuf_row0[p] = err.data() + size_t(2 * p) * (size_t(w) + 60) + 30;
             h.ebuf_row1[p] = h.ebuf_row0[p] + (w + 60);
         }
-        const int32_t bounds[6] = {0, 0, 0, genB::OMVO_V_SIZE_MAX, genB::OMVO_V_SIZE_MAX,
-                                   genB::OMVO_V_SIZE_MAX};
+        const int32_t bounds[6] = {
+            0, 0, 0, genB::OMVO_V_SIZE_MAX, genB::OMVO_V_SIZE_MAX, genB::OMVO_V_SIZE_MAX};
         for (int32_t k = 0; k < 6; ++k) {
             h.v_border.v[k] = h.v_border.c[k] = bounds[k];
         }
@@ -116,8 +116,9 @@ struct OmvoKernelRecordA {
             in[l].resize(2 * size_t(inks) * size_t(pixels));
             for (int32_t x = 0; x < pixels; ++x) {
                 for (int32_t v = 0; v < inks; ++v) {
-                    const uint32_t level =
-                        (x + v + l) % 9 == 0 ? 65535u : uint32_t(x * 2749 + v * 7919 + l * 1237) & 0xFFFF;
+                    const uint32_t level = (x + v + l) % 9 == 0
+                                               ? 65535u
+                                               : uint32_t(x * 2749 + v * 7919 + l * 1237) & 0xFFFF;
                     const size_t at = 2 * (size_t(inks) * size_t(x) + size_t(v));
                     in[l][at] = static_cast<uint8_t>(level);
                     in[l][at + 1] = static_cast<uint8_t>(level >> 8);

@@ -57,7 +57,8 @@ std::vector<uint8_t> oracle(const OmvoKernelRecordA& rec, const std::vector<uint
     const int32_t wrap = 16 * 16 - 1;
     const int32_t in_line = b.lines == 2 ? line : 0;
     for (int32_t p = 0; p < 8; ++p) {
-        const int32_t off = genB::omvo_get_offset(int32_t(b.x), int32_t(b.line_y), 16, 16, h.dm.shift[p]);
+        const int32_t off =
+            genB::omvo_get_offset(int32_t(b.x), int32_t(b.line_y), 16, 16, h.dm.shift[p]);
         const int32_t slot = kOmvoPlaneSlot[p];
         uint8_t* row = want.data() + size_t(p) * rec.stride;
         for (int32_t q = a; q < 4 * bytes; ++q) {
@@ -98,16 +99,16 @@ std::vector<uint8_t> oracle(const OmvoKernelRecordA& rec, const std::vector<uint
 // 65,535 among them), and bands long enough to wrap the mask.
 TEST(OmvoKernelsA, TwoBitModulesMatchThePerPixelOracle) {
     const Band kBands[] = {
-        {0, 64, 0, 2, 0},  {1, 30, 5, 2, 0},  {2, 37, 3, 2, 0},  {3, 44, 10, 2, 0},
-        {3, 1, 7, 2, 0},   {1, 0, 4, 2, 0},   {0, 0, 0, 2, 0},   {2, 14, 0, 1, 0},
+        {0, 64, 0, 2, 0},  {1, 30, 5, 2, 0},  {2, 37, 3, 2, 0},   {3, 44, 10, 2, 0},
+        {3, 1, 7, 2, 0},   {1, 0, 4, 2, 0},   {0, 0, 0, 2, 0},    {2, 14, 0, 1, 0},
         {1, 21, 2, 1, 0},  {0, 150, 0, 2, 0}, {3, 150, 40, 2, 0}, {0, 40, 0, 2, 8},
         {2, 30, 0, 2, 10}, {0, 34, 0, 1, 8},  {0, 150, 0, 2, 10}, {2, 15, 1, 2, 0},
     };
     for (const Module& mod : kTwoBit) {
         for (const Band& b : kBands) {
-            SCOPED_TRACE(testing::Message() << mod.name << " first dot " << b.first_dot << " dots "
-                                            << b.dots << " x " << b.x << " lines " << b.lines
-                                            << " inks " << b.inks);
+            SCOPED_TRACE(testing::Message()
+                         << mod.name << " first dot " << b.first_dot << " dots " << b.dots << " x "
+                         << b.x << " lines " << b.lines << " inks " << b.inks);
             OmvoKernelRecordA rec(200);
             if (b.inks == 0) {
                 rec.rgbInput(200);
@@ -144,8 +145,10 @@ TEST(OmvoKernelsA, RowsByAreaWithoutBlend) {
     const RowOf normal_line = [](int32_t col, bool start) {
         return start ? 1 : col < 16 || col >= 56 ? 0 : 1;
     };
-    const Case kCases[] = {{5, 0, 64, 0, transition_line}, {5, 1, 61, 3, transition_line},
-                           {5, 3, 20, 41, transition_line}, {20, 0, 64, 0, normal_line},
+    const Case kCases[] = {{5, 0, 64, 0, transition_line},
+                           {5, 1, 61, 3, transition_line},
+                           {5, 3, 20, 41, transition_line},
+                           {20, 0, 64, 0, normal_line},
                            {20, 1, 45, 15, normal_line}};
     for (const Module& mod : kTwoBit) {
         for (const Case& c : kCases) {
@@ -200,19 +203,16 @@ TEST(OmvoKernelsA, DitherBlocksEqualCellByCell) {
             const genB::OmvoPlaneOut out{{rows[k][0].data(), rows[k][1].data()}, kMasks.s};
             const int32_t index = 4 * 37 - 4;
             if (direct) {
-                k == 0 ? genB::omvo_ordered_dither<2, true, false>(&h, areas, 0x40, 0x80,
-                                                                   h.smb65535[2], 2, index,
-                                                                   cells.data(), out, 2)
-                       : genB::omvo_ordered_dither<2, true, true>(&h, areas, 0x40, 0x80,
-                                                                  h.smb65535[2], 2, index,
-                                                                  cells.data(), out, 2);
+                k == 0 ? genB::omvo_ordered_dither<2, true, false>(
+                             &h, areas, 0x40, 0x80, h.smb65535[2], 2, index, cells.data(), out, 2)
+                       : genB::omvo_ordered_dither<2, true, true>(
+                             &h, areas, 0x40, 0x80, h.smb65535[2], 2, index, cells.data(), out, 2);
             } else {
-                k == 0 ? genB::omvo_ordered_dither<2, false, false>(&h, areas, 0x40, 0x80,
-                                                                    h.smb256[2], 2, index,
-                                                                    cells.data(), out, 2)
-                       : genB::omvo_ordered_dither<2, false, true>(&h, areas, 0x40, 0x80,
-                                                                   h.smb256[2], 2, index,
-                                                                   cells.data(), out, 2);
+                k == 0
+                    ? genB::omvo_ordered_dither<2, false, false>(&h, areas, 0x40, 0x80, h.smb256[2],
+                                                                 2, index, cells.data(), out, 2)
+                    : genB::omvo_ordered_dither<2, false, true>(&h, areas, 0x40, 0x80, h.smb256[2],
+                                                                2, index, cells.data(), out, 2);
             }
         }
         EXPECT_EQ(rows[0][0], rows[1][0]);
@@ -247,10 +247,9 @@ TEST(OmvoKernelsA, InkDirectCells) {
                     const uint32_t left = m == 0 ? 2 * k : k / uint32_t((m + 1) / 2);
                     const uint32_t right = m == 0 ? left + 1 : left;
                     for (int32_t l = 0; l < 2; ++l) {
-                        const uint32_t want =
-                            p >= inks ? 0
-                                      : value(l, left, kValueOfPlane[p]) << 16 |
-                                            value(l, right, kValueOfPlane[p]);
+                        const uint32_t want = p >= inks ? 0
+                                                        : value(l, left, kValueOfPlane[p]) << 16 |
+                                                              value(l, right, kValueOfPlane[p]);
                         EXPECT_EQ(h.ink_buf.plane[p][2 * k + uint32_t(l)], want)
                             << "plane " << p << " cell " << k << " line " << l;
                     }
@@ -282,7 +281,8 @@ TEST(OmvoKernelsA, BandStartCellIsDitheredOnEveryPlane) {
                 const uint8_t* got = rec.out[0].data() + size_t(p) * rec.stride;
                 const uint8_t* exp = want.data() + size_t(p) * rec.stride;
                 for (int32_t q = 0; q < a; ++q) {
-                    EXPECT_EQ((got[0] >> (6 - 2 * q)) & 3, (before[size_t(p) * rec.stride] >> (6 - 2 * q)) & 3)
+                    EXPECT_EQ((got[0] >> (6 - 2 * q)) & 3,
+                              (before[size_t(p) * rec.stride] >> (6 - 2 * q)) & 3)
                         << "plane " << p << " position " << q;
                 }
                 if (a % 2 == 1) {
@@ -302,10 +302,10 @@ TEST(OmvoKernelsA, DiffusedPlanesDrawOneWordEach) {
         uint32_t dots;
     };
     for (const Module& mod : kTwoBit) {
-        for (const Case c : {Case{0x00, 40}, Case{0x70, 40}, Case{0x70, 0}, Case{0xFF, 24},
-                             Case{0x81, 2}}) {
-            SCOPED_TRACE(testing::Message() << mod.name << " planes " << int(c.diffused)
-                                            << " dots " << c.dots);
+        for (const Case c :
+             {Case{0x00, 40}, Case{0x70, 40}, Case{0x70, 0}, Case{0xFF, 24}, Case{0x81, 2}}) {
+            SCOPED_TRACE(testing::Message()
+                         << mod.name << " planes " << int(c.diffused) << " dots " << c.dots);
             OmvoKernelRecordA rec(64);
             rec.rgbInput(64);
             int32_t draws = 0;
@@ -353,8 +353,8 @@ TEST(OmvoKernelsA, TenPlaneMembersClearPlanesEightAndNine) {
                     for (size_t i = 0; i < clear + 2; ++i) {
                         const size_t at = size_t(p) * rec.stride + i;
                         const uint8_t want = mod.planes == 10 && i < clear ? 0 : before[l][at];
-                        EXPECT_EQ(rec.out[size_t(l)][at], want) << "line " << l << " plane " << p
-                                                                << " byte " << i;
+                        EXPECT_EQ(rec.out[size_t(l)][at], want)
+                            << "line " << l << " plane " << p << " byte " << i;
                     }
                 }
             }
@@ -391,9 +391,12 @@ TEST(OmvoKernelsA, RefusedBandsLeaveTheOutput) {
         {"band from the line's end", 768, 0, 2, 64, 0, 0, nullptr},
         {"mask guard changed", 768, 0, 16, 0, 0, 0,
          [](OmvoKernelRecordA& r) { r.mask[257] = int16_t(r.mask[1] + 16); }},
-        {"input step mode 16", 768, 0, 16, 0, 0, 0, [](OmvoKernelRecordA& r) { r.ht->expand_mask = 16; }},
-        {"input step mode -1", 768, 0, 16, 0, 0, 0, [](OmvoKernelRecordA& r) { r.ht->expand_mask = -1; }},
-        {"input step mode 5", 768, 0, 16, 0, 0, 0, [](OmvoKernelRecordA& r) { r.ht->expand_mask = 5; }},
+        {"input step mode 16", 768, 0, 16, 0, 0, 0,
+         [](OmvoKernelRecordA& r) { r.ht->expand_mask = 16; }},
+        {"input step mode -1", 768, 0, 16, 0, 0, 0,
+         [](OmvoKernelRecordA& r) { r.ht->expand_mask = -1; }},
+        {"input step mode 5", 768, 0, 16, 0, 0, 0,
+         [](OmvoKernelRecordA& r) { r.ht->expand_mask = 5; }},
         {"ink-direct at column 2", 768, 0, 16, 2, 0, 8, nullptr},
         {"ink-direct odd dot count", 768, 0, 15, 0, 0, 8, nullptr},
         {"ink-direct first dot 1", 768, 1, 16, 0, 0, 10, nullptr},
@@ -451,12 +454,12 @@ TEST(OmvoKernelsA, ModuleTable) {
         bool built;
     };
     const Entry kEntries[] = {
-        {1, 0, 8, omvo_2i_D_MODE1x1_COLOR_8, false},  {1, 0, 10, omvo_2i_D_MODE1x1_COLOR_10, false},
-        {1, 1, 8, omvo_2i_D_MODE2x1_COLOR_8, false},  {1, 1, 10, omvo_2i_D_MODE2x1_COLOR_10, false},
-        {2, 0, 8, omvo_4i_D_MODE1x1_COLOR_8, true},   {2, 0, 10, omvo_4i_D_MODE1x1_COLOR_10, true},
-        {2, 1, 8, omvo_4i_D_MODE2x1_COLOR_8, true},   {2, 1, 10, omvo_4i_D_MODE2x1_COLOR_10, true},
-        {2, 2, 8, omvo_4i_D_MODE4x1_COLOR_8, false},  {2, 2, 10, omvo_4i_D_MODE4x1_COLOR_10, false},
-        {2, 3, 8, omvo_4i_D_MODE1x2_COLOR_8, false},  {2, 3, 10, omvo_4i_D_MODE1x2_COLOR_10, false},
+        {1, 0, 8, omvo_2i_D_MODE1x1_COLOR_8, false}, {1, 0, 10, omvo_2i_D_MODE1x1_COLOR_10, false},
+        {1, 1, 8, omvo_2i_D_MODE2x1_COLOR_8, false}, {1, 1, 10, omvo_2i_D_MODE2x1_COLOR_10, false},
+        {2, 0, 8, omvo_4i_D_MODE1x1_COLOR_8, true},  {2, 0, 10, omvo_4i_D_MODE1x1_COLOR_10, true},
+        {2, 1, 8, omvo_4i_D_MODE2x1_COLOR_8, true},  {2, 1, 10, omvo_4i_D_MODE2x1_COLOR_10, true},
+        {2, 2, 8, omvo_4i_D_MODE4x1_COLOR_8, false}, {2, 2, 10, omvo_4i_D_MODE4x1_COLOR_10, false},
+        {2, 3, 8, omvo_4i_D_MODE1x2_COLOR_8, false}, {2, 3, 10, omvo_4i_D_MODE1x2_COLOR_10, false},
     };
     for (const Entry& e : kEntries) {
         SCOPED_TRACE(testing::Message() << e.bits << " bits, mode " << e.mode << ", " << e.planes);
@@ -505,11 +508,11 @@ TEST(OmvoKernelsA, GrayCellsFollowTheMagnification) {
         int32_t mask, cursor;
         uint32_t columns;
     };
-    const Case kCases[] = {{0, 0, 33}, {0, 0, 32}, {1, 0, 31}, {1, 1, 31}, {3, 0, 29},
-                           {7, 0, 35}, {15, 0, 37}, {15, 0, 64}};
+    const Case kCases[] = {{0, 0, 33}, {0, 0, 32}, {1, 0, 31},  {1, 1, 31},
+                           {3, 0, 29}, {7, 0, 35}, {15, 0, 37}, {15, 0, 64}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " cursor " << c.cursor
-                                        << " columns " << c.columns);
+        SCOPED_TRACE(testing::Message()
+                     << "mask " << c.mask << " cursor " << c.cursor << " columns " << c.columns);
         OmvoKernelRecordA rec(80);
         rec.rgbInput(80);
         OMVO_HT_STRUCT_tag& h = *rec.ht;
@@ -518,7 +521,9 @@ TEST(OmvoKernelsA, GrayCellsFollowTheMagnification) {
         h.expand_mask = c.mask;
         const uint8_t* rows[4] = {rec.in[0].data(), rec.in[1].data(), nullptr, nullptr};
         ASSERT_EQ(genB::omvo_rgb2cmyk<false>(&h, c.cursor, 4, rows), 0);
-        const auto g = [&](int32_t l, uint32_t px) { return uint32_t(gray(rec.in[size_t(l)].data() + 3 * px)); };
+        const auto g = [&](int32_t l, uint32_t px) {
+            return uint32_t(gray(rec.in[size_t(l)].data() + 3 * px));
+        };
         const uint32_t cells = (c.columns + 1) / 2;
         for (uint32_t k = 0; k < cells; ++k) {
             uint32_t left = 0, right = 0;
@@ -528,7 +533,8 @@ TEST(OmvoKernelsA, GrayCellsFollowTheMagnification) {
             } else {
                 left = right = k / uint32_t((c.mask + 1) / 2);
             }
-            const uint32_t want = g(0, left) << 24 | g(0, right) << 16 | g(1, left) << 8 | g(1, right);
+            const uint32_t want =
+                g(0, left) << 24 | g(0, right) << 16 | g(1, left) << 8 | g(1, right);
             EXPECT_EQ(h.ink_buf.plane[0][k], want) << "cell " << k;
         }
     }
@@ -550,11 +556,37 @@ TEST(OmvoKernelsA, BandAreas) {
     };
     const Case kCases[] = {
         {"zero widths", 100, 0, 0, 0, 0, 10, 10, 0, {{0, 0}, {0, 0}, {10, 20}, {0, 0}, {0, 0}}},
-        {"overlap midpoint", 20, 5, 4, 6, 10, 6, 14, 0, {{0, 0}, {0, 0}, {0, 0}, {6, 10}, {10, 20}}},
-        {"odd widths shift", 20, 5, 4, 6, 10, 0, 20, 0, {{0, 6}, {6, 8}, {0, 0}, {8, 12}, {12, 20}}},
+        {"overlap midpoint",
+         20,
+         5,
+         4,
+         6,
+         10,
+         6,
+         14,
+         0,
+         {{0, 0}, {0, 0}, {0, 0}, {6, 10}, {10, 20}}},
+        {"odd widths shift",
+         20,
+         5,
+         4,
+         6,
+         10,
+         0,
+         20,
+         0,
+         {{0, 6}, {6, 8}, {0, 0}, {8, 12}, {12, 20}}},
         {"odd start", 40, 4, 4, 0, 0, 3, 20, 0, {{3, 5}, {5, 9}, {9, 23}, {0, 0}, {0, 0}}},
         {"empty band at 0", 100, 0, 0, 0, 0, 0, 0, 0, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-        {"empty band at the line's end", 99, 0, 0, 0, 0, 100, 0, 0,
+        {"empty band at the line's end",
+         99,
+         0,
+         0,
+         0,
+         0,
+         100,
+         0,
+         0,
          {{100, 100}, {100, 100}, {100, 100}, {0, 0}, {0, 0}}},
         {"columns from the line's end", 100, 0, 0, 0, 0, 100, 2, 768, {}},
         {"start past the line's end", 100, 0, 0, 0, 0, 102, 0, 768, {}},
@@ -586,7 +618,8 @@ TEST(OmvoKernelsA, BandAreas) {
     // The line's layout: zero widths make the whole line (made even) the body.
     OmvoKernelRecordA rec(99);
     genB::omvo_set_h_area(rec.ht.get());
-    const int32_t layout[5][3] = {{0, 0, 0}, {0, 0, 0}, {0, 100, 100}, {100, 100, 0}, {100, 100, 0}};
+    const int32_t layout[5][3] = {
+        {0, 0, 0}, {0, 0, 0}, {0, 100, 100}, {100, 100, 0}, {100, 100, 0}};
     for (int32_t k = 0; k < 5; ++k) {
         EXPECT_EQ(rec.ht->h_area[k].start, layout[k][0]);
         EXPECT_EQ(rec.ht->h_area[k].end, layout[k][1]);
