@@ -105,19 +105,8 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
         return kStatusBadArgument;
     }
     *out = SlutData{};
-    size_t pos = 0;
-    bool ended = false;
-    while (len - pos >= kHeadBytes) {
-        const uint32_t kind = LoadLE32(block + pos + kHeadKind);
-        const uint32_t size = LoadLE32(block + pos + kHeadLength);
-        if (kind == kKindEnd) {
-            ended = true;
-            break;
-        }
-        if (size > len - pos - kHeadBytes) {
-            return kStatusBadResource;
-        }
-        const uint8_t* data = block + pos + kHeadBytes;
+    const int32_t walked = walk_itf_records(block, len, [out](uint32_t kind, const uint8_t* data,
+                                                              size_t size) {
         int32_t slot = -1;
         if (kind == kKindColour || kind == kKindMonoPhoto) {
             if (size < kTableEntries) {
@@ -154,9 +143,12 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
         } else if ((slot = slotOfKind(kind, kKindStart)) >= 0) {
             read_dt_offset(&out->offs[slot], data, size);
         }
-        pos += 8 + size;
+        return kStatusOk;
+    });
+    if (walked != kStatusOk) {
+        return walked;
     }
-    if (!ended || out->lut_count != 1 || out->grid_count != 1 || out->mask_count != 1) {
+    if (out->lut_count != 1 || out->grid_count != 1 || out->mask_count != 1) {
         return kStatusBadResource;
     }
     for (int32_t k = 0; k < 8; ++k) {

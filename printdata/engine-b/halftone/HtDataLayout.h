@@ -4,6 +4,8 @@
 // names. All fields are little-endian.
 #pragma once
 
+#include "foundation/ByteOrder.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -101,6 +103,32 @@ inline constexpr size_t kStartV = 6;
 inline constexpr size_t kStartBytes = 8;
 
 inline constexpr int32_t kFullScale = 4080;
+
+// Walks the records of a block from its start to the end record: `visit(kind, data, bytes)` for
+// each, which answers 0 to go on or a status that ends the walk with it. kStatusBadResource
+// (768) for a record that runs past the block or a block without an end record.
+template <typename Visit>
+int32_t walk_itf_records(const uint8_t* block, size_t len, Visit&& visit) {
+    constexpr int32_t kBadBlock = 768;
+    size_t pos = 0;
+    while (len - pos >= kHeadBytes) {
+        const uint8_t* head = block + pos;
+        const uint32_t kind = hl::LoadLE32(head + kHeadKind);
+        const uint32_t size = hl::LoadLE32(head + kHeadLength);
+        if (kind == kKindEnd) {
+            return 0;
+        }
+        if (size > len - pos - kHeadBytes) {
+            return kBadBlock;
+        }
+        const int32_t rc = visit(kind, head + kHeadBytes, size_t(size));
+        if (rc != 0) {
+            return rc;
+        }
+        pos += kHeadBytes + size;
+    }
+    return kBadBlock;
+}
 
 } // namespace htdata
 

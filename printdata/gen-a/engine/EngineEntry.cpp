@@ -4,6 +4,7 @@
 #include "common/MemoryManager.h"
 #include "gen-a/halftone/ColorHalftone.h"
 #include "gen-a/halftone/DotSizeTables.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 #include "road/ResourceAccess.h"
 
 #include <algorithm>
@@ -97,17 +98,53 @@ int32_t blackCode(const MrhtInitParam& init) {
 // --- The selector's hooks over the typed selectors ------------------------------------------------
 
 HtSelector* asHt(void* handle) { return static_cast<HtSelector*>(handle); }
+OMVO_HT_STRUCT_tag* asOmvo(HtSelector* sel) { return static_cast<OMVO_HT_STRUCT_tag*>(sel->engine); }
 CmSelector* asCm(void* handle) { return static_cast<CmSelector*>(handle); }
 
 int32_t bandOf(void* handle, const uint8_t* const* src, uint8_t* const* dst,
                uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels, uint32_t start_x,
                uint32_t lines, uint32_t line_no, int32_t reserved, void* reserved_ptr) {
     HtSelector* sel = asHt(handle);
+    if (sel != nullptr && sel->kind == HtKind::MonoPhoto) {
+        return OmvoHalftone(asOmvo(sel), src, dst, out_line_bytes, bit_offset, pixels, start_x,
+                            lines, line_no, reserved, reserved_ptr);
+    }
     if (sel == nullptr || sel->kind != HtKind::Colour) {
         return kStatusBadArgument;
     }
     return Refine_Halftone(sel->engine, src, dst, out_line_bytes, bit_offset, pixels, start_x,
                            lines, line_no, reserved, reserved_ptr);
+}
+
+// A monochrome-photo engine from an exported block; a colour block is not carried (the colour
+// engine has no import), another kind is kStatusBadResource.
+int32_t initFromHtData(void** handle, const uint8_t* data, size_t length) {
+    *handle = nullptr;
+    if (data == nullptr) {
+        return kStatusBadArgument;
+    }
+    SlutData slut{};
+    int32_t rc = ReadE3Slut(&slut, data, length);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    if (slut.kind != int32_t(HtKind::MonoPhoto)) {
+        return slut.kind == int32_t(HtKind::Colour) ? kStatusBadArgument : kStatusBadResource;
+    }
+    HtSelector* sel = newBlock<HtSelector>(rc);
+    if (sel == nullptr) {
+        return rc;
+    }
+    sel->kind = HtKind::MonoPhoto;
+    OMVO_HT_STRUCT_tag* engine = nullptr;
+    rc = OmvoInitFromHtData(&engine, &slut, nullptr);
+    if (rc != kStatusOk) {
+        HhtLocalFree(sel->self_handle);
+        return rc;
+    }
+    sel->engine = engine;
+    *handle = sel;
+    return kStatusOk;
 }
 
 const road::CmLayer kCmLayerA = {
@@ -309,14 +346,18 @@ int32_t HalftoneDelete(HtSelector* sel) {
     if (sel == nullptr) {
         return kStatusOk;
     }
-    const int32_t rc = sel->kind == HtKind::Colour ? Refine_HalftoneDelete(sel->engine)
-                                                   : kStatusOk;
+    const int32_t rc = sel->kind == HtKind::Colour      ? Refine_HalftoneDelete(sel->engine)
+                       : sel->kind == HtKind::MonoPhoto ? OmvoHalftoneDelete(asOmvo(sel))
+                                                        : kStatusOk;
     sel->engine = nullptr;
     const int32_t freed = HhtLocalFree(sel->self_handle);
     return rc != kStatusOk ? rc : freed;
 }
 
 int32_t HalftoneWorkSize(HtSelector* sel) {
+    if (sel != nullptr && sel->kind == HtKind::MonoPhoto) {
+        return OmvoHalftoneWorkSize(asOmvo(sel));
+    }
     return sel != nullptr && sel->kind == HtKind::Colour ? Refine_HalftoneWorkSize(sel->engine)
                                                          : 0;
 }
@@ -353,24 +394,31 @@ const road::EngineSelector kEngineSelectorA = {
     },
     [](void* handle) {
         HtSelector* sel = asHt(handle);
+        if (sel != nullptr && sel->kind == HtKind::MonoPhoto) {
+            return OmvoHalftonePageEnd(asOmvo(sel));
+        }
         return sel != nullptr && sel->kind == HtKind::Colour ? Refine_HalftonePageEnd(sel->engine)
                                                              : kStatusBadArgument;
     },
     [](void* handle) { return HalftoneDelete(asHt(handle)); },
     [](void* handle) { return HalftoneWorkSize(asHt(handle)); },
-    [](void*, uint32_t* size) -> const void* {
+    [](void* handle, uint32_t* size) -> const void* {
         if (size != nullptr) {
             *size = 0;
         }
-        return nullptr; // no export of halftone data
+        // The monochrome-photo engine exports its tables; the colour engine has no export.
+        HtSelector* sel = asHt(handle);
+        return sel != nullptr && sel->kind == HtKind::MonoPhoto ? OmvoGetHtData(asOmvo(sel), size)
+                                                                : nullptr;
     },
-    [](void** handle, const uint8_t*, size_t) {
-        *handle = nullptr;
-        return kStatusBadArgument;
-    },
+    initFromHtData,
     [](void* handle, int32_t h_res, int32_t v_res, int32_t expansion, int32_t unused,
        int32_t max_width, int32_t method, int32_t ht_type_row, int32_t input_type) {
         HtSelector* sel = asHt(handle);
+        if (sel != nullptr && sel->kind == HtKind::MonoPhoto) {
+            return OmvoSetRRhHtData(asOmvo(sel), h_res, v_res, expansion, unused, max_width,
+                                    method, input_type);
+        }
         if (sel == nullptr || sel->kind != HtKind::Colour) {
             return kStatusNothingDone;
         }

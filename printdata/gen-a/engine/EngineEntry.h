@@ -10,9 +10,10 @@
 //
 // Selectors route by a kind word: a CmSelector holds the colour path's conversion (kind 0); a
 // print mode of colour class 7 (the monochrome-photo conversion) is refused with
-// kStatusBadArgument, and so is the export of halftone data (MrhtGetE3Slut, InitFromHtData2,
-// SelInitFromHtData): neither is carried by this engine. An HtSelector holds the colour halftone
-// engine (kind 1).
+// kStatusBadArgument, and so are MrhtGetE3Slut and InitFromHtData2 (a block without its length
+// cannot be read safely). An HtSelector holds the colour halftone engine (kind 1) or the
+// monochrome-photo engine (kind 2, gen-a/omvo), which the selector's import makes from an
+// exported block (a colour block: kStatusBadArgument) and whose tables its export gives.
 //
 // Results are the engine codes of common/Status.h unless stated: 0; kStatusNothingDone for a
 // selector of another kind; kStatusAllocFailed / kStatusLockFailed / kStatusUnlockFailed /

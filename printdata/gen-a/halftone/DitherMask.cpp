@@ -71,16 +71,13 @@ int32_t check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_n
     }
 }
 
-int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
-    if (ht == nullptr || ht->color_ht == nullptr) {
-        return pd::kStatusBadArgument;
-    }
-    COLOR_HT_STRUCT_tag* st = ht->color_ht;
-    if (check_dither_mask_resource(res, len, st->ink_num) != pd::kStatusOk) {
+int32_t read_dither_matrix(const uint8_t* res, size_t len, int32_t ink_num,
+                           DITHER_MASK_PROPERTY_STRUCT_tag* prop, DitherCells* cells) {
+    if (check_dither_mask_resource(res, len, ink_num) != pd::kStatusOk) {
         return pd::kStatusBadResource;
     }
     const int32_t version = res[dm::kVersion];
-    const OffsetTable table = offsetTable(version, st->ink_num);
+    const OffsetTable table = offsetTable(version, ink_num);
     const int32_t w = hl::LoadLEI16(res + dm::kWidth);
     const int32_t h = hl::LoadLEI16(res + dm::kHeight);
     const int32_t data_at = hl::LoadLEI16(res + dm::kDataOffset);
@@ -90,45 +87,60 @@ int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
         !isPowerOfTwo(w) || !isPowerOfTwo(h) || h < 2 || data_at < 0) {
         return pd::kStatusBadResource;
     }
-    const size_t cells = size_t(w) * size_t(h);
-    const size_t stored = interleaved ? cells + 2 : cells; // the wrap cells stored with them
+    const size_t count = size_t(w) * size_t(h);
+    const size_t stored = interleaved ? count + 2 : count; // the wrap cells stored with them
     if (res[dm::kValueSize] != 2 || size_t(data_at) > len || (len - size_t(data_at)) / 2 < stored ||
         (interleaved && res[dm::kByte23] != 0)) {
         return pd::kStatusBadResource;
     }
     const uint8_t* data = res + data_at;
     if (!interleaved) {
-        for (size_t i = 0; i < cells; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             if (hl::LoadLEI16(data + 2 * i) < 0) {
                 return pd::kStatusBadResource;
             }
         }
     }
 
-    DITHER_MASK_PROPERTY_STRUCT_tag& prop = st->dither_prop;
-    prop.width = w;
-    prop.height = h;
-    prop.hdr_byte24 = res[dm::kV2FlagB];
-    if (st->ink_num == 1) {
-        prop.offset[3] = HV_STRUCT_tag{0, 0};
+    prop->width = w;
+    prop->height = h;
+    prop->hdr_byte24 = res[dm::kV2FlagB];
+    if (ink_num == 1) {
+        prop->offset[3] = HV_STRUCT_tag{0, 0};
     }
     for (int32_t p = 0; p < table.entries; ++p) {
         const uint8_t* e = res + table.at + dm::kStartBytes * size_t(p);
-        prop.offset[p] = HV_STRUCT_tag{hl::LoadLEI16(e), hl::LoadLEI16(e + 2)};
+        prop->offset[p] = HV_STRUCT_tag{hl::LoadLEI16(e), hl::LoadLEI16(e + 2)};
     }
-    if (st->ink_num == 10) {
-        prop.offset[8] = kPlane8Offset;
-        prop.offset[9] = kPlane9Offset;
+    if (ink_num == 10) {
+        prop->offset[8] = kPlane8Offset;
+        prop->offset[9] = kPlane9Offset;
     }
+    *cells = DitherCells{data, interleaved};
+    return pd::kStatusOk;
+}
 
+int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    if (ht == nullptr || ht->color_ht == nullptr) {
+        return pd::kStatusBadArgument;
+    }
+    COLOR_HT_STRUCT_tag* st = ht->color_ht;
+    DitherCells cells{};
+    const int32_t read = read_dither_matrix(res, len, st->ink_num, &st->dither_prop, &cells);
+    if (read != pd::kStatusOk) {
+        return read;
+    }
+    const DITHER_MASK_PROPERTY_STRUCT_tag& prop = st->dither_prop;
     WORK_STRUCT_tag& slot = ht->work[COLOR_WORK_DITHER_MASK];
-    const int32_t rc = pd::get_work_mem(&slot, uint32_t(cells * 2 + 4), 1);
+    const int32_t rc =
+        pd::get_work_mem(&slot, uint32_t(size_t(prop.width) * size_t(prop.height) * 2 + 4), 1);
     if (rc != pd::kStatusOk) {
         st->dither_mask = nullptr;
         return rc;
     }
     st->dither_mask = static_cast<int16_t*>(slot.address);
-    genB::load_dither_mask_cells(data, w, h, interleaved, st->dither_mask);
+    genB::load_dither_mask_cells(cells.data, prop.width, prop.height, cells.interleaved,
+                                 st->dither_mask);
     return pd::kStatusOk;
 }
 

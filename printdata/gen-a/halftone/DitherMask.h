@@ -27,6 +27,16 @@ int32_t check_dither_mask_resource(const uint8_t* res, size_t len, int32_t ink_n
 // allocated then. The allocation's code.
 int32_t set_dither_matrix(HT_STRUCT_tag* ht, const uint8_t* res, size_t len);
 
+// Where a checked resource's cells lie and how they are stored (genB::load_dither_mask_cells).
+struct DitherCells {
+    const uint8_t* data;
+    bool interleaved;
+};
+// The checks and the property part of set_dither_matrix for any engine with `ink_num` planes:
+// `prop` filled and `cells` set when the resource passes, nothing written otherwise.
+int32_t read_dither_matrix(const uint8_t* res, size_t len, int32_t ink_num,
+                           DITHER_MASK_PROPERTY_STRUCT_tag* prop, DitherCells* cells);
+
 // One 6-byte offset record to an offset pair on a `w` x `h` mask.
 void set_dither_offset_data(const uint8_t* record, int32_t w, int32_t h, HV_STRUCT_tag* out);
 

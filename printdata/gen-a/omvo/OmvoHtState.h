@@ -185,8 +185,10 @@ struct OMVO_HT_STRUCT_tag {
     OMVO_HT_INFO_STRUCT_tag ht_info;
     void* self_handle;
     OMVO_WORK_STRUCT_tag work[kOmvoWorkSlotsA];
-    // Dot sizes. smb_kind 0, or 5 for one-bit two-size tables.
+    // Dot sizes. smb_kind 0, or 5 for one-bit two-size tables; tone_kind 2 when the tables are
+    // remapped by the level tables.
     int32_t smb_kind;
+    int32_t tone_kind;
     int32_t smb_size_kind[kOmvoMaxPlanes]; // 1, 2 or 3 sizes, by slot
     OMVO_SMB_STRUCT_tag dot_weight[kOmvoMaxPlanes]; // drop-size weights, by slot
     // The 512-level tables by slot: set 0 as read, 1 remapped, 2 corrected by the ink ids.

@@ -102,22 +102,12 @@ int32_t omvo_4i_D_MODE1x2_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
     return notBuilt(ht);
 }
 
-OmvoKernelA omvo_kernel_of(int32_t bits_per_dot, int32_t dot_mode, int32_t planes) {
-    // [bits per dot - 1][dot mode][ten planes]
-    static constexpr OmvoKernelA kModules[2][4][2] = {
-        {{omvo_2i_D_MODE1x1_COLOR_8, omvo_2i_D_MODE1x1_COLOR_10},
-         {omvo_2i_D_MODE2x1_COLOR_8, omvo_2i_D_MODE2x1_COLOR_10},
-         {nullptr, nullptr},
-         {nullptr, nullptr}},
-        {{omvo_4i_D_MODE1x1_COLOR_8, omvo_4i_D_MODE1x1_COLOR_10},
-         {omvo_4i_D_MODE2x1_COLOR_8, omvo_4i_D_MODE2x1_COLOR_10},
-         {omvo_4i_D_MODE4x1_COLOR_8, omvo_4i_D_MODE4x1_COLOR_10},
-         {omvo_4i_D_MODE1x2_COLOR_8, omvo_4i_D_MODE1x2_COLOR_10}}};
-    if (bits_per_dot < 1 || bits_per_dot > 2 || dot_mode < 0 || dot_mode > 3 ||
-        (planes != 8 && planes != 10)) {
-        return nullptr;
-    }
-    return kModules[bits_per_dot - 1][dot_mode][planes == 10 ? 1 : 0];
-}
+const OmvoKernelsA kOmvoKernelsA = {
+    {{omvo_2i_D_MODE1x1_COLOR_8, omvo_2i_D_MODE1x1_COLOR_10},
+     {omvo_2i_D_MODE2x1_COLOR_8, omvo_2i_D_MODE2x1_COLOR_10}},
+    {{omvo_4i_D_MODE1x1_COLOR_8, omvo_4i_D_MODE1x1_COLOR_10},
+     {omvo_4i_D_MODE2x1_COLOR_8, omvo_4i_D_MODE2x1_COLOR_10},
+     {omvo_4i_D_MODE4x1_COLOR_8, omvo_4i_D_MODE4x1_COLOR_10},
+     {omvo_4i_D_MODE1x2_COLOR_8, omvo_4i_D_MODE1x2_COLOR_10}}};
 
 } // namespace hl::genA

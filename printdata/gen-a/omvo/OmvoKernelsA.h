@@ -28,6 +28,7 @@
 #pragma once
 
 #include "engine-b/omvo/OmvoBandDriver.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 #include "gen-a/omvo/OmvoHtState.h"
 
 #include <cstdint>
@@ -73,8 +74,6 @@ struct OmvoGenA {
     static int32_t inkDirect(Record* ht) { return omvo_input_ink_direct(ht); }
 };
 
-using OmvoKernelA = int32_t (*)(OMVO_HT_STRUCT_tag* ht);
-
 int32_t omvo_2i_D_MODE1x1_COLOR_8(OMVO_HT_STRUCT_tag* ht);
 int32_t omvo_2i_D_MODE1x1_COLOR_10(OMVO_HT_STRUCT_tag* ht);
 int32_t omvo_2i_D_MODE2x1_COLOR_8(OMVO_HT_STRUCT_tag* ht);
@@ -88,8 +87,7 @@ int32_t omvo_4i_D_MODE4x1_COLOR_10(OMVO_HT_STRUCT_tag* ht);
 int32_t omvo_4i_D_MODE1x2_COLOR_8(OMVO_HT_STRUCT_tag* ht);
 int32_t omvo_4i_D_MODE1x2_COLOR_10(OMVO_HT_STRUCT_tag* ht);
 
-// The module of `bits_per_dot` (1 or 2), `dot_mode` (0 to 3) and `planes` (8 or 10); null for
-// any other (one bit per dot has no module of dot modes 4x1 and 1x2).
-OmvoKernelA omvo_kernel_of(int32_t bits_per_dot, int32_t dot_mode, int32_t planes);
+// The twelve modules for the engine's band call (OmvoSetKernelsA).
+extern const OmvoKernelsA kOmvoKernelsA;
 
 } // namespace hl::genA

@@ -445,35 +445,37 @@ TEST(OmvoKernelsA, EmptyBandAtAnOddFirstDotReadsNoInput) {
     }
 }
 
-// The modules of the other bits per dot and dot modes answer 512 and write nothing; the table
-// finds each module by bits per dot, dot mode and plane count.
+// The engine's module table holds each module by bits per dot, dot mode and plane count; the
+// modules of one bit per dot and of dot modes 4x1 and 1x2 answer 512 and write nothing.
 TEST(OmvoKernelsA, ModuleTable) {
     struct Entry {
-        int32_t bits, mode, planes;
+        OmvoKernelA in_table;
         OmvoKernelA kernel;
         bool built;
     };
+    const OmvoKernelsA& t = kOmvoKernelsA;
     const Entry kEntries[] = {
-        {1, 0, 8, omvo_2i_D_MODE1x1_COLOR_8, false}, {1, 0, 10, omvo_2i_D_MODE1x1_COLOR_10, false},
-        {1, 1, 8, omvo_2i_D_MODE2x1_COLOR_8, false}, {1, 1, 10, omvo_2i_D_MODE2x1_COLOR_10, false},
-        {2, 0, 8, omvo_4i_D_MODE1x1_COLOR_8, true},  {2, 0, 10, omvo_4i_D_MODE1x1_COLOR_10, true},
-        {2, 1, 8, omvo_4i_D_MODE2x1_COLOR_8, true},  {2, 1, 10, omvo_4i_D_MODE2x1_COLOR_10, true},
-        {2, 2, 8, omvo_4i_D_MODE4x1_COLOR_8, false}, {2, 2, 10, omvo_4i_D_MODE4x1_COLOR_10, false},
-        {2, 3, 8, omvo_4i_D_MODE1x2_COLOR_8, false}, {2, 3, 10, omvo_4i_D_MODE1x2_COLOR_10, false},
+        {t.one_bit[0][0], omvo_2i_D_MODE1x1_COLOR_8, false},
+        {t.one_bit[0][1], omvo_2i_D_MODE1x1_COLOR_10, false},
+        {t.one_bit[1][0], omvo_2i_D_MODE2x1_COLOR_8, false},
+        {t.one_bit[1][1], omvo_2i_D_MODE2x1_COLOR_10, false},
+        {t.two_bit[0][0], omvo_4i_D_MODE1x1_COLOR_8, true},
+        {t.two_bit[0][1], omvo_4i_D_MODE1x1_COLOR_10, true},
+        {t.two_bit[1][0], omvo_4i_D_MODE2x1_COLOR_8, true},
+        {t.two_bit[1][1], omvo_4i_D_MODE2x1_COLOR_10, true},
+        {t.two_bit[2][0], omvo_4i_D_MODE4x1_COLOR_8, false},
+        {t.two_bit[2][1], omvo_4i_D_MODE4x1_COLOR_10, false},
+        {t.two_bit[3][0], omvo_4i_D_MODE1x2_COLOR_8, false},
+        {t.two_bit[3][1], omvo_4i_D_MODE1x2_COLOR_10, false},
     };
     for (const Entry& e : kEntries) {
-        SCOPED_TRACE(testing::Message() << e.bits << " bits, mode " << e.mode << ", " << e.planes);
-        EXPECT_EQ(omvo_kernel_of(e.bits, e.mode, e.planes), e.kernel);
+        EXPECT_EQ(e.in_table, e.kernel);
         OmvoKernelRecordA rec(32);
         rec.rgbInput(32);
         const std::vector<uint8_t> before = rec.out[0];
         EXPECT_EQ(rec.band(e.kernel, 0, 16, 0, 2), e.built ? 0 : 512);
         EXPECT_EQ(rec.out[0] == before, !e.built);
     }
-    EXPECT_EQ(omvo_kernel_of(1, 2, 8), nullptr);
-    EXPECT_EQ(omvo_kernel_of(2, 4, 8), nullptr);
-    EXPECT_EQ(omvo_kernel_of(2, 0, 9), nullptr);
-    EXPECT_EQ(omvo_kernel_of(3, 0, 8), nullptr);
 }
 
 // The gray cells of RGB input: (30 c0 + 59 c1 + 11 c2) / 100 of each pixel, four to a word

@@ -1,0 +1,164 @@
+// Generation A's monochrome-photo halftone engine: the handle operations on its object
+// (OmvoHtState.h), the resource plan that fills it, and the halftone-data export and import.
+//
+// The engine is reached only through the engine API (colour mode 7 of the colour management):
+// the job road of this generation passes no tone parameters, so a caller that sets the engine
+// up itself hands it the tone LUT record below. The kernels are a separate module installed
+// with OmvoSetKernelsA; none installed, every band answers kStatusBadArgument.
+//
+// Every entry answers an engine status of common/Status.h (0, 257 to 260, 512, 768).
+#pragma once
+
+#include "engine-b/EngineTypes.h"
+#include "gen-a/omvo/OmvoHtState.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hl::genA {
+
+using genB::HT_INFO;
+
+inline constexpr int32_t OMVO_DSDID_CONFIG_RCNUM = genB::OMVO_DSDID_CONFIG_RCNUM;
+inline constexpr int32_t OMVO_V_SIZE_MAX = genB::OMVO_V_SIZE_MAX;
+
+// The part of the colour management's tone LUT record the halftone reads: what its LUT-id row
+// names, the tone LUT (256 levels of `ink_num` inks, ink columns in the order of `ink_codes`),
+// the per-ink level tables and the ink-calibration selectors.
+struct OMVO_LUT_STRUCT_tag {
+    int32_t smb_rc;        // the first resource of the plan (dot sizes)
+    int32_t dither_rc;     // -1: the dot mode's default
+    int32_t dither_offset_rc; // -1: none
+    int32_t tone_kind;     // 2: the dot-size tables are remapped by the level tables
+    int32_t ink_calib_rc;  // the new ink-id resource, 0 or below: none
+    int32_t ink_num;       // 8 or 10
+    int32_t curve_word0;   // the first word of the curve block
+    uint16_t tone_lut[256 * kOmvoMaxPlanes]; // level-major, ink_num columns a level
+    uint16_t level_table[kOmvoMaxPlanes][256]; // x 16 into the level remap input
+    OMVO_SMB_ID_RC_INFO_STRCT_tag ink_calib; // the configuration's selectors
+};
+
+// The band kernels by bits per dot (1, 2), dot mode (0 .. 3) and plane count (8, 10); a null
+// entry answers kStatusBadArgument.
+using OmvoKernelA = int32_t (*)(OMVO_HT_STRUCT_tag* ht);
+struct OmvoKernelsA {
+    OmvoKernelA one_bit[2][2];  // [dot mode 1x1, 2x1][8, 10 planes]
+    OmvoKernelA two_bit[4][2];  // [dot mode][8, 10 planes]
+};
+// Installs the kernels (null: none).
+void OmvoSetKernelsA(const OmvoKernelsA* kernels);
+
+// --- Handle operations ----------------------------------------------------------------------
+
+// `luts` holds the tone LUT record and a null (a second record: kStatusBadResource, nothing
+// allocated). kStatusBadArgument for input type 0, an output type other than 9 and 16, output
+// bits other than 1 and 2. *next is the first resource of the plan.
+int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* reserved, int32_t* next,
+                        OMVO_HT_STRUCT_tag** engine);
+// One resource of the plan; *next is the resource wanted next (-1: the tables are finished).
+int32_t omvo_halftone_set_reource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                                  int32_t* next);
+int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t* const* dst,
+                     uint32_t out_stride, int32_t start_bit, uint32_t run_pixels, uint32_t run_x,
+                     uint32_t in_lines, uint32_t line_no, int32_t reserved, void* reserved_ptr);
+int32_t OmvoHalftoneDelete(OMVO_HT_STRUCT_tag* ht);
+int32_t OmvoHalftonePageEnd(OMVO_HT_STRUCT_tag* ht);
+int32_t OmvoHalftoneLock(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_unlock_all_work_mem(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_free_all_work_mem(OMVO_HT_STRUCT_tag* ht);
+int32_t OmvoHalftoneWorkSize(const OMVO_HT_STRUCT_tag* ht);
+
+// --- Set-up parts ----------------------------------------------------------------------------
+
+// The dot mode of the resolutions: 0 equal, 1 H = 2V, 2 H = 4V, 3 V = 2H, else 4.
+OMVO_MODE_ENUM_tag omvo_get_mode(int32_t h_res, int32_t v_res);
+// The page set-up of an imported engine (after the band buffers exist).
+int32_t omvo_set_data_from_other_param(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
+                                       int32_t h_conversion, int32_t v_conversion,
+                                       int32_t h_size_max, int32_t ht_type, int32_t input_type);
+// The rebuild of the 256-level tables before every band.
+int32_t omvo_rebuild_smb(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_lut_1d_allocate_memory(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_dither_matrix_allocate_memory(OMVO_HT_STRUCT_tag* ht, int32_t width, int32_t height);
+int32_t omvo_buffer_allocate_memory(OMVO_HT_STRUCT_tag* ht, int32_t width);
+void omvo_set_color_adapted_thresh(int32_t dot_mode, int32_t bits, int32_t* thresh);
+void omvo_init_border_info_struct(OMVO_HT_STRUCT_tag* ht);
+void omvo_init_v_border_info_struct(OMVO_V_BORDER_INFO_STRUCT_tag* v);
+// Plane algorithms at the end of the plan and at every page set-up.
+int32_t omvo_set_color_ht_type(OMVO_HT_STRUCT_tag* ht);
+// The 65,535-level tables of every slot from the set in use (row 1), the entries past the
+// expansion holding level 511; made cumulative with two bits per dot, and with one bit for a
+// slot of two sizes (`multi_size`: of two or three).
+void omvo_expand_direct_tables(OMVO_HT_STRUCT_tag* ht, bool multi_size);
+
+// --- Utilities -------------------------------------------------------------------------------
+
+// 8 for output type 9, 10 for 16, -1 otherwise.
+int32_t omvo_get_ink_num(int32_t o_type);
+// The brightness-correction colour codes of the output type's planes; kStatusBadArgument for a
+// null list or another type.
+int32_t omvo_set_brs_color_order(int32_t* codes, int32_t o_type);
+// Index of `code` in a 16-entry code list, or -1.
+int32_t omvo_get_ink_index(const int32_t* codes, int32_t code);
+inline int32_t omvo_align2_size(int32_t n) {
+    return (n + 1) & ~1;
+}
+
+// --- Halftone-data block --------------------------------------------------------------------
+
+// One slot's dot-size table of a block (pointers into the block).
+struct SlutSml {
+    int32_t count;
+    int32_t dot_num;  // sizes 1 .. 3
+    int32_t sub_kind; // 2: one-bit tables with two sizes
+    const uint8_t* table; // L levels of dot_num u16 rates
+    const uint8_t* weights; // dot_num u16 drop sizes x 10
+    int32_t levels;   // 256 or 512
+    int32_t conv_count;
+    int32_t conv_bits;
+    const uint8_t* conv; // conv_count u16
+    int32_t chosen_num;
+    const uint8_t* chosen; // dot_num x chosen_num patch numbers
+    int32_t rate_kind;
+    const uint8_t* rates;
+};
+struct SlutDtColorOffs {
+    int32_t count;
+    int32_t h;
+    int32_t v;
+};
+struct SlutData {
+    int32_t header_count;
+    int32_t kind; // 1 colour, 2 monochrome photo
+    int32_t ink_num;
+    int32_t grid_num;
+    int32_t o_type;
+    const uint8_t* lut_data;
+    size_t lut_bytes;
+    SlutSml sml[kOmvoMaxPlanes];
+    int32_t grid_count;
+    int32_t grid_points;
+    const uint8_t* grid_levels;
+    int32_t dither_count;
+    int32_t dither_w, dither_h, dither_flag1, dither_flag2, dither_word;
+    const uint8_t* dither_cells;
+    SlutDtColorOffs dt_offs[kOmvoMaxPlanes];
+};
+
+// Reads a block: kStatusBadResource unless it holds one header, one input grid, one dither
+// matrix and, for every slot below the header's ink count, one dot-size table and one offset.
+int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len);
+// The export of a set-up engine: the block (in the engine's work slot, valid until the engine
+// is deleted), or null with *size 0.
+const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size);
+// An engine from an imported block; everything is released on failure.
+int32_t OmvoInitFromHtData(OMVO_HT_STRUCT_tag** engine, const SlutData* data,
+                           const uint8_t* measured);
+int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* data,
+                                  const uint8_t* measured);
+// The band buffers for `h_size_max`, then omvo_set_data_from_other_param.
+int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
+                         int32_t h_conversion, int32_t v_conversion, int32_t h_size_max,
+                         int32_t ht_type, int32_t input_type);
+
+} // namespace hl::genA

@@ -1,0 +1,544 @@
+// The halftone-data block of generation A's monochrome-photo engine: the export of a set-up
+// engine as a chain of tagged records, the block reader, and an engine made from a block. The
+// record heads, the walk and the grid, mask and offset records are the layout of
+// engine-b/halftone/HtDataLayout.h; the dot-size records are this generation's second form,
+// with drop sizes and optional patch-selection, rate and index-conversion blocks.
+#include "gen-a/omvo/OmvoEngineA.h"
+
+#include "common/MemoryManager.h"
+#include "common/Status.h"
+#include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/HtDataLayout.h"
+#include "foundation/ByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+namespace hl::genA {
+
+using namespace hl::pd;
+using namespace genB::htdata;
+using genB::align4_size;
+
+namespace {
+
+// The dot-size record, second form (all offsets from the record's data).
+namespace smb2 {
+inline constexpr size_t kVersion = 0;   // u32, 2
+inline constexpr size_t kSizes = 4;     // u8, 1 .. 3
+inline constexpr size_t kBytes = 5;     // u8, 2
+inline constexpr size_t kSubKind = 6;   // u8, 2 for one-bit two-size tables
+inline constexpr size_t kFullScale = 8; // u16, 4080
+inline constexpr size_t kLevels = 10;   // u16, 256 or 512
+inline constexpr size_t kTableAt = 12;  // u32
+inline constexpr size_t kPatchAt = 16;  // u32, 0: none
+inline constexpr size_t kRateAt = 20;   // u32, 0: none
+inline constexpr size_t kConvAt = 24;   // u32, 0: none
+inline constexpr size_t kWeights = 28;  // u16 per size
+inline constexpr uint32_t kVersionValue = 2;
+inline constexpr int32_t kConvEntries = 256;
+inline constexpr int32_t kConvBits = 16;
+} // namespace smb2
+
+constexpr uint32_t kHeaderBody = 16;
+constexpr int32_t kGridPoints = 256;
+
+void put16(uint8_t* p, int32_t v) {
+    hl::StoreLE16(p, static_cast<uint16_t>(v));
+}
+void put32(uint8_t* p, uint32_t v) {
+    hl::StoreLE32(p, v);
+}
+
+bool isPowerOfTwo(int32_t v) {
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+// What the export is written from: per plane its size count and record layout.
+struct OMVO_HT_ITF_DATA_STRUCT {
+    int32_t planes;
+    int32_t sizes[kOmvoMaxPlanes];
+    bool conv;
+    uint32_t dot_body[kOmvoMaxPlanes];
+    uint32_t mask_body;
+    uint32_t total;
+    const int16_t* mask_copy;
+};
+
+int32_t omvo_get_ht_data_check_parameter(const OMVO_HT_STRUCT_tag* ht, int32_t o_type) {
+    const int32_t n = omvo_get_ink_num(o_type);
+    return n > 0 && n == ht->plane_num ? kStatusOk : kStatusBadArgument;
+}
+
+int32_t omvo_allocate_ht_itf_data_struct(OMVO_HT_STRUCT_tag* ht) {
+    if (ht->dither_mask == nullptr || ht->work[OMVO_WORK_ITF_BUFFER].handle != nullptr ||
+        ht->work[OMVO_WORK_ITF_DITHER_MASK].handle != nullptr) {
+        return kStatusBadArgument;
+    }
+    const uint32_t cells = uint32_t(ht->dm.width) * uint32_t(ht->dm.height);
+    int32_t rc = get_work_mem(&ht->work[OMVO_WORK_ITF_BUFFER], sizeof(OMVO_HT_ITF_DATA_STRUCT), 1);
+    if (rc == kStatusOk) {
+        rc = get_work_mem(&ht->work[OMVO_WORK_ITF_DITHER_MASK], 2 * cells, 1);
+    }
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    auto* itf = static_cast<OMVO_HT_ITF_DATA_STRUCT*>(ht->work[OMVO_WORK_ITF_BUFFER].address);
+    auto* copy = static_cast<int16_t*>(ht->work[OMVO_WORK_ITF_DITHER_MASK].address);
+    std::memcpy(copy, ht->dither_mask, 2 * size_t(cells));
+    itf->mask_copy = copy;
+    ht->itf_data = itf;
+    return kStatusOk;
+}
+
+int32_t omvo_set_itf_data(OMVO_HT_ITF_DATA_STRUCT* itf, const OMVO_HT_STRUCT_tag* ht,
+                          int32_t planes) {
+    if (planes != 8 && planes != 10) {
+        return kStatusBadArgument;
+    }
+    itf->planes = planes;
+    for (int32_t i = 0; i < planes; ++i) {
+        const int32_t s = ht->smb_size_kind[kOmvoPlaneSlot[i]];
+        if (s < 1 || s > 3 || (s == 2 && ht->smb_kind != 5)) {
+            return kStatusBadArgument;
+        }
+        itf->sizes[i] = s;
+    }
+    itf->conv = ht->tone_kind == 2;
+    return kStatusOk;
+}
+
+void omvo_get_slut_data_size(uint32_t* total, OMVO_HT_ITF_DATA_STRUCT* itf,
+                             const OMVO_HT_STRUCT_tag* ht) {
+    const uint32_t n = uint32_t(itf->planes);
+    uint32_t sum = kHeadBytes + align4_size(kHeaderBody + 256 * 2 * n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t s = uint32_t(itf->sizes[i]);
+        uint32_t body = smb2::kWeights + 2 * s + 2 * s * kOmvoSmbLevels;
+        if (itf->conv) {
+            body += 4 + 2 * smb2::kConvEntries;
+        }
+        itf->dot_body[i] = align4_size(body);
+        sum += kHeadBytes + itf->dot_body[i];
+    }
+    sum += kHeadBytes + align4_size(uint32_t(kGridLevels) + kGridPoints);
+    itf->mask_body = align4_size(uint32_t(kMaskValues) + 2 * uint32_t(ht->dm.width * ht->dm.height));
+    sum += kHeadBytes + itf->mask_body;
+    sum += n * (kHeadBytes + uint32_t(kStartBytes));
+    sum += kHeadBytes; // the end record
+    itf->total = sum;
+    *total = sum;
+}
+
+uint8_t* record(uint8_t* at, uint32_t kind, uint32_t body, uint32_t version) {
+    genB::write_itf_header(at, kind, body);
+    put32(at + kHeadBytes + kRecordVersion, version);
+    return at + kHeadBytes;
+}
+
+void omvo_set_itf_res_format(uint8_t* out, const OMVO_HT_ITF_DATA_STRUCT* itf,
+                             const OMVO_HT_STRUCT_tag* ht) {
+    const int32_t n = itf->planes;
+    uint8_t* p = out;
+    const uint32_t lut_body = align4_size(kHeaderBody + 256 * 2 * uint32_t(n));
+    uint8_t* body = record(p, kKindMonoPhoto, lut_body, 1);
+    body[kTableEntryBytes] = uint8_t(n);
+    body[kTableOutputType] = uint8_t(ht->output_type);
+    put16(body + kTableGrid, 256);
+    for (int32_t i = 0; i < 256 * n; ++i) {
+        put16(body + kTableEntries + 2 * size_t(i), ht->lut_1d[0][i]);
+    }
+    p = body + lut_body;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t t = kOmvoPlaneSlot[i];
+        const int32_t s = itf->sizes[i];
+        body = record(p, kKindDotRate + uint32_t(i), itf->dot_body[i], smb2::kVersionValue);
+        body[smb2::kSizes] = uint8_t(s);
+        body[smb2::kBytes] = 2;
+        body[smb2::kSubKind] = ht->smb_kind == 5 ? 2 : 0;
+        put16(body + smb2::kFullScale, kFullScale);
+        put16(body + smb2::kLevels, kOmvoSmbLevels);
+        const uint32_t table_at = uint32_t(smb2::kWeights) + 2 * uint32_t(s);
+        put32(body + smb2::kTableAt, table_at);
+        const OMVO_SMB_STRUCT_tag w = ht->dot_weight[t];
+        const int32_t weights[3][3] = {{w.b}, {w.s, w.s}, {w.s, w.m, w.b}};
+        for (int32_t k = 0; k < s; ++k) {
+            put16(body + smb2::kWeights + 2 * size_t(k), 10 * weights[s - 1][k]);
+        }
+        uint8_t* level = body + table_at;
+        for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
+            const OMVO_SMB_STRUCT_tag e = ht->smb512[0][t][l];
+            const int32_t values[3][3] = {{e.b}, {e.s, e.m}, {e.s, e.m, e.b}};
+            for (int32_t k = 0; k < s; ++k) {
+                put16(level + 2 * (size_t(l) * size_t(s) + size_t(k)), values[s - 1][k]);
+            }
+        }
+        if (itf->conv) {
+            const uint32_t conv_at = table_at + 2 * uint32_t(s) * kOmvoSmbLevels;
+            put32(body + smb2::kConvAt, conv_at);
+            uint8_t* c = body + conv_at;
+            put16(c, smb2::kConvEntries);
+            c[2] = smb2::kConvBits;
+            for (int32_t j = 0; j < smb2::kConvEntries; ++j) {
+                put16(c + 4 + 2 * size_t(j), ht->remap_in[t][j]);
+            }
+        }
+        p = body + itf->dot_body[i];
+    }
+    const uint32_t grid_body = align4_size(uint32_t(kGridLevels) + kGridPoints);
+    body = record(p, kKindGrid, grid_body, 1);
+    put16(body + kGridCount, kGridPoints);
+    for (int32_t g = 0; g < kGridPoints; ++g) {
+        body[kGridLevels + size_t(g)] = uint8_t(g);
+    }
+    p = body + grid_body;
+    body = record(p, kKindMask, itf->mask_body, 1);
+    put16(body + kMaskWidth, ht->dm.width);
+    put16(body + kMaskHeight, ht->dm.height);
+    body[kMaskByte8] = 1;
+    body[kMaskLayout] = ht->dm.option != 0 ? 1 : 0;
+    put16(body + kMaskWord10, ht->dm.option);
+    const size_t cells = size_t(ht->dm.width) * size_t(ht->dm.height);
+    for (size_t c = 0; c < cells; ++c) {
+        put16(body + kMaskValues + 2 * c, itf->mask_copy[c]);
+    }
+    p = body + itf->mask_body;
+    for (int32_t i = 0; i < n; ++i) {
+        body = record(p, kKindStart + uint32_t(i), kStartBytes, 1);
+        put16(body + kStartH, ht->dm.shift[i].h);
+        put16(body + kStartV, ht->dm.shift[i].v);
+        p = body + kStartBytes;
+    }
+    genB::write_itf_header(p, kKindEnd, 0);
+}
+
+// --- Reader ----------------------------------------------------------------------------------------
+
+// The slot of a plane-numbered record k (the record's kind minus its base).
+int32_t slotOfRecord(uint32_t k) {
+    return k == 3 ? 0 : k < 3 ? int32_t(k) + 1 : int32_t(k);
+}
+
+// A block part [at, at + bytes) inside the record, at least `min_at` in.
+bool inside(size_t len, size_t at, size_t bytes, size_t min_at) {
+    return at >= min_at && at <= len && bytes <= len - at;
+}
+
+void read_smb_data(SlutSml* sml, const uint8_t* data, size_t len) {
+    if (len < smb2::kWeights || LoadLE32(data + smb2::kVersion) != smb2::kVersionValue ||
+        data[smb2::kBytes] != 2 || LoadLE16(data + smb2::kFullScale) != kFullScale) {
+        return;
+    }
+    const int32_t s = data[smb2::kSizes];
+    const int32_t levels = LoadLE16(data + smb2::kLevels);
+    const size_t table_at = LoadLE32(data + smb2::kTableAt);
+    if (s < 1 || s > 3 || (levels != 256 && levels != 512) ||
+        !inside(len, smb2::kWeights, 2 * size_t(s), 0) ||
+        !inside(len, table_at, 2 * size_t(s) * size_t(levels), smb2::kWeights)) {
+        return;
+    }
+    SlutSml r{};
+    r.dot_num = s;
+    r.sub_kind = data[smb2::kSubKind];
+    r.levels = levels;
+    r.weights = data + smb2::kWeights;
+    r.table = data + table_at;
+    if (const size_t at = LoadLE32(data + smb2::kPatchAt); at != 0) {
+        if (!inside(len, at, 2, smb2::kWeights) ||
+            !inside(len, at + 2, size_t(s) * data[at], smb2::kWeights)) {
+            return;
+        }
+        r.chosen_num = data[at];
+        r.chosen = data + at + 2;
+    }
+    if (const size_t at = LoadLE32(data + smb2::kRateAt); at != 0) {
+        if (!inside(len, at, 2, smb2::kWeights)) {
+            return;
+        }
+        r.rate_kind = data[at];
+        const size_t per_size = r.rate_kind == 0 ? 512 : r.rate_kind == 1 ? 8 : 0;
+        if (per_size == 0 || !inside(len, at + 2, size_t(s) * per_size, smb2::kWeights)) {
+            return;
+        }
+        r.rates = data + at + 2;
+    }
+    if (const size_t at = LoadLE32(data + smb2::kConvAt); at != 0) {
+        if (!inside(len, at, 4, smb2::kWeights) ||
+            !inside(len, at + 4, 2 * size_t(LoadLE16(data + at)), smb2::kWeights)) {
+            return;
+        }
+        r.conv_count = LoadLE16(data + at);
+        r.conv_bits = data[at + 2];
+        r.conv = data + at + 4;
+    }
+    r.count = sml->count + 1;
+    *sml = r;
+}
+
+void read_dt_offset(SlutDtColorOffs* offs, const uint8_t* data, size_t len) {
+    if (len < kStartBytes || LoadLE32(data + kRecordVersion) != 1) {
+        return;
+    }
+    ++offs->count;
+    offs->h = LoadLE16(data + kStartH);
+    offs->v = LoadLE16(data + kStartV);
+}
+
+void release(OMVO_HT_STRUCT_tag* ht) {
+    free_all_work_mem({ht->work, size_t(kOmvoWorkSlotsA)});
+    HhtLocalFree(ht->self_handle);
+}
+
+// The 512 levels of one imported table (2 sizes: small and medium, no big).
+void readTable(const SlutSml& r, OMVO_SMB_STRUCT_tag* out) {
+    for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
+        const uint8_t* e = r.table + 2 * size_t(l) * size_t(r.dot_num);
+        const int32_t a = LoadLE16(e);
+        switch (r.dot_num) {
+        case 1:
+            out[l] = {a, a, a};
+            break;
+        case 2:
+            out[l] = {a, LoadLE16(e + 2), 0};
+            break;
+        default:
+            out[l] = {a, LoadLE16(e + 2), LoadLE16(e + 4)};
+            break;
+        }
+    }
+}
+
+// The table resampled through a 256-entry 16-bit index conversion.
+void remapTable(const OMVO_SMB_STRUCT_tag* in, const uint8_t* conv, OMVO_SMB_STRUCT_tag* out) {
+    for (int32_t k = 0; k < kOmvoSmbLevels - 1; ++k) {
+        const int32_t a = LoadLE16(conv + 2 * size_t(k / 2));
+        const int32_t r =
+            k % 2 == 0 ? a : (a + LoadLE16(conv + 2 * size_t(std::min(k / 2 + 1, 255)))) / 2;
+        if (r > 65279) {
+            out[k] = in[kOmvoSmbLevels - 2];
+            continue;
+        }
+        const int32_t i = r / 128, f = r % 128;
+        const auto mix = [f](int32_t lo, int32_t hi) { return lo + (hi - lo) * f / 128; };
+        out[k] = {mix(in[i].s, in[i + 1].s), mix(in[i].m, in[i + 1].m), mix(in[i].b, in[i + 1].b)};
+    }
+    out[kOmvoSmbLevels - 1] = out[kOmvoSmbLevels - 2];
+}
+
+bool allZero(const uint8_t* measured) {
+    const int32_t count = measured[1] - 1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (measured[3 + i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
+    if (out == nullptr || block == nullptr) {
+        return kStatusBadArgument;
+    }
+    *out = SlutData{};
+    const int32_t walked =
+        walk_itf_records(block, len, [out](uint32_t kind, const uint8_t* data, size_t size) {
+            if (kind == kKindColour || kind == kKindMonoPhoto) {
+                if (size < kTableEntries) {
+                    return kStatusBadResource;
+                }
+                ++out->header_count;
+                out->kind = int32_t(kind);
+                out->ink_num = data[kTableEntryBytes];
+                out->o_type = data[kTableOutputType];
+                out->grid_num = LoadLE16(data + kTableGrid);
+                out->lut_data = data + kTableEntries;
+                out->lut_bytes = size - kTableEntries;
+            } else if (kind >= kKindDotRate && kind < kKindDotRate + kOmvoMaxPlanes) {
+                read_smb_data(&out->sml[slotOfRecord(kind - kKindDotRate)], data, size);
+            } else if (kind == kKindGrid) {
+                if (size < kGridLevels || LoadLE16(data + kGridCount) > size - kGridLevels) {
+                    return kStatusBadResource;
+                }
+                ++out->grid_count;
+                out->grid_points = LoadLE16(data + kGridCount);
+                out->grid_levels = data + kGridLevels;
+            } else if (kind == kKindMask) {
+                if (size < kMaskValues) {
+                    return kStatusBadResource;
+                }
+                const int32_t w = LoadLE16(data + kMaskWidth), h = LoadLE16(data + kMaskHeight);
+                if ((size - kMaskValues) / 2 < size_t(w) * size_t(h)) {
+                    return kStatusBadResource;
+                }
+                ++out->dither_count;
+                out->dither_w = w;
+                out->dither_h = h;
+                out->dither_flag1 = data[kMaskByte8];
+                out->dither_flag2 = data[kMaskLayout];
+                out->dither_word = LoadLE16(data + kMaskWord10);
+                out->dither_cells = data + kMaskValues;
+            } else if (kind >= kKindStart && kind < kKindStart + kOmvoMaxPlanes) {
+                read_dt_offset(&out->dt_offs[slotOfRecord(kind - kKindStart)], data, size);
+            }
+            return kStatusOk;
+        });
+    if (walked != kStatusOk) {
+        return walked;
+    }
+    if (out->header_count != 1 || out->grid_count != 1 || out->dither_count != 1 ||
+        out->ink_num > kOmvoMaxPlanes) {
+        return kStatusBadResource;
+    }
+    for (int32_t k = 0; k < out->ink_num; ++k) {
+        if (out->sml[k].count != 1 || out->dt_offs[k].count != 1) {
+            return kStatusBadResource;
+        }
+    }
+    return kStatusOk;
+}
+
+const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size) {
+    if (size != nullptr) {
+        *size = 0;
+    }
+    if (ht == nullptr || size == nullptr || ht->lut_1d[0] == nullptr ||
+        omvo_get_ht_data_check_parameter(ht, ht->output_type) != kStatusOk ||
+        ht->work[OMVO_WORK_ITF_DATA].handle != nullptr ||
+        omvo_allocate_ht_itf_data_struct(ht) != kStatusOk) {
+        return nullptr;
+    }
+    auto* itf = static_cast<OMVO_HT_ITF_DATA_STRUCT*>(ht->itf_data);
+    uint32_t total = 0;
+    if (omvo_set_itf_data(itf, ht, ht->plane_num) != kStatusOk) {
+        return nullptr;
+    }
+    omvo_get_slut_data_size(&total, itf, ht);
+    if (get_work_mem(&ht->work[OMVO_WORK_ITF_DATA], total, 1) != kStatusOk) {
+        return nullptr;
+    }
+    auto* out = static_cast<uint8_t*>(ht->work[OMVO_WORK_ITF_DATA].address);
+    omvo_set_itf_res_format(out, itf, ht);
+    *size = total;
+    return out;
+}
+
+int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* d,
+                                  const uint8_t* measured) {
+    const int32_t n = d->ink_num;
+    if ((d->o_type != 9 && d->o_type != 16) || d->grid_num != kGridPoints ||
+        n != omvo_get_ink_num(d->o_type)) {
+        return kStatusBadArgument;
+    }
+    if (d->lut_bytes < 256 * 2 * size_t(n)) {
+        return kStatusBadResource;
+    }
+    // Measured patch values re-weigh the tables; this engine imports them uncorrected only.
+    if (measured != nullptr && !allZero(measured)) {
+        return kStatusBadArgument;
+    }
+    ht->plane_num = n;
+    ht->output_type = d->o_type;
+    int32_t rc = omvo_lut_1d_allocate_memory(ht);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    for (int32_t i = 0; i < 256 * n; ++i) {
+        ht->lut_1d[0][i] = LoadLE16(d->lut_data + 2 * size_t(i));
+    }
+    // The depth the tables were made for: three sizes two bits, else one bit.
+    ht->bit_per_dot = d->sml[0].dot_num == 3 ? 2 : 1;
+    ht->smb_kind = d->sml[0].sub_kind == 2 ? 5 : 0;
+    const bool conv = d->sml[0].conv != nullptr;
+    const bool chosen = d->sml[0].chosen != nullptr;
+    for (int32_t t = 0; t < n; ++t) {
+        const SlutSml& r = d->sml[t];
+        if (r.levels != kOmvoSmbLevels || (r.conv != nullptr) != conv ||
+            (r.chosen != nullptr) != chosen ||
+            (conv && (r.conv_count != smb2::kConvEntries || r.conv_bits != smb2::kConvBits)) ||
+            (r.dot_num == 3) != (ht->bit_per_dot == 2)) {
+            return kStatusBadResource;
+        }
+        readTable(r, ht->smb512[0][t]);
+        const auto weight = [&](int32_t k) { return LoadLE16(r.weights + 2 * size_t(k)) / 10; };
+        ht->dot_weight[t] = r.dot_num == 1   ? OMVO_SMB_STRUCT_tag{weight(0), weight(0), weight(0)}
+                            : r.dot_num == 2 ? OMVO_SMB_STRUCT_tag{weight(0), weight(1), 0}
+                                             : OMVO_SMB_STRUCT_tag{weight(0), weight(1), weight(2)};
+        ht->smb_size_kind[t] = r.dot_num;
+        if (conv) {
+            remapTable(ht->smb512[0][t], r.conv, ht->smb512[1][t]);
+            for (int32_t j = 0; j < smb2::kConvEntries; ++j) {
+                ht->remap_in[t][j] = LoadLE16(r.conv + 2 * size_t(j));
+            }
+        }
+    }
+    ht->tone_kind = conv ? 2 : 0;
+    ht->smb_in_use = ht->smb512[conv ? 1 : 0];
+    const int32_t w = d->dither_w, h = d->dither_h;
+    if (!isPowerOfTwo(w) || !isPowerOfTwo(h) || h < 2) {
+        return kStatusBadResource;
+    }
+    rc = omvo_dither_matrix_allocate_memory(ht, w, h);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    const size_t cells = size_t(w) * size_t(h);
+    for (size_t c = 0; c < cells; ++c) {
+        ht->dither_mask[c] = static_cast<int16_t>(LoadLE16(d->dither_cells + 2 * c));
+    }
+    ht->dither_mask[cells] = ht->dither_mask[0];
+    ht->dither_mask[cells + 1] = ht->dither_mask[1];
+    ht->dm.width = w;
+    ht->dm.height = h;
+    ht->dm.option = d->dither_word;
+    for (int32_t p = 0; p < n; ++p) {
+        const SlutDtColorOffs& o = d->dt_offs[kOmvoPlaneSlot[p]];
+        ht->dm.shift[p] = {o.h, o.v};
+    }
+    omvo_expand_direct_tables(ht, true);
+    return kStatusOk;
+}
+
+int32_t OmvoInitFromHtData(OMVO_HT_STRUCT_tag** engine, const SlutData* data,
+                           const uint8_t* measured) {
+    if (engine == nullptr) {
+        return kStatusBadArgument;
+    }
+    *engine = nullptr;
+    if (data == nullptr || data->kind != int32_t(kKindMonoPhoto) || data->lut_data == nullptr) {
+        return kStatusBadArgument;
+    }
+    void* handle = nullptr;
+    int32_t rc = kStatusOk;
+    auto* ht = static_cast<OMVO_HT_STRUCT_tag*>(
+        HhtLocalAlloc(&handle, &rc, static_cast<int32_t>(sizeof(OMVO_HT_STRUCT_tag)), 1));
+    if (ht == nullptr) {
+        return rc != kStatusOk ? rc : kStatusAllocFailed;
+    }
+    ht->self_handle = handle;
+    rc = omvo_set_data_from_e3data(ht, data, measured);
+    if (rc != kStatusOk) {
+        release(ht);
+        return rc;
+    }
+    *engine = ht;
+    return kStatusOk;
+}
+
+int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res,
+                         int32_t h_conversion, int32_t v_conversion, int32_t h_size_max,
+                         int32_t ht_type, int32_t input_type) {
+    if (ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    const int32_t rc = omvo_buffer_allocate_memory(ht, h_size_max);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    return omvo_set_data_from_other_param(ht, h_res, v_res, h_conversion, v_conversion,
+                                          h_size_max, ht_type, input_type);
+}
+
+} // namespace hl::genA

@@ -1,0 +1,331 @@
+// The resource plan of generation A's monochrome-photo engine: the dot-size tables, the dither
+// matrix and offsets, and at the end the plane algorithms and the 65,535-level tables the
+// kernels index. The readers are those of the colour engine of this generation (dither matrix
+// and offsets) and of generation B's monochrome-photo engine (dot-size version 3).
+#include "gen-a/omvo/OmvoEngineA.h"
+
+#include "common/ByteView.h"
+#include "common/MpsRandom.h"
+#include "common/Status.h"
+#include "engine-b/halftone/DotSizeLayout.h"
+#include "engine-b/halftone/HtDataLayout.h"
+#include "foundation/ByteOrder.h"
+#include "engine-b/halftone/ColorHalftone.h"
+#include "gen-a/halftone/DitherMask.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hl::genA {
+
+using namespace hl::pd;
+
+namespace {
+
+namespace doff = genB::ditheroffset;
+
+constexpr int32_t kFullScale = genB::OMVO_FULL_SCALE;
+
+// The plane a dither-offset record sets (records in table-slot order).
+constexpr int32_t planeOfRecord(int32_t k) {
+    return k == 0 ? 3 : k < 4 ? k - 1 : k;
+}
+
+bool amountsInRange(const OMVO_SMB_STRUCT_tag* t, int32_t n) {
+    return std::all_of(t, t + n, [](const OMVO_SMB_STRUCT_tag& e) {
+        return e.s >= 0 && e.s <= kFullScale && e.m >= 0 && e.m <= kFullScale && e.b >= 0 &&
+               e.b <= kFullScale;
+    });
+}
+
+// Version 3: one table for every slot.
+int32_t readDotSizeV3(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    const int32_t bits = b.has(genB::smb::kBits, 2) ? b.le16s(genB::smb::kBits) : 0;
+    if (bits != 8 && bits != 16) {
+        return kStatusBadResource;
+    }
+    OMVO_SMB_STRUCT_tag read[2][kOmvoSmbLevels] = {};
+    OMVO_SMB_STRUCT_tag w{};
+    const int32_t rc = genB::omvo_set_color_smb_tbl_ver3(res, len, &w, read);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    // The kernels index their thresholds by sums of these amounts.
+    if (!amountsInRange(read[0], kOmvoSmbLevels)) {
+        return kStatusBadResource;
+    }
+    if (ht->bit_per_dot != 1 && ht->bit_per_dot != 2) {
+        return kStatusBadArgument;
+    }
+    const bool one_bit = ht->bit_per_dot == 1;
+    for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+        OMVO_SMB_STRUCT_tag* table = ht->smb512[0][t];
+        std::copy_n(read[0], kOmvoSmbLevels, table);
+        ht->dot_weight[t] = w;
+        if (one_bit) {
+            ht->dot_weight[t] = {w.b, w.b, w.b};
+            for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
+                table[l] = {table[l].b, table[l].b, table[l].b};
+            }
+        }
+        ht->smb_size_kind[t] = one_bit ? 1 : 3;
+    }
+    ht->smb_kind = 0;
+    return kStatusOk;
+}
+
+int32_t readDotSize(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    const int32_t version = b.has(genB::smb::kVersion, 4) ? int32_t(b.le32(genB::smb::kVersion)) : 0;
+    if (version != 3) {
+        return kStatusBadResource;
+    }
+    const int32_t rc = readDotSizeV3(ht, res, len);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    ht->smb_in_use = ht->smb512[0];
+    return kStatusOk;
+}
+
+// The dither matrix, then what depends on the mask: the band buffers, the thresholds, the random
+// state and the border records.
+int32_t readDither(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    if (ht->plane_num != 8 && ht->plane_num != 10) {
+        return kStatusBadArgument;
+    }
+    DITHER_MASK_PROPERTY_STRUCT_tag prop{};
+    DitherCells cells{};
+    int32_t rc = read_dither_matrix(res, len, ht->plane_num, &prop, &cells);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    rc = omvo_dither_matrix_allocate_memory(ht, prop.width, prop.height);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    ht->dm.width = prop.width;
+    ht->dm.height = prop.height;
+    ht->dm.option = prop.hdr_byte24;
+    for (int32_t p = 0; p < kOmvoMaxPlanes; ++p) {
+        ht->dm.shift[p] = {prop.offset[p].h, prop.offset[p].v};
+    }
+    genB::load_dither_mask_cells(cells.data, prop.width, prop.height, cells.interleaved,
+                                 ht->dither_mask);
+    // The kernels read a cell's block two values past the mask's end: the guard cells always
+    // repeat cells 0 and 1, whatever the resource stored there.
+    const size_t n = size_t(prop.width) * size_t(prop.height);
+    ht->dither_mask[n] = ht->dither_mask[0];
+    ht->dither_mask[n + 1] = ht->dither_mask[1];
+    rc = omvo_buffer_allocate_memory(ht, ht->max_width);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    genA::omvo_set_color_adapted_thresh(ht->dot_mode, ht->bit_per_dot, ht->thresh);
+    init_mps_rand(&ht->rand);
+    omvo_init_border_info_struct(ht);
+    omvo_init_v_border_info_struct(&ht->v_border);
+    return kStatusOk;
+}
+
+int32_t readDitherOffset(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    if (res == nullptr || len < doff::kHeaderBytes ||
+        std::memcmp(res + doff::kTag, doff::kTagValue, 4) != 0 ||
+        hl::LoadLE32(res + doff::kVersion) != doff::kVersionValue) {
+        return kStatusBadResource;
+    }
+    const uint32_t at = hl::LoadLE32(res + doff::kRecords);
+    const auto count = int64_t(hl::LoadLE32(res + doff::kCount));
+    const int32_t n = ht->plane_num;
+    if (count < n) {
+        return kStatusBadResource;
+    }
+    if (n != 8 && n != 10) {
+        return kStatusOk;
+    }
+    if (at > len || (len - at) / doff::kRecordBytes < size_t(n)) {
+        return kStatusBadResource;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        HV_STRUCT_tag hv{};
+        set_dither_offset_data(res + at + doff::kRecordBytes * size_t(k), ht->dm.width,
+                               ht->dm.height, &hv);
+        ht->dm.shift[planeOfRecord(k)] = {hv.h, hv.v};
+    }
+    return kStatusOk;
+}
+
+// The SMB table of a colour code; -1 for a code without one.
+int32_t get_smb_tbl_index(int32_t code) {
+    static constexpr int32_t kIndex[16] = {0, 1, 2, 3, 4, 5, 6, 6, 4, 5, 6, 7, 0, 7, 8, 9};
+    return code >= 0 && code < 16 ? kIndex[code] : -1;
+}
+
+// The ink-id correction of the set in use into set 2, which becomes the set in use: for each
+// ink of the configuration, its measured values give new dot values, the new values new total
+// ink weights, and each level takes the old table where the old totals reach the new one.
+int32_t omvo_correct_smb_id(OMVO_HT_STRUCT_tag* ht) {
+    OMVO_SMB_ID_RC_INFO_STRCT_tag& info = ht->smb_id_info;
+    OMVO_INK_CALIB_STRUCT_tag& calib = ht->ink_calib;
+    if (info.id_table_sel < 0 || info.id_table_sel >= 6) {
+        return kStatusBadResource;
+    }
+    OMVO_SMB_STRUCT_tag(*out)[kOmvoSmbLevels] = ht->smb512[2];
+    for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+        std::copy_n(ht->smb_in_use[t], kOmvoSmbLevels, out[t]);
+    }
+    int32_t totals[2][kOmvoSmbLevels];
+    for (int32_t e = 0; e < info.entry_count && e < 32; ++e) {
+        const genB::OMVO_SMB_ID_ENTRY_tag& en = info.entries[e];
+        if (en.code == 255) {
+            continue;
+        }
+        if (en.id_a < 0 || en.id_a >= 32 || en.id_b < 0 || en.id_b >= 32) {
+            return kStatusBadResource;
+        }
+        const int32_t* a = info.id_table[info.id_table_sel][en.id_a];
+        const int32_t* b = info.id_table[info.id_table_sel][en.id_b];
+        int32_t measured[3] = {-1, -1, -1};
+        for (int32_t j = 0; j < 3; ++j) {
+            if (info.chan[j] < 0 || info.chan[j] > 2) {
+                return kStatusBadResource;
+            }
+            measured[info.chan[j]] = (a[j] + b[j]) >> 1;
+        }
+        int32_t rc = genB::omvo_calc_coeff(&calib, measured, en.code);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+        const int32_t t = get_smb_tbl_index(en.code);
+        if (t < 0) {
+            return kStatusBadResource;
+        }
+        OMVO_SMB_STRUCT_tag coeff = {calib.coeff[0], calib.coeff[1], calib.coeff[2]};
+        if (ht->smb_kind == 5 && ht->smb_size_kind[t] == 2) {
+            coeff.m = coeff.s;
+        }
+        if (ht->bit_per_dot == 1) {
+            coeff.b = coeff.s;
+        }
+        const OMVO_SMB_STRUCT_tag* table = ht->smb_in_use[t];
+        rc = genB::omvo_calc_total_ink_weight(ht->dot_weight[t], coeff, table, totals);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+        for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
+            const int32_t target = totals[1][l];
+            int32_t lo = 0, hi = kOmvoSmbLevels - 1;
+            for (int32_t n = 0; n < 9; ++n) {
+                const int32_t mid = (lo + hi) / 2;
+                (target < totals[0][mid] ? hi : lo) = mid;
+            }
+            rc = genB::omvo_calc_new_smb(lo, hi, totals[0], target, table, &out[t][l]);
+            if (rc != kStatusOk) {
+                return rc;
+            }
+        }
+    }
+    ht->smb_in_use = out;
+    return kStatusOk;
+}
+
+int32_t readInkId(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    OMVO_INK_CALIB_STRUCT_tag& calib = ht->ink_calib;
+    // The reader refuses more than 32 ids and offsets that leave the resource.
+    const int32_t rc = genB::omvo_read_new_ink_id_resource(res, len, &calib);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    if (calib.entry_count < ht->plane_num || (ht->bit_per_dot == 2 && calib.chan_count <= 2)) {
+        return kStatusBadResource;
+    }
+    return ht->smb_id_info.new_ink_id == 1 ? omvo_correct_smb_id(ht) : kStatusOk;
+}
+
+int32_t finishPlan(OMVO_HT_STRUCT_tag* ht) {
+    const int32_t rc = omvo_set_color_ht_type(ht);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    if (ht->smb_in_use == nullptr) {
+        return kStatusBadResource;
+    }
+    omvo_expand_direct_tables(ht, false);
+    return kStatusOk;
+}
+
+} // namespace
+
+int32_t omvo_set_color_ht_type(OMVO_HT_STRUCT_tag* ht) {
+    if ((ht->output_type != 9 && ht->output_type != 16) || (ht->ht_type != 1 && ht->ht_type != 3)) {
+        return kStatusBadArgument;
+    }
+    const int32_t diffusion = ht->ht_type == 1 ? OMVO_HT_ALGO_ED : OMVO_HT_ALGO_DITHER;
+    for (int32_t p = 0; p < 8; ++p) {
+        ht->algo[p] = p >= 4 && p <= 6 ? diffusion : OMVO_HT_ALGO_DITHER;
+    }
+    if (ht->bit_per_dot == 1 && ht->smb_kind == 5 && ht->ht_type == 1) {
+        for (int32_t p = 0; p < ht->plane_num && p < kOmvoMaxPlanes; ++p) {
+            ht->algo[p] = ht->smb_size_kind[kOmvoPlaneSlot[p]] == 2 ? OMVO_HT_ALGO_DITHER_ED
+                                                                    : OMVO_HT_ALGO_DITHER;
+        }
+    }
+    return kStatusOk;
+}
+
+void omvo_expand_direct_tables(OMVO_HT_STRUCT_tag* ht, bool multi_size) {
+    for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+        const OMVO_SMB_STRUCT_tag* v = ht->smb_in_use[t];
+        OMVO_SMB_STRUCT_tag* out = ht->smb65535[t][1];
+        genB::omvo_expand_smb_tbl(v, out);
+        std::fill(out + kOmvoLastExpanded + 1, out + kOmvoDirectLevels, v[kOmvoSmbLevels - 1]);
+        const int32_t sizes = ht->smb_size_kind[t];
+        if (ht->bit_per_dot == 2 || (ht->bit_per_dot == 1 && (multi_size ? sizes > 1 : sizes == 2))) {
+            for (int32_t i = 0; i < kOmvoDirectLevels; ++i) {
+                const OMVO_SMB_STRUCT_tag e = out[i];
+                out[i] = {e.s + e.m + e.b, e.m + e.b, e.b};
+            }
+        }
+    }
+}
+
+int32_t omvo_halftone_set_reource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
+                                  int32_t* next) {
+    if (ht == nullptr || res == nullptr || next == nullptr || ht->rc_step < 0 ||
+        ht->rc_step >= kOmvoPlanSteps) {
+        return kStatusBadArgument;
+    }
+    int32_t rc = kStatusOk;
+    switch (ht->rc_table[ht->rc_step].kind) {
+    case 2:
+        rc = readDotSize(ht, res, len);
+        break;
+    case 3:
+        rc = readDither(ht, res, len);
+        break;
+    case 4:
+        rc = readDitherOffset(ht, res, len);
+        break;
+    case 7:
+        rc = genB::omvo_read_dsdid_config(res, len, &ht->smb_id_info);
+        break;
+    case 8:
+        rc = readInkId(ht, res, len);
+        break;
+    default:
+        rc = kStatusBadResource;
+        break;
+    }
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    ++ht->rc_step;
+    *next = ht->rc_step < kOmvoPlanSteps ? ht->rc_table[ht->rc_step].number : -1;
+    if (*next == -1) {
+        rc = finishPlan(ht);
+    }
+    return rc;
+}
+
+} // namespace hl::genA
