@@ -784,7 +784,8 @@ BENCHMARK(BM_DitherPlanes)->ArgsProduct({{1, 2}, {0, 1}});
 // input of eight inks. Arguments: dot mode (0 1x1, 1 2x1), planes (8 or 10), input (0 RGB, 1
 // ink-direct). Items are ink positions (pixels x rows x screened inks).
 void BM_OmvoKernelA(benchmark::State& state) {
-    const auto kernel = hl::genA::omvo_kernel_of(2, int32_t(state.range(0)), int32_t(state.range(1)));
+    const auto kernel =
+        hl::genA::kOmvoKernelsA.two_bit[state.range(0)][state.range(1) == 10 ? 1 : 0];
     hl::genA::omvotest::OmvoKernelRecordA rec(kOmvoWidth);
     if (state.range(2) == 0) {
         rec.in[0] = rec.in[1] = hl::bench::chartRow(kOmvoWidth);
