@@ -3,6 +3,7 @@
 #include "KernelFixture.h"
 #include "KernelStateA.h"
 #include "OmvoKernelRecord.h"
+#include "OmvoKernelRecordA.h"
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "engine-b/EngineHandles.h"
@@ -819,3 +820,29 @@ void BM_DitherPlanes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth / 2} * 5 * 4);
 }
 BENCHMARK(BM_DitherPlanes)->ArgsProduct({{1, 2}, {0, 1}});
+
+// Generation A's two-bit modules on the same band width, every plane dithered, straight on the
+// generation-A kernel tests' hand-built object: RGB input of the chart-like row, or ink-direct
+// input of eight inks. Arguments: dot mode (0 1x1, 1 2x1), planes (8 or 10), input (0 RGB, 1
+// ink-direct). Items are ink positions (pixels x rows x screened inks).
+void BM_OmvoKernelA(benchmark::State& state) {
+    const auto kernel =
+        hl::genA::kOmvoKernelsA.two_bit[state.range(0)][state.range(1) == 10 ? 1 : 0];
+    hl::genA::omvotest::OmvoKernelRecordA rec(kOmvoWidth);
+    if (state.range(2) == 0) {
+        rec.in[0] = rec.in[1] = hl::bench::chartRow(kOmvoWidth);
+    } else {
+        rec.directInput(kOmvoWidth, 8);
+    }
+    uint32_t line = 0;
+    for (auto _ : state) {
+        if (rec.band(kernel, 0, uint32_t(kOmvoWidth), 0, 2, line) != 0) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        line += 2;
+        benchmark::DoNotOptimize(rec.out[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kOmvoWidth} * 2 * 8);
+}
+BENCHMARK(BM_OmvoKernelA)->ArgsProduct({{0, 1}, {8, 10}, {0, 1}});

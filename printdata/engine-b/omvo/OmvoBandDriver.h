@@ -8,11 +8,18 @@
 // Mode>`, the cell rules of each module (null where the module's error diffusion places no
 // dots). Generation B draws from the record's MT19937 at every refill (OmvoGenB below);
 // generation C (gen-c/omvo) plugs its own generator and pool in.
+//
+// A trait may also name its record (`Record`, any record with the engine-B band fields, in its
+// own core form kOmvoCoreForm) and its driver's options (`kDriver`, OmvoDriverOptions), and then
+// supplies `diffuses(ht, p)`, whether plane p is diffused, `algosValid(ht)`, whether every
+// plane's method is one the modules have, and `inkDirect(ht)`, its ink-direct input stage.
 #pragma once
 
 #include "engine-b/omvo/OmvoErrorDiffusion.h"
+#include "engine-b/omvo/OmvoOrderedDither.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace hl::genB {
 
@@ -58,17 +65,15 @@ struct OmvoDotMasks {
 // The lone first pixel of a band at an odd `out_shift`: the right column of a cell whose left
 // column lies before the band. Its dots of every plane go into the start words at position
 // out_shift - 1 (left column) and out_shift (right column); the caller then keeps the
-// positions before the band as the output holds them.
-template <int Bits>
-void omvo_ht_dither_with_edge(const OMVO_HT_STRUCT_tag* ht,
-                              const OMVO_DITHER_MASK_OFFSEST_STRUCT_tag& offsets,
-                              const OmvoDotMasks<Bits>& masks, int32_t pos,
-                              const OMVO_SMB_STRUCT_tag (*smb)[2][2], const int32_t (*one)[2][2],
-                              OMVO_RE_STRUCT0_tag* words) {
+// positions before the band as the output holds them. `offset`: the eight planes' mask indices.
+template <int Bits, typename Ht>
+void omvo_ht_dither_with_edge(const Ht* ht, const int32_t* offset, const OmvoDotMasks<Bits>& masks,
+                              int32_t pos, const OMVO_SMB_STRUCT_tag (*smb)[2][2],
+                              const int32_t (*one)[2][2], OMVO_RE_STRUCT0_tag* words) {
     const int16_t* d = ht->dither_mask;
     for (int32_t p = 0; p < 8; ++p) {
         const int32_t c = kOmvoPlaneColour[p];
-        const int32_t i = offsets.offset[p];
+        const int32_t i = offset[p];
         // Matrix values of top-left, top-right, bottom-left, bottom-right.
         const int32_t at[4] = {i, i + 2, i + 1, i + 3};
         for (int q = 0; q < 4; ++q) {
@@ -87,8 +92,8 @@ void omvo_ht_dither_with_edge(const OMVO_HT_STRUCT_tag* ht,
 }
 
 // The dot-size tables of RGB input: smb256 for two bits per dot, smb1bit for one.
-template <int Bits>
-auto& rgbTables(OMVO_HT_STRUCT_tag* ht) {
+template <int Bits, typename Ht>
+auto& rgbTables(Ht* ht) {
     if constexpr (Bits == 2) {
         return ht->smb256;
     } else {
@@ -96,17 +101,78 @@ auto& rgbTables(OMVO_HT_STRUCT_tag* ht) {
     }
 }
 
-template <int Bits, OMVO_MODE_ENUM_tag Mode, typename Gen = OmvoGenB>
-int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
+// What a band driver does besides the planes, where generations differ; generation B's are the
+// defaults.
+struct OmvoDriverOptions {
+    // Between bands the error lines are kept as omvo_update_error_lines does.
+    bool error_upkeep = true;
+    // The dither mask must hold its two guard cells (the first two again after its end), which
+    // a cell at the mask's last column reads.
+    bool check_mask_guard = false;
+    // The lone first pixel is read from RGB input only: an ink-direct band at an odd start is
+    // refused (kStatusBadResource) and a band without pixels reads none.
+    bool start_cell_rgb_only = false;
+    // Input kind OMVO_INPUT_DIRECT + 1 (ten 16-bit inks a pixel) is ink-direct input too.
+    bool ten_ink_input = false;
+};
+
+template <typename Gen>
+struct OmvoRecordOf {
+    using type = OMVO_HT_STRUCT_tag;
+};
+template <typename Gen>
+    requires requires { typename Gen::Record; }
+struct OmvoRecordOf<Gen> {
+    using type = typename Gen::Record;
+};
+template <typename Gen>
+constexpr OmvoDriverOptions omvoDriverOptions() {
+    if constexpr (requires { Gen::kDriver; }) {
+        return Gen::kDriver;
+    } else {
+        return {};
+    }
+}
+
+// The order the planes are halftoned in: the trait's `kPlaneOrder`, else kOmvoPlaneOrder.
+template <typename Gen>
+constexpr const auto& omvoPlaneOrder() {
+    if constexpr (requires { Gen::kPlaneOrder; }) {
+        return Gen::kPlaneOrder;
+    } else {
+        return kOmvoPlaneOrder;
+    }
+}
+
+// `Planes` output planes (8, or 10 with planes 8 and 9 cleared over the band's bytes); eight are
+// halftoned.
+template <int Bits, OMVO_MODE_ENUM_tag Mode, typename Gen = OmvoGenB, int32_t Planes = 8>
+int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
+    using Ht = typename OmvoRecordOf<Gen>::type;
+    static_assert(Planes == 8 || Planes == 10, "eight or ten output planes");
+    constexpr OmvoCoreForm kForm = kOmvoCoreForm<Ht>;
+    constexpr OmvoDriverOptions kOptions = omvoDriverOptions<Gen>();
     static constexpr OmvoDotMasks<Bits> kMasks{};
     const int32_t px_offset = static_cast<int32_t>(ht->px_offset);
     const int32_t line = static_cast<int32_t>(ht->line_no);
+    const int32_t wrap = ht->dm.width * ht->dm.height - 1;
+    if constexpr (kOptions.check_mask_guard) {
+        const int16_t* d = ht->dither_mask;
+        if (d == nullptr || d[wrap + 1] != d[0] || d[wrap + 2] != d[1]) {
+            return kStatusBadResource;
+        }
+    }
+    if constexpr (requires { Gen::algosValid(ht); }) {
+        if (!Gen::algosValid(ht)) {
+            return kStatusBadArgument;
+        }
+    }
     // Each plane's matrix index, 4 before its first cell.
-    OMVO_DITHER_MASK_OFFSEST_STRUCT_tag offsets =
-        omvo_init_dither_mask_offset(ht->dm, px_offset, line);
+    int32_t offsets[Planes];
+    omvo_plane_offsets<Planes>(ht->dm, px_offset, line, offsets);
     // Plane p, row r at first[2p + r]; one input line writes both cell rows into row 0.
-    uint8_t* first[16];
-    for (int32_t p = 0; p < 8; ++p) {
+    uint8_t* first[2 * Planes];
+    for (int32_t p = 0; p < Planes; ++p) {
         first[2 * p] = ht->out_rows[0] + size_t(p) * ht->out_stride;
         first[2 * p + 1] =
             ht->in_lines == 2 ? ht->out_rows[1] + size_t(p) * ht->out_stride : first[2 * p];
@@ -122,15 +188,33 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
         return rc;
     }
     int32_t table_sel = 0;
-    rc = omvo_vertical_table(ht, Bits, &table_sel);
+    if constexpr (kForm.blend) {
+        rc = omvo_vertical_table(ht, Bits, &table_sel);
+    } else {
+        rc = omvo_vertical_row(ht, &table_sel);
+    }
     if (rc != kStatusOk) {
         return rc;
     }
-    omvo_update_error_lines(ht);
+    if constexpr (kOptions.error_upkeep) {
+        omvo_update_error_lines(ht);
+    }
 
+    const bool direct = ht->input_kind == OMVO_INPUT_DIRECT ||
+                        (kOptions.ten_ink_input && ht->input_kind == OMVO_INPUT_DIRECT + 1);
     const OmvoFirstPixel fp = omvo_first_pixel(ht->out_shift, steps);
+    if constexpr (kOptions.start_cell_rgb_only) {
+        if (fp.edge && direct) {
+            return kStatusBadResource;
+        }
+    }
     OMVO_RE_STRUCT0_tag words{};
     if (fp.edge) {
+        for (int32_t& o : offsets) {
+            o = (o + 4) & wrap;
+        }
+    }
+    if (fp.edge && (!kOptions.start_cell_rgb_only || ht->px_count > 0)) {
         // Both top pixels from input row 0, both bottom pixels from row 1.
         const auto gray = [](const uint8_t* px) {
             return omvo_gray(px[OMVO_INPUT_OFF0], px[OMVO_INPUT_OFF1], px[OMVO_INPUT_OFF2]);
@@ -143,17 +227,25 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
             rows[2] += 1;
             rows[3] += 1;
         }
-        const int32_t wrap = ht->dm.width * ht->dm.height - 1;
-        for (int32_t& o : offsets.offset) {
-            o = (o + 4) & wrap;
-        }
         if constexpr (Bits == 2) {
             OMVO_SMB_STRUCT_tag thr[9][2][2] = {};
-            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<2>(ht),
-                              thr);
+            if constexpr (kForm.blend) {
+                omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<2>(ht),
+                                  thr);
+            } else {
+                // Every plane's set of the band's line, whatever area the pixel lies in.
+                for (int32_t c = 0; c < 8; ++c) {
+                    for (int32_t r = 0; r < 2; ++r) {
+                        for (int32_t q = 0; q < 2; ++q) {
+                            thr[c][r][q] = ht->smb256[c][table_sel][level[r][q]];
+                        }
+                    }
+                }
+            }
             omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, thr, nullptr,
                                            &words);
         } else {
+            static_assert(kForm.blend, "one bit per dot blends its start cell");
             int32_t thr[9][2][2] = {};
             omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<1>(ht),
                               thr);
@@ -170,8 +262,11 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
     if (rc != kStatusOk) {
         return rc;
     }
-    const bool direct = ht->input_kind == OMVO_INPUT_DIRECT;
-    rc = direct ? omvo_input_ink_direct(ht) : omvo_rgb2cmyk(ht, fp.step_index, x1, rows);
+    if constexpr (requires { Gen::inkDirect(ht); }) {
+        rc = direct ? Gen::inkDirect(ht) : omvo_rgb2cmyk(ht, fp.step_index, x1, rows);
+    } else {
+        rc = direct ? omvo_input_ink_direct(ht) : omvo_rgb2cmyk(ht, fp.step_index, x1, rows);
+    }
     if (rc != kStatusOk) {
         return rc;
     }
@@ -179,24 +274,26 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
     static_assert(Mode != OMVO_D_MODE4x1 || Bits == 2, "dot mode 4x1 has two bits per dot");
     constexpr const OmvoModeRules* kRules = Gen::template kRules<Bits, Mode>;
     const auto draw = [ht] { return Gen::draw(ht); };
-    for (const int32_t p : kOmvoPlaneOrder) {
+    for (const int32_t p : omvoPlaneOrder<Gen>()) {
         const int32_t c = kOmvoPlaneColour[p];
         const OmvoPlaneOut out{{first[2 * p], first[2 * p + 1]}, kMasks.s};
         const uint32_t w0 = words.word[2 * p], w1 = words.word[2 * p + 1];
-        const int32_t index = offsets.offset[p];
-        const bool diffuse = ht->ht_type == 1 && p >= 4 && p <= 6;
+        const int32_t index = offsets[p];
+        bool diffuse = false;
+        if constexpr (requires { Gen::diffuses(ht, p); }) {
+            diffuse = Gen::diffuses(ht, p);
+        } else {
+            diffuse = ht->ht_type == 1 && p >= 4 && p <= 6;
+        }
         if (direct) {
             const uint32_t* input = ht->ink_buf.plane[p];
             if (diffuse) {
                 omvo_ink_halftone_edMS<Bits, true, kRules, Gen::template Pool>(
                     ht, areas, w0, w1, ht->smb65535[c], table_sel, fp.bit, index, input, out,
                     ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
-            } else if constexpr (Bits == 2) {
-                omvo_ink_direct_halftone_2bit(ht, areas, w0, w1, ht->smb65535[c], table_sel, index,
-                                              input, out, fp.bit);
             } else {
-                omvo_ink_direct_halftone_1bit(ht, areas, w0, w1, ht->smb65535[c], table_sel, index,
-                                              input, out, fp.bit);
+                omvo_ordered_dither<Bits, true, true>(ht, areas, w0, w1, ht->smb65535[c], table_sel,
+                                                      index, input, out, fp.bit);
             }
         } else {
             const uint32_t* input = ht->ink_buf.plane[0];
@@ -205,13 +302,16 @@ int32_t omvo_band_driver(OMVO_HT_STRUCT_tag* ht) {
                 omvo_ink_halftone_edMS<Bits, false, kRules, Gen::template Pool>(
                     ht, areas, w0, w1, sets, table_sel, fp.bit, index, input, out, ht->ebuf_row0[p],
                     ht->ebuf_row1[p], draw);
-            } else if constexpr (Bits == 2) {
-                omvo_ink_halftone_2bit(ht, areas, w0, w1, sets, table_sel, index, input, out,
-                                       fp.bit);
             } else {
-                omvo_ink_halftone_1bit(ht, areas, w0, w1, sets, table_sel, index, input, out,
-                                       fp.bit);
+                omvo_ordered_dither<Bits, false, true>(ht, areas, w0, w1, sets, table_sel, index,
+                                                       input, out, fp.bit);
             }
+        }
+    }
+    if constexpr (Planes == 10) {
+        const size_t bytes = (size_t(2) * (uint32_t(ht->out_shift) + ht->px_count) + 7) / 8;
+        for (int32_t k = 16; k < 20; ++k) {
+            std::memset(first[k], 0, bytes);
         }
     }
     return kStatusOk;

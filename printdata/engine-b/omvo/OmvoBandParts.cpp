@@ -20,7 +20,7 @@ namespace hl::genB {
 namespace {
 
 // Pixels a row and cells of one block of the two-pixel input mode.
-constexpr int32_t kGrayBlockPixels = 16;
+constexpr int32_t kGrayBlockPixels = kOmvoGrayBlockPixels;
 constexpr int32_t kGrayBlockCells = kGrayBlockPixels / 2;
 
 #ifdef HL_OMVO_GRAY_VECTOR
@@ -95,10 +95,7 @@ int32_t omvo_get_offset(int32_t x, int32_t y, int32_t width, int32_t height,
 OMVO_DITHER_MASK_OFFSEST_STRUCT_tag
 omvo_init_dither_mask_offset(OMVO_DITHER_MASK_PROPERTY_STRUCT_tag property, int32_t x, int32_t y) {
     OMVO_DITHER_MASK_OFFSEST_STRUCT_tag out{};
-    for (int32_t p = 0; p < 8; ++p) {
-        out.offset[p] =
-            omvo_get_offset(x, y, property.width, property.height, property.shift[p]) - 4;
-    }
+    omvo_plane_offsets<8>(property, x, y, out.offset);
     return out;
 }
 
@@ -106,81 +103,8 @@ void omvo_get_input_step(int32_t mode, int32_t* out) {
     get_input_step(mode, out);
 }
 
-int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x,
-                              OMVO_AREA_STRUCT_tag* areas) {
-    const int32_t band_end = static_cast<int32_t>(ht->px_offset + ht->px_count);
-    const int32_t line_end = ht->max_width + (ht->max_width & 1);
-    return kern::clip_band_areas(ht->h_area, x, band_end, line_end, kern::kOmvoAreaClip, areas);
-}
-
-template <bool Blocks>
-int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t x,
-                      const uint8_t** rows) {
-    const int32_t end = static_cast<int32_t>(ht->px_offset + ht->px_count);
-    int32_t mode = ht->expand_mask;
-    int32_t steps[9];
-    omvo_get_input_step(mode, steps);
-    // A mode without a row (only -1) cannot say how the input advances.
-    const bool has_row = steps[0] >= 0;
-    int32_t i = step_index;
-    uint32_t* out = ht->ink_buf.plane[0];
-    // Two pixels a cell: whole blocks while a block ends before the last column (which the cell
-    // loop takes alone when it is a lone one); the rest cell by cell.
-    const int32_t blocks = Blocks && mode == 0 && end > x ? (end - x) / kGrayBlockPixels : 0;
-    if (blocks > 0 && grayBlocks(rows[0], rows[1], blocks, out)) {
-        rows[0] += blocks * kGrayBlockPixels * OMVO_SRC_ADR_INC;
-        rows[1] += blocks * kGrayBlockPixels * OMVO_SRC_ADR_INC;
-        rows[2] += blocks * kGrayBlockPixels;
-        rows[3] += blocks * kGrayBlockPixels;
-        out += blocks * kGrayBlockCells;
-        x += blocks * kGrayBlockPixels;
-    }
-    auto gray = [](const uint8_t* p) {
-        return static_cast<uint32_t>(
-            omvo_gray(p[OMVO_INPUT_OFF0], p[OMVO_INPUT_OFF1], p[OMVO_INPUT_OFF2]));
-    };
-    while (x < end) {
-        if (x == end - 1) {
-            mode = 1;
-        } else if (!has_row) {
-            return kStatusBadResource;
-        }
-        uint32_t cell = 0;
-        if (mode == 0) {
-            cell = gray(rows[0]) << 24 | gray(rows[0] + OMVO_SRC_ADR_INC) << 16 |
-                   gray(rows[1]) << 8 | gray(rows[1] + OMVO_SRC_ADR_INC);
-            rows[0] += 2 * OMVO_SRC_ADR_INC;
-            rows[1] += 2 * OMVO_SRC_ADR_INC;
-            rows[2] += 2;
-            rows[3] += 2;
-        } else {
-            cell = (gray(rows[0]) * 0x0101u) << 16 | gray(rows[1]) * 0x0101u;
-            if (steps[i] != 0) {
-                rows[0] += OMVO_SRC_ADR_INC;
-                rows[1] += OMVO_SRC_ADR_INC;
-                rows[2] += 1;
-                rows[3] += 1;
-            }
-            ++i;
-            if (i > 8 || steps[i] < 0) {
-                i = 0;
-            }
-        }
-        *out++ = cell;
-        x += 2;
-    }
-    return kStatusOk;
-}
-
-template int32_t omvo_rgb2cmyk<true>(const OMVO_HT_STRUCT_tag*, int32_t, int32_t, const uint8_t**);
-template int32_t omvo_rgb2cmyk<false>(const OMVO_HT_STRUCT_tag*, int32_t, int32_t,
-                                      const uint8_t**);
-
-void omvo_set_h_area(OMVO_HT_STRUCT_tag* ht) {
-    const int32_t* border = ht->border[OMVO_BORDER_AREA].v;
-    const int32_t* transition = ht->border[OMVO_TRANSITION_AREA].v;
-    kern::build_line_areas(ht->max_width + (ht->max_width & 1), border[3], transition[3],
-                           transition[2], border[2], ht->h_area);
+bool omvo_gray_blocks(const uint8_t* row0, const uint8_t* row1, int32_t blocks, uint32_t* out) {
+    return grayBlocks(row0, row1, blocks, out);
 }
 
 int32_t omvo_vertical_table(OMVO_HT_STRUCT_tag* ht, int32_t bits_per_dot, int32_t* table_sel) {

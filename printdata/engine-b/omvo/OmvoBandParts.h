@@ -4,6 +4,7 @@
 // allocate nothing and keep no state between calls.
 #pragma once
 
+#include "engine-b/kernels/BandAreas.h"
 #include "engine-b/kernels/KernelParts.h"
 #include "engine-b/omvo/OmvoEngine.h"
 
@@ -30,14 +31,26 @@ int32_t omvo_get_offset(int32_t x, int32_t y, int32_t width, int32_t height,
 // before every cell).
 OMVO_DITHER_MASK_OFFSEST_STRUCT_tag
 omvo_init_dither_mask_offset(OMVO_DITHER_MASK_PROPERTY_STRUCT_tag property, int32_t x, int32_t y);
+// Planes 0 to Planes - 1 each at their mask index for column x, line y, less 4 (the plane walks
+// add 4 before every cell); `property` any mask property with `width`, `height` and `shift`.
+template <int32_t Planes, typename Property>
+void omvo_plane_offsets(const Property& property, int32_t x, int32_t y, int32_t* offset) {
+    for (int32_t p = 0; p < Planes; ++p) {
+        offset[p] = omvo_get_offset(x, y, property.width, property.height, property.shift[p]) - 4;
+    }
+}
 // Row `mode` of the input-step table (9 words, -1 ends the row); a mode outside 0..15 gives a
 // row of -1.
 void omvo_get_input_step(int32_t mode, int32_t* out);
 // The record's five page areas `h_area` clipped to the columns x .. px_offset + px_count - 1.
 // kStatusBadResource when x lies in no area and is not max_width made even, or when the band's
-// end lies in none and is not 0.
-int32_t omvo_set_real_ht_area(const OMVO_HT_STRUCT_tag* ht, int32_t x,
-                              OMVO_AREA_STRUCT_tag* areas);
+// end lies in none and is not 0. `Ht`: any record with the engine-B band fields.
+template <typename Ht>
+int32_t omvo_set_real_ht_area(const Ht* ht, int32_t x, OMVO_AREA_STRUCT_tag* areas) {
+    const int32_t band_end = static_cast<int32_t>(ht->px_offset + ht->px_count);
+    const int32_t line_end = ht->max_width + (ht->max_width & 1);
+    return kern::clip_band_areas(ht->h_area, x, band_end, line_end, kern::kOmvoAreaClip, areas);
+}
 // Gray level of an 8-bit RGB pixel: (30 R + 59 G + 11 B) / 100.
 inline int32_t omvo_gray(int32_t r, int32_t g, int32_t b) {
     return (30 * r + 59 * g + 11 * b) / 100;
@@ -49,9 +62,71 @@ inline int32_t omvo_gray(int32_t r, int32_t g, int32_t b) {
 // kStatusBadResource when the record's input-step mode has no row. With Blocks, the two-pixel
 // mode's cells go sixteen pixels at a time with 256-bit integer vectors where the processor has
 // them; without, cell by cell throughout (the road the blocks are checked against).
-template <bool Blocks = true>
-int32_t omvo_rgb2cmyk(const OMVO_HT_STRUCT_tag* ht, int32_t step_index, int32_t x,
-                      const uint8_t** rows);
+template <bool Blocks = true, typename Ht>
+int32_t omvo_rgb2cmyk(const Ht* ht, int32_t step_index, int32_t x, const uint8_t** rows);
+// `blocks` blocks of two-pixel input (16 pixels of each RGB row a block) into gray cells at
+// `out`; false, nothing done, where the processor lacks 256-bit integer vectors.
+bool omvo_gray_blocks(const uint8_t* row0, const uint8_t* row1, int32_t blocks, uint32_t* out);
+inline constexpr int32_t kOmvoGrayBlockPixels = 16;
+
+template <bool Blocks, typename Ht>
+int32_t omvo_rgb2cmyk(const Ht* ht, int32_t step_index, int32_t x, const uint8_t** rows) {
+    const int32_t end = static_cast<int32_t>(ht->px_offset + ht->px_count);
+    int32_t mode = ht->expand_mask;
+    int32_t steps[9];
+    omvo_get_input_step(mode, steps);
+    // A mode without a row (only -1) cannot say how the input advances.
+    const bool has_row = steps[0] >= 0;
+    int32_t i = step_index;
+    uint32_t* out = ht->ink_buf.plane[0];
+    // Two pixels a cell: whole blocks while a block ends before the last column (which the cell
+    // loop takes alone when it is a lone one); the rest cell by cell.
+    constexpr int32_t kBlockCells = kOmvoGrayBlockPixels / 2;
+    const int32_t blocks = Blocks && mode == 0 && end > x ? (end - x) / kOmvoGrayBlockPixels : 0;
+    if (blocks > 0 && omvo_gray_blocks(rows[0], rows[1], blocks, out)) {
+        rows[0] += blocks * kOmvoGrayBlockPixels * OMVO_SRC_ADR_INC;
+        rows[1] += blocks * kOmvoGrayBlockPixels * OMVO_SRC_ADR_INC;
+        rows[2] += blocks * kOmvoGrayBlockPixels;
+        rows[3] += blocks * kOmvoGrayBlockPixels;
+        out += blocks * kBlockCells;
+        x += blocks * kOmvoGrayBlockPixels;
+    }
+    auto gray = [](const uint8_t* p) {
+        return static_cast<uint32_t>(
+            omvo_gray(p[OMVO_INPUT_OFF0], p[OMVO_INPUT_OFF1], p[OMVO_INPUT_OFF2]));
+    };
+    while (x < end) {
+        if (x == end - 1) {
+            mode = 1;
+        } else if (!has_row) {
+            return kStatusBadResource;
+        }
+        uint32_t cell = 0;
+        if (mode == 0) {
+            cell = gray(rows[0]) << 24 | gray(rows[0] + OMVO_SRC_ADR_INC) << 16 |
+                   gray(rows[1]) << 8 | gray(rows[1] + OMVO_SRC_ADR_INC);
+            rows[0] += 2 * OMVO_SRC_ADR_INC;
+            rows[1] += 2 * OMVO_SRC_ADR_INC;
+            rows[2] += 2;
+            rows[3] += 2;
+        } else {
+            cell = (gray(rows[0]) * 0x0101u) << 16 | gray(rows[1]) * 0x0101u;
+            if (steps[i] != 0) {
+                rows[0] += OMVO_SRC_ADR_INC;
+                rows[1] += OMVO_SRC_ADR_INC;
+                rows[2] += 1;
+                rows[3] += 1;
+            }
+            ++i;
+            if (i > 8 || steps[i] < 0) {
+                i = 0;
+            }
+        }
+        *out++ = cell;
+        x += 2;
+    }
+    return kStatusOk;
+}
 
 // --- The band driver's shared steps ----------------------------------------------------------
 
@@ -60,12 +135,30 @@ inline constexpr int32_t OMVO_CLEAR_EBUFF_MASK = 15;
 
 // The page's five areas `h_area` from the border and transition rectangles (third word: width
 // at the line's end, fourth: at its start) on the line made even.
-void omvo_set_h_area(OMVO_HT_STRUCT_tag* ht);
+template <typename Ht>
+void omvo_set_h_area(Ht* ht) {
+    const int32_t* border = ht->border[OMVO_BORDER_AREA].v;
+    const int32_t* transition = ht->border[OMVO_TRANSITION_AREA].v;
+    kern::build_line_areas(ht->max_width + (ht->max_width & 1), border[3], transition[3],
+                           transition[2], border[2], ht->h_area);
+}
 // The dot-size table slot of the band's line (0 border, 1 normal, 2 blended) into `table_sel`;
 // in a transition line table 2 of colours 0 to 7 of the RGB tables (smb256 for two bits per
 // dot, smb1bit for one) is written first. kStatusBadArgument, with nothing written, for a line
 // at or beyond the last vertical bound.
 int32_t omvo_vertical_table(OMVO_HT_STRUCT_tag* ht, int32_t bits_per_dot, int32_t* table_sel);
+// The same slot without a blend (the tables of slot 2 are read as they are), for any record
+// with the engine-B bounds `v_border`.
+template <typename Ht>
+int32_t omvo_vertical_row(const Ht* ht, int32_t* table_sel) {
+    kern::VerticalPlace place{};
+    const int32_t rc = kern::vertical_place(static_cast<int32_t>(ht->line_no), ht->v_border.c,
+                                            ht->v_border.v, &place);
+    if (rc == kStatusOk) {
+        *table_sel = place.slot;
+    }
+    return rc;
+}
 // The error lines' upkeep between bands: a line more than two past the previous one clears the
 // whole block; the line right after the previous one, when it is the last of sixteen, clears
 // every error line from the band's end to the line's end.
@@ -96,6 +189,24 @@ inline int32_t omvo_direct_level(uint32_t level) {
 inline int32_t omvo_transition_weight(int32_t x, int32_t page_start, int32_t width) {
     return width == 0 ? 0 : (x - page_start) * 32 / width;
 }
+
+// What a generation's band core does differently, chosen by its record type (kOmvoCoreForm).
+struct OmvoCoreForm {
+    // Table sets blended across the transitions (the start cell's too, and the vertical
+    // transition's set 2 written before the band); without, every area reads its set as it is.
+    bool blend = true;
+    // A full word goes out line 1 first, so that a one-line band (both rows one output row)
+    // keeps line 0's codes; else line 0 first.
+    bool line0_stands = false;
+    // The band's last word: an odd end clears the pixel after it (in the stored bytes when its
+    // word went out full); else the bytes are stored as the cells left them.
+    bool clear_after_end = false;
+};
+inline constexpr OmvoCoreForm kOmvoFormBlend{};
+inline constexpr OmvoCoreForm kOmvoFormPlainRows{false, true, true};
+// Generation B's form, which its record and every record without its own form take.
+template <typename Ht>
+inline constexpr OmvoCoreForm kOmvoCoreForm = kOmvoFormBlend;
 
 // The plane's output rows and the small-dot masks by pixel position (a zero entry after the last),
 // which place a cell's codes in its row words.
@@ -156,10 +267,13 @@ inline constexpr int32_t kOmvoMinRun = 2;
 // alias anything whose address a caller holds, so state reached through a capture would be
 // stored and reloaded around every cell. With `Runs`, a run of n equal cells (n at least
 // kOmvoMinRun) outside the transitions goes to run(state, x, t, n) at once instead.
-template <bool Direct, bool Runs, typename Set, typename State, typename Cell, typename Run>
-inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
-                             const Set* sets, int32_t table_sel, const uint32_t* input,
-                             State state, Cell&& cell, Run&& run) {
+// Without the form's blend every area reads its "from" set throughout.
+template <bool Direct, bool Runs, typename Ht, typename Set, typename State, typename Cell,
+          typename Run>
+inline State omvo_walk_cells(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas, const Set* sets,
+                             int32_t table_sel, const uint32_t* input, State state, Cell&& cell,
+                             Run&& run) {
+    constexpr bool kBlend = kOmvoCoreForm<Ht>.blend;
     // The sets an area blends from and to (left border, left transition, normal, right
     // transition, right border).
     const int32_t from[5] = {0, 0, table_sel, table_sel, 0};
@@ -170,7 +284,7 @@ inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUC
         const Set& f = sets[from[k]];
         const Set& g = sets[to[k]];
         // One loop per kind of area: the kind does not change within it.
-        if (a.kind != 0) {
+        if (a.kind != 0 || !kBlend) {
             for (int32_t x = a.start; x < a.end;) {
                 OmvoThresholds t[4];
 #pragma GCC unroll 4
@@ -209,29 +323,34 @@ inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUC
     }
     return state;
 }
-template <bool Direct, typename Set, typename State, typename Cell>
-inline State omvo_walk_cells(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
-                             const Set* sets, int32_t table_sel, const uint32_t* input,
-                             State state, Cell&& cell) {
+template <bool Direct, typename Ht, typename Set, typename State, typename Cell>
+inline State omvo_walk_cells(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas, const Set* sets,
+                             int32_t table_sel, const uint32_t* input, State state, Cell&& cell) {
     return omvo_walk_cells<Direct, false>(ht, areas, sets, table_sel, input, state, cell,
                                           [](State&, int32_t, const OmvoThresholds*, int32_t) {});
 }
 
 // The two output words of a plane walk (row 0, row 1) at mask position `pos`, and the byte
 // offset the next full word goes to.
-template <int Bits>
+template <int Bits, OmvoCoreForm F = kOmvoFormBlend>
 struct OmvoRowWords {
     uint32_t w[2];
     int32_t pos;
     size_t o = 0;
 
+    void store(const OmvoPlaneOut& out, int32_t bytes) {
+        const int32_t first = F.line0_stands ? 1 : 0;
+        kern::storeLE(out.row[first] + o, w[first], bytes);
+        kern::storeLE(out.row[1 - first] + o, w[1 - first], bytes);
+    }
     // After a cell: a full word (the mask ends after the cell) goes out least significant byte
     // first, and the next starts empty at position 0.
     void next(const OmvoPlaneOut& out) {
         pos += 2;
         if (out.s[pos + 1] == 0) {
-            kern::storeWordLE(out.row[0] + o, w[0]);
-            kern::storeWordLE(out.row[1] + o, w[1]);
+            const int32_t first = F.line0_stands ? 1 : 0;
+            kern::storeWordLE(out.row[first] + o, w[first]);
+            kern::storeWordLE(out.row[1 - first] + o, w[1 - first]);
             o += 4;
             pos = 0;
             w[0] = w[1] = 0;
@@ -239,11 +358,25 @@ struct OmvoRowWords {
     }
     // The band's last, partial word: the bytes that hold band pixels.
     void finish(uint32_t px_count, int32_t out_shift, const OmvoPlaneOut& out) {
+        constexpr uint32_t kPerWord = Bits == 2 ? 16 : 32;
+        const uint32_t n = px_count + static_cast<uint32_t>(out_shift);
+        const int32_t r = int32_t(n % kPerWord);
+        const int32_t bytes = Bits == 2 ? (r + 3) / 4 : (r + 7) / 8;
+        if constexpr (F.clear_after_end) {
+            // The right column of the last cell lies past an odd end.
+            if ((r & 1) != 0) {
+                const uint32_t pixel = out.s[r] * (Bits == 2 ? 3u : 1u);
+                w[0] &= ~pixel;
+                w[1] &= ~pixel;
+            }
+            if (pos == 0 && r == int32_t(kPerWord) - 1 && o > 0) {
+                constexpr uint8_t keep = Bits == 2 ? 0xFC : 0xFE;
+                out.row[0][o - 1] &= keep;
+                out.row[1][o - 1] &= keep;
+            }
+        }
         if (pos != 0) {
-            const uint32_t n = px_count + static_cast<uint32_t>(out_shift);
-            const int32_t bytes = Bits == 2 ? int32_t((n % 16 + 3) / 4) : int32_t((n % 32 + 7) / 8);
-            kern::storeLE(out.row[0] + o, w[0], bytes);
-            kern::storeLE(out.row[1] + o, w[1], bytes);
+            store(out, bytes);
         }
     }
 };

@@ -636,9 +636,9 @@ inline constexpr std::array<EqualRunFn<Pool>, kRunKinds * kRunKinds> kEqualRuns 
 // transitions go through the run routines, with the same dots, error rows and draws as cell by
 // cell.
 template <int Bits, bool Direct, const OmvoModeRules* R,
-          template <typename> class Pool = omvo_ed::OmvoDrawPool, bool Runs = true, typename Set,
-          typename Draw>
-void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
+          template <typename> class Pool = omvo_ed::OmvoDrawPool, bool Runs = true, typename Ht,
+          typename Set, typename Draw>
+void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
                             uint32_t w0, uint32_t w1, const Set* sets, int32_t table_sel,
                             int32_t pos, int32_t index, const uint32_t* input,
                             const OmvoPlaneOut& out, int32_t* err_m, int32_t* err_s, Draw draw) {
@@ -651,7 +651,7 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     const int32_t wrap = ht->dm.width * ht->dm.height - 1;
     const int16_t* mask = ht->dither_mask;
     struct Walk {
-        OmvoRowWords<Bits> words;
+        OmvoRowWords<Bits, kOmvoCoreForm<Ht>> words;
         int32_t index;
         int32_t last_x;
     };
@@ -718,7 +718,7 @@ void omvo_ink_halftone_edMS(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT
     constexpr bool kRuns = Runs && R != nullptr && Bits == 2;
     const Walk end = omvo_walk_cells<Direct, kRuns>(ht, areas, sets, table_sel, input,
                                                     Walk{{{w0, w1}, pos}, index, -1}, cell, run);
-    OmvoRowWords<Bits> words = end.words;
+    auto words = end.words;
     words.finish(ht->px_count, ht->out_shift, out);
     const int32_t last_x = end.last_x;
     if (last_x >= 0) {

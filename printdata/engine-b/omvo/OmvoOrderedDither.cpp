@@ -152,7 +152,7 @@ void blockCells(const int16_t* m, const uint32_t* input, const Entry* set, uint3
 // The run of blocks. Its word and mask steps are those of the colour engine's blocks
 // (kernels/DitherBlock.cpp), written out in each: through one shared form both would compile
 // to more instructions.
-template <int Bits, bool Direct, typename Entry>
+template <int Bits, bool Direct, bool Line0Stands, typename Entry>
 __attribute__((target("avx2"))) void vectorBlocks(BlockWalk& w, int32_t blocks,
                                                   const int16_t* mask, int32_t wrap,
                                                   const Entry* set, uint8_t* const* rows) {
@@ -204,9 +204,15 @@ __attribute__((target("avx2"))) void vectorBlocks(BlockWalk& w, int32_t blocks,
         acc1 |= (uint64_t(__builtin_bswap32(r1)) << 32) >> (Bits * pos);
         pos += 2 * kBlockCells;
         if (pos >= kPerWord) {
-            // Row 0 first: a band of one input line writes both rows to the same bytes.
-            kern::storeWordLE(rows[0] + o, __builtin_bswap32(uint32_t(acc0 >> 32)));
-            kern::storeWordLE(rows[1] + o, __builtin_bswap32(uint32_t(acc1 >> 32)));
+            // A band of one input line writes both rows to the same bytes: the row stored
+            // last stands.
+            if constexpr (Line0Stands) {
+                kern::storeWordLE(rows[1] + o, __builtin_bswap32(uint32_t(acc1 >> 32)));
+                kern::storeWordLE(rows[0] + o, __builtin_bswap32(uint32_t(acc0 >> 32)));
+            } else {
+                kern::storeWordLE(rows[0] + o, __builtin_bswap32(uint32_t(acc0 >> 32)));
+                kern::storeWordLE(rows[1] + o, __builtin_bswap32(uint32_t(acc1 >> 32)));
+            }
             o += 4;
             acc0 <<= 32;
             acc1 <<= 32;
@@ -229,12 +235,12 @@ __attribute__((target("avx2"))) void vectorBlocks(BlockWalk& w, int32_t blocks,
 
 // Dithers `blocks` blocks of eight cells from `w` on against `set`; false, nothing done, where
 // the processor lacks 256-bit integer vectors.
-template <int Bits, bool Direct, typename Entry>
+template <int Bits, bool Direct, bool Line0Stands, typename Entry>
 bool ditherBlocks(BlockWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
                   const Entry* set, uint8_t* const* rows) {
 #ifdef HL_OMVO_DITHER_VECTOR
     if (kern::hasVector256()) {
-        vectorBlocks<Bits, Direct>(w, blocks, mask, wrap, set, rows);
+        vectorBlocks<Bits, Direct, Line0Stands>(w, blocks, mask, wrap, set, rows);
         return true;
     }
 #else
@@ -245,16 +251,17 @@ bool ditherBlocks(BlockWalk& w, int32_t blocks, const int16_t* mask, int32_t wra
 
 } // namespace
 
-template <int Bits, bool Direct, bool Blocks, typename Set>
-void omvo_ordered_dither(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_tag* areas,
-                         uint32_t w0, uint32_t w1, const Set* sets, int32_t table_sel,
-                         int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
-                         int32_t pos) {
-    const int32_t wrap = ht->dm.width * ht->dm.height - 1;
-    const int16_t* const mask = ht->dither_mask;
+template <int Bits, bool Direct, bool Blocks, typename Set, OmvoCoreForm F>
+void omvo_ordered_dither_band(const OmvoDitherBand<F>& band, const OMVO_AREA_STRUCT_tag* areas,
+                              uint32_t w0, uint32_t w1, const Set* sets, int32_t table_sel,
+                              int32_t index, const uint32_t* input, const OmvoPlaneOut& out,
+                              int32_t pos) {
+    const OmvoDitherBand<F>* ht = &band;
+    const int32_t wrap = band.wrap;
+    const int16_t* const mask = band.dither_mask;
     const OmvoPlaneOut o = out;
     struct Walk {
-        OmvoRowWords<Bits> words;
+        OmvoRowWords<Bits, F> words;
         int32_t index;
     };
     const auto cell = [wrap, mask, &o](Walk& s, int32_t, const OmvoThresholds* t) {
@@ -282,10 +289,11 @@ void omvo_ordered_dither(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_ta
             OMVO_AREA_STRUCT_tag one[5] = {};
             one[k] = areas[k];
             const int32_t cells = std::max(0, (areas[k].end - areas[k].start + 1) / 2);
-            const int32_t runs = areas[k].kind != 0 ? cells / kBlockCells : 0;
+            const int32_t runs = areas[k].kind != 0 || !F.blend ? cells / kBlockCells : 0;
             if (runs > 0) {
                 BlockWalk b{input, s.index, s.words.pos, s.words.o, s.words.w[0], s.words.w[1]};
-                ditherBlocks<Bits, Direct>(b, runs, mask, wrap, sets[from[k]], o.row);
+                ditherBlocks<Bits, Direct, F.line0_stands>(b, runs, mask, wrap, sets[from[k]],
+                                                          o.row);
                 s.words.w[0] = b.w0;
                 s.words.w[1] = b.w1;
                 s.words.pos = b.pos;
@@ -301,13 +309,15 @@ void omvo_ordered_dither(const OMVO_HT_STRUCT_tag* ht, const OMVO_AREA_STRUCT_ta
     s.words.finish(ht->px_count, ht->out_shift, o);
 }
 
-#define HL_OMVO_ORDERED_DITHER(Bits, Direct, Set)                                                 \
-    template void omvo_ordered_dither<Bits, Direct, true, Set>(                                   \
-        const OMVO_HT_STRUCT_tag*, const OMVO_AREA_STRUCT_tag*, uint32_t, uint32_t, const Set*,  \
+#define HL_OMVO_ORDERED_DITHER_FORM(Bits, Direct, Set, Form)                                     \
+    template void omvo_ordered_dither_band<Bits, Direct, true, Set, Form>(                        \
+        const OmvoDitherBand<Form>&, const OMVO_AREA_STRUCT_tag*, uint32_t, uint32_t, const Set*, \
         int32_t, int32_t, const uint32_t*, const OmvoPlaneOut&, int32_t);                         \
-    template void omvo_ordered_dither<Bits, Direct, false, Set>(                                  \
-        const OMVO_HT_STRUCT_tag*, const OMVO_AREA_STRUCT_tag*, uint32_t, uint32_t, const Set*,  \
+    template void omvo_ordered_dither_band<Bits, Direct, false, Set, Form>(                       \
+        const OmvoDitherBand<Form>&, const OMVO_AREA_STRUCT_tag*, uint32_t, uint32_t, const Set*, \
         int32_t, int32_t, const uint32_t*, const OmvoPlaneOut&, int32_t)
+#define HL_OMVO_ORDERED_DITHER(Bits, Direct, Set)                                                 \
+    HL_OMVO_ORDERED_DITHER_FORM(Bits, Direct, Set, kOmvoFormBlend)
 using OmvoSet256 = OMVO_SMB_STRUCT_tag[256];
 using OmvoSet1bit = int32_t[256];
 using OmvoSet65535 = OMVO_SMB_STRUCT_tag[65535];
@@ -315,6 +325,10 @@ HL_OMVO_ORDERED_DITHER(2, false, OmvoSet256);
 HL_OMVO_ORDERED_DITHER(1, false, OmvoSet1bit);
 HL_OMVO_ORDERED_DITHER(2, true, OmvoSet65535);
 HL_OMVO_ORDERED_DITHER(1, true, OmvoSet65535);
+// The two-bit forms of the unblended rows.
+HL_OMVO_ORDERED_DITHER_FORM(2, false, OmvoSet256, kOmvoFormPlainRows);
+HL_OMVO_ORDERED_DITHER_FORM(2, true, OmvoSet65535, kOmvoFormPlainRows);
+#undef HL_OMVO_ORDERED_DITHER_FORM
 #undef HL_OMVO_ORDERED_DITHER
 
 } // namespace hl::genB

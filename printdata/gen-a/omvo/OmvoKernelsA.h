@@ -1,0 +1,93 @@
+// The monochrome-photo band kernels of generation A: twelve modules, by bits per dot (one bit:
+// `2i`, two bits: `4i`), dot mode and plane count (8 or 10), each taking the halftone object with
+// the band stored in it by the band entry. The two-bit modules of dot modes 1x1 and 2x1 run the
+// band driver of engine-b/omvo (OmvoBandDriver.h) on this generation's record with its trait:
+//
+// - the dot-size rows are read as they are, never blended: the leading border, the leading
+//   transition and the trailing border read row 0, the body and the trailing transition the
+//   band line's row (0 border, 1 normal, 2 transition, by the vertical bounds `v_border.c`); the
+//   start cell reads the line's row in every area;
+// - output words go out line 1 first (a one-line band keeps line 0's codes), and the pixel after
+//   an odd band end is cleared;
+// - the planes are screened 0 to 7, each by its method `algo`: 1 ordered dither, 0 error
+//   diffusion, which draws one word of the object's MPS generator per call and steps its pool
+//   with x17 - 1 (x9 - 1 in the small-dot pass);
+// - ten-plane modules clear planes 8 and 9 over the band's bytes; ink-direct input is 8 or 10
+//   unsigned 16-bit inks a pixel (`input_kind` 9 or 10);
+// - no error-row upkeep between bands (the page end clears them).
+//
+// Error diffusion places no dots in these modules (its cell rules are not among them): a
+// diffused plane keeps only the codes of its first output byte that the band start settles.
+// The one-bit modules and those of dot modes 4x1 and 1x2 answer kStatusBadArgument.
+//
+// Results: kStatusOk; kStatusBadArgument for a line at or beyond the last vertical bound, for a
+// plane method other than 0 or 1, and from the modules not built; kStatusBadResource for a band
+// outside the line's areas, a dither mask without its two guard cells, RGB input without an
+// input-step row, and ink-direct input that does not start at column 0 with an even dot count
+// and an even first dot. Output is written only on kStatusOk.
+#pragma once
+
+#include "engine-b/omvo/OmvoBandDriver.h"
+#include "gen-a/omvo/OmvoEngineA.h"
+#include "gen-a/omvo/OmvoHtState.h"
+
+#include <cstdint>
+
+namespace hl::genB {
+// The record of generation A reads its rows unblended (OmvoBandParts.h).
+template <>
+inline constexpr OmvoCoreForm kOmvoCoreForm<genA::OMVO_HT_STRUCT_tag> = kOmvoFormPlainRows;
+} // namespace hl::genB
+
+namespace hl::genA {
+
+// The ink-direct input stage: the band's cells of ink plane p into ink_buf.plane[p], two words a
+// cell (line 0, line 1), the left column in the high 16 bits; value j of a pixel goes to plane
+// 0, 4, 1, 5, 2, 3, 6, 7, 8, 9 for j = 0 to 9 (planes without a buffer are passed over). With
+// `expand_mask` 0 a cell takes two pixels, else one pixel twice, the input moving on by the
+// input-step row. Sets the edge flags to all ones. kStatusBadResource, nothing written, unless
+// `px_offset` is 0, `px_count` even, `input_kind` 9 or 10 and `expand_mask` has a step row.
+int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht);
+
+// Generation A's trait on the band driver.
+struct OmvoGenA {
+    using Record = OMVO_HT_STRUCT_tag;
+    static uint32_t draw(Record* ht) { return pd::get_mps_rand_int32(&ht->rand); }
+    template <typename Draw>
+    using Pool = genB::omvo_ed::OmvoSeedPool<Draw>;
+    template <int Bits, OMVO_MODE_ENUM_tag Mode>
+    static constexpr const genB::OmvoModeRules* kRules = nullptr;
+    static constexpr genB::OmvoDriverOptions kDriver{.error_upkeep = false,
+                                                     .check_mask_guard = true,
+                                                     .start_cell_rgb_only = true,
+                                                     .ten_ink_input = true};
+    static constexpr int32_t kPlaneOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    static bool diffuses(const Record* ht, int32_t p) { return ht->algo[p] == OMVO_HT_ALGO_ED; }
+    static bool algosValid(const Record* ht) {
+        for (int32_t p = 0; p < 8; ++p) {
+            if (ht->algo[p] != OMVO_HT_ALGO_ED && ht->algo[p] != OMVO_HT_ALGO_DITHER) {
+                return false;
+            }
+        }
+        return true;
+    }
+    static int32_t inkDirect(Record* ht) { return omvo_input_ink_direct(ht); }
+};
+
+int32_t omvo_2i_D_MODE1x1_COLOR_8(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_2i_D_MODE1x1_COLOR_10(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_2i_D_MODE2x1_COLOR_8(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_2i_D_MODE2x1_COLOR_10(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_4i_D_MODE1x1_COLOR_8(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_4i_D_MODE1x1_COLOR_10(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_4i_D_MODE2x1_COLOR_8(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_4i_D_MODE2x1_COLOR_10(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_4i_D_MODE4x1_COLOR_8(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_4i_D_MODE4x1_COLOR_10(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_4i_D_MODE1x2_COLOR_8(OMVO_HT_STRUCT_tag* ht);
+int32_t omvo_4i_D_MODE1x2_COLOR_10(OMVO_HT_STRUCT_tag* ht);
+
+// The twelve modules for the engine's band call (OmvoSetKernelsA).
+extern const OmvoKernelsA kOmvoKernelsA;
+
+} // namespace hl::genA
