@@ -302,7 +302,7 @@ struct GrayModule {
 const GrayModule kGrayModules[] = {
     {1, D_MODE1x1, ked2i6d_D_MODE1x1_COLOR_1}, {2, D_MODE1x1, ked4i6d_D_MODE1x1_COLOR_1},
     {2, D_MODE1x2, ked4i6d_D_MODE1x2_COLOR_1}, {2, D_MODE2x1, ked4i6d_D_MODE2x1_COLOR_1},
-    {1, D_MODE2x1, ked2i6d_D_MODE2x1_COLOR_1},
+    {1, D_MODE2x1, ked2i6d_D_MODE2x1_COLOR_1}, {2, D_MODE4x1, ked4i6d_D_MODE4x1_COLOR_1},
 };
 
 // Gray input whose every pair is an edge pair gives the black plane the levels of its pixels, so
@@ -417,6 +417,8 @@ TEST(GrayModules, FrozenDiffusedOutputs) {
         {2, D_MODE2x1, 1, HT_ALGO_ED, 1872295640u},
         {1, D_MODE2x1, 0, HT_ALGO_ED, 2562425945u},
         {1, D_MODE2x1, 1, HT_ALGO_ED_DT, 83912579u},
+        {2, D_MODE4x1, 0, HT_ALGO_ED, 112393029u},
+        {2, D_MODE4x1, 1, HT_ALGO_ED, 2556767621u},
     };
     for (const Case& c : cases) {
         constexpr int32_t kW = 200;
