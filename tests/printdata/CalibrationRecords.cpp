@@ -2,6 +2,7 @@
 
 #include "calib/Gencal.h"
 #include "foundation/Value.h"
+#include "interfaces/MRDEntryProtocol.h"
 #include "records/ClbCodec.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,11 @@ namespace hl::test {
 
 std::vector<uint8_t> CalibrationRecord(const std::vector<std::array<uint16_t, 256>>& tables) {
     CGencal gencal;
-    EXPECT_EQ(gencal.Initialize(0, kRecordInkCodes, kGenerationPrecision, 1), CGencal::kOk);
+    // The ink type of eight inks, so that the header carries a table for each.
+    constexpr int32_t kInkType = MRDInkTypeOf(int32_t(std::size(kRecordInkCodes)));
+    static_assert(MRDInkCount(kInkType) == int32_t(std::size(kRecordInkCodes)));
+    EXPECT_EQ(gencal.Initialize(kInkType, kRecordInkCodes, kGenerationPrecision, 1),
+              CGencal::kOk);
     ClbMeasurement m;
     EXPECT_EQ(gencal.GetCalibHeader(&m.header), CGencal::kOk);
     static const std::vector<double> lab = {50.0, 0.0, 0.0};
@@ -20,6 +25,7 @@ std::vector<uint8_t> CalibrationRecord(const std::vector<std::array<uint16_t, 25
     for (const auto& t : tables) {
         flat.insert(flat.end(), t.begin(), t.end());
     }
+    m.inkType = kInkType;
     m.numOfSets = 1;
     m.sampleLab = lab;
     m.tables = flat;

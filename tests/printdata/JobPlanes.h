@@ -62,6 +62,17 @@ inline std::vector<uint8_t> ExpectPatternPrintsOnThePage(std::vector<uint8_t> jo
     return whole.ok() ? job : std::vector<uint8_t>{};
 }
 
+// The offset in the job of its last raster line (the last "ESC i" command); 0 without one.
+inline size_t LastRasterLineOffset(const jobdecode::DecodedJob& d) {
+    size_t last = 0;
+    for (const auto& c : d.commands) {
+        if (c.name == "ESC i") {
+            last = c.offset;
+        }
+    }
+    return last;
+}
+
 // What the halftone engine handed on in one run: every output line, `planeCount` planes each.
 struct PlaneCapture {
     std::vector<std::vector<uint8_t>> lines;
@@ -80,10 +91,11 @@ struct PlaneCapture {
 };
 
 // The dots of each decoded plane (its raster commands' colour code in `colour`) against the
-// captured lines, placed from the page format's top margin and `left` dots; rows without dots
-// and zeros at a row's end do not count. No dot is printed twice.
+// captured lines, placed `top` rasters below the page format's top margin and `left` dots from
+// the left; rows without dots and zeros at a row's end do not count. No dot is printed twice.
 inline void ExpectPlanesOnThePage(const jobdecode::DecodedJob& d, const PlaneCapture& c,
-                                  int32_t bits, int32_t left, std::span<const int32_t> colour) {
+                                  int32_t bits, int32_t left, std::span<const int32_t> colour,
+                                  int32_t top = 0) {
     const int32_t perByte = 8 / bits;
     const uint32_t mask = (1u << bits) - 1;
     for (int32_t p = 0; p < int32_t(colour.size()); ++p) {
@@ -95,7 +107,7 @@ inline void ExpectPlanesOnThePage(const jobdecode::DecodedJob& d, const PlaneCap
                 const int32_t shift = 8 - bits - int32_t(k % size_t(perByte)) * bits;
                 dots[size_t(left) + k] = uint8_t((line[k / size_t(perByte)] >> shift) & mask);
             }
-            want[d.page.top_margin + int32_t(l)] = std::move(dots);
+            want[d.page.top_margin + top + int32_t(l)] = std::move(dots);
         }
         auto trimmed = [](const std::map<int32_t, std::vector<uint8_t>>& rows) {
             std::map<int32_t, std::vector<uint8_t>> out;

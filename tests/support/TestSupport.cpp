@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <grp.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +222,29 @@ OrdinaryUserRun RunAsOrdinaryUserBytes(const std::vector<fs::path>& handOver,
         run.why.assign(message.begin(), message.end());
     }
     return run;
+}
+
+int32_t WithFileSizeLimit(uintmax_t bytes, const std::function<int32_t()>& run) {
+    struct rlimit old {};
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0) {
+        throw std::runtime_error("cannot read the file-size limit");
+    }
+    struct rlimit limit = old;
+    limit.rlim_cur = bytes;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        std::signal(SIGXFSZ, previous);
+        throw std::runtime_error("cannot set the file-size limit");
+    }
+    struct Restore {
+        const struct rlimit& old;
+        void (*previous)(int);
+        ~Restore() {
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, previous);
+        }
+    } restore{old, previous};
+    return run();
 }
 
 } // namespace hl::test

@@ -103,6 +103,11 @@ OrdinaryUserResult<T> RunAsOrdinaryUser(const std::vector<std::filesystem::path>
     return result;
 }
 
+// Runs `run` with the process's file-size limit at `bytes` (writes past it fail with EFBIG, as
+// on a full disk; the signal of such a write is ignored meanwhile), then puts the limit and the
+// signal back, and answers its result. Throws std::runtime_error when the limit cannot be set.
+std::int32_t WithFileSizeLimit(std::uintmax_t bytes, const std::function<std::int32_t()>& run);
+
 // FNV-1a (64-bit) of `bytes`: a stable digest for freezing outputs too large to spell out.
 constexpr std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes) {
     std::uint64_t h = 0xcbf29ce484222325ull;

@@ -3,11 +3,9 @@
 #include "foundation/StringUtil.h"
 #include "microweave/OutputType.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <sys/resource.h>
 
 namespace hl::genB::test {
 
@@ -281,19 +279,6 @@ void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const Captu
             ASSERT_TRUE(std::equal(got, got + bytes, want)) << "plane " << p << " line " << l;
         }
     }
-}
-
-int32_t WithFileSizeLimit(uintmax_t bytes, const std::function<int32_t()>& run) {
-    struct rlimit old {};
-    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = old;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const int32_t result = run();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
-    return result;
 }
 
 int64_t DotsOfPlane(const CapturedRun& run, int32_t plane) {

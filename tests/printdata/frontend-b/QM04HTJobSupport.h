@@ -103,9 +103,8 @@ std::vector<char*> WithOutput(int32_t argc, char** argv, std::string& out);
 // Compares the lines of a halftone dump (".h2o") with the captured lines.
 void ExpectDumpHoldsCapturedPlanes(const std::vector<uint8_t>& dump, const CapturedRun& run);
 
-// Runs `run` with the process's file-size limit at `bytes` (writes past it fail with EFBIG, as
-// on a full disk; the signal of such a write is ignored meanwhile) and answers its result.
-int32_t WithFileSizeLimit(uintmax_t bytes, const std::function<int32_t()>& run);
+// Runs `run` with the process's file-size limit at `bytes` (support/TestSupport.h).
+using hl::test::WithFileSizeLimit;
 
 // The number of planes with at least one dot; the dots of one plane.
 int32_t InkedPlanes(const CapturedRun& run);

@@ -18,11 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <sys/resource.h>
 #include <fstream>
 #include <sstream>
 
@@ -276,25 +274,13 @@ TEST_P(FrontendAModelsJobTest, FullDiskAtTheLastLinesFailsTheJob) {
     ASSERT_EQ(run(r), kPdOk);
     const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
     ASSERT_TRUE(complete.ok());
-    size_t lastLine = 0;
-    for (const auto& c : complete.commands) {
-        if (c.name == "ESC i") {
-            lastLine = c.offset;
-        }
-    }
+    const size_t lastLine = hl::test::LastRasterLineOffset(complete);
     ASSERT_GT(lastLine, 0u);
     fs::remove(job());
     // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
     // inside the last raster line.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = old;
-    limit.rlim_cur = lastLine + 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const PdCode code = run(r);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    const auto code = PdCode(hl::test::WithFileSizeLimit(
+        lastLine + 4, [&] { return int32_t(run(r)); }));
     EXPECT_EQ(code, kPdFlushFailed);
     EXPECT_EQ(pd::ToJobResult(code), kHTMWFlushFailed);
     EXPECT_TRUE(noJobFiles());

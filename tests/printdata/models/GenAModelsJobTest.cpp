@@ -1,36 +1,199 @@
 // The QM01HT, QM02HT and QM03HT bundles of the application tree: each loads with its principal
 // class, finds its own resource folder and PrintSettings.ini, and its entry answers what the
 // generation-A job road answers for the same record over the same resources and the same
-// engine, writing the same job, and leaving no job file when the job fails.
+// engine, writing the same job, and leaving no job file when the job fails. Every print mode of
+// each definition either prints, decoded as the printer reads it into the planes the engine
+// handed to the writer, or (while the kernel module of its bits per dot and dot mode is not
+// built) is refused before anything is written.
 #include "gen-a/job/CHTMW.h"
 
 #include "gen-a/engine/EngineEntry.h"
+#include "gen-a/kernels/ColorKernelsA.h"
 
+#include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
+#include "JobPlanes.h"
+#include "chart/PrintDataChart.h"
+#include "engine-b/halftone/ColorHalftone.h"
 #include "gen-a/job/PrintSettings.h"
+#include "jobdecode/JobDecoder.h"
 #include "plugins/PlugInLoader.h"
+#include "road/EngineLink.h"
+#include "road/JobRequest.h"
+#include "road/ModelTable.h"
+#include "support/Golden.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 
 namespace hl {
 namespace {
 
 namespace fs = std::filesystem;
+using pd::PdCode;
+using enum pd::PdCode;
+
+// The raster commands' colour codes of the road's ten planes (C, M, Y, K, c, m, lk, llk and the
+// two further inks).
+constexpr int32_t kTenInkColours[10] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30, 0x0A, 0x0B};
+constexpr int32_t kPlanes = genA::kPlanes;
+
+constexpr uint32_t kSheetPath = 1;
+constexpr uint32_t kManualFeedPath = 2;
+constexpr uint32_t kRollPath = 3;
+
+// One print mode of a definition: its calibration index, the media's sheet and roll ids, the
+// resolutions, the black ink (1 matte) and the super-mode field.
+struct DefinitionMode {
+    std::string index;
+    uint32_t media, roll, h, v, ink;
+    bool super;
+};
+
+// The fields after the '=' of a definition's line.
+std::vector<std::string> FieldsOf(const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream fields(line.substr(line.find('=') + 1));
+    for (std::string t; std::getline(fields, t, ',');) {
+        f.push_back(t);
+    }
+    return f;
+}
+
+// The [CalibIndex] rows of resources/"MIRAL <model>.ini", each with the ids of the [MediaN] whose
+// open-API id it names.
+std::vector<DefinitionMode> DefinitionModesOf(const std::string& model) {
+    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> idsOf; // open-API id: main id, roll id
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::vector<std::string> f = FieldsOf(line);
+        if (line.starts_with("MediaID=") && f.size() >= 4) {
+            idsOf[uint32_t(std::stoul(f[3]))] = {uint32_t(std::stoul(f[0])),
+                                                 uint32_t(std::stoul(f[1]))};
+        } else if (line.starts_with("CalibIndex") && !line.starts_with("CalibIndexNum") &&
+                   f.size() >= 9) {
+            rows.push_back(f);
+        }
+    }
+    std::vector<DefinitionMode> modes;
+    for (const auto& f : rows) {
+        const auto [main, roll] = idsOf.at(uint32_t(std::stoul(f[2])));
+        modes.push_back({f[0], main, roll, uint32_t(std::stoul(f[3])),
+                         uint32_t(std::stoul(f[4])), f[6] == "1" ? 1u : 0u, f[8] == "1"});
+    }
+    return modes;
+}
+
+// The integer codes of a definition's key ("HTMWChartInks", "InkCode").
+std::vector<int32_t> DefinitionCodes(const std::string& model, const std::string& key) {
+    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
+    std::vector<int32_t> codes;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(key + "=")) {
+            for (const std::string& f : FieldsOf(line)) {
+                codes.push_back(std::stoi(f));
+            }
+        }
+    }
+    return codes;
+}
+
+// Whether the kernel module of the job's print mode (the bundle's settings row for the record:
+// its bits per dot, the dot mode of its resolutions, ten planes) halftones; a record without a
+// row counts as built (its refusal is the settings').
+bool ModuleBuilt(const fs::path& resources, const HTMW_INFO_EX& r) {
+    road::JobRequest request;
+    std::vector<genA::PRINT_MODE> table;
+    genA::PRINT_MODE mode{};
+    if (road::ParseJobRequest(r, request) != pd::kPdOk ||
+        genA::CreatePrintModeTable(resources / "PrintSettings.ini", table) != pd::kPdOk ||
+        genA::getPrintMode(table, request, mode) != pd::kPdOk) {
+        return true;
+    }
+    return genA::color_kernel_built(mode.dot_bits, genB::get_mode(mode.h_res, mode.v_res),
+                                    kPlanes);
+}
+
+// Generation A's engine with what it did kept: whether it was set up, every output line it
+// handed to the writer and the band calls.
+class WatchedEngine final : public road::EngineFront {
+public:
+    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
+                     const road::MRHT_INIT_INFO& param) override {
+        ++inits;
+        return m_engine.MrhtInit(handle, version, param);
+    }
+    int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
+                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
+        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
+        ++bands;
+        if (rc == 0) {
+            planes.Add(out, lines, planeBytes);
+        } else if (!refusal) {
+            refusal = rc;
+        }
+        return rc;
+    }
+    int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override {
+        return m_engine.HalftonePageEnd(handle);
+    }
+    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
+
+    int32_t inits = 0;
+    int32_t bands = 0;
+    std::optional<int32_t> refusal; // the first band's code the engine refused
+    hl::test::PlaneCapture planes{{}, 0, kPlanes};
+
+private:
+    genA::ImagingEngine m_engine;
+};
+
+// The golden jobs' ten-channel chart as the application composes it (the channels after the
+// fourth are extra samples, which hold the complement): in each of the first ten rows one
+// channel alone as a ramp, below them a ramp of all channels together.
+std::vector<uint8_t> TenChannelPatchesAndRamp(uint32_t width, uint32_t length) {
+    std::vector<uint8_t> pixels(size_t(width) * length * kPlanes);
+    for (uint32_t y = 0; y < length; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* px = &pixels[(size_t(y) * width + x) * kPlanes];
+            for (int32_t c = 0; c < kPlanes; ++c) {
+                const bool inked = y >= uint32_t(kPlanes) || y == uint32_t(c);
+                const uint8_t ink = inked ? uint8_t(y < uint32_t(kPlanes) ? 40 + x * 9 : x * 10)
+                                          : uint8_t(0);
+                px[c] = c < 4 ? ink : uint8_t(255 - ink);
+            }
+        }
+    }
+    return pixels;
+}
+
+hl::test::ChartForm TenChannelForm(uint32_t width, uint32_t length) {
+    hl::test::ChartForm form;
+    form.width = width;
+    form.length = length;
+    form.samples = 10;
+    form.extraSamples = 6;
+    form.xRes = form.yRes = 360.0f;
+    return form;
+}
 
 class GenAModelsJobTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        hl::test::ChartForm form;
-        form.width = 12;
-        form.length = 6;
-        form.samples = 10;
-        form.extraSamples = 6;
-        form.xRes = form.yRes = 360.0f;
+        const hl::test::ChartForm form = TenChannelForm(12, kChartLength);
         ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
     }
     std::string bundleName() const { return std::string(GetParam()) + "HT"; }
@@ -59,6 +222,56 @@ protected:
         return r;
     }
 
+    fs::path resources() const { return bundle() / "Resources"; }
+    const genA::GenAModel& model() const { return *genA::FindGenAModel(GetParam()); }
+    // The record the application fills for a definition's mode on a paper path (the roll id on
+    // the roll), with its margins.
+    HTMW_INFO_EX record(const DefinitionMode& m, uint32_t path) const {
+        HTMW_INFO_EX r = record(path == kRollPath ? m.roll : m.media, m.ink, m.h, m.v, path);
+        r.extension_param = m.super ? kHTMWSuperMode : 0;
+        return r;
+    }
+    // One job on the road over `resources` (the bundle's when empty) with `engine` behind the
+    // engine link and `freeSpace` as the volume's free space.
+    PdCode run(const HTMW_INFO_EX& r, WatchedEngine& engine, const fs::path& resources = {},
+               uint64_t freeSpace = uint64_t(1) << 40) const {
+        genA::JobSetup setup;
+        setup.makeLink = [&engine](const road::ResourceTemplate& t) {
+            return std::make_unique<genA::CMRHTLink>(engine, t);
+        };
+        setup.freeSpace = [freeSpace](const fs::path&) {
+            return std::optional<uint64_t>(freeSpace);
+        };
+        return genA::RunGenAJob(model(), &r, resources.empty() ? this->resources() : resources,
+                                &setup);
+    }
+    // Decodes the job as the printer reads it and checks it against the planes the engine
+    // handed on: no error, the record's resolutions, each dot once at its place from the page
+    // format's top margin and the record's left margin.
+    void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
+                                  const WatchedEngine& engine) const {
+        const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
+        for (const auto& e : d.errors) {
+            ADD_FAILURE() << e.offset << ": " << e.message;
+        }
+        EXPECT_EQ(d.h_res, int32_t(r.h_res));
+        EXPECT_EQ(d.v_res, int32_t(r.v_res));
+        EXPECT_EQ(d.pages, 1);
+        ASSERT_FALSE(engine.planes.lines.empty());
+        const int32_t bits = r.h_res == 2880 ? 1 : 2;
+        hl::test::ExpectPlanesOnThePage(d, engine.planes, bits,
+                                        int32_t(float(r.h_res * r.left_margin) / 25.4f),
+                                        kTenInkColours,
+                                        int32_t(float(r.v_res * r.top_margin) / 25.4f));
+    }
+    void writeGoldenChart() {
+        const hl::test::ChartForm form = TenChannelForm(kGoldenWidth, kGoldenLength);
+        ASSERT_TRUE(hl::test::WriteChart(chart(), form,
+                                         TenChannelPatchesAndRamp(form.width, form.length)));
+    }
+
+    static constexpr uint32_t kChartLength = 6; // the lines of the chart SetUp writes
+    static constexpr uint32_t kGoldenWidth = 16, kGoldenLength = 12;
     hl::test::ScratchDir m_dir{"hl-gena-models"};
 };
 
@@ -129,7 +342,322 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
 }
 
+// The chart the application hands the plug-in (the definition's "HTMWChartInks", else the
+// model's inks) has the road's ten channels, channel p read into plane p: every plane whose
+// ink (the engine's colour code of output type 16) the model has reads that ink's channel, each
+// of the model's inks is read into exactly one plane, and a code the model lacks is a blank
+// channel. The calibration record's tables go to the inks by the same codes, so the model's ink
+// codes are the engine's.
+TEST_P(GenAModelsJobTest, TheChartsChannelsAreTheRoadsTenPlanes) {
+    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
+    std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    if (reads.empty()) {
+        reads = inks;
+    }
+    ASSERT_EQ(reads.size(), size_t(kPlanes));
+    const genA::OutputColourRow& planes = genA::OutputType2ColorInfoGV.at(16);
+    ASSERT_EQ(planes.planes, kPlanes);
+    const std::set<int32_t> has(inks.begin(), inks.end());
+    for (int32_t p = 0; p < kPlanes; ++p) {
+        if (has.contains(planes.codes[size_t(p)])) {
+            EXPECT_EQ(reads[size_t(p)], planes.codes[size_t(p)]) << "plane " << p;
+        }
+    }
+    for (const int32_t ink : inks) {
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), ink), 1) << "ink " << ink;
+    }
+    // The eight inks the pack's colour tables print are the model's.
+    for (size_t p = 0; p < 8; ++p) {
+        EXPECT_TRUE(has.contains(planes.codes[p])) << "plane " << p;
+    }
+}
+
+// The application's chart of one channel per ink of the model, laid out by its print step for
+// the plug-in's channels: each ink alone prints on its plane alone, the engine's plane of that
+// ink (for an ink the engine has no code for, the plane of its place in the channels the
+// definition names).
+TEST_P(GenAModelsJobTest, EachInkOfTheApplicationsChartPrintsOnItsPlaneAlone) {
+    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
+    std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    if (reads.empty()) {
+        reads = inks;
+    }
+    hl::test::ChartForm form = TenChannelForm(8, 4);
+    form.samples = uint16_t(inks.size());
+    form.extraSamples = uint16_t(inks.size() - 4);
+    const fs::path application = m_dir / "application.tif";
+    const HTMW_INFO_EX r = record(DefinitionModesOf(GetParam()).at(0), kSheetPath);
+    for (size_t k = 0; k < inks.size(); ++k) {
+        SCOPED_TRACE("ink " + std::to_string(inks[k]));
+        std::vector<uint8_t> pixels(size_t(form.width) * form.length * inks.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const size_t c = i % inks.size();
+            const uint8_t ink = c == k ? 200 : 0;
+            pixels[i] = c < 4 ? ink : uint8_t(255 - ink);
+        }
+        ASSERT_TRUE(hl::test::WriteChart(application, form, pixels));
+        fs::remove(chart());
+        ASSERT_EQ(WriteChartForPrintData(application, inks, reads, chart()), kCoreOK);
+        fs::remove(job());
+        WatchedEngine engine;
+        ASSERT_EQ(run(r, engine), kPdOk);
+        // The engine's plane of that ink, else (an ink the engine has no code for) the plane
+        // of its place in the channels.
+        const auto& codes = genA::OutputType2ColorInfoGV.at(16).codes;
+        const auto own = std::find(codes.begin(), codes.begin() + kPlanes, inks[k]);
+        const size_t plane =
+            own != codes.begin() + kPlanes
+                ? size_t(own - codes.begin())
+                : size_t(std::find(reads.begin(), reads.end(), inks[k]) - reads.begin());
+        ASSERT_LT(plane, size_t(kPlanes));
+        EXPECT_GT(hl::test::DotsOfPlane(engine.planes, plane), 0);
+        EXPECT_EQ(hl::test::InkedPlanes(engine.planes), 1);
+    }
+}
+
+// Every print mode of the definition on the sheet feeder, the manual feed and the roll: a mode
+// whose kernel module halftones prints the chart, decoded as the printer reads it into the
+// planes the engine handed on, each chart line once per 360 dpi of the vertical resolution; a
+// mode whose module is not built yet (color_kernel_built) is refused at its first band with the
+// engine's code mapped, no line handed to the writer, and leaves neither the job nor its staged
+// file.
+TEST_P(GenAModelsJobTest, EveryPrintModeOfTheDefinitionPrintsOrIsRefusedLeavingNoJob) {
+    const std::vector<DefinitionMode> modes = DefinitionModesOf(GetParam());
+    ASSERT_FALSE(modes.empty());
+    std::set<std::string> printed, refused;
+    for (const DefinitionMode& m : modes) {
+        for (const uint32_t path : {kSheetPath, kManualFeedPath, kRollPath}) {
+            SCOPED_TRACE(m.index + " path " + std::to_string(path));
+            fs::remove(job());
+            const HTMW_INFO_EX r = record(m, path);
+            WatchedEngine engine;
+            const PdCode code = run(r, engine);
+            EXPECT_EQ(engine.inits, 1);
+            if (!ModuleBuilt(resources(), r)) {
+                refused.insert(m.index);
+                ASSERT_TRUE(engine.refusal.has_value()) << int(code);
+                EXPECT_EQ(code, road::EngineCodeToPdCode(*engine.refusal));
+                EXPECT_EQ(code, kPdInvalid);
+                EXPECT_EQ(engine.bands, 1);
+                EXPECT_TRUE(engine.planes.lines.empty());
+                EXPECT_TRUE(noJobFiles());
+                continue;
+            }
+            printed.insert(m.index);
+            ASSERT_EQ(code, kPdOk);
+            EXPECT_FALSE(engine.refusal.has_value());
+            EXPECT_EQ(engine.planes.lines.size(), size_t(kChartLength) * (r.v_res / 360));
+            expectThePlanesOnThePage(hl::test::ReadFileBytes(job()), r, engine);
+        }
+    }
+    EXPECT_FALSE(printed.empty());
+    std::string list;
+    for (const std::string& index : refused) {
+        list += " " + index;
+    }
+    std::cout << GetParam() << ": " << printed.size() << " modes print, " << refused.size()
+              << " wait for their kernel module:" << list << "\n";
+}
+
+// Every print mode that prints, on the sheet feeder, with a chart of each channel alone and all
+// together: the job byte for byte against its golden file, decoded into the planes the engine
+// handed on. The three models run one code over one pack, and a mode has the same media ids on
+// every model: their jobs of a mode are one golden file (named by the calibration index after
+// the model's digits), so QM02's and QM03's jobs are QM01's.
+TEST_P(GenAModelsJobTest, GoldenJobOfEveryPrintMode) {
+    writeGoldenChart();
+    int32_t golden = 0;
+    for (const DefinitionMode& m : DefinitionModesOf(GetParam())) {
+        const HTMW_INFO_EX r = record(m, kSheetPath);
+        if (!ModuleBuilt(resources(), r)) {
+            continue;
+        }
+        SCOPED_TRACE(m.index);
+        fs::remove(job());
+        WatchedEngine engine;
+        ASSERT_EQ(run(r, engine), kPdOk);
+        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+        hl::test::ExpectMatchesGolden("gen-a/" + m.index.substr(2) + ".prn", bytes);
+        expectThePlanesOnThePage(bytes, r, engine);
+        EXPECT_EQ(engine.planes.lines.size(), size_t(kGoldenLength) * (r.v_res / 360));
+        // Every channel of the chart is inked somewhere.
+        EXPECT_EQ(hl::test::InkedPlanes(engine.planes), kPlanes);
+        ++golden;
+    }
+    EXPECT_GT(golden, 0);
+}
+
+// QM03HT runs QM01HT's code with the colour kernels' RGB-to-ink separation out of line (its
+// bundle when HL_QM03_OUT_OF_LINE_SEPARATION is on; this test's own road otherwise): on the same
+// chart over the same resources (QM03's pack is QM01's under its own names) its jobs are QM01HT's
+// byte for byte, and so are the jobs of this process's road with the other form of the kernels.
+class GenAQM03JobTest : public GenAModelsJobTest {};
+
+TEST_P(GenAQM03JobTest, QM03sDotsAreQM01sWithAndWithoutTheOutOfLineSeparation) {
+    writeGoldenChart();
+    std::vector<std::unique_ptr<HTMWProtocol>> entries;
+    std::vector<PlugInLoadResult> loaded;
+    const fs::path plugIns = fs::path(HL_TREE_DIR) / "PlugIns/HTMW";
+    for (const std::string name : {"QM01HT", "QM03HT"}) {
+        loaded.push_back(LoadPlugInBundle(plugIns / (name + ".bundle")));
+        ASSERT_EQ(loaded.back().status, PlugInLoadStatus::Loaded) << loaded.back().message;
+        entries.emplace_back(CreateInstance<HTMWProtocol>(*loaded.back().plugIn));
+        ASSERT_NE(entries.back(), nullptr);
+    }
+    int32_t compared = 0;
+    for (const DefinitionMode& m : DefinitionModesOf("QM03")) {
+        const HTMW_INFO_EX r = record(m, kSheetPath);
+        if (!ModuleBuilt(resources(), r)) {
+            continue;
+        }
+        SCOPED_TRACE(m.index);
+        std::vector<std::vector<uint8_t>> jobs;
+        for (const auto& entry : entries) {
+            fs::remove(job());
+            ASSERT_EQ(entry->MakePrnFileEx(&r), kHTMWOK);
+            jobs.push_back(hl::test::ReadFileBytes(job()));
+        }
+        fs::remove(job());
+        WatchedEngine engine;
+        ASSERT_EQ(run(r, engine), kPdOk);
+        const std::vector<uint8_t> road = hl::test::ReadFileBytes(job());
+        EXPECT_TRUE(jobs[1] == jobs[0]) << "QM03HT's job differs from QM01HT's";
+        EXPECT_TRUE(road == jobs[0]) << "the road's job with the other kernels differs";
+        EXPECT_EQ(hl::test::InkedPlanes(engine.planes), kPlanes);
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+}
+
+// A calibration record (option tag 560) made by the application's record codec, on the first
+// mode that prints: an identity record changes nothing; a record that lightens cyan takes cyan
+// dots away (all of them when it maps every level to 0) and leaves the other inks as they were,
+// the record's tables corrected into the dot-size index conversions by ink code, each table on
+// the plane of its ink.
+TEST_P(GenAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibrationSays) {
+    writeGoldenChart();
+    std::optional<DefinitionMode> mode;
+    for (const DefinitionMode& m : DefinitionModesOf(GetParam())) {
+        if (!mode && ModuleBuilt(resources(), record(m, kSheetPath))) {
+            mode = m;
+        }
+    }
+    ASSERT_TRUE(mode.has_value());
+    WatchedEngine plainRun;
+    ASSERT_EQ(run(record(*mode, kSheetPath), plainRun), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    std::optional<WatchedEngine> engine;
+    auto runWith = [&](const std::vector<uint8_t>& data) {
+        const fs::path path = m_dir / "dat00001.clb";
+        hl::test::WriteFileBytes(path, data);
+        HTMW_INFO_EX r = record(*mode, kSheetPath);
+        r.extension_param |= kHTMWCalibRecordPath;
+        std::strcpy(r.data_path, path.c_str());
+        engine.emplace();
+        return run(r, *engine);
+    };
+    const std::vector<std::array<uint16_t, 256>> identity(8, hl::test::Scaled(1.0));
+    ASSERT_EQ(runWith(hl::test::CalibrationRecord(identity)), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    EXPECT_EQ(engine->planes.lines, plainRun.planes.lines);
+    hl::test::ExpectCyanRecordsLightenOnlyCyan(
+        [&](const std::vector<uint8_t>& data) { return runWith(data) == kPdOk; },
+        [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
+        [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
+    // The record's eight tables reach the ten planes by ink code: a table that lightens one ink
+    // takes dots from the engine's plane of that code alone.
+    const auto& codes = genA::OutputType2ColorInfoGV.at(16).codes;
+    for (size_t i = 0; i < std::size(hl::test::kRecordInkCodes); ++i) {
+        SCOPED_TRACE("ink " + std::to_string(hl::test::kRecordInkCodes[i]));
+        const auto plane = std::find(codes.begin(), codes.begin() + kPlanes,
+                                     hl::test::kRecordInkCodes[i]) - codes.begin();
+        ASSERT_LT(plane, kPlanes);
+        std::vector<std::array<uint16_t, 256>> tables = identity;
+        tables[i] = hl::test::Scaled(0.5);
+        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables)), kPdOk);
+        hl::test::ExpectOnlyPlaneLightened(
+            0.5, int32_t(plane), kPlanes,
+            [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
+            [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
+    }
+}
+
+// A failure at any stage of the job answers its code and leaves no job file: the chart, the
+// settings, a resource the colour management asks for and one the halftone engine asks for,
+// the chart's last lines (read during the raster) and too little space on the volume.
+TEST_P(GenAModelsJobTest, FailingStagesLeaveNoJobFile) {
+    const hl::test::ChartForm form = TenChannelForm(16, 12);
+    const std::vector<uint8_t> pixels = TenChannelPatchesAndRamp(form.width, form.length);
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
+    const fs::path cut = m_dir / "cut.tif";
+    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const DefinitionMode glossy720 = DefinitionModesOf(GetParam()).at(0);
+    ASSERT_EQ(glossy720.h, 720u);
+    hl::test::ScratchDir pack("hl-gena-pack");
+    const std::string prefix =
+        "HT/" + std::string(model().resourceName.substr(0, model().resourceName.find('%')));
+    const std::string lutId = prefix + "000.bin";
+    const std::string mask1x1 = prefix + "701.bin";
+    ASSERT_TRUE(fs::exists(resources() / lutId)) << lutId;
+    ASSERT_TRUE(fs::exists(resources() / mask1x1)) << mask1x1;
+    struct Case {
+        const char* name;
+        std::function<void(HTMW_INFO_EX&)> change;
+        PdCode code;
+        uint64_t freeSpace = uint64_t(1) << 40;
+    };
+    const Case cases[] = {
+        {"no chart",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
+         kPdInvalid},
+        {"no settings", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "PrintSettings.ini"); },
+         kPdMissingResource},
+        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / lutId); },
+         kPdMissingResource},
+        {"no dither mask", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / mask1x1); },
+         kPdMissingResource},
+        {"the chart's last lines unreadable",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
+        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
+        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pack.path());
+        fs::copy(resources(), pack.path(), fs::copy_options::recursive);
+        HTMW_INFO_EX r = record(glossy720, kSheetPath);
+        c.change(r);
+        WatchedEngine engine;
+        EXPECT_EQ(run(r, engine, pack.path(), c.freeSpace), c.code);
+        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
+        fs::remove(job());
+    }
+}
+
+// A disk that fills while the page's last raster lines are written fails the job as a failed
+// write and leaves no job file; the same job without the limit is complete.
+TEST_P(GenAModelsJobTest, FullDiskAtTheLastLinesFailsTheJob) {
+    writeGoldenChart();
+    const HTMW_INFO_EX r = record(DefinitionModesOf(GetParam()).at(0), kSheetPath);
+    WatchedEngine whole;
+    ASSERT_EQ(run(r, whole), kPdOk);
+    const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+    ASSERT_TRUE(complete.ok());
+    const size_t lastLine = hl::test::LastRasterLineOffset(complete);
+    ASSERT_GT(lastLine, 0u);
+    fs::remove(job());
+    // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
+    // inside the last raster line.
+    WatchedEngine cut;
+    const auto code = PdCode(hl::test::WithFileSizeLimit(
+        lastLine + 4, [&] { return int32_t(run(r, cut)); }));
+    EXPECT_EQ(code, kPdFlushFailed);
+    EXPECT_EQ(pd::ToJobResult(code), kHTMWFlushFailed);
+    EXPECT_TRUE(noJobFiles());
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, GenAModelsJobTest, ::testing::Values("QM01", "QM02", "QM03"));
+INSTANTIATE_TEST_SUITE_P(Models, GenAQM03JobTest, ::testing::Values("QM03"));
 
 } // namespace
 } // namespace hl
