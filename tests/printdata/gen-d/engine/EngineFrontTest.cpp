@@ -11,8 +11,10 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <vector>
 
 namespace hl::genD {
@@ -115,6 +117,13 @@ TEST_F(EngineFrontTest, AJobOverTheAuthoredPackHalftonesPagesAlikeAndLeavesNoHan
         EXPECT_EQ(ht->color_ht->grid_num, 32);
         EXPECT_EQ(ht->color_ht->ink_num, 8);
         EXPECT_EQ(ht->color_ht->rc_index, 3); // mask, offsets, extra table
+        if (media == 142) {
+            // COLOR_GRID 0, 8, ..., 252, 255: a level on the grid is 256 i; 4 lies half-way to
+            // 8 (256 - 4 x 255 / 8 = 129), 253 between 252 and 255 (7936 - 2 x 255 / 3 = 7766).
+            const uint32_t* g = ht->color_ht->level_to_grid;
+            EXPECT_EQ(std::vector<uint32_t>({g[0], g[4], g[8], g[253], g[255]}),
+                      std::vector<uint32_t>({0, 129, 256, 7766, 7936}));
+        }
         const std::vector<Bytes> first = page(front, engine, 8);
         const std::vector<Bytes> second = page(front, engine, 8);
         EXPECT_EQ(first, second);
@@ -288,6 +297,157 @@ TEST(PackLutNodes, PutsEachChannelWhereItsSlotReadsIt) {
             }
         }
     }
+}
+
+} // namespace
+} // namespace hl::genD
+
+namespace hl::genD {
+namespace {
+
+// The dot-size information of an object for output type 9 (codes 0, 1, 2, 3, 4, 5, 7, 11) at two
+// bits per dot, every ink on table 0 of three sizes, against a mask whose largest threshold is
+// 4080.
+struct SmbObject {
+    std::unique_ptr<HT_STRUCT_tag> ht = std::make_unique<HT_STRUCT_tag>();
+    std::unique_ptr<COLOR_HT_STRUCT_tag> st = std::make_unique<COLOR_HT_STRUCT_tag>();
+    genB::SmbTotalInfo* total = reinterpret_cast<genB::SmbTotalInfo*>(ht->lut[0].smb_info);
+
+    SmbObject() {
+        ht->color_ht = st.get();
+        ht->info.word[genB::kHtOutputType] = 9;
+        ht->info.word[genB::kHtBitsPerDot] = 2;
+        st->ubec.mask_max = 4080;
+        const int32_t codes[8] = {0, 1, 2, 3, 4, 5, 7, 11};
+        total->table_num = 1;
+        total->cc_num = 8;
+        for (int32_t i = 0; i < 8; ++i) {
+            total->cc2smb[i].code = codes[i];
+            total->cc2smb[i].table = 0;
+        }
+        total->dot_rate[0].max_value = 65280;
+        total->dot_rate[0].size_num = 3;
+        total->dot_rate[0].rate[10][0] = 100;
+        total->dot_rate[0].rate[10][1] = 200;
+        total->dot_rate[0].rate[10][2] = 300;
+    }
+};
+
+// Rescaling 65280 -> 4080 rounds (32640 + 4080 v) / 65280: 300 -> 19, 200 -> 13, 100 -> 6;
+// cumulative from the big dot down: 19, 32, 38. Codes map to slots 0..7 by the code-to-slot table
+// (7 -> 6, 11 -> 7).
+TEST(SetSmbInfo, RescalesToTheMaskAndAccumulatesFromTheBigDotDown) {
+    SmbObject o;
+    SMB_INFO_STRUCT_tag& smb = o.st->smb_info;
+    ASSERT_EQ(set_smb_info(o.ht.get(), &smb), kStatusOk);
+    EXPECT_EQ(smb.table_num, 1);
+    EXPECT_EQ(smb.max_value[0], 65280);
+    EXPECT_EQ(smb.table[0].sizes, 3);
+    const std::array<uint32_t, 8> want{38, 32, 19, 0, 0, 0, 0, 0};
+    EXPECT_EQ(smb.table[0].amount[10], want);
+    EXPECT_EQ(smb.table[0].amount[11], (std::array<uint32_t, 8>{}));
+    for (int32_t slot = 0; slot < 8; ++slot) {
+        EXPECT_EQ(smb.slot_table[slot], 0) << slot;
+    }
+    // A table already on the mask's scale is copied as it stands.
+    o.total->dot_rate[0].max_value = 4080;
+    ASSERT_EQ(set_smb_info(o.ht.get(), &smb), kStatusOk);
+    EXPECT_EQ(smb.table[0].amount[10], (std::array<uint32_t, 8>{600, 500, 300}));
+}
+
+TEST(SetSmbInfo, RefusesTablesTheUbecRecordCannotTake) {
+    struct Case {
+        const char* what;
+        void (*spoil)(SmbObject&);
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"18 ink entries", [](SmbObject& o) { o.total->cc_num = 18; }, kStatusBadArgument},
+        {"a table past the count", [](SmbObject& o) { o.total->cc2smb[3].table = 1; },
+         kStatusBadArgument},
+        {"largest value 4000", [](SmbObject& o) { o.total->dot_rate[0].max_value = 4000; },
+         kStatusBadResource},
+        {"one size at two bits", [](SmbObject& o) { o.total->dot_rate[0].size_num = 1; },
+         kStatusBadResource},
+        {"no entry for code 11", [](SmbObject& o) { o.total->cc2smb[7].code = 9; },
+         kStatusBadResource},
+        {"output type 13", [](SmbObject& o) { o.ht->info.word[genB::kHtOutputType] = 13; },
+         kStatusBadResource},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmbObject o;
+        c.spoil(o);
+        EXPECT_EQ(set_smb_info(o.ht.get(), &o.st->smb_info), c.want);
+    }
+}
+
+// Ink-direct input of eight channels (kind 9) over 8 dots of two lines; channel c of pixel p holds
+// 16 p + c (upper line) and 128 + 16 p + c (lower line, modulo 256). Step kind 0 (row 2): pair k
+// reads pixels 2k and 2k + 1; -1: pixels 4k and 4k + 3; 3 (row 0, 1): the upper pixel repeated, the
+// input moving 0 then 1 (pixels 0, 0, 1, 1).
+TEST(InputInkDirect, BuildsEdgeWordsByTheInputStep) {
+    Bytes lines[2];
+    for (int32_t l = 0; l < 2; ++l) {
+        lines[l].resize(16 * 8);
+        for (int32_t p = 0; p < 16; ++p) {
+            for (int32_t c = 0; c < 8; ++c) {
+                lines[l][size_t(p) * 8 + size_t(c)] = uint8_t(128 * l + 16 * p + c);
+            }
+        }
+    }
+    auto word = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        return a << 24 | b << 16 | c << 8 | d;
+    };
+    struct Case {
+        int32_t step;
+        std::vector<int32_t> pixels; // per pair: upper first pixel, second pixel (-1: repeated)
+    };
+    const Case cases[] = {
+        {0, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {-1, {0, 3, 4, 7, 8, 11, 12, 15}},
+        {3, {0, -1, 0, -1, 1, -1, 1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        std::vector<uint32_t> pix[8], edges(4, 0);
+        ubec::UbecBand b{};
+        for (int32_t k = 0; k < 8; ++k) {
+            pix[k].assign(4, 0);
+            b.pix_buf[k] = pix[k].data();
+        }
+        b.input_kind = 9;
+        b.input_step_kind = c.step;
+        b.width = 8;
+        b.in_image[0] = lines[0].data();
+        b.in_image[1] = lines[1].data();
+        b.edge_buf = edges.data();
+        ASSERT_EQ(input_ink_direct(&b), kStatusOk);
+        EXPECT_EQ(edges[0], 0xFFFFFFFFu);
+        for (int32_t slot = 0; slot < 8; ++slot) {
+            const uint32_t* got = pix[ubec::kUbecSlotBuffer[slot]].data();
+            for (size_t k = 0; k < 4; ++k) {
+                const int32_t p = c.pixels[2 * k], q = c.pixels[2 * k + 1];
+                // Bytes of the input, so the lower line's values wrap past 255.
+                auto at = [&](int32_t line, int32_t px) {
+                    return uint32_t(lines[line][size_t(px) * 8 + size_t(slot)]);
+                };
+                const uint32_t want =
+                    q < 0 ? at(0, p) * 0x01010101u : word(at(0, p), at(0, q), at(1, p), at(1, q));
+                EXPECT_EQ(got[k], want) << "slot " << slot << " pair " << k;
+            }
+        }
+    }
+    ubec::UbecBand bad{};
+    bad.input_kind = 9;
+    bad.x_start = 4;
+    bad.in_image[0] = bad.in_image[1] = lines[0].data();
+    uint32_t edge = 0;
+    bad.edge_buf = &edge;
+    EXPECT_EQ(input_ink_direct(&bad), kStatusBadResource); // not at dot 0
+    bad.x_start = 0;
+    bad.input_kind = 1;
+    EXPECT_EQ(input_ink_direct(&bad), kStatusBadResource); // RGB input
 }
 
 } // namespace
