@@ -15,6 +15,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace hl::genD {
@@ -185,6 +186,40 @@ TEST_F(EngineFrontTest, ABandThatBreaksARuleIsRefused) {
     EXPECT_TRUE(std::any_of(out0.begin(), out0.end(), [](uint8_t v) { return v != 0; }));
     EXPECT_EQ(MrhtEnd(engine), kStatusOk);
     EXPECT_EQ(liveBlocks(), 0);
+}
+
+// A UBEC resource that is missing or does not read ends the set-up with the front's code and
+// nothing left: the file of each of 701 (mask), 702 (extra table) and 703 (offsets) removed, or
+// cut to its first 40 bytes.
+TEST_F(EngineFrontTest, AMissingOrBrokenUbecResourceFailsWithNothingLeft) {
+    for (const int32_t number : {res::kQM15UbecMask, res::kQM15UbecExtra, res::kQM15UbecOffsets}) {
+        const std::filesystem::path file =
+            m_dir / "HT/PK" / res::NumberedName("Ruf%03d.bin", number);
+        std::error_code ec;
+        const auto whole = ReadRegularFile(file, kAnyFileSize, ec);
+        ASSERT_TRUE(whole);
+        struct Case {
+            const char* what;
+            std::optional<Bytes> bytes;
+            int32_t want;
+        };
+        const Case cases[] = {
+            {"missing", std::nullopt, kStatusNothingDone},
+            {"cut short", Bytes(whole->begin(), whole->begin() + 40), kStatusBadResource},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << number << " " << c.what);
+            std::filesystem::remove(file);
+            if (c.bytes) {
+                ASSERT_FALSE(WriteFileAtomically(file, *c.bytes));
+            }
+            MrhtCommonHandle* engine = nullptr;
+            EXPECT_EQ(MrhtInit(&engine, road::kMrhtInterfaceVersion, &m_info), c.want);
+            EXPECT_EQ(engine, nullptr);
+            EXPECT_EQ(liveBlocks(), 0);
+        }
+        ASSERT_FALSE(WriteFileAtomically(file, *whole));
+    }
 }
 
 // Creation: the parameter check first (512), then the LUT record's UBEC numbers (768 without a
