@@ -93,6 +93,7 @@ protected:
 
     Ht2MemchkCL m_mem;
     hl::test::ScratchDir m_dir{"hl-gend-front"};
+    Bytes m_tags[2]; // the tag lines of a band of two LUT records
     int32_t m_gamma = 0;
     CMM_OPTION_ENTRY m_option{};
     CMM_OPTION_LIST m_options{};
@@ -220,6 +221,47 @@ TEST_F(EngineFrontTest, AMissingOrBrokenUbecResourceFailsWithNothingLeft) {
         }
         ASSERT_FALSE(WriteFileAtomically(file, *whole));
     }
+}
+
+// A second colour management from the same record gives a second LUT record of the same nodes:
+// the object re-samples both, takes the tag lines as lines 2 and 3 (a one-line band: 0, 0, 2, 2),
+// and halftones a band whose tags pick either LUT as the one-LUT object does.
+TEST_F(EngineFrontTest, TwoLutRecordsOfTheSameNodesHalftoneAsOne) {
+    const Bytes line = rampLine(3);
+    auto band = [&](MrhtCommonHandle* engine, uint8_t tag, uint32_t lines) {
+        m_tags[0].assign(kWidth, tag);
+        m_tags[1].assign(kWidth, tag);
+        const uint8_t* in[4] = {line.data(), line.data(), m_tags[0].data(), m_tags[1].data()};
+        Bytes out(2 * kPlaneBytes * kPlanes);
+        uint8_t* dst[2] = {out.data(), out.data() + kPlaneBytes * kPlanes};
+        EXPECT_EQ(Refine_Halftone(engine->halftone, in, dst, kPlaneBytes, 0, kWidth, 0, lines, 6, 0,
+                                  nullptr),
+                  kStatusOk);
+        return out;
+    };
+    MrhtCommonHandle* one = nullptr;
+    ASSERT_EQ(MrhtInit(&one, road::kMrhtInterfaceVersion, &m_info), kStatusOk);
+    const Bytes want[2] = {band(one, 0x55, 1), band(one, 0x55, 2)};
+    ASSERT_EQ(MrhtEnd(one), kStatusOk);
+
+    m_info.two_cm = 1;
+    m_info.cmm_info2 = &m_cmm;
+    MrhtCommonHandle* two = nullptr;
+    ASSERT_EQ(MrhtInit(&two, road::kMrhtInterfaceVersion, &m_info), kStatusOk);
+    const auto* ht = static_cast<const HT_STRUCT_tag*>(two->halftone);
+    EXPECT_EQ(ht->lut_count, 2);
+    EXPECT_NE(ht->color_ht->lut_3d[0], ht->color_ht->lut_3d[1]);
+    for (const uint8_t tag : {uint8_t(0x55), uint8_t(0)}) {
+        SCOPED_TRACE(int(tag));
+        // Each band runs on a fresh page, as the one-LUT bands did.
+        ASSERT_EQ(Refine_HalftonePageEnd(two->halftone), kStatusOk);
+        EXPECT_EQ(band(two, tag, 1), want[0]);
+        EXPECT_EQ(ht->color_ht->in_lines[3], m_tags[0].data());
+        EXPECT_EQ(band(two, tag, 2), want[1]);
+        EXPECT_EQ(ht->color_ht->in_lines[3], m_tags[1].data());
+    }
+    EXPECT_EQ(MrhtEnd(two), kStatusOk);
+    EXPECT_EQ(liveBlocks(), 0);
 }
 
 // Creation: the parameter check first (512), then the LUT record's UBEC numbers (768 without a
