@@ -457,7 +457,13 @@ int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n) {
     if (cube == nullptr) {
         return rc;
     }
+    // The extra grey record replaces the grey diagonal of colour output only.
+    genB::GRAY16_REC* const grey = l.gray16;
+    if (st->ink_num == 1) {
+        l.gray16 = nullptr;
+    }
     rc = genB::enc_dec_lut_rebuild(cube, &l, &in, levels);
+    l.gray16 = grey;
     if (rc == kStatusOk) {
         const size_t stride = lut_node_stride(ch);
         uint8_t* dst = st->lut_3d[n];
