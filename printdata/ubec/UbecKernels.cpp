@@ -39,39 +39,35 @@ enum class TagRule {
 // The differences between the kernels of each ink count.
 struct KernelRules {
     int32_t inks;
-    bool grey;             // one grey channel through lut_1d
-    int32_t entryBytes;    // bytes of a 3D LUT entry
-    int32_t slotByte[8];   // the entry byte that feeds each ink slot
-    int32_t randomBytes;   // random bytes drawn per pair
-    int32_t inkDirectKind; // -1: none
+    bool grey;               // one grey channel through lut_1d
+    int32_t entryBytes;      // bytes of a 3D LUT entry
+    const int32_t* slotByte; // the entry byte that feeds each ink slot
+    int32_t randomBytes;     // random bytes drawn per pair
+    int32_t inkDirectKind;   // -1: none
     TagRule tagRule;
     bool fiveSizeKind;   // output kind 34 splits slots 1 and 2 into low and high planes
     bool kind34AsTwoBit; // output kind 34 halftones like kind 2
 };
 
-constexpr KernelRules kMono{1, true, 1, {0}, 1, -1, TagRule::None, false, true};
-constexpr KernelRules kFour{4, false, 4, {0, 3, 2, 1}, 4, 4, TagRule::TagNotZero, true, false};
-constexpr KernelRules kSix{6, false, 8, {7, 3, 1, 6, 2, 0}, 6, 6, TagRule::None, false, false};
-constexpr KernelRules kSeven{7,     false, 8, {7, 3, 1, 6, 2, 0, 5}, 8, 8, TagRule::TagChanged,
-                             false, false};
-constexpr KernelRules kEight{8,     false, 8, {7, 3, 1, 6, 2, 0, 5, 4}, 8, 9, TagRule::TagChanged,
-                             false, false};
+constexpr int32_t kGreyByte[1] = {0};
+constexpr KernelRules kMono{1, true, 1, kGreyByte, 1, -1, TagRule::None, false, true};
+constexpr KernelRules kFour{4, false, 4, kUbecSlotByte4, 4, 4, TagRule::TagNotZero, true, false};
+constexpr KernelRules kSix{6, false, 8, kUbecSlotByte6, 6, 6, TagRule::None, false, false};
+constexpr KernelRules kSeven{7, false, 8, kUbecSlotByte8, 8, 8, TagRule::TagChanged, false, false};
+constexpr KernelRules kEight{8, false, 8, kUbecSlotByte8, 8, 9, TagRule::TagChanged, false, false};
 
 // Planes 0, 1, 2, 3 carry slots 1, 2, 3, 0; planes 4 to 7 slots 4 to 7.
 constexpr int32_t kPlaneSlot[8] = {1, 2, 3, 0, 4, 5, 6, 7};
-constexpr int32_t kSlotPlane[8] = {3, 0, 1, 2, 4, 5, 6, 7};
+constexpr const int32_t* kSlotPlane = kUbecSlotBuffer;
 
 constexpr int32_t kEdgeCheck = 25;       // per channel, between the samples of a pair
 constexpr int32_t kSmoothCheck = 8;      // channels 0 and 1, between neighbouring flat pairs
 constexpr int32_t kSmoothCheckBlue = 20; // channel 2
 constexpr uint8_t kTagLut0 = 0x55;
 
+using StepRow = UbecStepRow;
+
 // The input-step rows, each cyclic.
-struct StepRow {
-    int32_t kind;
-    int32_t steps[8];
-    int32_t count;
-};
 constexpr StepRow kStepRows[] = {
     {0, {2}, 1},
     {1, {1}, 1},
@@ -143,13 +139,9 @@ public:
             }
             return halftoneInks();
         }
-        const StepRow* row = nullptr;
-        if (b->input_step_kind != kUbecStepFourPixels) {
-            row = std::find_if(std::begin(kStepRows), std::end(kStepRows),
-                               [&](const StepRow& s) { return s.kind == b->input_step_kind; });
-            if (row == std::end(kStepRows)) {
-                return kStatusBadArgument;
-            }
+        const StepRow* row = ubec_input_step_row(b->input_step_kind);
+        if (row == nullptr && b->input_step_kind != kUbecStepFourPixels) {
+            return kStatusBadArgument;
         }
         if (!fits()) {
             return kStatusBadArgument;
@@ -415,6 +407,12 @@ private:
 };
 
 } // namespace
+
+const UbecStepRow* ubec_input_step_row(int32_t kind) {
+    const StepRow* row = std::find_if(std::begin(kStepRows), std::end(kStepRows),
+                                      [&](const StepRow& s) { return s.kind == kind; });
+    return row == std::end(kStepRows) ? nullptr : row;
+}
 
 int32_t ubec_halftone_mono(UbecBand* band) {
     return Kernel<kMono>(band).run();

@@ -33,6 +33,22 @@ inline constexpr int32_t kUbecOutFiveSizes = 34; // four inks: two of them in lo
 // Horizontal input steps: each row lists, per cell pair, how the pair samples the input
 // (2: two pixels, next pair two on; 3: two pixels, one on; 0, 1: one pixel, 0 or 1 on), cycling.
 inline constexpr int32_t kUbecStepFourPixels = -1; // every pair from four pixels (the darker)
+struct UbecStepRow {
+    int32_t kind;
+    int32_t steps[8];
+    int32_t count;
+};
+// The row of an input-step kind; null for kUbecStepFourPixels and kinds without a row.
+const UbecStepRow* ubec_input_step_row(int32_t kind);
+
+// The byte of a little-endian LUT entry that each ink slot reads: four inks (4-byte entries),
+// six inks and seven or eight inks (8-byte entries; seven read the first seven).
+inline constexpr int32_t kUbecSlotByte4[4] = {0, 3, 2, 1};
+inline constexpr int32_t kUbecSlotByte6[6] = {7, 3, 1, 6, 2, 0};
+inline constexpr int32_t kUbecSlotByte8[8] = {7, 3, 1, 6, 2, 0, 5, 4};
+// The pixel buffer (UbecBand::pix_buf index) of each ink slot: slots 1, 2, 3, 0 print on planes
+// 0 to 3, slots 4 to 7 on planes 4 to 7.
+inline constexpr int32_t kUbecSlotBuffer[8] = {3, 0, 1, 2, 4, 5, 6, 7};
 
 // One band: everything a kernel reads and writes. With P = (width + 1) / 2 cell pairs, the caller
 // provides P words in each pix_buf the kernel uses, P / 32 + 1 words of edge_buf, and input lines

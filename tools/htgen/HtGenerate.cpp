@@ -6,7 +6,8 @@
 //                                      generation-A model (QM01 to QM03)
 //   htgen <Resources folder> <QM01|QM02|QM03> uncompressed
 //                                      a generation-A pack with its halftone set as it stands
-//   htgen <Resources folder> QM15      the colour half of QM15HT's set (both black inks)
+//   htgen <Resources folder> QM15      QM15HT's set: the colour and the UBEC half (both black
+//                                      inks)
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/GenAHalftoneSet.h"
@@ -41,9 +42,7 @@ int main(int argc, char** argv) {
             files = hl::res::GenAPack(model, !uncompressed);
         }
         if (files.empty() && model == "QM15") {
-            files = hl::res::QM15ColourFiles(false);
-            auto matte = hl::res::QM15ColourFiles(true);
-            files.insert(files.end(), matte.begin(), matte.end());
+            files = hl::res::QM15Pack();
         }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);

@@ -3,6 +3,7 @@
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/LutWriter.h"
 
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -196,6 +197,15 @@ std::vector<PackFile> QM15ColourFiles(bool matte) {
     const char* pattern = matte ? kQM15MattePattern : kQM15PhotoPattern;
     for (auto& [number, bytes] : set) {
         files.push_back({NumberedName(pattern, number), std::move(bytes)});
+    }
+    return files;
+}
+
+std::vector<PackFile> QM15Pack() {
+    std::vector<PackFile> files = QM15ColourFiles(false);
+    for (std::vector<PackFile> more : {QM15ColourFiles(true), QM15UbecFiles()}) {
+        files.insert(files.end(), std::make_move_iterator(more.begin()),
+                     std::make_move_iterator(more.end()));
     }
     return files;
 }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include "htgen/QM04HalftoneSet.h"
+#include "htgen/QM15UbecSet.h"
 
 #include <array>
 #include <cstdint>
@@ -64,10 +65,10 @@ inline constexpr int32_t kQM15BitsPerDot = 2; // HT_INFO word 6
 inline constexpr int32_t kQM15OutputType = 9; // eight inks
 
 inline constexpr int32_t kQM15SourceProfile = 400;
-inline constexpr int32_t kQM15HalftoneResource = kHalftoneId; // 600
-inline constexpr int32_t kQM15UbecDither = 701;
-inline constexpr int32_t kQM15UbecExtraTable = 702;
-inline constexpr int32_t kQM15UbecOffsets = 703;
+inline constexpr int32_t kQM15HalftoneResource = kHalftoneId;  // 600
+inline constexpr int32_t kQM15UbecDither = kQM15UbecMask;      // 701
+inline constexpr int32_t kQM15UbecExtraTable = kQM15UbecExtra; // 702
+// kQM15UbecOffsets (703) is the UBEC half's.
 inline constexpr int32_t kQM15InkOrder = 980;
 inline constexpr int32_t kQM15IdData = 990;
 inline constexpr int32_t kQM15Config = kConfigResource; // 991
@@ -84,5 +85,7 @@ inline constexpr int32_t kQM15NominalId = 50;
 
 // The colour files of one folder's set (matte: the "MK" folder), as they stand.
 std::vector<PackFile> QM15ColourFiles(bool matte);
+// The whole pack: both folders' colour files and the UBEC half (QM15UbecSet.h).
+std::vector<PackFile> QM15Pack();
 
 } // namespace hl::res

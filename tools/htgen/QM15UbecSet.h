@@ -16,9 +16,10 @@
 
 namespace hl::res {
 
-inline constexpr int32_t kQM15UbecMask = 700;
-inline constexpr int32_t kQM15UbecOffsets = 701;
+// The numbers the LUT-ID rows of the colour half (QM15ColourSet.h) name.
+inline constexpr int32_t kQM15UbecMask = 701;
 inline constexpr int32_t kQM15UbecExtra = 702;
+inline constexpr int32_t kQM15UbecOffsets = 703;
 inline constexpr int32_t kQM15UbecWidth = 64;
 inline constexpr int32_t kQM15UbecHeight = 32;
 

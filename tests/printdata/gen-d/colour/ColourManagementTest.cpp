@@ -6,6 +6,7 @@
 #include "common/MemoryManager.h"
 #include "engine-b/halftone/InkId.h"
 #include "foundation/ByteOrder.h"
+#include "gen-d/engine/ColourHalftone.h"
 #include "htgen/QM15ColourSet.h"
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/LutWriter.h"
@@ -219,23 +220,21 @@ TEST_F(ColourManagementTest, TheAuthoredSetSetsUpEveryPrintModeOfBothInks) {
     }
 }
 
-// The halftone set-up packs an eight-channel node c0..c7 into the words c0 << 24 | c1 << 16 |
-// c2 << 8 | c3 and c5 << 24 | c4 << 16 | c6 << 8 | c7, stored little-endian; the eight-ink UBEC
-// kernel reads ink slot k from byte 7, 3, 1, 6, 2, 0, 5, 4 (k = 0..7), and slot k prints the ink
-// of colour code 0, 1, 2, 3, 4, 5, 7, 11 (slots 1, 2, 3, 0 on planes 0 to 3 of output type 9,
-// slots 4 to 7 on planes 4 to 7). Packing the LUT's channel codes shows each slot its own ink.
+// The halftone set-up packs an eight-channel node (genD::pack_lut_nodes) and the eight-ink UBEC
+// kernel reads ink slot k from the byte its table names (ubec::kUbecSlotByte8); slot k prints the
+// ink of colour code 0, 1, 2, 3, 4, 5, 7, 11 (slots 1, 2, 3, 0 on planes 0 to 3 of output type 9,
+// slots 4 to 7 on planes 4 to 7). Packing a node of the LUT's channel codes shows each slot its
+// own ink.
 TEST_F(ColourManagementTest, LutChannelsPackIntoTheBytesTheUbecKernelsReadPerSlot) {
     m_cmm.word[genB::kCmmMediaType] = 107;
     create();
     ASSERT_EQ(pull(qm15Set(false)), 0);
-    const uint8_t* c = lut()->ink_codes;
     uint8_t node[8];
-    StoreLE32(node, uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3]);
-    StoreLE32(node + 4, uint32_t(c[5]) << 24 | uint32_t(c[4]) << 16 | uint32_t(c[6]) << 8 | c[7]);
-    constexpr int kByteOfSlot[8] = {7, 3, 1, 6, 2, 0, 5, 4};
+    std::copy_n(lut()->ink_codes, 8, node);
+    genD::pack_lut_nodes(node, 1, 8, genD::lut_node_stride(8));
     constexpr uint8_t kCodeOfSlot[8] = {0, 1, 2, 3, 4, 5, 7, 11};
     for (int slot = 0; slot < 8; ++slot) {
-        EXPECT_EQ(node[kByteOfSlot[slot]], kCodeOfSlot[slot]) << "slot " << slot;
+        EXPECT_EQ(node[ubec::kUbecSlotByte8[slot]], kCodeOfSlot[slot]) << "slot " << slot;
     }
 }
 

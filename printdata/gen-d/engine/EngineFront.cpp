@@ -1,0 +1,402 @@
+#include "gen-d/engine/EngineFront.h"
+
+#include "common/Decompress.h"
+#include "common/MemoryManager.h"
+#include "engine-b/EngineHandles.h"
+#include "gen-d/colour/ColourManagement.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hl::genD {
+
+namespace {
+
+// ---- Colour management behind the road's record ---------------------------------------------
+
+struct CmHandle {
+    CM_STRUCT* cm;
+    CmLutRef ref;
+    void* own;
+};
+
+int32_t cmCreate(const genB::CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+                 void** handle) {
+    if (handle == nullptr) {
+        return kStatusBadArgument;
+    }
+    *handle = nullptr;
+    void* own = nullptr;
+    int32_t rc = kStatusOk;
+    auto* h = static_cast<CmHandle*>(HhtLocalAlloc(&own, &rc, sizeof(CmHandle), 1));
+    if (h == nullptr) {
+        return rc;
+    }
+    h->own = own;
+    h->ref.kind = genB::kCmKindStandard;
+    rc = genD::OrgCmNew(cmm, ht, reserved, next, &h->cm);
+    if (rc != kStatusOk) {
+        HhtLocalFree(own);
+        return rc;
+    }
+    *handle = h;
+    return kStatusOk;
+}
+
+int32_t cmSetResource(void* handle, const uint8_t* resource, size_t length, int32_t* next) {
+    auto* h = static_cast<CmHandle*>(handle);
+    if (h == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    return pullExpandedResource(resource, length, [&](const uint8_t* data, size_t n) {
+        return genD::OrgCmSetResource(h->cm, data, n, next);
+    });
+}
+
+CmLutRef* cmGetLut(void* handle) {
+    auto* h = static_cast<CmHandle*>(handle);
+    if (h == nullptr) {
+        return nullptr;
+    }
+    h->ref.lut = genD::OrgCmGetLut(h->cm);
+    return &h->ref;
+}
+
+int32_t cmDestroy(void* handle) {
+    auto* h = static_cast<CmHandle*>(handle);
+    if (h == nullptr) {
+        return kStatusOk;
+    }
+    const int32_t rc = genD::OrgCmDelete(h->cm);
+    const int32_t freed = HhtLocalFree(h->own);
+    return rc != kStatusOk ? rc : freed;
+}
+
+int32_t cmWorkSize(void* handle) {
+    auto* h = static_cast<CmHandle*>(handle);
+    return h == nullptr ? 0 : genD::OrgCmWorkSize(h->cm);
+}
+
+// ---- The colour halftone object's remaining selector entries ---------------------------------
+
+HT_STRUCT_tag* asObject(void* handle) {
+    return static_cast<HT_STRUCT_tag*>(handle);
+}
+
+int32_t halftoneWhole(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                      uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                      uint32_t start_x, uint32_t lines, uint32_t line_no, bool /*idle*/,
+                      genB::HtBandPlanes& planes) {
+    planes.Clear();
+    return Refine_Halftone(handle, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines,
+                           line_no, 0, nullptr);
+}
+
+int32_t workSize(void* handle) {
+    HT_STRUCT_tag* ht = asObject(handle);
+    return ht == nullptr ? 0 : int32_t(work_mem_size(ht->work));
+}
+
+const void* noHtData(void*, uint32_t*) {
+    return nullptr;
+}
+
+int32_t noImport(void** handle, const uint8_t*, size_t) {
+    if (handle != nullptr) {
+        *handle = nullptr;
+    }
+    return kStatusBadResource;
+}
+
+int32_t noPageSetUp(void*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+    return kStatusOk;
+}
+
+int32_t setGmdParams(void* handle, void* param1, void* param2) {
+    return set_gmd_params_to_ht_handle(asObject(handle), param1, param2);
+}
+
+// Dots the first dot and the width of a band must be multiples of, by input-step kind; 0 for a
+// kind without a row.
+int32_t alignmentOf(int32_t kind) {
+    switch (kind) {
+    case -1:
+    case 0:
+    case 1:
+    case 3:
+    case 1027:
+        return 4;
+    case 7:
+    case 2051:
+        return 8;
+    case 15:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+using Kernel = int32_t (*)(ubec::UbecBand*);
+
+Kernel kernelOf(int32_t ink_num) {
+    switch (ink_num) {
+    case 1:
+        return ubec::ubec_halftone_mono;
+    case 4:
+        return ubec::ubec_halftone_4ink;
+    case 6:
+        return ubec::ubec_halftone_6ink;
+    case 7:
+        return ubec::ubec_halftone_7ink;
+    case 8:
+        return ubec::ubec_halftone_8ink;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+const road::CmLayer kCmLayer = {cmCreate, cmSetResource, cmGetLut, cmDestroy, cmWorkSize};
+
+const EngineSelector kEngineSelector = {
+    Refine_HalftoneNew,
+    Refine_HalftoneSetResource,
+    Refine_Halftone,
+    halftoneWhole,
+    Refine_HalftonePageEnd,
+    Refine_HalftoneDelete,
+    workSize,
+    noHtData,
+    noImport,
+    noPageSetUp,
+    setGmdParams,
+    static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
+    nullptr, // the colour management installs its own dot-size stage
+    &kCmLayer,
+    kStatusNothingDone,
+    16,   // the record
+    1568, // each colour management
+};
+
+int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version, const MRHT_INIT_INFO* info) {
+    return road::MrhtInitWith(kEngineSelector, handle, version, info);
+}
+
+int32_t Refine_HalftoneNew(const HT_INFO* info, CmLutRef* const* luts, const void* /*reserved*/,
+                           int32_t* next, void** handle) {
+    if (handle == nullptr || luts == nullptr || luts[0] == nullptr) {
+        return kStatusBadArgument;
+    }
+    *handle = nullptr;
+    // The monochrome-photo object is another kind, which this engine does not carry.
+    if (luts[0]->kind != genB::kCmKindStandard ||
+        (luts[1] != nullptr && luts[1]->kind != genB::kCmKindStandard)) {
+        return kStatusBadResource;
+    }
+    LUT_STRUCT* records[2] = {static_cast<LUT_STRUCT*>(luts[0]->lut),
+                              luts[1] != nullptr ? static_cast<LUT_STRUCT*>(luts[1]->lut)
+                                                 : nullptr};
+    if (records[0] == nullptr) {
+        return kStatusBadArgument;
+    }
+    HT_STRUCT_tag* ht = nullptr;
+    const int32_t rc = color_halftone_new(info, records, next, &ht);
+    *handle = ht;
+    return rc;
+}
+
+int32_t Refine_HalftoneSetResource(void* handle, const uint8_t* resource, size_t length,
+                                   int32_t* next) {
+    HT_STRUCT_tag* ht = asObject(handle);
+    if (ht == nullptr || next == nullptr) {
+        return kStatusBadArgument;
+    }
+    if (ht->engine_type != kEngineTwoBit && ht->engine_type != kEngineOneBit) {
+        return kStatusOk;
+    }
+    return pullExpandedResource(resource, length, [&](const uint8_t* data, size_t n) {
+        return color_halftone_set_resouce(ht, data, n, next);
+    });
+}
+
+int32_t Refine_Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                        uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                        uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t /*reserved*/,
+                        void* /*reserved_ptr*/) {
+    HT_STRUCT_tag* ht = asObject(handle);
+    if (ht == nullptr || ht->color_ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    const int32_t type = ht->engine_type;
+    if (type < 7 || type == 9 || type > 11) {
+        return kStatusBadResource;
+    }
+    if (type == 10 || type == 11) {
+        return kStatusOk;
+    }
+    COLOR_HT_STRUCT_tag* st = ht->color_ht;
+    const int32_t* w = ht->info.word;
+    ubec::UbecBand& b = st->band;
+    b.input_kind = w[genB::kHtInputType];
+    st->page_width = w[genB::kHtMaxWidth];
+    b.output_kind = w[genB::kHtBitsPerDot];
+    b.input_step_kind = w[genB::kHtExpansion];
+    st->line_pairing = w[genB::kHtTwoLines];
+    st->method = w[genB::kHtMethod];
+    b.out_stride = int32_t(out_line_bytes);
+    b.out_phase = bit_offset;
+    b.width = int32_t(pixels);
+    b.x_start = int32_t(start_x);
+    b.lines = int32_t(lines);
+    b.line_no = int32_t(line_no);
+
+    const bool phaseFits =
+        b.output_kind == ubec::kUbecOutTwoBit || b.output_kind == ubec::kUbecOutFiveSizes
+            ? bit_offset == 0
+        : b.output_kind == ubec::kUbecOutOneBit ? bit_offset == 0 || bit_offset == 4
+                                                : false;
+    const int32_t align = alignmentOf(b.input_step_kind);
+    const bool fits = phaseFits && align != 0 && pixels <= uint32_t(INT32_MAX) &&
+                      start_x <= uint32_t(INT32_MAX) && b.x_start % align == 0 &&
+                      b.width % align == 0 && (lines == 1 || lines == 2) && st->line_pairing == 0 &&
+                      int64_t{st->page_width} >= int64_t{b.x_start} + b.width && src != nullptr &&
+                      dst != nullptr && src[0] != nullptr && dst[0] != nullptr &&
+                      (lines == 1 || (src[1] != nullptr && dst[1] != nullptr));
+    if (!fits) {
+        return kStatusBadArgument;
+    }
+    if (ht->lut_count == 1) {
+        const uint8_t* lower = lines == 2 ? src[1] : src[0];
+        st->in_lines[0] = st->in_lines[2] = src[0];
+        st->in_lines[1] = st->in_lines[3] = lower;
+    } else if (ht->lut_count == 2) {
+        if (src[2] == nullptr || (lines == 2 && src[3] == nullptr)) {
+            return kStatusBadArgument;
+        }
+        st->in_lines[0] = src[0];
+        st->in_lines[1] = lines == 2 ? src[1] : src[0];
+        st->in_lines[2] = src[2];
+        st->in_lines[3] = lines == 2 ? src[3] : src[2];
+    } else {
+        return kStatusBadResource;
+    }
+    if (genB::BrsInfGetModifyData(st->brs_inf, st->ink_level_tbl, b.line_no) == 0) {
+        return kStatusBadArgument;
+    }
+    const Kernel kernel = kernelOf(st->ink_num);
+    if (kernel == nullptr) {
+        return kStatusBadArgument;
+    }
+    b.in_image[0] = st->in_lines[0];
+    b.in_image[1] = st->in_lines[1];
+    b.in_tag[0] = st->in_lines[2];
+    b.in_tag[1] = st->in_lines[3];
+    b.out_upper = dst[0];
+    b.out_lower = lines == 2 ? dst[1] : dst[0];
+    b.lut_1d = st->lut_1d[0];
+    b.lut_3d[0] = st->lut_3d[0];
+    b.lut_3d[1] = st->lut_3d[1];
+    b.grid_num = st->grid_num;
+    b.level_to_grid = st->level_to_grid;
+    // Signed and unsigned words of the same width may alias; the curves' values are 0..65535.
+    b.ink_level_tbl = reinterpret_cast<const uint32_t(*)[256]>(st->ink_level_tbl);
+    b.rand = &st->rand;
+    b.edge_buf = st->edge_buf;
+    std::copy_n(st->pix_buf, 8, b.pix_buf);
+    b.ubec = &st->ubec;
+    b.ink_direct = input_ink_direct;
+    return kernel(&b);
+}
+
+int32_t Refine_HalftonePageEnd(void* handle) {
+    HT_STRUCT_tag* ht = asObject(handle);
+    if (ht == nullptr || ht->color_ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    return init_halftone_rand(ht->color_ht);
+}
+
+int32_t Refine_HalftoneDelete(void* handle) {
+    HT_STRUCT_tag* ht = asObject(handle);
+    if (ht == nullptr) {
+        return kStatusOk;
+    }
+    int32_t rc = kStatusOk;
+    if (ht->color_ht != nullptr) {
+        rc = genB::BrsInfFree(ht->color_ht->brs_inf);
+        ht->color_ht->brs_inf = nullptr;
+    }
+    const int32_t work = free_all_work_mem(ht->work);
+    rc = rc != kStatusOk ? rc : work;
+    void* own = ht->own_handle;
+    if (MemUnlock(own) != kStatusOk) {
+        return rc != kStatusOk ? rc : kStatusUnlockFailed;
+    }
+    if (MemFree(own) != kStatusOk) {
+        return rc != kStatusOk ? rc : kStatusFreeFailed;
+    }
+    return rc;
+}
+
+int32_t input_ink_direct(ubec::UbecBand* b) {
+    int32_t channels = 0;
+    switch (b->input_kind) {
+    case 4:
+    case 6:
+    case 8:
+        channels = b->input_kind;
+        break;
+    case 9:
+        channels = 8;
+        break;
+    default:
+        return kStatusBadResource;
+    }
+    const ubec::UbecStepRow* row = ubec::ubec_input_step_row(b->input_step_kind);
+    if (b->x_start != 0 || (row == nullptr && b->input_step_kind != ubec::kUbecStepFourPixels) ||
+        b->in_image[0] == nullptr || b->in_image[1] == nullptr || b->edge_buf == nullptr) {
+        return kStatusBadResource;
+    }
+    const int32_t end = b->x_start + b->width;
+    const size_t flagBytes = size_t(((end / 8) + 1) & ~3) + 4;
+    std::memset(b->edge_buf, 0xFF, flagBytes);
+    const size_t ch = size_t(channels);
+    const uint8_t* up = b->in_image[0];
+    const uint8_t* low = b->in_image[1];
+    int32_t at = 0;
+    size_t k = 0;
+    for (int32_t x = b->x_start; x < end; x += 2, ++k) {
+        int32_t step = 0;
+        size_t second = 1;
+        bool pair = true;
+        if (row == nullptr) {
+            step = 4;
+            second = 3;
+        } else {
+            const int32_t e = row->steps[at];
+            at = at + 1 == row->count ? 0 : at + 1;
+            pair = e >= 2;
+            step = e == 3 ? 1 : e;
+        }
+        for (size_t s = 0; s < ch; ++s) {
+            uint32_t* pix = b->pix_buf[ubec::kUbecSlotBuffer[s]];
+            if (pix == nullptr) {
+                continue;
+            }
+            const uint32_t ul = up[s];
+            pix[k] = pair ? ul << 24 | uint32_t(up[second * ch + s]) << 16 | uint32_t(low[s]) << 8 |
+                                low[second * ch + s]
+                          : ul * 0x01010101u;
+        }
+        up += size_t(step) * ch;
+        low += size_t(step) * ch;
+    }
+    return kStatusOk;
+}
+
+uint32_t init_rand_num(pd::MT_STRUCT_tag* mt) {
+    return ubec::init_rand_num(mt);
+}
+
+} // namespace hl::genD
