@@ -32,7 +32,7 @@ const KernelCase kKernels[] = {
 class Band {
 public:
     Band(const UBEC_STRUCT_tag* u, UbecRandom* rand, int32_t width, int32_t entryBytes)
-        : m_width(width), m_entryBytes(entryBytes) {
+        : m_entryBytes(entryBytes) {
         const size_t pixels = 4 * static_cast<size_t>(width) + 8;
         image[0].assign(3 * pixels, 0);
         image[1].assign(3 * pixels, 0);
@@ -112,7 +112,6 @@ public:
     UbecBand b;
 
 private:
-    int32_t m_width;
     int32_t m_entryBytes;
 };
 
