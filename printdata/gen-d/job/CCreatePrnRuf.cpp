@@ -271,7 +271,9 @@ PdCode CCreatePrnRuf::PreviousRasterOutput(const genB::HT_INFO* ht, const road::
         written != kPdOk) {
         return written;
     }
-    code = rcg::IRAC_StartPage(m_job, int32_t(m_request.leftMargin), kPageColors);
+    // The left margin word is in millimetres, as the top margin word; the generator places the
+    // page in dots.
+    code = rcg::IRAC_StartPage(m_job, leftMarginDots(), kPageColors);
     if (code != RcgCode::Ok) {
         return m_sendFailed ? kPdFlushFailed : ChangeIRACError(code);
     }
