@@ -1,6 +1,6 @@
 #include "gen-d/job/ApplyClb.h"
 
-#include "foundation/ByteOrder.h"
+#include "GenDJobFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,47 +11,10 @@ using namespace hl::genD;
 
 namespace {
 
-using Table = std::array<uint16_t, 256>;
-
-struct RecordForm {
-    std::vector<uint32_t> inkCodes = {1, 2, 3, 0, 4, 5, 7, 11};
-    uint32_t version = 400;
-    uint32_t steps = 256;
-    uint32_t type = 12;
-    int32_t sizeDelta = 0;         // added to the size word
-    size_t tableOffsetShift = 0;   // moves the last table's offset
-};
-
-// A record written field by field from the layout the reader documents: the header, then one
-// table per ink from byte 512 on.
-std::vector<uint8_t> Record(const RecordForm& f, const std::vector<Table>& tables) {
-    const size_t inks = f.inkCodes.size();
-    std::vector<uint8_t> b(512 + inks * 512, 0);
-    hl::StoreLE32(&b[0], uint32_t(int64_t(b.size()) + f.sizeDelta));
-    hl::StoreLE32(&b[8], f.version);
-    hl::StoreLE32(&b[16], f.steps);
-    hl::StoreLE32(&b[20], f.type);
-    hl::StoreLE32(&b[24], uint32_t(inks));
-    for (size_t i = 0; i < inks; ++i) {
-        size_t at = 512 + i * 512;
-        if (i + 1 == inks) {
-            at += f.tableOffsetShift;
-        }
-        hl::StoreLE32(&b[32 + 8 * i], uint32_t(at));
-        hl::StoreLE32(&b[36 + 8 * i], f.inkCodes[i]);
-        for (size_t s = 0; s < 256 && at + 2 * s + 1 < b.size(); ++s) {
-            hl::StoreLE16(&b[at + 2 * s], tables[i % tables.size()][s]);
-        }
-    }
-    return b;
-}
-
-// Every level maps to `value` (in 1/16 of a level).
-Table Flat(uint16_t value) {
-    Table t{};
-    t.fill(value);
-    return t;
-}
+using test::Flat;
+using test::Record;
+using test::RecordForm;
+using test::Table;
 
 // A row of 16 pixels of eight channels, channel `c` at `byte`, the others 0 (their ink amount
 // is 0 in channels 0 to 3 and 255 in channels 4 to 7, none of which moves a phase).

@@ -15,6 +15,10 @@
 
 using namespace hl::genD;
 using hl::genD::test::FakeEngine;
+using hl::genD::test::Flat;
+using hl::genD::test::Record;
+using hl::genD::test::RecordForm;
+using hl::genD::test::Table;
 using hl::HTMW_INFO_EX;
 using hl::kHTMWCalibRecordPath;
 using hl::kHTMWColorIDPath;
@@ -35,6 +39,9 @@ struct Job {
     std::string chartName = "Chart.tif";
     HTMW_INFO_EX record{};
     std::vector<uint8_t> pixels;
+    // The calibration record at the third path (cyan's table `cyanTable`, the others identity).
+    std::optional<RecordForm> calibration;
+    uint16_t cyanTable = 0;
 
     Job() {
         env.Set("TZ", "UTC");
@@ -50,6 +57,16 @@ struct Job {
         pixels = hl::test::ChartPixels(chart);
         EXPECT_TRUE(hl::test::WriteChart(dir / chartName, chart, pixels));
         record = hl::test::ChartJobRecord(dir / chartName, jobPath(), 1440, 720);
+        if (calibration) {
+            Table identity{};
+            for (uint16_t s = 0; s < 256; ++s) {
+                identity[s] = uint16_t(16 * s);
+            }
+            std::vector<Table> tables(8, identity);
+            tables[0] = Flat(cyanTable);
+            hl::test::WriteFileBytes(dir / "Chart.clb", Record(*calibration, tables));
+            std::strcpy(record.data_path, (dir / "Chart.clb").c_str());
+        }
         record.media = 11;
         record.expand = 1;
         record.p_path = 3;
@@ -102,6 +119,16 @@ TEST(GenDJobTest, ResultCodes) {
         {"8 samples without ExtraSamples", [](Job& j) { j.chart.extraSamples = 0; }, {}, -5},
         {"an odd height", [](Job& j) { j.chart.length = 5; }, {}, 0},
         {"a record of version 0x210", {}, [](HTMW_INFO_EX& r) { r.version = 0x210; }, -11},
+        {"flag 0x08 with a refused record", [](Job& j) { j.calibration = RecordForm{}; j.calibration->type = 11; },
+         [](HTMW_INFO_EX& r) { r.extension_param = kHTMWCalibRecordPath; }, -12},
+        {"flag 0x08 on an RGB chart", [](Job& j) {
+             j.calibration = RecordForm{};
+             j.chart.samples = 3;
+             j.chart.extraSamples = 0;
+             j.chart.photometric = PHOTOMETRIC_RGB;
+         }, [](HTMW_INFO_EX& r) { r.extension_param = kHTMWCalibRecordPath; }, -11},
+        {"the engine fails mid-page", [](Job& j) { j.engine.failAtCall = 1; }, {}, -11},
+        {"the engine cannot start", [](Job& j) { j.engine.initCode = hl::pd::kStatusBadResource; }, {}, -12},
     };
     for (const Case& c : cases) {
         Job job;
@@ -179,12 +206,15 @@ TEST(GenDJobTest, TheDecodedJobHoldsThePlanesTheEngineMade) {
         uint16_t samples;
         uint32_t length;
         float chartRes;
+        bool calibrated; // option flag 0x08 with a record that takes cyan away
     };
     const Case cases[] = {
-        {"eight inks", 8, 4, 720.0f},
-        {"eight inks, odd height", 8, 5, 720.0f},
-        {"eight inks at 360 dpi", 8, 3, 360.0f},
-        {"RGB", 3, 4, 720.0f},
+        {"eight inks", 8, 4, 720.0f, false},
+        {"eight inks, odd height", 8, 5, 720.0f, false},
+        {"eight inks at 360 dpi", 8, 3, 360.0f, false},
+        {"RGB", 3, 4, 720.0f, false},
+        // Every cyan level to 0 on the rows, the other inks' curves the identity.
+        {"eight inks, cyan calibrated away", 8, 4, 720.0f, true},
     };
     for (const Case& c : cases) {
         Job job;
@@ -194,7 +224,12 @@ TEST(GenDJobTest, TheDecodedJobHoldsThePlanesTheEngineMade) {
         job.chart.length = c.length;
         job.chart.xRes = c.chartRes;
         job.chart.yRes = c.chartRes;
-        ASSERT_EQ(job.run(), 0) << c.what;
+        if (c.calibrated) {
+            job.calibration = RecordForm{};
+        }
+        ASSERT_EQ(job.run([&](HTMW_INFO_EX& r) {
+            r.extension_param = c.calibrated ? kHTMWCalibRecordPath : 0;
+        }), 0) << c.what;
         const auto bytes = hl::test::ReadFileBytes(job.jobPath());
         const auto decoded = hl::jobdecode::DecodeJob(bytes);
         for (const auto& e : decoded.errors) {
@@ -221,7 +256,9 @@ TEST(GenDJobTest, TheDecodedJobHoldsThePlanesTheEngineMade) {
                 const auto row = rows.find(top + int32_t(y));
                 for (uint32_t x = 0; x < job.chart.width * across; ++x) {
                     const uint32_t channel = c.samples == 8 ? p : p % 3;
-                    const uint8_t want = InkAmount(job, y / down, x / across, channel) >> 6;
+                    const uint8_t want = c.calibrated && channel == 0
+                                             ? 0
+                                             : InkAmount(job, y / down, x / across, channel) >> 6;
                     const size_t at = size_t(left) + x;
                     const uint8_t got = row == rows.end() || at >= row->second.size()
                                             ? 0

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "gen-d/job/CHTMW.h"
+#include "common/Status.h"
 #include "mwgen/RcgWeaves.h"
 #include "reswriter/RcgResourceWriter.h"
 #include "support/TestSupport.h"
+#include "foundation/ByteOrder.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,8 @@ namespace hl::genD::test {
 // each input pixel spread over HT_INFO word 7 + 1 dots. What MrhtInit was given is kept.
 struct FakeEngine final : road::EngineFront {
     int32_t initCode = 0;
+    int32_t failAtCall = -1; // the Halftone call that answers kStatusBadArgument
+    int32_t halftoneCalls = 0;
     int32_t inits = 0;
     int32_t pageEnds = 0;
     int32_t ends = 0;
@@ -54,6 +59,9 @@ struct FakeEngine final : road::EngineFront {
     }
     int32_t Halftone(road::MrhtCommonHandle*, const uint8_t* const* in, uint8_t* const* out,
                      uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t) override {
+        if (halftoneCalls++ == failAtCall) {
+            return hl::pd::kStatusBadArgument;
+        }
         const uint32_t factor = uint32_t(ht.word[genB::kHtExpansion]) + 1;
         const uint32_t channels = ht.word[genB::kHtInputType] == 1 ? 3 : 8;
         for (uint32_t l = 0; l < 2 && l < lines; ++l) {
@@ -121,6 +129,48 @@ inline void WriteMicroweaveSet(const std::filesystem::path& resourceFolder) {
     char map[16];
     std::snprintf(map, sizeof map, "%x.bin", r::kRcgColourMap);
     hl::test::WriteFileBytes(mw / map, r::WriteRcgColourMap(r::RcgWeaveColourMap()));
+}
+
+using Table = std::array<uint16_t, 256>;
+
+struct RecordForm {
+    std::vector<uint32_t> inkCodes = {1, 2, 3, 0, 4, 5, 7, 11};
+    uint32_t version = 400;
+    uint32_t steps = 256;
+    uint32_t type = 12;
+    int32_t sizeDelta = 0;         // added to the size word
+    size_t tableOffsetShift = 0;   // moves the last table's offset
+};
+
+// A record written field by field from the layout the reader documents: the header, then one
+// table per ink from byte 512 on.
+inline std::vector<uint8_t> Record(const RecordForm& f, const std::vector<Table>& tables) {
+    const size_t inks = f.inkCodes.size();
+    std::vector<uint8_t> b(512 + inks * 512, 0);
+    hl::StoreLE32(&b[clb::kTotalSize], uint32_t(int64_t(b.size()) + f.sizeDelta));
+    hl::StoreLE32(&b[clb::kVersion], f.version);
+    hl::StoreLE32(&b[clb::kSteps], f.steps);
+    hl::StoreLE32(&b[clb::kType], f.type);
+    hl::StoreLE32(&b[clb::kInkCount], uint32_t(inks));
+    for (size_t i = 0; i < inks; ++i) {
+        size_t at = 512 + i * 512;
+        if (i + 1 == inks) {
+            at += f.tableOffsetShift;
+        }
+        hl::StoreLE32(&b[clb::kInkTable + clb::kInkStride * i], uint32_t(at));
+        hl::StoreLE32(&b[clb::kInkCode + clb::kInkStride * i], f.inkCodes[i]);
+        for (size_t s = 0; s < 256 && at + 2 * s + 1 < b.size(); ++s) {
+            hl::StoreLE16(&b[at + 2 * s], tables[i % tables.size()][s]);
+        }
+    }
+    return b;
+}
+
+// Every level maps to `value` (in 1/16 of a level).
+inline Table Flat(uint16_t value) {
+    Table t{};
+    t.fill(value);
+    return t;
 }
 
 // 2026-03-14 15:09:26 UTC.
