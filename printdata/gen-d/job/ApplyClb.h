@@ -61,6 +61,7 @@ public:
     PdCode ApplyData(uint8_t* line, uint32_t row, size_t lineBytes, uint32_t channels);
 
     uint32_t InkNum() const { return m_inkNum; }
+    uint32_t Steps() const { return m_steps; }
     // Curve of ink position i at level s (table value / 16).
     double Curve(uint32_t i, uint32_t s) const { return m_curve[size_t(i) * 256 + s]; }
 

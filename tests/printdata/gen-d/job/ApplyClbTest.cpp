@@ -45,6 +45,8 @@ TEST(ApplyClbTest, CurveValuesAcrossAllSixteenPhases) {
     for (const Case& c : cases) {
         CApplyClbTiff clb;
         ASSERT_EQ(clb.ReadClbData(Record({}, {Flat(c.tableValue)})), kPdOk);
+        EXPECT_EQ(clb.Steps(), 256u);
+        EXPECT_EQ(clb.InkNum(), 8u);
         const bool inverted = c.channel >= 4;
         const uint8_t amount = 100;
         std::vector<uint8_t> row = Row(c.channel, inverted ? 255 - amount : amount);
