@@ -3,6 +3,7 @@
 #include "gen-d/job/CCreatePrnRuf.h"
 
 #include "GenDJobFixture.h"
+#include "jobdecode/JobDecoder.h"
 #include "foundation/ByteOrder.h"
 #include "support/TestSupport.h"
 
@@ -204,6 +205,38 @@ TEST(CCreatePrnRufTest, RasterStartCountsTheDummies) {
         EXPECT_EQ(prn.PageRasters(), 10 + c.top + c.bottom);
         EXPECT_EQ(prn.AfterRasterOutput(), kPdOk);
     }
+}
+
+// Rasters handed over without the bottom dummy rasters after them: the generator prints their
+// last passes at the page end, which comes before the file is closed, so the printer gets every
+// dot of them.
+TEST(CCreatePrnRufTest, TheLastRastersReachTheFileBeforeItCloses) {
+    Writer w;
+    CCreatePrnRuf prn = w.make();
+    ASSERT_EQ(prn.WriteHeader(), kPdOk);
+    genB::HT_INFO ht{};
+    ht.word[genB::kHtMaxWidth] = 40;
+    ht.word[genB::kHtBitsPerDot] = 2;
+    const hl::road::RasterMode mode{2, 0, 0};
+    ASSERT_EQ(prn.PreviousRasterOutput(&ht, &mode, 40.0f / 1440, 10.0f / 720), kPdOk);
+    Bytes line(8 * 10, 0);
+    std::fill(line.begin(), line.begin() + 10, uint8_t(0xFF)); // plane 0: every dot of size 3
+    constexpr int32_t kRasters = 10;
+    for (int32_t i = 0; i < kRasters; ++i) {
+        ASSERT_EQ(prn.WriteData(line.data(), line.size()), kPdOk);
+    }
+    ASSERT_EQ(prn.AfterRasterOutput(), kPdOk);
+    const auto decoded = hl::jobdecode::DecodeJob(hl::test::ReadFileBytes(w.request.job));
+    for (const auto& e : decoded.errors) {
+        ADD_FAILURE() << e.offset << ": " << e.message;
+    }
+    const auto cyan = decoded.planes.find(0x02);
+    ASSERT_NE(cyan, decoded.planes.end());
+    int32_t full = 0;
+    for (const auto& [r, dots] : cyan->second.rows) {
+        full += std::count(dots.begin(), dots.end(), uint8_t(3)) == 40 ? 1 : 0;
+    }
+    EXPECT_EQ(full, kRasters);
 }
 
 // A job file on a full device: the rasters the generator sends cannot be written, and the
