@@ -140,6 +140,11 @@ public:
     PdCode WriteHeader();
     PdCode WriteFooter();
 
+    // The blank raster lines the engine link hands over before the chart's first line and
+    // after its last (the model's top and bottom dummy rasters): none in the base.
+    virtual int32_t ReturnTopDummy() const { return 0; }
+    virtual int32_t ReturnBottomDummy() const { return 0; }
+
     bool IsOpen() const { return m_file != nullptr; }
     // Whether a write of the raster failed (sticky for the job).
     bool WriteFailed() const { return m_writeFailed; }

@@ -64,11 +64,17 @@ void JobOptions::DropBytes() {
     if (entry) {
         entry->data = nullptr;
     }
+    for (genB::CMM_OPTION_ENTRY& e : entries) {
+        if (!bytes.empty() && e.data == bytes.data()) {
+            e.data = nullptr;
+        }
+    }
     bytes = {};
 }
 
 void JobOptions::Reset() {
     entry.reset();
+    entries.clear();
     list.reset();
     bytes = {};
 }

@@ -61,6 +61,8 @@ PdCode OpenChartInput(const std::filesystem::path& chart, uint32_t width, uint32
 struct JobOptions {
     std::unique_ptr<genB::CMM_OPTION_LIST> list;
     std::unique_ptr<genB::CMM_OPTION_ENTRY> entry;
+    // The entries of a list of several (a front end's own list; `entry` then stays null).
+    std::vector<genB::CMM_OPTION_ENTRY> entries;
     std::vector<uint8_t> bytes; // the file, held only while the engine is set up
 
     // Gives the file's bytes back once the engine has taken what it needs of them.

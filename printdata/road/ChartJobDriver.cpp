@@ -65,12 +65,13 @@ PdCode ChartJobDriver::SetUp(StagedJobFile& staged) {
     const uint32_t lineDots = m_expX * width; // HT_INFO word 9, before the split below
     m_printWidth = float(lineDots) / float(m_request.hRes);
     m_printHeight = float(m_expY * m_chart.length) / float(m_request.vRes);
-    if (m_chart.samples != m_form.chart.samples) {
+    const ChartJobForm form = JobFormOf(m_chart);
+    if (m_chart.samples != form.chart.samples) {
         return kPdFailure;
     }
     uint32_t expX = m_expX;
     uint32_t dotFactor = 1;
-    if (m_form.engineExpands) {
+    if (form.engineExpands) {
         dotFactor = expX;
         expX = 1;
     } else if (expX % 2 == 0) {
@@ -79,12 +80,10 @@ PdCode ChartJobDriver::SetUp(StagedJobFile& staged) {
     }
     m_inputExpX = expX;
     m_expansionFilter = expX > 1;
-    if (const PdCode code =
-            OpenChartInput(m_request.chart, width, expX, m_expY, m_input, m_form.chart);
-        code != kPdOk) {
+    if (const PdCode code = OpenInput(form, width, expX, m_expY, m_input); code != kPdOk) {
         return code;
     }
-    if (const PdCode code = ReadJobOptions(m_request, m_options); code != kPdOk) {
+    if (const PdCode code = ReadOptions(m_options); code != kPdOk) {
         return code;
     }
     m_cmmInfo = {};
@@ -92,7 +91,7 @@ PdCode ChartJobDriver::SetUp(StagedJobFile& staged) {
     FillWords(m_cmmInfo, m_htInfo);
     m_cmmInfo.options = m_options.list.get();
     m_cmmInfo.tone_params = nullptr;
-    FillCommonHtInfo(m_htInfo, m_request, dotFactor, lineDots, m_form);
+    FillCommonHtInfo(m_htInfo, m_request, dotFactor, lineDots, form);
     const PdCode code = m_link->InitMRHT(&m_cmmInfo, &m_htInfo, m_input.get(), m_writer.get());
     m_options.DropBytes(); // the third path's contents were only for the set-up
     return code;

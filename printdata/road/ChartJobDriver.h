@@ -86,6 +86,16 @@ protected:
     virtual void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const = 0;
     // The raster start's mode of the print-mode row.
     virtual RasterMode RasterModeOf() const = 0;
+    // The job's form for the chart the check found (default: the driver's form); a front end
+    // whose form takes charts of two sample counts answers the one of this chart.
+    virtual ChartJobForm JobFormOf(const TiffCheck& /*chart*/) const { return m_form; }
+    // The chart's input chain (default: OpenChartInput with the form's chart).
+    virtual PdCode OpenInput(const ChartJobForm& form, uint32_t width, uint32_t expX,
+                             uint32_t expY, std::unique_ptr<CDataInputTiff>& input) {
+        return OpenChartInput(m_request.chart, width, expX, expY, input, form.chart);
+    }
+    // The option list of CMM_INFO word 14 (default: ReadJobOptions).
+    virtual PdCode ReadOptions(JobOptions& options) { return ReadJobOptions(m_request, options); }
 
     PdCode ReleaseJob() override;
 

@@ -95,26 +95,29 @@ PdCode CheckOpen(TIFF* tiff, const ChartForm& form, TiffCheck& out) {
     if (!samples) {
         return kPdReadFailed;
     }
-    if (*samples != form.samples) {
+    const bool rgb = form.rgbSamples != 0 && *samples == form.rgbSamples;
+    if (*samples != form.samples && !rgb) {
         return kPdInvalid;
     }
-    out.samples = form.samples;
-    if (!road::DirectoryHasTag(tiff, TIFFTAG_EXTRASAMPLES)) {
-        return kPdReadFailed;
-    }
+    out.samples = *samples;
     uint16_t extraCount = 0;
-    uint16_t* extra = nullptr;
-    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) != 1) {
+    if (road::DirectoryHasTag(tiff, TIFFTAG_EXTRASAMPLES)) {
+        uint16_t* extra = nullptr;
+        if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) != 1) {
+            return kPdReadFailed;
+        }
+    } else if (!rgb) {
         return kPdReadFailed;
     }
-    if (extraCount != form.extraSamples) {
+    if (extraCount != (rgb ? 0 : form.extraSamples)) {
         return kPdInvalid;
     }
     const auto photometric = Field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC);
     if (!photometric) {
         return kPdReadFailed;
     }
-    if (*photometric != PHOTOMETRIC_SEPARATED) {
+    if (*photometric != PHOTOMETRIC_SEPARATED &&
+        (form.rgbSamples == 0 || *photometric != PHOTOMETRIC_RGB)) {
         return kPdInvalid;
     }
     const auto planar = Field<uint16_t>(tiff, TIFFTAG_PLANARCONFIG);

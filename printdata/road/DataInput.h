@@ -39,10 +39,14 @@ struct TiffCheck {
     int16_t unit = 0;
 };
 
-// The channels of a chart: samples per pixel and, of them, extra samples.
+// The channels of a chart: samples per pixel and, of them, extra samples. A form with
+// `rgbSamples` also takes an RGB chart of that many samples (photometric RGB, or separated,
+// with no extra samples: the ExtraSamples field may be absent), and then takes the chart of
+// `samples` with either photometric form too.
 struct ChartForm {
     uint16_t samples;
     uint16_t extraSamples;
+    uint16_t rgbSamples = 0; // 0: none
 };
 inline constexpr ChartForm kEightInkChart{8, 4};
 inline constexpr ChartForm kTenInkChart{10, 6};

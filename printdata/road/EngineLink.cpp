@@ -317,12 +317,34 @@ uint64_t BandLink::ExpectedLines() const {
            (uint64_t(m_htInfo->word[genB::kHtTwoLines]) + 1);
 }
 
+namespace {
+
+// `count` blank lines of `lineBytes` to the writer: kPdOk or its first failure.
+PdCode WriteBlankLines(CCreatePrn& writer, int32_t count, size_t lineBytes) {
+    if (count <= 0) {
+        return kPdOk;
+    }
+    const std::vector<uint8_t> blank(lineBytes, 0);
+    for (int32_t i = 0; i < count; ++i) {
+        if (const PdCode code = writer.WriteData(blank.data(), blank.size()); code != kPdOk) {
+            return code;
+        }
+    }
+    return kPdOk;
+}
+
+} // namespace
+
 PdCode BandLink::HalftoneExec() {
     if (m_input == nullptr || m_writer == nullptr) {
         return kPdInvalid;
     }
-    PdCode code = kPdOk;
-    if (EngineReady() && HalftonePipelineEnabled()) {
+    const size_t lineBytes = m_lines.out[0].size();
+    PdCode code = pd::CatchingFailures(
+        [&] { return WriteBlankLines(*m_writer, m_writer->ReturnTopDummy(), lineBytes); });
+    if (code != kPdOk) {
+        // Nothing of the chart is read; the page is still closed below.
+    } else if (EngineReady() && HalftonePipelineEnabled()) {
         code = pd::CatchingFailures([this] {
             return HalftonePipelined(*m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
                                      [this](const uint8_t* const* src, uint8_t* const* dst,
@@ -336,6 +358,10 @@ PdCode BandLink::HalftoneExec() {
         for (bool ended = false; code == kPdOk && !ended;) {
             code = HalftoneCall(written, ended);
         }
+    }
+    if (code == kPdOk) {
+        code = pd::CatchingFailures(
+            [&] { return WriteBlankLines(*m_writer, m_writer->ReturnBottomDummy(), lineBytes); });
     }
     if (EngineReady()) {
         if (const PdCode end = PageEnd(); end != kPdOk) {

@@ -99,8 +99,10 @@ public:
     pd::PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
                         CCreatePrn* writer) final;
     // The whole page, then the page end (also after a failed page, its failure replacing the
-    // page's result): HalftonePipelined's or HalftoneBatch's codes, kPdInvalid without an input
-    // or a writer.
+    // page's result): the writer's top dummy rasters (ReturnTopDummy blank lines), the chart's
+    // lines, and once every expected line is out the bottom dummy rasters; each write is
+    // checked. HalftonePipelined's or HalftoneBatch's codes, the writer's, kPdInvalid without
+    // an input or a writer.
     pd::PdCode HalftoneExec() override;
     // One batch: kPdOk with `ended` false (more to do), kPdOk with `ended` true (end of image),
     // or the failure; kPdInvalid when the engine is not set up. `written` counts the output

@@ -1,0 +1,137 @@
+#include "gen-d/job/CHTMW.h"
+
+#include "road/EngineLink.h"
+#include "road/JobEntry.h"
+
+namespace hl::genD {
+
+namespace {
+
+namespace fs = std::filesystem;
+using road::CalibrationData;
+
+constexpr uint16_t kRemoteOn = 1;
+constexpr uint32_t kInkChannels = 8;
+
+} // namespace
+
+CDataModifyInk8::CDataModifyInk8(uint32_t pixelNo) : CDataModifyNtoM(pixelNo, 8, 8) {
+    for (uint32_t j = kFirstInvertedChannel; j < kInkChannels; ++j) {
+        m_invert[j] = 1;
+    }
+}
+
+road::ResourceTemplate RufResources(const fs::path& resourceFolder, road::InkMode ink) {
+    const char* black = ink == road::InkMode::PhotoBlack ? "PK" : "MK";
+    return {resourceFolder / "HT" / black, "Ruf%3.3d.bin"};
+}
+
+CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
+    : ChartJobDriver(request, setup.freeSpace, true, kGenDInkJob), m_engine(engine),
+      m_setup(std::move(setup)) {}
+
+PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
+    const PrintModeKey key{request.media, static_cast<uint32_t>(request.inkMode), request.hRes,
+                           request.vRes, request.bidirectional ? 1u : 0u};
+    return GetPrintMode(key, m_printMode);
+}
+
+std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return road::PrnFileSizeQM10(); }
+
+std::unique_ptr<road::ChartEngineLink> CHTMW::MakeLink() {
+    return std::make_unique<CMRHTLink>(m_engine,
+                                       RufResources(m_setup.resourceFolder, m_request.inkMode));
+}
+
+std::unique_ptr<road::CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
+    const Clock& clock = m_setup.clock != nullptr ? *m_setup.clock : SystemClock();
+    return std::make_unique<CCreatePrnRuf>(m_request, path, kRemoteOn, m_printMode,
+                                           m_setup.resourceFolder, clock, m_setup.model);
+}
+
+void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
+    auto& cw = cmm.word;
+    auto& hw = ht.word;
+    cw[genB::kCmmSubType] = m_printMode.bidirectional;
+    cw[genB::kCmmMediaType] = m_printMode.cmMedia;
+    hw[genB::kHtMethod] = m_printMode.htMethod;
+    hw[genB::kHtSubMethod] = m_printMode.htWord1;
+    hw[genB::kHtBitsPerDot] = m_printMode.bitsPerDot;
+}
+
+road::RasterMode CHTMW::RasterModeOf() const {
+    return {static_cast<int16_t>(m_printMode.bitsPerDot), 0, 0};
+}
+
+road::ChartJobForm CHTMW::JobFormOf(const road::TiffCheck& chart) const {
+    return chart.samples == kGenDRgbJob.chart.samples ? kGenDRgbJob : kGenDInkJob;
+}
+
+PdCode CHTMW::OpenInput(const road::ChartJobForm& form, uint32_t width, uint32_t expX,
+                        uint32_t expY, std::unique_ptr<road::CDataInputTiff>& input) {
+    const uint32_t channels = form.chart.samples;
+    const bool inks = channels == kInkChannels;
+    input = std::make_unique<road::CDataInputTiff>(m_request.chart, kInkChannels, expX, expY, 0);
+    if (const PdCode code = input->Prepare(); code != kPdOk) {
+        return code;
+    }
+    if (m_request.calibration == CalibrationData::CalibrationRecord) {
+        if (!inks) {
+            return kPdInvalid;
+        }
+        std::vector<uint8_t> record;
+        if (const PdCode code = road::ReadWholeFile(m_request.calibrationPath, record);
+            code != kPdOk) {
+            return code;
+        }
+        if (const PdCode code = m_clb.ReadClbData(record); code != kPdOk) {
+            return code;
+        }
+        if (const PdCode code = input->AddModifyClass(
+                std::make_unique<CDataModifyApplyClb>(width, kInkChannels, kInkChannels, m_clb));
+            code != kPdOk) {
+            return code;
+        }
+    }
+    if (inks) {
+        if (const PdCode code = input->AddModifyClass(std::make_unique<CDataModifyInk8>(width));
+            code != kPdOk) {
+            return code;
+        }
+    }
+    if (expX > 1) {
+        // Repeated by the chart's own pixel size: an RGB pixel is three bytes.
+        return input->AddModifyClass(
+            std::make_unique<road::CDataModifyExp>(width, channels, channels, expX));
+    }
+    return kPdOk;
+}
+
+PdCode CHTMW::ReadOptions(road::JobOptions& options) {
+    options.Reset();
+    if (m_request.calibration == CalibrationData::ColorId) {
+        if (const PdCode code = road::ReadWholeFile(m_request.calibrationPath, options.bytes);
+            code != kPdOk) {
+            return code;
+        }
+    }
+    options.entries.push_back({kOptionGammaTag, &m_optionValue, sizeof m_optionValue});
+    if (m_request.calibration == CalibrationData::ColorId) {
+        options.entries.push_back(
+            {kOptionEngineCalibration, options.bytes.data(), options.bytes.size()});
+    }
+    options.list = std::make_unique<genB::CMM_OPTION_LIST>();
+    options.list->count = int32_t(options.entries.size());
+    options.list->entries = options.entries.data();
+    return kPdOk;
+}
+
+PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
+    return road::RunJobEntry(info, road::RecordRule::CurrentOnly, {},
+                             [&](const road::JobRequest& request) {
+                                 CHTMW driver(request, engine, setup);
+                                 return driver.Run(request);
+                             });
+}
+
+} // namespace hl::genD

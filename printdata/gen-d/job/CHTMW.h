@@ -1,0 +1,100 @@
+// The job driver of the generation-D plug-ins (QM15HT, QM16HT), on the road's chart-job driver
+// (road/ChartJobDriver.h). What differs here: the `print_defo` row (PrintDefo.h); charts of
+// eight ink channels (input type 9) or RGB (input type 1); the input chain (the calibration
+// record applied to the rows with option flag 0x08, ApplyClb.h; the channel filter of eight
+// ink channels; the horizontal expansion by the chart's own channel count); the option list
+// (tag 1 with the value 220, and with option flag 0x10 tag 514 with the calibration record);
+// the engine link over the engine front (CMRHTLink) and the writer (CCreatePrnRuf.h).
+//
+// Results are the family's codes (common/PdError.h); the plug-in entry turns them into the
+// record's result with pd::ToJobResult. Besides the road's: kPdMissingResource for a
+// calibration record that cannot be read or is refused; kPdInvalid for a calibration record
+// on an RGB chart (its curves are for ink channels).
+#pragma once
+
+#include "engine-b/EngineTypes.h"
+#include "foundation/Clock.h"
+#include "gen-d/job/ApplyClb.h"
+#include "gen-d/job/CCreatePrnRuf.h"
+#include "gen-d/job/PrintDefo.h"
+#include "interfaces/HTMWProtocol.h"
+#include "road/ChartJobDriver.h"
+#include "road/EngineFront.h"
+#include "road/JobChecks.h"
+#include "road/JobRequest.h"
+#include "road/MrhtLink.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace hl::genD {
+
+// The engine link of generation D: the road's link over the MrhtInit engine front.
+using CMRHTLink = road::MrhtLink;
+using road::EngineFront;
+
+// The form of a generation-D job: eight ink channels with four extra samples, or RGB.
+inline constexpr road::ChartJobForm kGenDInkJob{{8, 4, 3}, 9, 9, false};
+inline constexpr road::ChartJobForm kGenDRgbJob{{3, 0, 3}, 1, 9, false};
+
+// The datum of option tag 1.
+inline constexpr int32_t kOptionGammaTag = 1;
+inline constexpr int32_t kOptionGammaValue = 220;
+// The calibration record handed to the engine (option flag 0x10).
+inline constexpr int32_t kOptionEngineCalibration = 514;
+
+// The eight ink channels in the engine's plane order, which is the chart's channel order (C, M,
+// Y, K, light cyan, light magenta, light black, light-light black: TifChlInk); channels 4 to 7
+// hold the complement and come out as ink amounts.
+class CDataModifyInk8 final : public road::CDataModifyNtoM {
+public:
+    explicit CDataModifyInk8(uint32_t pixelNo);
+};
+
+// What a generation-D job runs with besides the request.
+struct JobSetup {
+    std::filesystem::path resourceFolder; // HT/, MW/ and the nozzle pattern below it
+    const Clock* clock = nullptr;         // the TI record's time; null: the system clock
+    RufModel model = kRufQM15;
+    road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
+};
+
+class CHTMW : public road::ChartJobDriver {
+public:
+    CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
+
+    // The `print_defo` row of the request: kPdOk or kPdInvalid.
+    virtual PdCode getPrintMode(const road::JobRequest& request);
+    const PRINT_MODE& PrintMode() const { return m_printMode; }
+    // The option list handed to the engine (null before the set-up).
+    const genB::CMM_OPTION_LIST* Options() const { return CmmInfo().options; }
+
+private:
+    PdCode SelectPrintMode() override { return getPrintMode(m_request); }
+    std::span<const road::PrnFileSizeRow> SizeTable() const override;
+    std::unique_ptr<road::ChartEngineLink> MakeLink() override;
+    std::unique_ptr<road::CCreatePrn> MakeWriter(const std::string& path) override;
+    void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
+    road::RasterMode RasterModeOf() const override;
+    road::ChartJobForm JobFormOf(const road::TiffCheck& chart) const override;
+    PdCode OpenInput(const road::ChartJobForm& form, uint32_t width, uint32_t expX, uint32_t expY,
+                     std::unique_ptr<road::CDataInputTiff>& input) override;
+    PdCode ReadOptions(road::JobOptions& options) override;
+
+    EngineFront& m_engine;
+    JobSetup m_setup;
+    PRINT_MODE m_printMode{};
+    int32_t m_optionValue = kOptionGammaValue;
+    CApplyClbTiff m_clb;
+};
+
+// The halftone resources of a resource folder: "HT/MK/Ruf%3.3d.bin" for matte black, else
+// "HT/PK/Ruf%3.3d.bin".
+road::ResourceTemplate RufResources(const std::filesystem::path& resourceFolder,
+                                    road::InkMode ink);
+
+// The entry's road of a generation-D plug-in (road::RunJobEntry): only the record of version
+// 0x220, then the driver's whole job (JobDriver::Run); nothing is held when it returns.
+PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup);
+
+} // namespace hl::genD
