@@ -521,7 +521,8 @@ TEST(OmvoKernelsA, GrayCellsFollowTheMagnification) {
         h.px_offset = 4;
         h.px_count = c.columns;
         h.expand_mask = c.mask;
-        const uint8_t* rows[4] = {rec.in[0].data(), rec.in[1].data(), nullptr, nullptr};
+        const std::vector<uint8_t> tags(160, 0); // the tag lines the conversion steps past
+        const uint8_t* rows[4] = {rec.in[0].data(), rec.in[1].data(), tags.data(), tags.data()};
         ASSERT_EQ(genB::omvo_rgb2cmyk<false>(&h, c.cursor, 4, rows), 0);
         const auto g = [&](int32_t l, uint32_t px) {
             return uint32_t(gray(rec.in[size_t(l)].data() + 3 * px));
