@@ -16,6 +16,15 @@ namespace hl::genB::kern {
 // Generation B's error-diffused planes of a band at most (three of eight inks, two of four), each
 // with a copy of the state's generator.
 inline constexpr int32_t kMaxErrorPlanes = 3;
+// Jobs of a band at most that carry error rows band to band, over the generations that split
+// their bands (generation A's ten planes may all diffuse).
+inline constexpr int32_t kMaxChainedJobs = 10;
+
+// An engine's own work for a split band, kept with it and read by its `run` (engines whose
+// jobs do not fit `jobs`).
+struct BandWork {
+    virtual ~BandWork() = default;
+};
 
 struct BandJobs {
     AREA_STRUCT_tag areas[5]{};
@@ -57,7 +66,9 @@ struct BandJobs {
     ConvertArgs convert_args;
     int64_t draws[kMaxErrorPlanes]{};
     // How far each job that carries error rows has walked, for the same plane of the band below.
-    WaveProgress walked[8]{};
+    WaveProgress walked[kMaxChainedJobs]{};
+    // The engine's own work of the band (null: the jobs are `jobs`).
+    std::unique_ptr<BandWork> work;
 };
 
 } // namespace hl::genB::kern

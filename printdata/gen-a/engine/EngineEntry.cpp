@@ -384,11 +384,17 @@ const road::EngineSelector kEngineSelectorA = {
         return HalftoneSetResource(asHt(handle), resource, length, next);
     },
     bandOf,
-    // No split form: the whole band runs here and leaves no plane.
+    // The colour engine leaves its planes to run apart; the monochrome-photo engine has no
+    // split form: its whole band runs here and leaves no plane.
     [](void* handle, const uint8_t* const* src, uint8_t* const* dst, uint32_t out_line_bytes,
        int32_t bit_offset, uint32_t pixels, uint32_t start_x, uint32_t lines, uint32_t line_no,
        bool, genB::HtBandPlanes& planes) {
         planes.Clear();
+        HtSelector* sel = asHt(handle);
+        if (sel != nullptr && sel->kind == HtKind::Colour) {
+            return Refine_HalftoneSplit(sel->engine, src, dst, out_line_bytes, bit_offset, pixels,
+                                        start_x, lines, line_no, planes);
+        }
         return bandOf(handle, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines,
                       line_no, 0, nullptr);
     },

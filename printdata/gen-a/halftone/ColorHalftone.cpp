@@ -157,6 +157,27 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
     return run_color_kernel(st);
 }
 
+int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                             uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                             uint32_t start_x, uint32_t lines, uint32_t line_no,
+                             genB::HtBandPlanes& planes) {
+    planes.Clear();
+    auto* ht = static_cast<HT_STRUCT_tag*>(engine);
+    COLOR_HT_STRUCT_tag* st = ht != nullptr ? ht->color_ht : nullptr;
+    if (st != nullptr) {
+        st->split = &planes.Jobs();
+    }
+    const int32_t rc = Refine_Halftone(engine, src, dst, out_line_bytes, bit_offset, pixels,
+                                       start_x, lines, line_no, 0, nullptr);
+    if (st != nullptr) {
+        st->split = nullptr;
+    }
+    if (rc != pd::kStatusOk) {
+        planes.Clear();
+    }
+    return rc;
+}
+
 int32_t Refine_HalftonePageEnd(void* engine) {
     auto* ht = static_cast<HT_STRUCT_tag*>(engine);
     if (ht == nullptr || ht->color_ht == nullptr) {

@@ -19,6 +19,7 @@
 #include "common/Status.h"
 #include "common/WorkMem.h"
 #include "engine-b/EngineTypes.h"
+#include "engine-b/halftone/BandPlanes.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "gen-a/kernels/ColorHtState.h"
 
@@ -122,6 +123,14 @@ int32_t Refine_Halftone(void* engine, const uint8_t* const* src, uint8_t* const*
                         uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
                         uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t reserved,
                         void* reserved_ptr);
+// The same band's ordered step: the checks, the start cell, the conversion and the random words
+// of its planes, whose runs it leaves in `planes` (engine-b/halftone/BandPlanes.h: the diffused
+// planes carry error rows) with the same dots and state as Refine_Halftone. A module without the
+// split form runs the whole band and leaves no plane; on failure none is left.
+int32_t Refine_HalftoneSplit(void* engine, const uint8_t* const* src, uint8_t* const* dst,
+                             uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                             uint32_t start_x, uint32_t lines, uint32_t line_no,
+                             genB::HtBandPlanes& planes);
 // Page end: the error rows cleared, the random generator re-seeded, no previous line.
 // kStatusBadArgument for a null engine or one without working state.
 int32_t Refine_HalftonePageEnd(void* engine);

@@ -51,6 +51,9 @@
 
 namespace hl::genB {
 struct BrsInfData;
+namespace kern {
+struct BandJobs;
+}
 } // namespace hl::genB
 
 namespace hl::genA {
@@ -213,6 +216,9 @@ struct COLOR_HT_STRUCT_tag {
     int32_t ht_type;                // 1 or 3
     BrsInfData* brs;
     int32_t brs_rows[kPlanes][kLevels];
+    // band: where a module leaves the band's planes after its ordered step, to run apart
+    // (engine-b/halftone/BandPlanes.h); null: the planes run in the call.
+    genB::kern::BandJobs* split;
 };
 
 } // namespace hl::genA

@@ -1,9 +1,15 @@
 #include "gen-a/kernels/ColorKernelsA.h"
 
 #include "engine-b/kernels/BandAreas.h"
+#include "engine-b/kernels/BandJobs.h"
 #include "gen-a/kernels/DotMode4x1.h"
 #include "gen-a/kernels/GrayInput.h"
 #include "gen-a/kernels/KernelPartsA.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace hl::genA {
 
@@ -107,6 +113,102 @@ uint32_t preRunMask(int32_t start_bit) {
     return m & 0xFF;
 }
 
+// One plane of a band by its algorithm.
+template <int Bits, int Inks, EdFamily Fam>
+void runPlane(const PlaneArgs& args, int32_t algo) {
+    using Opt = ModuleOptions<Bits, Inks, Fam>;
+    switch (algo) {
+    case HT_ALGO_ED:
+        if constexpr (Bits == 1) {
+            diffuse1<typename Opt::Ed, false>(args);
+        } else {
+            diffuse2<typename Opt::Ed>(args);
+        }
+        break;
+    case HT_ALGO_DITHER:
+        ink_halftone<Bits>(args);
+        break;
+    default: // HT_ALGO_ED_DT, one bit per dot only (checked by the module)
+        if constexpr (Bits == 1) {
+            diffuse1<typename Opt::EdDt, true>(args);
+        }
+        break;
+    }
+}
+
+// A band whose planes run apart from its ordered step: its planes, the diffused ones first, and
+// what of the state they read the next band changes (the line's tables, the areas, the run),
+// with the band's own cells and edge words, into which its ordered step converts.
+struct SplitPlane {
+    PlaneArgs args;
+    int32_t algo;
+    uint32_t seed;
+    void (*plane)(const PlaneArgs&, int32_t);
+};
+struct SlotTables {
+    SMB_STRUCT_tag t[kSmbTables][kLevels];
+};
+struct SplitBand final : genB::kern::BandWork {
+    SplitPlane planes[kPlanes]{};
+    std::unique_ptr<SlotTables[]> tables = std::make_unique<SlotTables[]>(kSmbSlots);
+    AREA_STRUCT_tag band[5]{};
+    BandRun run{};
+    std::vector<uint32_t> cells; // set_band_buffers' layout: the edge words, each plane's cells
+    int32_t width = 0;           // the line width the cells are laid out for
+};
+
+// The band work of `jobs`, laid out for lines of `width` pixels.
+SplitBand* splitBandOf(genB::kern::BandJobs& jobs, int32_t width) {
+    auto* band = dynamic_cast<SplitBand*>(jobs.work.get());
+    if (band == nullptr) {
+        jobs.work = std::make_unique<SplitBand>();
+        band = static_cast<SplitBand*>(jobs.work.get());
+    }
+    if (band->width != width) {
+        band->cells.assign(size_t(width / 32 + 1) + size_t(kPlanes) * size_t(width / 2 + 1), 0);
+        band->width = width;
+    }
+    return band;
+}
+
+void runSplitPlane(const genB::kern::BandJobs& jobs, int32_t job, genB::kern::EdWave* /*wave*/) {
+    // Each plane runs whole once the same plane of the band above has ended.
+    const SplitPlane& plane = static_cast<const SplitBand&>(*jobs.work).planes[job];
+    plane.plane(plane.args, plane.algo);
+}
+
+// While it lives, the state's cell and edge pointers point into a split band's cells (set up as
+// set_band_buffers lays them out); nothing for an in-line band.
+class CellBuffers {
+public:
+    CellBuffers(COLOR_HT_STRUCT_tag* st, SplitBand* band) : m_st(band != nullptr ? st : nullptr) {
+        if (m_st == nullptr) {
+            return;
+        }
+        m_edges = st->edge_flags;
+        std::copy_n(st->ink_line, kPlanes, m_lines);
+        const size_t edge_words = size_t(band->width / 32 + 1);
+        const size_t line_words = size_t(band->width / 2 + 1);
+        st->edge_flags = band->cells.data();
+        for (int32_t p = 0; p < kPlanes; ++p) {
+            st->ink_line[p] = st->edge_flags + edge_words + size_t(p) * line_words;
+        }
+    }
+    ~CellBuffers() {
+        if (m_st != nullptr) {
+            m_st->edge_flags = m_edges;
+            std::copy_n(m_lines, kPlanes, m_st->ink_line);
+        }
+    }
+    CellBuffers(const CellBuffers&) = delete;
+    CellBuffers& operator=(const CellBuffers&) = delete;
+
+private:
+    COLOR_HT_STRUCT_tag* m_st;
+    uint32_t* m_edges = nullptr;
+    uint32_t* m_lines[kPlanes] = {};
+};
+
 template <int Bits, int Inks, EdFamily Fam>
 int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
     using Opt = ModuleOptions<Bits, Inks, Fam>;
@@ -196,6 +298,10 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
         return rc;
     }
 
+    // A split band converts into cells of its own, which its planes read after the next band's
+    // conversion has refilled the state's.
+    SplitBand* split = st->split != nullptr ? splitBandOf(*st->split, st->h_size_max) : nullptr;
+    const CellBuffers stateCells(st, split);
     if (direct) {
         rc = input_ink_direct(st);
     } else if constexpr (Inks > 1) {
@@ -213,12 +319,31 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
         return rc;
     }
 
+    const SMB_STRUCT_tag(*tables)[kSmbTables][kLevels] = st->smb;
+    const AREA_STRUCT_tag* areas = band;
+    if (split != nullptr) {
+        // The state's tables of this line, its areas and its geometry change with the next
+        // band: the band keeps its own (of the tables, the border's and the line's).
+        for (int32_t i = 0; i < Planes::count; ++i) {
+            const int32_t slot = HT_COLOR_ORDER[Planes::plane[i]];
+            for (const int32_t t : {0, n}) {
+                std::memcpy(split->tables[slot].t[t], st->smb[slot][t], sizeof st->smb[slot][t]);
+            }
+        }
+        tables = &split->tables[0].t;
+        std::memcpy(split->band, band, sizeof band);
+        areas = split->band;
+        std::memcpy(split->run.area, st->area, sizeof st->area);
+        split->run.start_bit = st->start_bit;
+        split->run.run_pixels = st->run_pixels;
+    }
+    SplitPlane planes[kPlanes];
     for (int32_t i = 0; i < Planes::count; ++i) {
         const int32_t p = Planes::plane[i];
         const PlaneArgs args{st,
-                             band,
+                             areas,
                              {words.word[2 * p], words.word[2 * p + 1]},
-                             st->smb[HT_COLOR_ORDER[p]],
+                             tables[HT_COLOR_ORDER[p]],
                              n,
                              first,
                              offsets.offset[p],
@@ -226,22 +351,41 @@ int32_t colorKernel(COLOR_HT_STRUCT_tag* st) {
                              st->edge_flags,
                              {out.plane[2 * p], out.plane[2 * p + 1]},
                              {Bits == 1 ? st->err_row_b[p] : st->err_row_a[p], st->err_row_b[p]}};
-        switch (st->algo[p]) {
-        case HT_ALGO_ED:
-            if constexpr (Bits == 1) {
-                diffuse1<typename Opt::Ed, false>(args);
-            } else {
-                diffuse2<typename Opt::Ed>(args);
+        if (split == nullptr) {
+            runPlane<Bits, Inks, Fam>(args, st->algo[p]);
+        } else {
+            // The word each diffused plane's pool starts from, drawn in plane order as the
+            // planes of an in-line band draw it.
+            const bool diffused = st->algo[p] != HT_ALGO_DITHER;
+            planes[i] = {args, st->algo[p], diffused ? pd::get_mps_rand_int32(&st->rand) : 0,
+                         runPlane<Bits, Inks, Fam>};
+        }
+    }
+    if (split != nullptr) {
+        // The diffused planes carry error rows band to band: they come first.
+        int32_t job = 0;
+        for (const bool diffused : {true, false}) {
+            for (int32_t i = 0; i < Planes::count; ++i) {
+                if ((planes[i].algo != HT_ALGO_DITHER) == diffused) {
+                    split->planes[job++] = planes[i];
+                }
             }
-            break;
-        case HT_ALGO_DITHER:
-            ink_halftone<Bits>(args);
-            break;
-        default: // HT_ALGO_ED_DT, one bit per dot only (checked above)
-            if constexpr (Bits == 1) {
-                diffuse1<typename Opt::EdDt, true>(args);
-            }
-            break;
+        }
+        int32_t chained = 0;
+        for (int32_t i = 0; i < Planes::count; ++i) {
+            SplitPlane& plane = split->planes[i];
+            plane.args.run = &split->run;
+            const bool diffused = plane.algo != HT_ALGO_DITHER;
+            plane.args.seed = diffused ? &plane.seed : nullptr;
+            chained += diffused ? 1 : 0;
+        }
+        genB::kern::BandJobs& jobs = *st->split;
+        jobs.count = Planes::count;
+        jobs.error_jobs = chained;
+        jobs.convert = nullptr;
+        jobs.run = runSplitPlane;
+        for (genB::kern::WaveProgress& walked : jobs.walked) {
+            walked.Reset(); // no walk yet
         }
     }
     return pd::kStatusOk;

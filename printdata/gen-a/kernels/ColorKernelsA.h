@@ -15,6 +15,12 @@
 //   count, a horizontal conversion mode without a step row).
 // One random word is drawn on every call before any check; nothing is written to the output
 // lines unless 0 is returned.
+//
+// With the state's `split` set, a module of this table does the band's ordered step only: the
+// checks, the start cell, the conversion into cells of the band's own and the one random word
+// of each diffused plane, in plane order; it leaves the planes in `split` (the diffused planes
+// first, as the jobs that carry error rows), which then run on any thread with the dots and
+// error rows of the call that runs them itself.
 #pragma once
 
 #include "gen-a/kernels/ColorHtState.h"

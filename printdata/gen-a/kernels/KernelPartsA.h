@@ -143,6 +143,14 @@ inline int32_t blend(int32_t a, int32_t c, int32_t w) {
 
 // --- One plane ----------------------------------------------------------------------------------
 
+// What a plane reads of the band's geometry in the state: the line's areas, the first pixel's
+// position in the first output byte and the run's pixels.
+struct BandRun {
+    AREA_STRUCT_tag area[5];
+    int32_t start_bit;
+    uint32_t run_pixels;
+};
+
 // What the band loop hands a plane routine.
 struct PlaneArgs {
     COLOR_HT_STRUCT_tag* st;
@@ -156,6 +164,18 @@ struct PlaneArgs {
     const uint32_t* edges;
     uint8_t* out[2];
     int32_t* err[2]; // one bit: err[0] = err_row_b; two bits: err_row_a (medium), err_row_b (small)
+    // A plane run apart from its band's ordered step, after later bands have changed the state:
+    // the band's geometry as its ordered step saw it, and the word the diffusion's pool starts
+    // from, drawn there. Null: the state's, and a word drawn from its generator.
+    const BandRun* run = nullptr;
+    const uint32_t* seed = nullptr;
+
+    const AREA_STRUCT_tag* lineAreas() const { return run != nullptr ? run->area : st->area; }
+    int32_t startBit() const { return run != nullptr ? run->start_bit : st->start_bit; }
+    uint32_t runPixels() const { return run != nullptr ? run->run_pixels : st->run_pixels; }
+    uint32_t poolSeed() const {
+        return seed != nullptr ? *seed : pd::get_mps_rand_int32(&st->rand);
+    }
 };
 
 inline void storeLE(uint8_t* p, uint32_t w, int32_t bytes = 4) {
@@ -200,9 +220,9 @@ struct LineWords {
     // The run's last word: the pixel after an odd end cleared, the partial word stored; when
     // the word holding the run's last pair was stored already, the pixel after it cleared in
     // the stored bytes (only when a word was stored, so nothing before the line is touched).
-    void finish(const COLOR_HT_STRUCT_tag* st) {
+    void finish(const PlaneArgs& a) {
         constexpr int32_t ppw = kPixelsPerWord<Bits>;
-        const int32_t e = int32_t((int64_t{st->start_bit} + st->run_pixels) % ppw);
+        const int32_t e = int32_t((int64_t{a.startBit()} + a.runPixels()) % ppw);
         const int32_t nb = (e + kPixelsPerByte<Bits> - 1) / kPixelsPerByte<Bits>;
         if ((e & 1) != 0) {
             // Every bit of pixel e: the one dot bit, or the two of a big dot.
@@ -304,6 +324,7 @@ HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
     static constexpr bool kEndN[5] = {false, true, true, false, false};
     const uint32_t* const cells = a.cells;
     const uint32_t* const edges = a.edges;
+    const AREA_STRUCT_tag* const line = a.lineAreas();
     int32_t cell = 0;
     for (int32_t k = 0; k < 5; ++k) {
         const SMB_STRUCT_tag* ta = a.smb[kStartN[k] ? a.table : 0];
@@ -316,7 +337,7 @@ HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
                 visit.template operator()<true>(x, cellLevels(cells[cell], edge), ta, tc, 0);
             }
         } else {
-            int32_t rel = ba.start - a.st->area[k].start;
+            int32_t rel = ba.start - line[k].start;
             for (int32_t x = ba.start; x < end; x += 2, rel += 2, ++cell) {
                 const bool edge = ((edges[cell >> 5] >> (cell & 31)) & 1) != 0;
                 const int32_t w = blendWeight(rel, ba.length);
@@ -387,7 +408,7 @@ void ink_halftone(const PlaneArgs& a) {
         }
         out.advance();
     });
-    out.finish(a.st);
+    out.finish(a);
 }
 
 using genB::kern::EdCell;
@@ -407,7 +428,7 @@ void diffuse1(const PlaneArgs& a) {
     const int16_t* mask = st->dither_mask;
     const int32_t wrap = st->dither_prop.width * st->dither_prop.height - 1;
     int32_t idx = a.mask_index;
-    Pool<Rules> pool(pd::get_mps_rand_int32(&st->rand));
+    Pool<Rules> pool(a.poolSeed());
     EdLayer L{a.err[0]};
     L.countdown = Rules::kCountdown;
     LineWords<1> out(a);
@@ -441,7 +462,7 @@ void diffuse1(const PlaneArgs& a) {
         out.put(dots & 1, (dots >> 1) & 1, (dots >> 2) & 1, (dots >> 3) & 1);
         out.advance();
     });
-    out.finish(st);
+    out.finish(a);
     if (last >= 0) {
         L.E[last] = L.W;
         L.E[last + 1] = L.R;
@@ -457,7 +478,7 @@ void diffuse2(const PlaneArgs& a) {
     const int16_t* mask = st->dither_mask;
     const int32_t wrap = st->dither_prop.width * st->dither_prop.height - 1;
     int32_t idx = a.mask_index;
-    Pool<Rules> pool(pd::get_mps_rand_int32(&st->rand));
+    Pool<Rules> pool(a.poolSeed());
     EdLayer medium{a.err[0]};
     EdLayer small{a.err[1]};
     medium.countdown = small.countdown = Rules::kCountdown;
@@ -565,7 +586,7 @@ void diffuse2(const PlaneArgs& a) {
         cellStep(x, cellAmounts<true, true, true, Constant>(c, ta, tc, w));
     });
     flush();
-    out.finish(st);
+    out.finish(a);
     if (last >= 0) {
         medium.E[last] = medium.W;
         medium.E[last + 1] = medium.R;

@@ -4,7 +4,8 @@
 // engine, writing the same job, and leaving no job file when the job fails. Every print mode of
 // each definition either prints, decoded as the printer reads it into the planes the engine
 // handed to the writer, or (while the kernel module of its bits per dot and dot mode is not
-// built) is refused before anything is written.
+// built) is refused before anything is written; and the road makes the same job with its
+// halftone stages in line and on threads.
 #include "gen-a/job/CHTMW.h"
 
 #include "gen-a/engine/EngineEntry.h"
@@ -13,6 +14,7 @@
 #include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "chart/PrintDataChart.h"
 #include "engine-b/halftone/ColorHalftone.h"
@@ -654,6 +656,38 @@ TEST_P(GenAModelsJobTest, FullDiskAtTheLastLinesFailsTheJob) {
     EXPECT_EQ(code, kPdFlushFailed);
     EXPECT_EQ(pd::ToJobResult(code), kHTMWFlushFailed);
     EXPECT_TRUE(noJobFiles());
+}
+
+// A chart long enough for many groups of bands in flight on the halftone loop's threads, in print
+// modes of each dot mode and depth: the job of every thread count is the in-line job, byte for
+// byte (the bands' planes, run apart from their ordered steps, make the same dots).
+TEST_P(GenAModelsJobTest, EveryThreadCountMakesTheInLineJob) {
+    hl::test::ChartForm form;
+    form.width = 301;
+    form.length = 330;
+    form.samples = 10;
+    form.extraSamples = 6;
+    form.xRes = form.yRes = 360.0f;
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
+    const genA::GenAModel* model = genA::FindGenAModel(GetParam());
+    ASSERT_NE(model, nullptr);
+    struct Mode {
+        uint32_t media, ink, h, v;
+    };
+    for (const Mode m :
+         {Mode{2, 0, 720, 720}, {12, 0, 1440, 720}, {4, 1, 2880, 1440}, {7, 1, 720, 720}}) {
+        SCOPED_TRACE(std::to_string(m.media) + " " + std::to_string(m.h) + "x" +
+                     std::to_string(m.v));
+        const HTMW_INFO_EX r = record(m.media, m.ink, m.h, m.v, 1);
+        hl::test::ExpectTheSameJobAtEveryThreadCount([&] {
+            genA::JobSetup setup;
+            setup.makeLink = genA::MakeEngineLink;
+            fs::remove(job());
+            const pd::PdCode code = genA::RunGenAJob(*model, &r, bundle() / "Resources", &setup);
+            EXPECT_EQ(code, pd::kPdOk);
+            return code == pd::kPdOk ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GenAModelsJobTest, ::testing::Values("QM01", "QM02", "QM03"));

@@ -8,6 +8,7 @@
 #include "gen-a/kernels/ColorKernelsA.h"
 
 #include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -258,6 +259,82 @@ TEST_F(BandEntryTest, RefusedBands) {
         st.algo[0] = c.algo0;
         EXPECT_EQ(band(e, c.x, c.pixels, 100, c.start_bit, 1), c.rc) << c.what;
         { EXPECT_EQ(m_out[0], std::vector<uint8_t>(m_out[0].size(), 0)) << c.what; }
+    }
+}
+
+// Bands whose ordered steps all run before any of their planes (the diffused planes still band
+// after band, the others last plane first), on a second engine of the same job: the dots and
+// the error rows of the bands run whole, although every later step has changed the state the
+// earlier bands' planes would read.
+TEST_F(BandEntryTest, SplitBandsGiveTheWholeBandsDots) {
+    for (const int32_t bits : {1, 2}) {
+        SCOPED_TRACE(bits);
+        HT_STRUCT_tag* whole = ready(TenInkJob(bits, 128));
+        HT_STRUCT_tag* split = ready(TenInkJob(bits, 128));
+        ASSERT_NE(whole, nullptr);
+        ASSERT_NE(split, nullptr);
+        constexpr int32_t kBands = 6;
+        constexpr uint32_t kPlaneBytes = 32; // 128 pixels of two bits
+        std::vector<uint8_t> wholeOut[kBands][2], splitOut[kBands][2], in[kBands][2];
+        genB::HtBandPlanes planes[kBands];
+        // The planes that carry error rows come first.
+        auto chained = [](const genB::HtBandPlanes& band) {
+            int32_t n = 0;
+            while (n < band.Count() && band.CarriesError(n)) {
+                ++n;
+            }
+            return n;
+        };
+        const uint32_t width = uint32_t(whole->color_ht->h_size_max);
+        for (int32_t b = 0; b < kBands; ++b) {
+            for (int32_t l = 0; l < 2; ++l) {
+                in[b][l].resize(size_t(width) * 10);
+                for (size_t i = 0; i < in[b][l].size(); ++i) {
+                    in[b][l][i] = uint8_t((i * 7 + size_t(b) * 41 + size_t(l) * 13) % 251);
+                }
+                wholeOut[b][l].assign(size_t(kPlaneBytes) * 10, 0);
+                splitOut[b][l] = wholeOut[b][l];
+            }
+            const uint8_t* src[4] = {in[b][0].data(), in[b][1].data(), nullptr, nullptr};
+            uint8_t* dw[2] = {wholeOut[b][0].data(), wholeOut[b][1].data()};
+            uint8_t* ds[2] = {splitOut[b][0].data(), splitOut[b][1].data()};
+            const uint32_t y = uint32_t(2 * b);
+            ASSERT_EQ(Refine_Halftone(whole, src, dw, kPlaneBytes, 0, 128, 0, 2, y, 0, nullptr), 0);
+            ASSERT_EQ(Refine_HalftoneSplit(split, src, ds, kPlaneBytes, 0, 128, 0, 2, y, planes[b]),
+                      0);
+            EXPECT_EQ(planes[b].Count(), 10);
+            EXPECT_GT(planes[b].Count(), chained(planes[b]));
+            EXPECT_GT(chained(planes[b]), 0);
+            EXPECT_EQ(splitOut[b][0], std::vector<uint8_t>(splitOut[b][0].size(), 0))
+                << "the ordered step wrote dots";
+        }
+        for (int32_t b = 0; b < kBands; ++b) {
+            for (int32_t i = 0; i < chained(planes[b]); ++i) {
+                planes[b].Run(i);
+            }
+        }
+        for (int32_t b = kBands - 1; b >= 0; --b) {
+            for (int32_t i = planes[b].Count() - 1; i >= chained(planes[b]); --i) {
+                planes[b].Run(i);
+            }
+        }
+        for (int32_t b = 0; b < kBands; ++b) {
+            EXPECT_EQ(splitOut[b][0], wholeOut[b][0]) << "band " << b;
+            EXPECT_EQ(splitOut[b][1], wholeOut[b][1]) << "band " << b;
+        }
+        EXPECT_EQ(std::memcmp(split->color_ht->err_base, whole->color_ht->err_base,
+                              whole->color_ht->err_size),
+                  0);
+        EXPECT_EQ(std::memcmp(&split->color_ht->rand, &whole->color_ht->rand,
+                              sizeof whole->color_ht->rand),
+                  0);
+        EXPECT_EQ(split->color_ht->split, nullptr);
+        // A refused band leaves no plane.
+        const uint8_t* src[4] = {in[0][0].data(), in[0][1].data(), nullptr, nullptr};
+        uint8_t* ds[2] = {splitOut[0][0].data(), splitOut[0][1].data()};
+        EXPECT_EQ(Refine_HalftoneSplit(split, src, ds, kPlaneBytes, 0, 30, 100, 2, 12, planes[0]),
+                  pd::kStatusBadArgument);
+        EXPECT_EQ(planes[0].Count(), 0);
     }
 }
 
