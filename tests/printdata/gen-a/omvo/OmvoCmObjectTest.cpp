@@ -108,6 +108,7 @@ struct Cm {
 };
 
 TEST(OmvoCmObjectA, CreationRefusalsLeaveNothing) {
+    const Ht2MemchkCL memory; // a fresh allocation table
     struct Case {
         const char* what;
         void (*spoil)(Job&);
@@ -148,6 +149,7 @@ TEST(OmvoCmObjectA, CreationRefusalsLeaveNothing) {
 // The job's row names the LUT and the halftone's resources; neutral tone parameters leave the
 // tone LUT as read, and the per-ink level tables are the identity x 16.
 TEST(OmvoCmObjectA, TheRowAndTheLutMakeTheHalftoneRecord) {
+    const Ht2MemchkCL memory; // a fresh allocation table
     Job job;
     Cm cm(job);
     ASSERT_EQ(cm.rc, kStatusOk);
@@ -172,6 +174,7 @@ TEST(OmvoCmObjectA, TheRowAndTheLutMakeTheHalftoneRecord) {
 // output type, a LUT of version "5050", an ink-duty factor below 128, a colour tone outside
 // its block's ranges, a colour tone without a rate unit.
 TEST(OmvoCmObjectA, ResourceStepRefusals) {
+    const Ht2MemchkCL memory; // a fresh allocation table
     struct Case {
         const char* what;
         int32_t o_type;
@@ -219,6 +222,7 @@ TEST(OmvoCmObjectA, ResourceStepRefusals) {
 // 1 + rate(a) / 100, 2 and 5 by rate(b), 3 by rate(c) (the rates constant over each range);
 // the ink limit of word 13 scales the heaviest level's inks.
 TEST(OmvoCmObjectA, TheToneLutAfterTheLutStep) {
+    const Ht2MemchkCL memory; // a fresh allocation table
     struct Value {
         int32_t level, column;
         uint16_t want;

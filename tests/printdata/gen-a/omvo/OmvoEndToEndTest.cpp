@@ -88,6 +88,7 @@ TEST(OmvoEndToEndA, TwoPagesGiveTheSameBytesAndNothingStaysHeld) {
     KernelsInstalled kernels;
     for (const int32_t h_res : {720, 1440}) {
         SCOPED_TRACE(h_res);
+        const Ht2MemchkCL memory; // a fresh allocation table
         const int32_t live = LiveBlocks();
         genB::CMM_INFO cmm{};
         cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
