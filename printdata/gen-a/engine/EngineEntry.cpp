@@ -395,6 +395,9 @@ int32_t sel_set_gmd_params_to_ht_handle(HtSelector* sel, void* param1, void* par
     if (sel == nullptr) {
         return kStatusOk;
     }
+    if (sel->kind == HtKind::MonoPhoto) {
+        return omvo_gmd_params_to_ht_handle(asOmvo(sel), param1, param2);
+    }
     if (sel->kind != HtKind::Colour) {
         return kStatusNothingDone;
     }

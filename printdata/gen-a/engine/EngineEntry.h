@@ -150,9 +150,10 @@ int32_t HalftoneSetResource_main(HtSelector* sel, const uint8_t* data, size_t le
 int32_t HalftoneDelete(HtSelector* sel);
 // The engine's work bytes; 0 for null or another kind.
 int32_t HalftoneWorkSize(HtSelector* sel);
-// The colour engine's brightness-correction record from the two parameters
-// (set_gmd_params_to_ht_handle, gen-a/halftone/DotSizeTables.h): its code; 0 for a null
-// selector; kStatusNothingDone for another kind.
+// The halftone engine's brightness-correction record from the two parameters (the colour
+// engine's set_gmd_params_to_ht_handle, gen-a/halftone/DotSizeTables.h, or the monochrome-photo
+// engine's omvo_gmd_params_to_ht_handle): its code; 0 for a null selector; kStatusNothingDone
+// for another kind.
 int32_t sel_set_gmd_params_to_ht_handle(HtSelector* sel, void* param1, void* param2);
 
 // --- The engine entry --------------------------------------------------------------------------

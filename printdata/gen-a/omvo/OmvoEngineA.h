@@ -156,6 +156,10 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
                      uint32_t out_stride, int32_t start_bit, uint32_t run_pixels, uint32_t run_x,
                      uint32_t in_lines, uint32_t line_no, int32_t reserved, void* reserved_ptr);
 int32_t OmvoHalftoneDelete(OMVO_HT_STRUCT_tag* ht);
+// The brightness-correction record of the engine's planes (its colour codes, identity rows)
+// with the two caller parameters kept in it; a second call replaces it. kStatusBadArgument for
+// a null engine or when no record can be built.
+int32_t omvo_gmd_params_to_ht_handle(OMVO_HT_STRUCT_tag* ht, void* param1, void* param2);
 int32_t OmvoHalftonePageEnd(OMVO_HT_STRUCT_tag* ht);
 int32_t OmvoHalftoneLock(OMVO_HT_STRUCT_tag* ht);
 int32_t omvo_unlock_all_work_mem(OMVO_HT_STRUCT_tag* ht);

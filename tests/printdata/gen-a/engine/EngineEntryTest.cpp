@@ -318,7 +318,9 @@ TEST_F(EngineEntryRefusals, SelectorsOfAnotherKindOrWithoutATable) {
     EXPECT_EQ(next, 5);
     EXPECT_EQ(genA::sel_set_gmd_params_to_ht_handle(static_cast<HtSelector*>(nullptr), &ht, &ht),
               kStatusOk);
-    EXPECT_EQ(genA::sel_set_gmd_params_to_ht_handle(&other, nullptr, nullptr), kStatusNothingDone);
+    EXPECT_EQ(genA::sel_set_gmd_params_to_ht_handle(&unknown, nullptr, nullptr),
+              kStatusNothingDone);
+    EXPECT_EQ(genA::sel_set_gmd_params_to_ht_handle(&other, nullptr, nullptr), kStatusBadArgument);
     EXPECT_EQ(HalftoneWorkSize(&other), 0);
     EXPECT_EQ(CmGetLut(nullptr), nullptr);
     EXPECT_EQ(CmDelete(nullptr), kStatusOk);
