@@ -6,6 +6,7 @@
 #include "common/MpsRandom.h"
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/DotSize.h"
 #include "engine-b/halftone/DotSizeLayout.h"
 #include "engine-b/halftone/HtDataLayout.h"
 #include "foundation/ByteOrder.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace hl::genA {
 
@@ -178,14 +180,116 @@ int32_t readDotSizeV4(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     return setSizeKinds(ht);
 }
 
+// A stored rate on the full scale of 4080 (rounded), -1 for a scale the tables do not take.
+int32_t rescaled(int32_t v, int32_t max_value) {
+    if (max_value == kFullScale) {
+        return v;
+    }
+    if (max_value != 65280 && max_value != 65535) {
+        return -1;
+    }
+    return int32_t((int64_t{v} * kFullScale + max_value / 2) / max_value);
+}
+
+// Version 5: the tagged dot-size resource through the colour engine's reader, one 256-level
+// table per colour of the output type, widened to 512 levels: level 2k entry k, level 2k + 1
+// the mean of entries k and k + 1 (taken size by size, except that an entry whose total exceeds
+// the means' total by exactly 1 is taken whole), levels 510 and 511 entry 255. Index
+// conversions other than the identity are not taken (kStatusBadResource).
+int32_t readDotSizeV5(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    if (!b.has(genB::smb::kV5RcType, 1)) {
+        return kStatusBadResource;
+    }
+    auto info = std::make_unique<genB::SmbTotalInfo>();
+    if (genB::get_smb_from_resource(info.get(), res, len) != 0) {
+        return kStatusBadResource;
+    }
+    ht->smb_kind = b.u8(genB::smb::kV5RcType);
+    const int32_t* row = genB::OutputType2ColorInfoGV[ht->output_type];
+    int32_t sizes_seen[kOmvoMaxPlanes] = {};
+    for (int32_t i = 0; i < row[0]; ++i) {
+        const int32_t code = row[1 + i];
+        const genB::SmbDotRateData* d = genB::GetSmbInfo(info.get(), code);
+        const int32_t t = get_smb_tbl_index(code);
+        if (d == nullptr || t < 0 || d->size_num < 1 || d->size_num > 3) {
+            return kStatusBadResource;
+        }
+        if (const genB::CC2SmbData* cc = genB::GetCC2SmbInfo(info.get(), code)) {
+            for (int32_t l = 0; l < genB::kSmbLevels; ++l) {
+                if (cc->level_code[l] != 256 * l) {
+                    return kStatusBadResource;
+                }
+            }
+        }
+        // The reader's slots 0, 1, 2 are small, medium and big (by size index, or by the
+        // table's order of sizes in index mode 5); a lone size stands in one of them.
+        const int32_t n = d->size_num;
+        OMVO_SMB_STRUCT_tag entry[genB::kSmbLevels];
+        for (int32_t k = 0; k < genB::kSmbLevels; ++k) {
+            int32_t v[3] = {};
+            for (int32_t z = 0; z < 3; ++z) {
+                v[z] = rescaled(d->rate[k][z], d->max_value);
+                if (v[z] < 0) {
+                    return kStatusBadResource;
+                }
+            }
+            const int32_t lone = v[0] + v[1] + v[2];
+            entry[k] = n == 1 ? OMVO_SMB_STRUCT_tag{lone, lone, lone}
+                              : OMVO_SMB_STRUCT_tag{v[0], v[1], v[2]};
+        }
+        OMVO_SMB_STRUCT_tag* table = ht->smb512[0][t];
+        for (int32_t k = 0; k + 1 < genB::kSmbLevels; ++k) {
+            const OMVO_SMB_STRUCT_tag a = entry[k], c = entry[k + 1];
+            OMVO_SMB_STRUCT_tag mean = {(a.s + c.s) / 2, (a.m + c.m) / 2, (a.b + c.b) / 2};
+            if (n > 1 && a.s + a.m + a.b == mean.s + mean.m + mean.b + 1) {
+                mean = a;
+            }
+            table[2 * k] = a;
+            table[2 * k + 1] = mean;
+        }
+        table[kOmvoSmbLevels - 2] = table[kOmvoSmbLevels - 1] = entry[genB::kSmbLevels - 1];
+        if (!amountsInRange(table, kOmvoSmbLevels)) {
+            return kStatusBadResource;
+        }
+        const bool one_weight = n == 1 || (n == 2 && ht->smb_kind == 5);
+        const int32_t w0 =
+            (n == 1 ? d->dot_size[0] + d->dot_size[1] + d->dot_size[2] : d->dot_size[0]) / 10;
+        ht->dot_weight[t] = one_weight ? OMVO_SMB_STRUCT_tag{w0, w0, w0}
+                                       : OMVO_SMB_STRUCT_tag{w0, d->dot_size[1] / 10,
+                                                             d->dot_size[2] / 10};
+        ht->smb_size_kind[t] = n;
+        sizes_seen[t] = n;
+    }
+    for (const int32_t n : sizes_seen) {
+        if (n == 0) {
+            continue;
+        }
+        const bool fits = ht->bit_per_dot == 1 ? n == 1 || (n == 2 && ht->smb_kind != 0)
+                                               : n == 3;
+        if (ht->bit_per_dot != 1 && ht->bit_per_dot != 2) {
+            return kStatusBadArgument;
+        }
+        if (!fits) {
+            return kStatusBadResource;
+        }
+    }
+    if (ht->smb_kind == 5 && (ht->ht_type != 1 || ht->bit_per_dot != 1)) {
+        return kStatusBadResource;
+    }
+    return kStatusOk;
+}
+
 int32_t readDotSize(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
     const int32_t version =
         b.has(genB::smb::kVersion, 4) ? int32_t(b.le32(genB::smb::kVersion)) : 0;
-    if (version != 3 && version != 4) {
+    if (version != 3 && version != 4 && version != 5) {
         return kStatusBadResource;
     }
-    const int32_t rc = version == 3 ? readDotSizeV3(ht, res, len) : readDotSizeV4(ht, res, len);
+    const int32_t rc = version == 3   ? readDotSizeV3(ht, res, len)
+                       : version == 4 ? readDotSizeV4(ht, res, len)
+                                      : readDotSizeV5(ht, res, len);
     if (rc != kStatusOk) {
         return rc;
     }

@@ -1,3 +1,4 @@
+#include "common/MemoryManager.h"
 #include "common/Status.h"
 #include "foundation/ByteOrder.h"
 #include "gen-a/engine/EngineEntry.h"
@@ -308,6 +309,107 @@ TEST(OmvoEngineA, DotSizeVersion4ReadsTheOutputTypesColours) {
         EXPECT_EQ(e.ht->smb512[0][7][3].b, 480); // code 11
         EXPECT_EQ(e.ht->smb512[0][8][3].b, 0);   // no code 14 is read
         EXPECT_EQ(e.ht->smb_size_kind[8], 3);
+    }
+}
+
+// A version-5 resource of one table for every colour of output type 9 (index mode `mode`):
+// `sizes` sizes of drop sizes 100, 200, 300 on scale `max_value`; size z at entry k holds
+// 10 z + k, except entries 10 and 11 of size 0 (100, 103) and entries 20 and 21 of sizes 0 and
+// 1 ((10, 1) then (7, 4)). `level_map`: colour 1 carries an index conversion.
+res::SmbV5 SmbV5(int32_t sizes, int32_t mode = 1, uint16_t max_value = 4080,
+                 bool level_map = false) {
+    res::SmbV5 v;
+    v.rc_type = mode;
+    v.formats = {{max_value, {100, 200, 300}}};
+    res::SmbV5::Table t;
+    t.planes.resize(size_t(sizes));
+    for (int32_t z = 0; z < sizes; ++z) {
+        for (int32_t k = 0; k < 256; ++k) {
+            t.planes[size_t(z)][size_t(k)] = uint16_t(10 * z + k);
+        }
+        t.size_index.push_back(uint8_t(z));
+    }
+    t.planes[0][10] = 100;
+    t.planes[0][11] = 103;
+    if (sizes > 1) {
+        t.planes[0][20] = 10;
+        t.planes[1][20] = 1;
+        t.planes[0][21] = 7;
+        t.planes[1][21] = 4;
+    }
+    v.tables = {t};
+    for (const uint8_t code : {0, 1, 2, 3, 4, 5, 7, 11}) {
+        v.colours.push_back({code, 0, uint8_t(level_map && code == 1 ? 0 : 255)});
+    }
+    if (level_map) {
+        res::SmbV5::CodeTable ct;
+        for (int32_t l = 0; l < 256; ++l) {
+            ct.codes[size_t(l)] = uint16_t(l * 128);
+        }
+        v.code_tables = {ct};
+    }
+    return v;
+}
+
+// Version 5: each 256-entry table widened to 512 levels (odd levels the means, an entry whose
+// total is one above the means' total taken whole, the last two levels entry 255), rates of
+// another scale rescaled to 4080, drop sizes / 10; the sizes must suit the output bits.
+TEST(OmvoEngineA, DotSizeVersion5WidensTheTablesOfTheOutputTypesColours) {
+    const Ht2MemchkCL memory; // a fresh allocation table
+    struct Case {
+        const char* what;
+        int32_t bits;
+        res::SmbV5 v;
+        int32_t rc;
+    };
+    const Case cases[] = {
+        {"three sizes, two bits", 2, SmbV5(3), kStatusOk},
+        {"one size, one bit", 1, SmbV5(1), kStatusOk},
+        {"two sizes, one bit, index mode 1", 1, SmbV5(2), kStatusOk},
+        {"two sizes, one bit, index mode 0", 1, SmbV5(2, 0), kStatusBadResource},
+        {"two sizes, two bits", 2, SmbV5(2), kStatusBadResource},
+        {"three sizes, one bit", 1, SmbV5(3), kStatusBadResource},
+        {"scale 65,280", 2, SmbV5(3, 1, 65280), kStatusOk},
+        {"scale 1,000", 2, SmbV5(3, 1, 1000), kStatusBadResource},
+        {"an index conversion", 2, SmbV5(3, 1, 4080, true), kStatusBadResource},
+    };
+    for (const Case& c : cases) {
+        Engine e(Info(720, 720, c.bits), Lut(8));
+        ASSERT_EQ(e.rc, kStatusOk);
+        const Bytes r = res::WriteSmbV5(c.v);
+        int32_t next = -2;
+        EXPECT_EQ(omvo_halftone_set_reource(e.ht, r.data(), r.size(), &next), c.rc) << c.what;
+        if (c.rc != kStatusOk) {
+            continue;
+        }
+        const size_t sizes = c.v.tables[0].planes.size();
+        const bool rescale = c.v.formats[0].max_value != 4080;
+        const auto scaled = [&](int32_t v) { return rescale ? (v * 4080 + 32640) / 65280 : v; };
+        // Code 3 (table 3): levels 20, 21, 22 from entries 10 and 11 of size 0.
+        const OMVO_SMB_STRUCT_tag* t = e.ht->smb512[0][3];
+        EXPECT_EQ(t[20].s, scaled(100)) << c.what;
+        EXPECT_EQ(t[21].s, (scaled(100) + scaled(103)) / 2) << c.what;
+        EXPECT_EQ(t[22].s, scaled(103)) << c.what;
+        EXPECT_EQ(t[510].s, scaled(sizes == 1 ? 255 : 255)) << c.what;
+        EXPECT_EQ(t[511].b, sizes == 3 ? scaled(275) : sizes == 1 ? scaled(255) : 0) << c.what;
+        if (sizes == 1) {
+            EXPECT_EQ(t[21].m, t[21].s) << c.what;
+            EXPECT_EQ(t[21].b, t[21].s) << c.what;
+            EXPECT_EQ(e.ht->dot_weight[3].b, 10) << c.what;
+        }
+        if (sizes == 3 && !rescale) {
+            // Entries (10, 1, 40) then (7, 4, 41): means (8, 2, 40) total 50, one below the
+            // entry's 51: level 41 repeats entry 20.
+            EXPECT_EQ(t[41].s, 10) << c.what;
+            EXPECT_EQ(t[41].m, 1) << c.what;
+            EXPECT_EQ(t[41].b, 40) << c.what;
+            // Entries 30 and 31: means size by size.
+            EXPECT_EQ(t[61].m, 40) << c.what;
+            EXPECT_EQ(e.ht->dot_weight[3].s, 10) << c.what;
+            EXPECT_EQ(e.ht->dot_weight[3].m, 20) << c.what;
+            EXPECT_EQ(e.ht->dot_weight[3].b, 30) << c.what;
+        }
+        EXPECT_EQ(e.ht->smb_size_kind[7], int32_t(sizes)) << c.what; // code 11
     }
 }
 
