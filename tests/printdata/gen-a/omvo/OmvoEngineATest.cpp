@@ -587,6 +587,86 @@ TEST(OmvoEngineA, MeasuredInkIdsReweighTheConfiguredInks) {
     }
 }
 
+// A configuration of version 2: micro names `micro` (the first table), no ink-set names, one
+// selection entry of output type 9, two bits, micro number `no1` (255 any): two channels per
+// ink and size, ink 1 (code 1) channels 4 and 5, ink 4 (code 4) channels 2 and 3, the others
+// channels 0 and 1 (`far` moves ink 7's first channel to 6); the total length at byte 4.
+Bytes ConfigV2(const std::vector<std::pair<std::string, uint8_t>>& micro, uint8_t no1,
+               bool far = false) {
+    res::ConfigV2Mode m{9, 2, no1, 255, 48, 2, {}};
+    for (int32_t ink = 0; ink < 8; ++ink) {
+        for (int32_t z = 0; z < 3; ++z) {
+            const uint8_t first = ink == 1 ? 4 : ink == 4 ? 2 : far && ink == 7 ? 6 : 0;
+            m.indices.push_back(first);
+            m.indices.push_back(uint8_t(ink == 1 ? 5 : ink == 4 ? 3 : 1));
+        }
+    }
+    Bytes r = res::WriteConfigV2(micro, {}, {m});
+    hl::StoreLE32(r.data() + 4, uint32_t(r.size()));
+    return r;
+}
+
+// Version 2: each ink takes the rounded mean of the measured values its channels name, and its
+// totals scale by (mean + 128) / 256: 128 (channels 0, 1) keeps them, 0 (channels 2, 3) halves
+// them, (64 + 200 + 1) / 2 = 132 (channels 4, 5) raises them. No matching entry (another micro
+// number, one bit per dot, or an empty name table whose 255 the entry does not name) corrects
+// nothing; a micro name without an entry, a name numbered 254 and a channel past the measured
+// values are refused.
+TEST(OmvoEngineA, ConfigurationVersion2CombinesTheMeasuredChannelsOfEachInk) {
+    const Ht2MemchkCL memory; // a fresh allocation table
+    struct Case {
+        const char* what;
+        Bytes config;
+        int32_t bits;
+        int32_t rc;
+        bool corrected;
+    };
+    const Case cases[] = {
+        {"the micro name's entry", ConfigV2({{"M1", 3}}, 3), 2, kStatusOk, true},
+        {"an entry for any micro name", ConfigV2({{"M1", 3}}, 255), 2, kStatusOk, true},
+        {"another micro number", ConfigV2({{"M1", 4}}, 3), 2, kStatusOk, false},
+        {"an empty micro table", ConfigV2({}, 3), 2, kStatusOk, false},
+        {"one bit per dot", ConfigV2({{"M1", 3}}, 3), 1, kStatusOk, false},
+        {"no entry for the micro name", ConfigV2({{"M2", 3}}, 3), 2, kStatusBadResource, false},
+        {"a name numbered 254", ConfigV2({{"M1", 254}}, 3), 2, kStatusBadResource, false},
+        {"a channel past the values", ConfigV2({{"M1", 3}}, 3, true), 2, kStatusBadResource,
+         false},
+    };
+    for (const Case& c : cases) {
+        auto lut = Lut(8);
+        lut->ink_calib_rc = 30;
+        lut->ink_calib.output_type = 9;
+        std::strcpy(lut->ink_calib.micro, "M1");
+        const int32_t values[6] = {128, 128, 0, 0, 64, 200};
+        std::copy_n(values, 6, lut->ink_calib.raw_ids);
+        lut->ink_calib.raw_count = 6;
+        lut->ink_calib.new_ink_id = 1;
+        Engine e(Info(720, 720, c.bits), std::move(lut));
+        ASSERT_EQ(e.rc, kStatusOk);
+        std::map<int32_t, Bytes> r = CalibrationResources(8);
+        r[991] = c.config;
+        ASSERT_EQ(e.Run(r), c.rc) << c.what;
+        if (c.rc != kStatusOk) {
+            continue;
+        }
+        EXPECT_EQ(e.ht->smb_in_use, c.corrected ? e.ht->smb512[2] : e.ht->smb512[0]) << c.what;
+        if (!c.corrected) {
+            continue;
+        }
+        const auto total = [&](int32_t set, int32_t t, int32_t l) {
+            const OMVO_SMB_STRUCT_tag v = e.ht->smb512[set][t][l];
+            const OMVO_SMB_STRUCT_tag w = e.ht->dot_weight[t];
+            return v.s * w.s + v.m * w.m + v.b * w.b;
+        };
+        for (const int32_t l : {100, 300}) {
+            EXPECT_EQ(total(2, 0, l), total(0, 0, l)) << c.what << " level " << l;
+            EXPECT_NEAR(total(2, 4, l), total(0, 4, l) / 2, total(0, 4, l) / 16)
+                << c.what << " level " << l;
+            EXPECT_GT(total(2, 1, l), total(0, 1, l)) << c.what << " level " << l;
+        }
+    }
+}
+
 // --- Band entry ---------------------------------------------------------------------------------
 
 int32_t g_kernel_calls = 0;
