@@ -248,6 +248,21 @@ struct SlutData {
     SlutDtColorOffs dt_offs[kOmvoMaxPlanes];
 };
 
+// The total ink weight of level `level` (0 .. 255) of an imported table: with an index
+// conversion the level first maps through it (the high 8 of its `conv_bits` bits the table row,
+// the rest a fraction of the step to the next row, not beyond row 254); the sum over the sizes
+// of ((rate x gain) >> 8) x `drops` (drop sizes in whole units). Gains are in 1/65,536.
+int64_t calc_smb_weight(const SlutSml& sml, const int32_t* drops, const int32_t* gains,
+                        int32_t level);
+// The index-conversion row of an imported table corrected by measured patch values (byte 1 the
+// patch count + 1, the values from byte 3; `measured_len` bytes): per level j the table
+// position, in 1/256, whose unit-gain weight equals level j's weight under the sizes' gains
+// (each from its patches' rounded mean through the table's rate block), then through the
+// table's index conversion. Without patch selections, rate block or measured values: the
+// identity (j << 8). kStatusBadResource for a patch number past the values, a rate line with
+// x0 = x1, a negative gain or another rate kind.
+int32_t e3smb_calib(int32_t* row, const SlutSml& sml, const uint8_t* measured,
+                    size_t measured_len);
 // Reads a block: kStatusBadResource unless it holds one header, one input grid, one dither
 // matrix and, for every slot below the header's ink count, one dot-size table and one offset.
 int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len);

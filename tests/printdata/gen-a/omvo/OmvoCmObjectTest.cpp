@@ -276,3 +276,91 @@ TEST(OmvoCmObjectA, TheToneLutAfterTheLutStep) {
 
 } // namespace
 } // namespace hl::genA
+
+namespace hl::genA {
+namespace {
+
+void Put16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+// An imported one-size table of 256 levels, rate 16 L, drop size 100 (10 units): unit weight
+// W(n) = ((16 n x 65,536) >> 8) x 10 = 40,960 n. Patches 0 and 1 chosen; rate block of `kind`
+// (0: a table whose entry 120 is `y`, 1: the line (0, y) - (255, y), `x1` its second x).
+struct Imported {
+    Bytes table, weights, chosen{0, 1}, rates, conv;
+    SlutSml sml{};
+    Imported(int32_t kind, uint16_t y, uint16_t x1 = 255, bool conv_block = false) {
+        for (int32_t l = 0; l < 256; ++l) {
+            Put16(table, uint16_t(16 * l));
+            Put16(conv, uint16_t(l << 8));
+        }
+        Put16(weights, 100);
+        if (kind == 1) {
+            for (const uint16_t v : {uint16_t(0), y, x1, y}) {
+                Put16(rates, v);
+            }
+        } else {
+            for (int32_t l = 0; l < 256; ++l) {
+                Put16(rates, uint16_t(l == 120 ? y : 0));
+            }
+        }
+        sml.dot_num = 1;
+        sml.levels = 256;
+        sml.table = table.data();
+        sml.weights = weights.data();
+        sml.chosen_num = 2;
+        sml.chosen = chosen.data();
+        sml.rate_kind = kind;
+        sml.rates = rates.data();
+        if (conv_block) {
+            sml.conv_count = 256;
+            sml.conv_bits = 16;
+            sml.conv = conv.data();
+        }
+    }
+    // `sml` points into the object's own bytes.
+    Imported(const Imported&) = delete;
+    Imported& operator=(const Imported&) = delete;
+};
+
+// Patches 100 and 140: mean (240 + 1) / 2 = 120. A gain of (y + 128) << 8 over 65,536 scales
+// level j's weight: 1.25 (y 192) gives T(101) = 51,200 x 101, between W(126) and W(127):
+// 126 x 256 + ((10,240 << 8) + 20,480) / 40,960 = 32,320; T(100) = W(125) exactly: 32,000;
+// level 255 lies past W(255): 65,280. Gain 0.5 (y 0, the least): T(101) = 20,480 x 101:
+// 50 x 256 + 128 = 12,928. Unit gain (y 128) keeps the identity.
+TEST(OmvoImportCalib, MeasuredPatchesGiveTheTablePositionsOfEqualWeight) {
+    struct Case {
+        const char* what;
+        Imported in;
+        Bytes measured;
+        int32_t rc;
+        std::vector<std::pair<int32_t, int32_t>> want; // level, entry
+    };
+    const Bytes patches = {0, 3, 0, 100, 140};
+    const Case cases[] = {
+        {"a line of 192", Imported(1, 192), patches, kStatusOk,
+         {{100, 32000}, {101, 32320}, {255, 65280}, {0, 0}}},
+        {"a table entry of 192", Imported(0, 192), patches, kStatusOk, {{101, 32320}}},
+        {"an identity conversion", Imported(1, 192, 255, true), patches, kStatusOk,
+         {{101, 32320}}},
+        {"a line of 0", Imported(1, 0), patches, kStatusOk, {{101, 12928}}},
+        {"unit gain", Imported(1, 128), patches, kStatusOk, {{101, 101 << 8}, {7, 7 << 8}}},
+        {"no measured values", Imported(1, 192), {}, kStatusOk, {{101, 101 << 8}}},
+        {"patch 1 of one value", Imported(1, 192), {0, 2, 0, 100}, kStatusBadResource, {}},
+        {"a line with x0 = x1", Imported(1, 192, 0), patches, kStatusBadResource, {}},
+        {"rate kind 2", Imported(2, 192), patches, kStatusBadResource, {}},
+    };
+    for (const Case& c : cases) {
+        int32_t row[256];
+        const uint8_t* m = c.measured.empty() ? nullptr : c.measured.data();
+        EXPECT_EQ(e3smb_calib(row, c.in.sml, m, c.measured.size()), c.rc) << c.what;
+        for (const auto& [level, entry] : c.want) {
+            EXPECT_EQ(row[level], entry) << c.what << " level " << level;
+        }
+    }
+}
+
+} // namespace
+} // namespace hl::genA
