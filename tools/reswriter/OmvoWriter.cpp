@@ -252,12 +252,16 @@ Bytes WriteOmvoLutA(const OmvoLutA& l) {
                 add16(c, static_cast<uint16_t>(r[1]));
             }
             for (size_t k = 0; k < inks; ++k) {
-                for (int16_t v : k < l.positions.size() ? l.positions[k] : std::array<int16_t, 4>{}) {
+                const std::array<int16_t, 4> p = k < l.positions.size() ? l.positions[k]
+                                                                        : std::array<int16_t, 4>{};
+                for (int16_t v : p) {
                     add16(c, static_cast<uint16_t>(v));
                 }
             }
             for (size_t k = 0; k < inks; ++k) {
-                for (int16_t v : k < l.rates.size() ? l.rates[k] : std::array<int16_t, 6>{}) {
+                const std::array<int16_t, 6> r =
+                    k < l.rates.size() ? l.rates[k] : std::array<int16_t, 6>{};
+                for (int16_t v : r) {
                     add16(c, static_cast<uint16_t>(v));
                 }
             }

@@ -139,8 +139,8 @@ inline constexpr std::pair<std::string_view, OmvoLutIdColumn> kKeywords[] = {
 
 // Stores up to `capacity` names of at most 32 characters; false when there are too many or one
 // is too long.
-inline bool storeNames(const std::vector<std::string_view>& names, char (*list)[33], int32_t capacity,
-                int32_t* count) {
+inline bool storeNames(const std::vector<std::string_view>& names, char (*list)[33],
+                       int32_t capacity, int32_t* count) {
     if (static_cast<int32_t>(names.size()) > capacity) {
         return false;
     }

@@ -222,7 +222,8 @@ int32_t OmvoCmSetResource(OMVO_CMM_STRUCT_tag* cm, const uint8_t* res, size_t le
         if (cm->calib.duty != kUnity) {
             for (int32_t i = 0; i < cm->lut.level_num * cm->lut.ink_num; ++i) {
                 uint16_t& v = cm->lut.tone_lut[i];
-                v = uint16_t(std::min<int64_t>(kMaxAmount, (int64_t{cm->calib.duty} * v + 512) >> 10));
+                const int64_t scaled = (int64_t{cm->calib.duty} * v + 512) >> 10;
+                v = uint16_t(std::min<int64_t>(kMaxAmount, scaled));
             }
         }
         cm->step = kStepDone;

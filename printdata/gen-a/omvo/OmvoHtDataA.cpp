@@ -639,7 +639,9 @@ int32_t e3smb_calib(int32_t* row, const SlutSml& sml, const uint8_t* measured,
     }
     if (sml.conv != nullptr && sml.conv_count == 256 && sml.conv_bits > 8 && sml.conv_bits <= 16) {
         const int32_t up = 16 - sml.conv_bits;
-        const auto conv = [&](int32_t i) { return int32_t(LoadLE16(sml.conv + 2 * size_t(i))) << up; };
+        const auto conv = [&](int32_t i) {
+            return int32_t(LoadLE16(sml.conv + 2 * size_t(i))) << up;
+        };
         for (int32_t j = 0; j < 256; ++j) {
             const int32_t e = row[j];
             const int32_t i = e >= 0x10000 ? 255 : e >> 8;

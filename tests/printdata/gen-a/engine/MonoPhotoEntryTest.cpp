@@ -62,8 +62,8 @@ protected:
 };
 
 // The handle holds the monochrome-photo conversion and engine, the engine a brightness-
-// correction record of its ten colour codes (identity rows) with the caller's two parameters; ending
-// the handle releases everything.
+// correction record of its ten colour codes (identity rows) with the caller's two parameters;
+// ending the handle releases everything.
 TEST_F(MonoPhotoEntry, MrhtInitMakesTheMonochromePhotoEngine) {
     MonoJob job;
     int32_t first = 0, second = 0;
