@@ -217,4 +217,68 @@ Bytes OmvoSmbIdxOption(const std::vector<uint8_t>& ids) {
     return b;
 }
 
+Bytes WriteOmvoLutA(const OmvoLutA& l) {
+    const size_t inks = l.ink_codes.size();
+    std::vector<std::pair<std::string, Bytes>> blocks;
+    Bytes inkd{'i', 'n', 'k', 'd', 0, static_cast<uint8_t>(l.duty_items.size())};
+    for (const auto& item : l.duty_items) {
+        inkd.push_back(item.first);
+    }
+    for (const auto& item : l.duty_items) {
+        add16(inkd, item.second);
+    }
+    blocks.emplace_back("inkd", inkd);
+    Bytes omvo{'o', 'm', 'v', 'o', l.kind, static_cast<uint8_t>(inks), l.count};
+    add16(omvo, static_cast<uint32_t>(l.rows.size()));
+    add16(omvo, static_cast<uint16_t>(l.target_gamma));
+    omvo.insert(omvo.end(), {l.byte11, l.limit_index, 0, 0});
+    omvo.insert(omvo.end(), l.ink_codes.begin(), l.ink_codes.end());
+    for (size_t r = 0; r < l.rows.size(); ++r) {
+        omvo.push_back(l.level_pos.empty() ? static_cast<uint8_t>(r) : l.level_pos[r]);
+    }
+    for (const auto& row : l.rows) {
+        for (size_t k = 0; k < inks; ++k) {
+            add16(omvo, k < row.size() ? row[k] : 0);
+        }
+    }
+    blocks.emplace_back("omvo", omvo);
+    if (l.ctcn_kind != 0) {
+        Bytes c{'c', 't', 'c', 'n', static_cast<uint8_t>(inks), l.count, l.ctcn_kind};
+        if (l.ctcn_kind == 4) {
+            c.push_back(l.rate_unit);
+            c.insert(c.end(), l.ink_codes.begin(), l.ink_codes.end());
+            for (const auto& r : l.ranges) {
+                add16(c, static_cast<uint16_t>(r[0]));
+                add16(c, static_cast<uint16_t>(r[1]));
+            }
+            for (size_t k = 0; k < inks; ++k) {
+                const std::array<int16_t, 4> p = k < l.positions.size() ? l.positions[k]
+                                                                        : std::array<int16_t, 4>{};
+                for (int16_t v : p) {
+                    add16(c, static_cast<uint16_t>(v));
+                }
+            }
+            for (size_t k = 0; k < inks; ++k) {
+                const std::array<int16_t, 6> r =
+                    k < l.rates.size() ? l.rates[k] : std::array<int16_t, 6>{};
+                for (int16_t v : r) {
+                    add16(c, static_cast<uint16_t>(v));
+                }
+            }
+        }
+        blocks.emplace_back("ctcn", c);
+    }
+    namespace lay = genB::omvolut;
+    Bytes out(lay::kDirectory + lay::kDirEntryBytes * blocks.size(), 0);
+    std::copy_n(l.version.begin(), std::min<size_t>(4, l.version.size()), out.begin() + 16);
+    hl::StoreLE32(out.data() + lay::kBlockCount, static_cast<uint32_t>(blocks.size()));
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const size_t dir = lay::kDirectory + lay::kDirEntryBytes * k;
+        std::copy_n(blocks[k].first.data(), 4, out.begin() + static_cast<std::ptrdiff_t>(dir));
+        hl::StoreLE32(out.data() + dir + lay::kDirOffset, static_cast<uint32_t>(out.size()));
+        out.insert(out.end(), blocks[k].second.begin(), blocks[k].second.end());
+    }
+    return out;
+}
+
 } // namespace hl::res

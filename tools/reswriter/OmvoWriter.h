@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hl::res {
@@ -82,5 +83,25 @@ Bytes WriteOmvoNewInkId(int32_t method, const std::vector<RateEntry>& entries);
 Bytes OmvoInkIdOption(char kind, const std::vector<std::vector<int8_t>>& rows);
 // Option 514: byte 1 the id count plus one, the ids from byte 3.
 Bytes OmvoSmbIdxOption(const std::vector<uint8_t>& ids);
+
+// The tone LUT of generation A's monochrome-photo colour management: the version text at 16
+// ("5000" or "5100"), the block count at 20, the directory from 24, then the blocks "inkd"
+// (version 5100: item ids and u16 values), "omvo" (the tone block and its rows) and, when
+// `ctcn_kind` is not 0, "ctcn" (kind 4 writes the unit, the codes, the ranges, and a position
+// and a rate record per code).
+struct OmvoLutA {
+    std::string version = "5100";
+    std::vector<std::pair<uint8_t, uint16_t>> duty_items{{20, 255}}; // item 20: ink-limit word
+    uint8_t kind = 0, count = 1, byte11 = 0, limit_index = 3;
+    int16_t target_gamma = 220;
+    std::vector<uint8_t> ink_codes{1, 4, 2, 5, 3, 0, 7, 11};
+    std::vector<uint8_t> level_pos;          // one a row; empty: 0, 1, ...
+    std::vector<std::vector<uint16_t>> rows; // levels rows of ink_codes.size() amounts
+    uint8_t ctcn_kind = 0, rate_unit = 1;
+    std::array<std::array<int16_t, 2>, 3> ranges{{{75, -75}, {75, -75}, {75, -75}}}; // max, min
+    std::vector<std::array<int16_t, 4>> positions; // by ink code of ink_codes; empty: zeros
+    std::vector<std::array<int16_t, 6>> rates;
+};
+Bytes WriteOmvoLutA(const OmvoLutA& l);
 
 } // namespace hl::res

@@ -212,6 +212,7 @@ enum OmvoLutIdColumn : int32_t {
     kColOutBit,
     kColInkSet,
     kColMicro,
+    kColVinfo, // read only for a record that keeps it
     kLutIdColumns
 };
 

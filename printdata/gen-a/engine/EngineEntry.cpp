@@ -163,6 +163,21 @@ const road::CmLayer kCmLayerA = {
     [](void* handle) { return CmWorkSize(asCm(handle)); },
 };
 
+// The colour conversions of an export (export flag 1).
+const road::CmLayer kCmLayerExportA = {
+    [](const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+       void** handle) -> int32_t {
+        CmSelector* sel = nullptr;
+        const int32_t rc = cm_new_sel(cmm, ht, reserved, next, &sel, 1);
+        *handle = sel;
+        return rc;
+    },
+    kCmLayerA.set_resource,
+    kCmLayerA.get_lut,
+    kCmLayerA.destroy,
+    kCmLayerA.work_size,
+};
+
 } // namespace
 
 int32_t HalftoneOutColorNum(uint32_t output_type) {
@@ -247,7 +262,8 @@ int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved,
         return rc;
     }
     if (cmm->word[genB::kCmmColourMode] == genB::kCmmColourModeMonoPhoto) {
-        rc = kStatusBadArgument; // the monochrome-photo conversion is not carried
+        sel->lut.kind = int32_t(CmKind::MonoPhoto);
+        rc = OmvoCmNew(cmm, ht, reserved, next, &sel->omvo);
     } else {
         sel->lut.kind = int32_t(CmKind::Colour);
         rc = genA::OrgCmNew(cmm, ht, reserved, next, &sel->cm, export_flag);
@@ -270,7 +286,8 @@ int32_t CmSetResource(CmSelector* sel, const uint8_t* resource, size_t length, i
         return kStatusBadArgument;
     }
     return pd::pullExpandedResource(resource, length, [&](const uint8_t* data, size_t n) {
-        return genA::OrgCmSetResource(sel->cm, data, n, next);
+        return sel->omvo != nullptr ? OmvoCmSetResource(sel->omvo, data, n, next)
+                                    : genA::OrgCmSetResource(sel->cm, data, n, next);
     });
 }
 
@@ -278,7 +295,8 @@ CmLutRef* CmGetLut(CmSelector* sel) {
     if (sel == nullptr) {
         return nullptr;
     }
-    sel->lut.lut = genA::OrgCmGetLut(sel->cm);
+    sel->lut.lut = sel->omvo != nullptr ? static_cast<void*>(OmvoCmGetLut(sel->omvo))
+                                        : static_cast<void*>(genA::OrgCmGetLut(sel->cm));
     return &sel->lut;
 }
 
@@ -286,13 +304,17 @@ int32_t CmDelete(CmSelector* sel) {
     if (sel == nullptr) {
         return kStatusOk;
     }
-    const int32_t rc = genA::OrgCmDelete(sel->cm);
+    const int32_t rc = sel->omvo != nullptr ? OmvoCmDelete(sel->omvo) : genA::OrgCmDelete(sel->cm);
     sel->cm = nullptr;
+    sel->omvo = nullptr;
     const int32_t freed = HhtLocalFree(sel->self_handle);
     return rc != kStatusOk ? rc : freed;
 }
 
 int32_t CmWorkSize(CmSelector* sel) {
+    if (sel != nullptr && sel->omvo != nullptr) {
+        return OmvoCmWorkSize(sel->omvo);
+    }
     return sel != nullptr && sel->cm != nullptr ? genA::OrgCmWorkSize(sel->cm) : 0;
 }
 
@@ -305,17 +327,21 @@ int32_t HalftoneNew(const HT_INFO* ht, CmLutRef* const* luts, const void* reserv
     if (luts == nullptr || luts[0] == nullptr || ht == nullptr || next == nullptr) {
         return kStatusBadArgument;
     }
-    if (luts[0]->kind == int32_t(CmKind::MonoPhoto)) {
-        return kStatusBadArgument; // the monochrome-photo engine is not carried
-    }
     int32_t rc = kStatusOk;
     HtSelector* sel = newBlock<HtSelector>(rc);
     if (sel == nullptr) {
         return rc;
     }
-    sel->kind = HtKind::Colour;
     void* const tables[2] = {luts[0]->lut, luts[1] != nullptr ? luts[1]->lut : nullptr};
-    rc = Refine_HalftoneNew(ht, tables, reserved, next, &sel->engine);
+    if (luts[0]->kind == int32_t(CmKind::MonoPhoto)) {
+        sel->kind = HtKind::MonoPhoto;
+        OMVO_HT_STRUCT_tag* engine = nullptr;
+        rc = OmvoHalftoneNew(ht, tables, reserved, next, &engine);
+        sel->engine = engine;
+    } else {
+        sel->kind = HtKind::Colour;
+        rc = Refine_HalftoneNew(ht, tables, reserved, next, &sel->engine);
+    }
     if (rc != kStatusOk) {
         HhtLocalFree(sel->self_handle);
         return rc;
@@ -336,6 +362,9 @@ int32_t HalftoneSetResource(HtSelector* sel, const uint8_t* resource, size_t len
 
 int32_t HalftoneSetResource_main(HtSelector* sel, const uint8_t* data, size_t length,
                                  int32_t* next) {
+    if (sel != nullptr && sel->kind == HtKind::MonoPhoto) {
+        return omvo_halftone_set_reource(asOmvo(sel), data, length, next);
+    }
     if (sel == nullptr || sel->kind != HtKind::Colour) {
         return kStatusNothingDone;
     }
@@ -365,6 +394,9 @@ int32_t HalftoneWorkSize(HtSelector* sel) {
 int32_t sel_set_gmd_params_to_ht_handle(HtSelector* sel, void* param1, void* param2) {
     if (sel == nullptr) {
         return kStatusOk;
+    }
+    if (sel->kind == HtKind::MonoPhoto) {
+        return omvo_gmd_params_to_ht_handle(asOmvo(sel), param1, param2);
     }
     if (sel->kind != HtKind::Colour) {
         return kStatusNothingDone;
@@ -450,7 +482,7 @@ int32_t MrhtInit(MrhtCommonHandle** out, uint32_t version, const MrhtInitParam* 
 }
 
 int32_t MrhtGetE3Slut(MrhtCommonHandle** out, const void** data, uint32_t* size,
-                      uint32_t /*version*/, const MrhtInitParam* /*param*/) {
+                      uint32_t version, const MrhtInitParam* param) {
     if (out != nullptr) {
         *out = nullptr;
     }
@@ -460,7 +492,27 @@ int32_t MrhtGetE3Slut(MrhtCommonHandle** out, const void** data, uint32_t* size,
     if (size != nullptr) {
         *size = 0;
     }
-    return kStatusBadArgument;
+    if (out == nullptr || data == nullptr || size == nullptr) {
+        return kStatusBadArgument;
+    }
+    // The selector of MrhtInit with the colour management made for an export.
+    static const road::EngineSelector kExportSelector = [] {
+        road::EngineSelector s = kEngineSelectorA;
+        s.cm = &kCmLayerExportA;
+        return s;
+    }();
+    const int32_t rc = road::MrhtInitWith(kExportSelector, out, int32_t(version), param);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    *data = road::GetHtData(*out, size);
+    if (*data == nullptr) {
+        road::MrhtEnd(*out);
+        *out = nullptr;
+        *size = 0;
+        return kStatusBadArgument;
+    }
+    return kStatusOk;
 }
 
 int32_t InitFromHtData2(MrhtCommonHandle** out, const uint8_t*, const uint8_t*, void*, void*) {

@@ -8,12 +8,13 @@
 // resource is read whole through the road's resource access and expanded before use; a
 // resource that cannot be read is kStatusBadResource (the job's kPdMissingResource).
 //
-// Selectors route by a kind word: a CmSelector holds the colour path's conversion (kind 0); a
-// print mode of colour class 7 (the monochrome-photo conversion) is refused with
-// kStatusBadArgument, and so are MrhtGetE3Slut and InitFromHtData2 (a block without its length
-// cannot be read safely). An HtSelector holds the colour halftone engine (kind 1) or the
-// monochrome-photo engine (kind 2, gen-a/omvo), which the selector's import makes from an
-// exported block (a colour block: kStatusBadArgument) and whose tables its export gives.
+// Selectors route by a kind word: a CmSelector holds the colour path's conversion (kind 0) or,
+// for a print mode of colour class 7, the monochrome-photo conversion (kind 1, gen-a/omvo),
+// which needs the tone parameters of CMM_INFO (without them: kStatusBadArgument). An
+// HtSelector holds the colour halftone engine (kind 1) or the monochrome-photo engine (kind 2,
+// made after a kind-1 conversion), which the selector's import makes from an exported block (a
+// colour block: kStatusBadArgument) and whose tables its export gives. InitFromHtData2 is
+// refused with kStatusBadArgument (a block without its length cannot be read safely).
 //
 // Results are the engine codes of common/Status.h unless stated: 0; kStatusNothingDone for a
 // selector of another kind; kStatusAllocFailed / kStatusLockFailed / kStatusUnlockFailed /
@@ -26,6 +27,7 @@
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
 #include "gen-a/colour/ColourManagement.h"
+#include "gen-a/omvo/OmvoEngineA.h"
 #include "road/ChartEngineLink.h"
 #include "road/EngineLink.h"
 #include "road/MrhtFront.h"
@@ -62,7 +64,8 @@ enum class HtKind : int32_t { Colour = 1, MonoPhoto = 2 };
 struct CmSelector {
     CM_STRUCT* cm;
     void* self_handle;
-    CmLutRef lut; // lut.kind: CmKind
+    CmLutRef lut;               // lut.kind: CmKind
+    OMVO_CMM_STRUCT_tag* omvo; // the monochrome-photo conversion (kind 1) instead of `cm`
 };
 
 // One halftone engine behind a handle (a locked block of the memory manager).
@@ -114,8 +117,8 @@ int32_t DecFreeResource(RcManageData* state);
 
 // --- Colour conversion selectors -----------------------------------------------------------------
 
-// The selector of the colour path's conversion into *out (null on failure, with nothing left):
-// 0 with *next the first resource; kStatusBadArgument for null arguments, colour class 7 or an
+// The selector of the job's conversion into *out (null on failure, with nothing left): 0 with
+// *next the first resource; kStatusBadArgument for null arguments, or for the colour path an
 // export flag other than 0; the selector block's and the colour management's codes.
 int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
                    CmSelector** out, int32_t export_flag);
@@ -132,8 +135,9 @@ int32_t CmWorkSize(CmSelector* sel);
 // --- Halftone selectors ------------------------------------------------------------------------
 
 // The halftone engine for the tables of `luts` (two references, the second may be null) into
-// *out: kStatusBadArgument when the first reference is null or of the monochrome-photo kind;
-// the selector block's and the engine's codes (nothing is left on failure).
+// *out: the monochrome-photo engine after a monochrome-photo conversion, else the colour
+// engine; kStatusBadArgument when the first reference is null; the selector block's and the
+// engine's codes (nothing is left on failure).
 int32_t HalftoneNew(const HT_INFO* ht, CmLutRef* const* luts, const void* reserved, int32_t* next,
                     HtSelector** out);
 // One resource as read from its file: expanded, then HalftoneSetResource_main.
@@ -146,9 +150,10 @@ int32_t HalftoneSetResource_main(HtSelector* sel, const uint8_t* data, size_t le
 int32_t HalftoneDelete(HtSelector* sel);
 // The engine's work bytes; 0 for null or another kind.
 int32_t HalftoneWorkSize(HtSelector* sel);
-// The colour engine's brightness-correction record from the two parameters
-// (set_gmd_params_to_ht_handle, gen-a/halftone/DotSizeTables.h): its code; 0 for a null
-// selector; kStatusNothingDone for another kind.
+// The halftone engine's brightness-correction record from the two parameters (the colour
+// engine's set_gmd_params_to_ht_handle, gen-a/halftone/DotSizeTables.h, or the monochrome-photo
+// engine's omvo_gmd_params_to_ht_handle): its code; 0 for a null selector; kStatusNothingDone
+// for another kind.
 int32_t sel_set_gmd_params_to_ht_handle(HtSelector* sel, void* param1, void* param2);
 
 // --- The engine entry --------------------------------------------------------------------------
@@ -158,7 +163,11 @@ extern const road::EngineSelector kEngineSelectorA;
 
 // The handle of one job (mrht_init_main without export): *out null on failure.
 int32_t MrhtInit(MrhtCommonHandle** out, uint32_t version, const MrhtInitParam* param);
-// The export of halftone data: kStatusBadArgument (not carried); *out, *data and *size cleared.
+// The handle of one job made for an export (the colour management with export flag 1) and the
+// halftone engine's exported block: 0 with the handle, the block (valid until the handle ends)
+// and its size; *out, *data and *size cleared first. The handle's own codes when it cannot be
+// made (nothing is left); kStatusBadArgument for null out-arguments and when the engine has no
+// export (the colour engine): the handle is then released.
 int32_t MrhtGetE3Slut(MrhtCommonHandle** out, const void** data, uint32_t* size,
                       uint32_t version, const MrhtInitParam* param);
 // An engine from exported halftone data: kStatusBadArgument (not carried); *out cleared.

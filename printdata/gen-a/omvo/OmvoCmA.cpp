@@ -4,6 +4,7 @@
 #include "common/Status.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "engine-b/halftone/DotSizeCalib.h"
+#include "engine-b/omvo/OmvoEngine.h"
 #include "gen-a/omvo/OmvoEngineA.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ constexpr size_t kDirEntryBytes = 8; // tag, s32 offset
 // The "omvo" block.
 constexpr size_t kOmvoKind = 4, kOmvoInks = 5, kOmvoCount = 6, kOmvoLevels = 7, kOmvoGamma = 9,
                  kOmvoByte11 = 11, kOmvoLimit = 12, kOmvoCodes = 15;
+// The "ctcn" block (kind 4: the unit, the ink codes, then the ranges, positions and rates).
+constexpr size_t kCtcnInks = 4, kCtcnCount = 5, kCtcnKind = 6, kCtcnUnit = 7, kCtcnCodes = 8;
 // The "inkd" block.
 constexpr size_t kInkdCount = 5, kInkdItems = 6;
 
@@ -75,8 +78,9 @@ int32_t readOmvo(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
     const int32_t count = b.u8(o + kOmvoCount);
     const int32_t levels = b.le16s(o + kOmvoLevels);
     const int32_t gamma = b.le16s(o + kOmvoGamma);
+    const int32_t limit_index = b.u8(o + kOmvoLimit);
     if (inks > kOmvoMaxPlanes || count < 1 || count > 16 || levels < 0 || levels > 256 ||
-        gamma <= 0) {
+        gamma <= 0 || limit_index >= int32_t(std::size(genB::OMVO_MAX_VALUE_IN_LUT))) {
         return kStatusBadResource;
     }
     const size_t n = size_t(inks), l = size_t(levels);
@@ -106,7 +110,71 @@ int32_t readOmvo(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
     lut->level_num = levels;
     lut->target_gamma = gamma;
     lut->tone_byte11 = b.u8(o + kOmvoByte11);
-    lut->ink_limit_index = b.u8(o + kOmvoLimit);
+    lut->ink_limit_index = limit_index;
+    lut->ink_limit = genB::OMVO_MAX_VALUE_IN_LUT[limit_index];
+    return kStatusOk;
+}
+
+// The range a code's tone positions lie in: a for codes 1 and 4 (and the others), b for 2 and 5,
+// c for 3.
+int32_t toneRangeOf(int32_t code) {
+    return code == 2 || code == 5 ? 1 : code == 3 ? 2 : 0;
+}
+
+// The colour-tone block: kind 4 carries the rate unit, the ink codes, the three ranges, a
+// position record (four s16) and a rate record (six s16) per ink code; the records of codes 14
+// and 15 are passed over.
+int32_t readCtcn(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
+    if (!b.has(o, kCtcnUnit)) {
+        return kStatusBadResource;
+    }
+    const int32_t inks = b.u8(o + kCtcnInks), count = b.u8(o + kCtcnCount);
+    if ((inks != 8 && inks != kOmvoMaxPlanes) || count < 1 || count > 16) {
+        return kStatusBadResource;
+    }
+    lut->ctcn_inks = inks;
+    lut->ctcn_count = count;
+    lut->ctcn_kind = b.u8(o + kCtcnKind);
+    if (lut->ctcn_kind != 4) {
+        return kStatusOk;
+    }
+    const size_t n = size_t(inks);
+    const size_t ranges = o + kCtcnCodes + n, positions = ranges + 12, rates = positions + 8 * n;
+    if (!b.has(rates, 12 * n)) {
+        return kStatusBadResource;
+    }
+    lut->rate_unit = b.u8(o + kCtcnUnit);
+    if (lut->rate_unit > 2) {
+        return kStatusBadResource;
+    }
+    for (int32_t r = 0; r < 3; ++r) {
+        lut->tone_range[r] = {b.le16s(ranges + 4 * size_t(r) + 2), b.le16s(ranges + 4 * size_t(r))};
+        if (lut->tone_range[r].max != genB::OMVO_RADIUS ||
+            lut->tone_range[r].min != -genB::OMVO_RADIUS) {
+            return kStatusBadResource;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t code = b.u8(o + kCtcnCodes + i);
+        if (code > 15) {
+            return kStatusBadResource;
+        }
+        lut->ctcn_codes[i] = code;
+        if (code == 14 || code == 15) {
+            continue;
+        }
+        const genB::OMVO_RANGE_STRUCT_tag range = lut->tone_range[toneRangeOf(code)];
+        for (size_t j = 0; j < 4; ++j) {
+            const int32_t v = b.le16s(positions + 8 * i + 2 * j);
+            if (v < range.min || v > range.max) {
+                return kStatusBadResource;
+            }
+            lut->tone_pos[code][j] = v;
+        }
+        for (size_t j = 0; j < 6; ++j) {
+            lut->tone_rate[code][j] = b.le16s(rates + 12 * i + 2 * j);
+        }
+    }
     return kStatusOk;
 }
 
@@ -192,6 +260,8 @@ int32_t omvo_cm_set_lut(const uint8_t* res, size_t len, OMVO_LUT_STRUCT_tag* lut
             rc = readInkd(b, o, v5100, lut);
         } else if (tag == "omvo") {
             rc = readOmvo(b, o, lut);
+        } else if (tag == "ctcn") {
+            rc = readCtcn(b, o, lut);
         }
         if (rc != kStatusOk) {
             return rc;

@@ -38,7 +38,8 @@ struct OMVO_LUT_STRUCT_tag {
     OMVO_SMB_ID_RC_INFO_STRCT_tag ink_calib;   // the configuration's selectors
     // What the LUT resource gives besides: the ink-duty words (word 13 scales the ink limit),
     // the tone block's levels, gamma and ink-limit entry, its level positions (-999 unused) and
-    // ink codes (255 unused).
+    // ink codes (255 unused); `ink_limit` is the entry of the ink-limit index among the full
+    // scales OMVO_MAX_VALUE_IN_LUT (another index: kStatusBadResource).
     int32_t ink_duty[26];
     int32_t level_num;
     int32_t target_gamma;
@@ -48,12 +49,20 @@ struct OMVO_LUT_STRUCT_tag {
     int32_t color_count;
     int32_t level_pos[256];
     int32_t ink_codes[kOmvoMaxPlanes];
+    // The colour-tone block ("ctcn"): its inks and count, its kind (4: the rest is read), the
+    // rate unit (1 per cent, 2 per mille), its ink codes, the three ranges, and by ink code the
+    // four tone positions and six increase and decrease rates.
+    int32_t ctcn_inks, ctcn_count, ctcn_kind, rate_unit;
+    int32_t ctcn_codes[kOmvoMaxPlanes];
+    genB::OMVO_RANGE_STRUCT_tag tone_range[3];
+    int32_t tone_pos[16][4];
+    int32_t tone_rate[16][6];
 };
 
 // --- Colour management parts -------------------------------------------------------------------
 
 // The tone LUT resource ("5000" or "5100" at byte 16, a directory of tagged blocks): the
-// "inkd" and "omvo" blocks into `lut`; other blocks are skipped. kStatusBadResource for another
+// "inkd", "omvo" and "ctcn" blocks into `lut`; other blocks are skipped. kStatusBadResource for another
 // version, a block outside the resource or without its tag, or values out of range.
 int32_t omvo_cm_set_lut(const uint8_t* res, size_t len, OMVO_LUT_STRUCT_tag* lut);
 
@@ -86,6 +95,53 @@ struct OmvoKernelsA {
 // Installs the kernels (null: none).
 void OmvoSetKernelsA(const OmvoKernelsA* kernels);
 
+// --- The colour management object ------------------------------------------------------------
+
+// The monochrome-photo colour management of one job (colour mode 7): the LUT-ID table's choice,
+// the tone LUT shaped by the nine tone parameters, the colour tone and the ink limit, and the
+// ink calibration for the halftone. One zero-filled block of the handle memory manager. The
+// LUT-ID fields are those the engine-B reader fills (engine-b/omvo/OmvoLutIdText.h).
+struct OMVO_CMM_STRUCT_tag {
+    int32_t lut_id_version;
+    int32_t media, color_mode, sub_type;           // CMM_INFO
+    int32_t ht_type, h_res, v_res, bit_per_dot;    // HT_INFO, matched against the rows
+    int32_t input_type, o_type, h_size_max, v_size, h_conversion;
+    int32_t lut_rc, ink_id_rc, smb_rc, dither_rc, vinfo_rc; // the row taken
+    char halftone_names[12][33];
+    char doctype_names[12][33];
+    char media_names[256][33];
+    int32_t halftone_count, doctype_count, media_count, media_base;
+    int32_t column[genB::kLutIdColumns];
+    int32_t row_values[genB::kLutIdColumns];
+    char ink_set[16];
+    char micro[16];
+    int32_t step; // 1 LUT-ID table, 2 LUT, 3 done
+    OMVO_LUT_STRUCT_tag lut; // OmvoCmGetLut's record
+    OmvoCmCalib calib;       // duty factor, calibration kind, per-ink tables (16 x level)
+    genB::OmvoToneParams tone;
+    const genB::CMM_OPTION_LIST* option_list;
+    double ramp[256];
+    uint16_t tone_work[256 * kOmvoMaxPlanes];
+    void* self_handle;
+};
+
+// kStatusBadResource unless `color_mode` is 7; kStatusBadArgument for null arguments or tone
+// parameters, input type 0, an output type other than 9 and 16, output bits other than 1 and 2,
+// or tone parameters out of range (nothing is left); the memory manager's codes. *next = 0.
+int32_t OmvoCmNew(const genB::CMM_INFO* cmm, const HT_INFO* ht, const void* reserved,
+                  int32_t* next, OMVO_CMM_STRUCT_tag** cm);
+// Resource 0 (the LUT-ID table), then the LUT the row names; *next -1 once the tone LUT is
+// finished. kStatusBadResource for a table or LUT the job cannot use, kStatusBadArgument for
+// option values and tone points out of range.
+int32_t OmvoCmSetResource(OMVO_CMM_STRUCT_tag* cm, const uint8_t* res, size_t len, int32_t* next);
+// The LUT record for OmvoHalftoneNew; null for null.
+OMVO_LUT_STRUCT_tag* OmvoCmGetLut(OMVO_CMM_STRUCT_tag* cm);
+int32_t OmvoCmDelete(OMVO_CMM_STRUCT_tag* cm);
+int32_t OmvoCmWorkSize(const OMVO_CMM_STRUCT_tag* cm);
+// The tone curve of the nine parameters over the tone LUT, then the colour tone (tone x or y
+// not 0) and the ink limit.
+int32_t omvo_cm_translate_1d_lut(OMVO_CMM_STRUCT_tag* cm);
+
 // --- Handle operations ----------------------------------------------------------------------
 
 // `luts` holds the tone LUT record and a null (a second record: kStatusBadResource, nothing
@@ -100,6 +156,10 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
                      uint32_t out_stride, int32_t start_bit, uint32_t run_pixels, uint32_t run_x,
                      uint32_t in_lines, uint32_t line_no, int32_t reserved, void* reserved_ptr);
 int32_t OmvoHalftoneDelete(OMVO_HT_STRUCT_tag* ht);
+// The brightness-correction record of the engine's planes (its colour codes, identity rows)
+// with the two caller parameters kept in it; a second call replaces it. kStatusBadArgument for
+// a null engine or when no record can be built.
+int32_t omvo_gmd_params_to_ht_handle(OMVO_HT_STRUCT_tag* ht, void* param1, void* param2);
 int32_t OmvoHalftonePageEnd(OMVO_HT_STRUCT_tag* ht);
 int32_t OmvoHalftoneLock(OMVO_HT_STRUCT_tag* ht);
 int32_t omvo_unlock_all_work_mem(OMVO_HT_STRUCT_tag* ht);
@@ -188,6 +248,21 @@ struct SlutData {
     SlutDtColorOffs dt_offs[kOmvoMaxPlanes];
 };
 
+// The total ink weight of level `level` (0 .. 255) of an imported table: with an index
+// conversion the level first maps through it (the high 8 of its `conv_bits` bits the table row,
+// the rest a fraction of the step to the next row, not beyond row 254); the sum over the sizes
+// of ((rate x gain) >> 8) x `drops` (drop sizes in whole units). Gains are in 1/65,536.
+int64_t calc_smb_weight(const SlutSml& sml, const int32_t* drops, const int32_t* gains,
+                        int32_t level);
+// The index-conversion row of an imported table corrected by measured patch values (byte 1 the
+// patch count + 1, the values from byte 3; `measured_len` bytes): per level j the table
+// position, in 1/256, whose unit-gain weight equals level j's weight under the sizes' gains
+// (each from its patches' rounded mean through the table's rate block), then through the
+// table's index conversion. Without patch selections, rate block or measured values: the
+// identity (j << 8). kStatusBadResource for a patch number past the values, a rate line with
+// x0 = x1, a negative gain or another rate kind.
+int32_t e3smb_calib(int32_t* row, const SlutSml& sml, const uint8_t* measured,
+                    size_t measured_len);
 // Reads a block: kStatusBadResource unless it holds one header, one input grid, one dither
 // matrix and, for every slot below the header's ink count, one dot-size table and one offset.
 int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len);

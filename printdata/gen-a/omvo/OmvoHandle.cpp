@@ -473,6 +473,30 @@ int32_t OmvoHalftoneWorkSize(const OMVO_HT_STRUCT_tag* ht) {
     return int32_t(work_mem_size({ht->work, size_t(kOmvoWorkSlotsA)}) + sizeof(OMVO_HT_STRUCT_tag));
 }
 
+int32_t omvo_gmd_params_to_ht_handle(OMVO_HT_STRUCT_tag* ht, void* param1, void* param2) {
+    if (ht == nullptr || ht->plane_num < 1 || ht->plane_num > kOmvoMaxPlanes) {
+        return kStatusBadArgument;
+    }
+    genB::CC2SmbData rows[kOmvoMaxPlanes] = {};
+    for (int32_t p = 0; p < ht->plane_num; ++p) {
+        rows[p].code = ht->brs_codes[p];
+        for (int32_t l = 0; l < genB::kSmbLevels; ++l) {
+            rows[p].level_code[l] = uint16_t(l);
+        }
+    }
+    int32_t error = 0, held = 0;
+    genB::BrsInfData* brs = genB::BrsInfInitialize(&error, &held, ht->brs_codes, ht->plane_num,
+                                                   rows, ht->plane_num, param1, param2);
+    if (brs == nullptr) {
+        return kStatusBadArgument;
+    }
+    if (ht->brs != nullptr) { // a second call replaces the record
+        genB::BrsInfFree(ht->brs);
+    }
+    ht->brs = brs;
+    return kStatusOk;
+}
+
 int32_t OmvoHalftoneDelete(OMVO_HT_STRUCT_tag* ht) {
     if (ht == nullptr) {
         return kStatusOk;

@@ -527,4 +527,129 @@ int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, i
                                           ht_type, input_type);
 }
 
+namespace {
+
+constexpr int64_t kUnitGain = 0x10000;
+
+int32_t rateAt(const SlutSml& sml, int32_t row, int32_t size) {
+    return LoadLE16(sml.table + 2 * (size_t(row) * size_t(sml.dot_num) + size_t(size)));
+}
+
+} // namespace
+
+int64_t calc_smb_weight(const SlutSml& sml, const int32_t* drops, const int32_t* gains,
+                        int32_t level) {
+    int32_t row = std::clamp(level, 0, 255), frac = 0, step = 1;
+    if (sml.conv != nullptr && sml.conv_count == 256 && sml.conv_bits > 8 && sml.conv_bits <= 16) {
+        const int32_t shift = sml.conv_bits - 8;
+        const int32_t v = LoadLE16(sml.conv + 2 * size_t(row));
+        step = 1 << shift;
+        row = std::min(v >> shift, 255);
+        frac = v & (step - 1);
+    }
+    row = std::min(row, std::max(sml.levels, 1) - 1);
+    int64_t total = 0;
+    for (int32_t z = 0; z < sml.dot_num && z < 3; ++z) {
+        int64_t rate = rateAt(sml, row, z);
+        if (frac != 0 && row < 255 && row + 1 < sml.levels) {
+            rate += (rateAt(sml, row + 1, z) - rate) * frac / step;
+        }
+        total += ((rate * gains[z]) >> 8) * drops[z];
+    }
+    return total;
+}
+
+int32_t e3smb_calib(int32_t* row, const SlutSml& sml, const uint8_t* measured,
+                    size_t measured_len) {
+    if (row == nullptr) {
+        return kStatusBadArgument;
+    }
+    for (int32_t j = 0; j < 256; ++j) {
+        row[j] = j << 8;
+    }
+    if (sml.chosen == nullptr || sml.rates == nullptr || measured == nullptr ||
+        measured_len < 3 || sml.table == nullptr || sml.weights == nullptr || sml.dot_num < 1 ||
+        sml.dot_num > 3) {
+        return kStatusOk;
+    }
+    const int32_t patches = std::max(0, measured[1] - 1);
+    if (size_t(patches) + 3 > measured_len) {
+        return kStatusBadResource;
+    }
+    int32_t drops[3] = {}, gains[3] = {}, unit[3] = {};
+    for (int32_t z = 0; z < sml.dot_num; ++z) {
+        drops[z] = LoadLE16(sml.weights + 2 * size_t(z)) / 10;
+        unit[z] = int32_t(kUnitGain);
+        int32_t sum = 0, used = 0;
+        for (int32_t i = 0; i < sml.chosen_num; ++i) {
+            const int32_t patch = sml.chosen[size_t(z) * size_t(sml.chosen_num) + size_t(i)];
+            if (patch == 255) {
+                continue;
+            }
+            if (patch >= patches) {
+                return kStatusBadResource;
+            }
+            sum += measured[3 + size_t(patch)];
+            ++used;
+        }
+        const int32_t avg = used == 0 ? 0 : (sum + used / 2) / used;
+        int64_t gain = 0;
+        if (sml.rate_kind == 0) {
+            gain = int64_t(LoadLE16(sml.rates + 512 * size_t(z) + 2 * size_t(avg)) + 128) << 8;
+        } else if (sml.rate_kind == 1) {
+            const uint8_t* line = sml.rates + 8 * size_t(z);
+            const int64_t x0 = LoadLE16(line), y0 = LoadLE16(line + 2);
+            const int64_t x1 = LoadLE16(line + 4), y1 = LoadLE16(line + 6);
+            if (x0 == x1) {
+                return kStatusBadResource;
+            }
+            const int64_t g0 = (y0 + 128) << 8, g1 = (y1 + 128) << 8;
+            gain = g0 + (avg - x0) * (g1 - g0) / (x1 - x0);
+        } else {
+            return kStatusBadResource;
+        }
+        if (gain < 0) {
+            return kStatusBadResource;
+        }
+        gains[z] = int32_t(std::clamp<int64_t>(gain, 0x8000, 0x17F00));
+    }
+    int64_t w[256];
+    for (int32_t n = 0; n < 256; ++n) {
+        w[n] = calc_smb_weight(sml, drops, unit, n);
+    }
+    int32_t n = 0;
+    for (int32_t j = 0; j < 256; ++j) {
+        const int64_t t = calc_smb_weight(sml, drops, gains, j);
+        while (n > 0 && w[n] > t) {
+            --n;
+        }
+        while (n < 255 && w[n + 1] <= t) {
+            ++n;
+        }
+        if (t <= w[n] || n == 255) {
+            row[j] = n << 8;
+            continue;
+        }
+        int64_t d = w[n + 1] - w[n], e = t - w[n];
+        if (d > 0xFF8000) {
+            d >>= 8;
+            e >>= 8;
+        }
+        row[j] = (n << 8) + int32_t(((e << 8) + d / 2) / d);
+    }
+    if (sml.conv != nullptr && sml.conv_count == 256 && sml.conv_bits > 8 && sml.conv_bits <= 16) {
+        const int32_t up = 16 - sml.conv_bits;
+        const auto conv = [&](int32_t i) {
+            return int32_t(LoadLE16(sml.conv + 2 * size_t(i))) << up;
+        };
+        for (int32_t j = 0; j < 256; ++j) {
+            const int32_t e = row[j];
+            const int32_t i = e >= 0x10000 ? 255 : e >> 8;
+            const int32_t a = conv(i), c = conv(std::min(i + 1, 255));
+            row[j] = a + (c - a) * (e & 255) / 256;
+        }
+    }
+    return kStatusOk;
+}
+
 } // namespace hl::genA

@@ -205,6 +205,12 @@ struct OMVO_HT_STRUCT_tag {
     // Calibration.
     OMVO_SMB_ID_RC_INFO_STRCT_tag smb_id_info;
     OMVO_INK_CALIB_STRUCT_tag ink_calib;
+    // A configuration of version 2: per ink of the output type's configuration order its code
+    // and its combined measured values (small, medium, big); `cfg_v2_inks` 0 when the
+    // configuration is of version 1 or selects nothing.
+    int32_t cfg_v2_inks;
+    int32_t cfg_v2_codes[kOmvoMaxPlanes];
+    int32_t cfg_v2_values[kOmvoMaxPlanes][3];
     // Export record (OMVO_WORK_ITF_DATA).
     void* itf_data;
     // Resource plan.

@@ -9,22 +9,23 @@
 //   start cell reads the line's row in every area;
 // - output words go out line 1 first (a one-line band keeps line 0's codes), and the pixel after
 //   an odd band end is cleared;
-// - the planes are screened 0 to 7, each by its method `algo`: 1 ordered dither, 0 error
-//   diffusion, which draws one word of the object's MPS generator per call and steps its pool
-//   with x17 - 1 (x9 - 1 in the small-dot pass);
+// - the planes are screened 0 to 7, each by its method `algo`: 1 ordered dither; 0 error
+//   diffusion is the driver's road for the diffusion modules, which draws one word of the
+//   object's MPS generator per call and steps its pool with x17 - 1 (x9 - 1 in the small-dot
+//   pass), and is refused here (below);
 // - ten-plane modules clear planes 8 and 9 over the band's bytes; ink-direct input is 8 or 10
 //   unsigned 16-bit inks a pixel (`input_kind` 9 or 10);
 // - no error-row upkeep between bands (the page end clears them).
 //
-// Error diffusion places no dots in these modules (its cell rules are not among them): a
-// diffused plane keeps only the codes of its first output byte that the band start settles.
-// The one-bit modules and those of dot modes 4x1 and 1x2 answer kStatusBadArgument.
+// Error diffusion would place no dots in these modules (its cell rules are not among them), so a
+// band with any of planes 0 to 7 diffused is refused with kStatusBadArgument before anything is
+// written. The one-bit modules and those of dot modes 4x1 and 1x2 answer kStatusBadArgument.
 //
 // Results: kStatusOk; kStatusBadArgument for a line at or beyond the last vertical bound, for a
-// plane method other than 0 or 1, and from the modules not built; kStatusBadResource for a band
-// outside the line's areas, a dither mask without its two guard cells, RGB input without an
-// input-step row, and ink-direct input that does not start at column 0 with an even dot count
-// and an even first dot. Output is written only on kStatusOk.
+// plane method other than 1 (ordered dither), and from the modules not built;
+// kStatusBadResource for a band outside the line's areas, a dither mask without its two guard
+// cells, RGB input without an input-step row, and ink-direct input that does not start at column
+// 0 with an even dot count and an even first dot. Output is written only on kStatusOk.
 #pragma once
 
 #include "engine-b/omvo/OmvoBandDriver.h"
@@ -63,9 +64,11 @@ struct OmvoGenA {
                                                      .ten_ink_input = true};
     static constexpr int32_t kPlaneOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     static bool diffuses(const Record* ht, int32_t p) { return ht->algo[p] == OMVO_HT_ALGO_ED; }
+    // Only ordered dither places dots in these modules: a band with a diffused plane is refused
+    // rather than answered with that plane left without dots.
     static bool algosValid(const Record* ht) {
         for (int32_t p = 0; p < 8; ++p) {
-            if (ht->algo[p] != OMVO_HT_ALGO_ED && ht->algo[p] != OMVO_HT_ALGO_DITHER) {
+            if (ht->algo[p] != OMVO_HT_ALGO_DITHER) {
                 return false;
             }
         }

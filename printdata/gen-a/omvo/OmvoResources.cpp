@@ -6,6 +6,7 @@
 #include "common/MpsRandom.h"
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
+#include "engine-b/halftone/DotSize.h"
 #include "engine-b/halftone/DotSizeLayout.h"
 #include "engine-b/halftone/HtDataLayout.h"
 #include "foundation/ByteOrder.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 namespace hl::genA {
 
@@ -24,6 +27,9 @@ namespace {
 namespace doff = genB::ditheroffset;
 
 constexpr int32_t kFullScale = genB::OMVO_FULL_SCALE;
+
+// The inks of output type 16 in configuration order (type 9: the first eight).
+constexpr int32_t kBrsOrder[kOmvoMaxPlanes] = {0, 1, 2, 3, 4, 5, 7, 11, 14, 15};
 
 // The plane a dither-offset record sets (records in table-slot order).
 constexpr int32_t planeOfRecord(int32_t k) {
@@ -178,14 +184,116 @@ int32_t readDotSizeV4(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     return setSizeKinds(ht);
 }
 
+// A stored rate on the full scale of 4080 (rounded), -1 for a scale the tables do not take.
+int32_t rescaled(int32_t v, int32_t max_value) {
+    if (max_value == kFullScale) {
+        return v;
+    }
+    if (max_value != 65280 && max_value != 65535) {
+        return -1;
+    }
+    return int32_t((int64_t{v} * kFullScale + max_value / 2) / max_value);
+}
+
+// Version 5: the tagged dot-size resource through the colour engine's reader, one 256-level
+// table per colour of the output type, widened to 512 levels: level 2k entry k, level 2k + 1
+// the mean of entries k and k + 1 (taken size by size, except that an entry whose total exceeds
+// the means' total by exactly 1 is taken whole), levels 510 and 511 entry 255. Index
+// conversions other than the identity are not taken (kStatusBadResource).
+int32_t readDotSizeV5(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    if (!b.has(genB::smb::kV5RcType, 1)) {
+        return kStatusBadResource;
+    }
+    auto info = std::make_unique<genB::SmbTotalInfo>();
+    if (genB::get_smb_from_resource(info.get(), res, len) != 0) {
+        return kStatusBadResource;
+    }
+    ht->smb_kind = b.u8(genB::smb::kV5RcType);
+    const int32_t* row = genB::OutputType2ColorInfoGV[ht->output_type];
+    int32_t sizes_seen[kOmvoMaxPlanes] = {};
+    for (int32_t i = 0; i < row[0]; ++i) {
+        const int32_t code = row[1 + i];
+        const genB::SmbDotRateData* d = genB::GetSmbInfo(info.get(), code);
+        const int32_t t = get_smb_tbl_index(code);
+        if (d == nullptr || t < 0 || d->size_num < 1 || d->size_num > 3) {
+            return kStatusBadResource;
+        }
+        if (const genB::CC2SmbData* cc = genB::GetCC2SmbInfo(info.get(), code)) {
+            for (int32_t l = 0; l < genB::kSmbLevels; ++l) {
+                if (cc->level_code[l] != 256 * l) {
+                    return kStatusBadResource;
+                }
+            }
+        }
+        // The reader's slots 0, 1, 2 are small, medium and big (by size index, or by the
+        // table's order of sizes in index mode 5); a lone size stands in one of them.
+        const int32_t n = d->size_num;
+        OMVO_SMB_STRUCT_tag entry[genB::kSmbLevels];
+        for (int32_t k = 0; k < genB::kSmbLevels; ++k) {
+            int32_t v[3] = {};
+            for (int32_t z = 0; z < 3; ++z) {
+                v[z] = rescaled(d->rate[k][z], d->max_value);
+                if (v[z] < 0) {
+                    return kStatusBadResource;
+                }
+            }
+            const int32_t lone = v[0] + v[1] + v[2];
+            entry[k] = n == 1 ? OMVO_SMB_STRUCT_tag{lone, lone, lone}
+                              : OMVO_SMB_STRUCT_tag{v[0], v[1], v[2]};
+        }
+        OMVO_SMB_STRUCT_tag* table = ht->smb512[0][t];
+        for (int32_t k = 0; k + 1 < genB::kSmbLevels; ++k) {
+            const OMVO_SMB_STRUCT_tag a = entry[k], c = entry[k + 1];
+            OMVO_SMB_STRUCT_tag mean = {(a.s + c.s) / 2, (a.m + c.m) / 2, (a.b + c.b) / 2};
+            if (n > 1 && a.s + a.m + a.b == mean.s + mean.m + mean.b + 1) {
+                mean = a;
+            }
+            table[2 * k] = a;
+            table[2 * k + 1] = mean;
+        }
+        table[kOmvoSmbLevels - 2] = table[kOmvoSmbLevels - 1] = entry[genB::kSmbLevels - 1];
+        if (!amountsInRange(table, kOmvoSmbLevels)) {
+            return kStatusBadResource;
+        }
+        const bool one_weight = n == 1 || (n == 2 && ht->smb_kind == 5);
+        const int32_t w0 =
+            (n == 1 ? d->dot_size[0] + d->dot_size[1] + d->dot_size[2] : d->dot_size[0]) / 10;
+        ht->dot_weight[t] = one_weight ? OMVO_SMB_STRUCT_tag{w0, w0, w0}
+                                       : OMVO_SMB_STRUCT_tag{w0, d->dot_size[1] / 10,
+                                                             d->dot_size[2] / 10};
+        ht->smb_size_kind[t] = n;
+        sizes_seen[t] = n;
+    }
+    for (const int32_t n : sizes_seen) {
+        if (n == 0) {
+            continue;
+        }
+        const bool fits = ht->bit_per_dot == 1 ? n == 1 || (n == 2 && ht->smb_kind != 0)
+                                               : n == 3;
+        if (ht->bit_per_dot != 1 && ht->bit_per_dot != 2) {
+            return kStatusBadArgument;
+        }
+        if (!fits) {
+            return kStatusBadResource;
+        }
+    }
+    if (ht->smb_kind == 5 && (ht->ht_type != 1 || ht->bit_per_dot != 1)) {
+        return kStatusBadResource;
+    }
+    return kStatusOk;
+}
+
 int32_t readDotSize(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     const ByteView b(res, len);
     const int32_t version =
         b.has(genB::smb::kVersion, 4) ? int32_t(b.le32(genB::smb::kVersion)) : 0;
-    if (version != 3 && version != 4) {
+    if (version != 3 && version != 4 && version != 5) {
         return kStatusBadResource;
     }
-    const int32_t rc = version == 3 ? readDotSizeV3(ht, res, len) : readDotSizeV4(ht, res, len);
+    const int32_t rc = version == 3   ? readDotSizeV3(ht, res, len)
+                       : version == 4 ? readDotSizeV4(ht, res, len)
+                                      : readDotSizeV5(ht, res, len);
     if (rc != kStatusOk) {
         return rc;
     }
@@ -273,36 +381,18 @@ int32_t readDitherOffset(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len)
 int32_t omvo_correct_smb_id(OMVO_HT_STRUCT_tag* ht) {
     OMVO_SMB_ID_RC_INFO_STRCT_tag& info = ht->smb_id_info;
     OMVO_INK_CALIB_STRUCT_tag& calib = ht->ink_calib;
-    if (info.id_table_sel < 0 || info.id_table_sel >= 6) {
-        return kStatusBadResource;
-    }
     OMVO_SMB_STRUCT_tag(*out)[kOmvoSmbLevels] = ht->smb512[2];
     for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
         std::copy_n(ht->smb_in_use[t], kOmvoSmbLevels, out[t]);
     }
     int32_t totals[2][kOmvoSmbLevels];
-    for (int32_t e = 0; e < info.entry_count && e < 32; ++e) {
-        const genB::OMVO_SMB_ID_ENTRY_tag& en = info.entries[e];
-        if (en.code == 255) {
-            continue;
-        }
-        if (en.id_a < 0 || en.id_a >= 32 || en.id_b < 0 || en.id_b >= 32) {
-            return kStatusBadResource;
-        }
-        const int32_t* a = info.id_table[info.id_table_sel][en.id_a];
-        const int32_t* b = info.id_table[info.id_table_sel][en.id_b];
-        int32_t measured[3] = {-1, -1, -1};
-        for (int32_t j = 0; j < 3; ++j) {
-            if (info.chan[j] < 0 || info.chan[j] > 2) {
-                return kStatusBadResource;
-            }
-            measured[info.chan[j]] = (a[j] + b[j]) >> 1;
-        }
-        int32_t rc = genB::omvo_calc_coeff(&calib, measured, en.code);
+    // One ink: its measured values (small, medium, big) into its table's new levels.
+    const auto correct = [&](int32_t code, const int32_t* measured) {
+        int32_t rc = genB::omvo_calc_coeff(&calib, measured, code);
         if (rc != kStatusOk) {
             return rc;
         }
-        const int32_t t = get_smb_tbl_index(en.code);
+        const int32_t t = get_smb_tbl_index(code);
         if (t < 0) {
             return kStatusBadResource;
         }
@@ -330,8 +420,160 @@ int32_t omvo_correct_smb_id(OMVO_HT_STRUCT_tag* ht) {
                 return rc;
             }
         }
+        return kStatusOk;
+    };
+    if (ht->cfg_v2_inks > 0) {
+        for (int32_t i = 0; i < ht->cfg_v2_inks && i < kOmvoMaxPlanes; ++i) {
+            const int32_t rc = correct(ht->cfg_v2_codes[i], ht->cfg_v2_values[i]);
+            if (rc != kStatusOk) {
+                return rc;
+            }
+        }
+        ht->smb_in_use = out;
+        return kStatusOk;
+    }
+    if (info.id_table_sel < 0 || info.id_table_sel >= 6) {
+        return kStatusBadResource;
+    }
+    for (int32_t e = 0; e < info.entry_count && e < 32; ++e) {
+        const genB::OMVO_SMB_ID_ENTRY_tag& en = info.entries[e];
+        if (en.code == 255) {
+            continue;
+        }
+        if (en.id_a < 0 || en.id_a >= 32 || en.id_b < 0 || en.id_b >= 32) {
+            return kStatusBadResource;
+        }
+        const int32_t* a = info.id_table[info.id_table_sel][en.id_a];
+        const int32_t* b = info.id_table[info.id_table_sel][en.id_b];
+        int32_t measured[3] = {-1, -1, -1};
+        for (int32_t j = 0; j < 3; ++j) {
+            if (info.chan[j] < 0 || info.chan[j] > 2) {
+                return kStatusBadResource;
+            }
+            measured[info.chan[j]] = (a[j] + b[j]) >> 1;
+        }
+        const int32_t rc = correct(en.code, measured);
+        if (rc != kStatusOk) {
+            return rc;
+        }
     }
     ht->smb_in_use = out;
+    return kStatusOk;
+}
+
+// The number of the name table entry at `at` whose name is `name`: 255 for an empty table, -1
+// for a table outside the resource, no match in a table with entries, or a match numbered 254
+// or 255.
+int32_t configNo(const ByteView& b, size_t at, size_t total, std::string_view name) {
+    if (at >= total || !b.has(at, 1)) {
+        return -1;
+    }
+    const int32_t count = b.u8(at);
+    if (count == 0) {
+        return 255;
+    }
+    size_t p = at + 1;
+    for (int32_t e = 0; e < count; ++e) {
+        if (p >= total || !b.has(p, 1)) {
+            return -1;
+        }
+        const size_t n = b.u8(p);
+        if (p + 2 + n > total || !b.has(p + 1, n + 1)) {
+            return -1;
+        }
+        std::string_view entry(reinterpret_cast<const char*>(b.data()) + p + 1, n);
+        while (!entry.empty() && entry.back() == '\0') {
+            entry.remove_suffix(1);
+        }
+        const int32_t number = b.u8(p + 1 + n);
+        if (entry == name) {
+            return number == 254 || number == 255 ? -1 : number;
+        }
+        p += n + 2;
+    }
+    return -1;
+}
+
+// Configuration version 2: the name tables' numbers of the micro and ink-set names, the first
+// selection entry of the engine's output type and bits that matches them (255 any), and its
+// ink record of n channel numbers per ink and size; each list's rounded mean of the measured
+// values it names (none: 0). Nothing is selected (no entry, or no measured values): no
+// correction. Every offset and channel is bounded by the resource and the measured values.
+int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
+    namespace cc = genB::calibcfg;
+    OMVO_SMB_ID_RC_INFO_STRCT_tag& info = ht->smb_id_info;
+    const ByteView b(res, len);
+    ht->cfg_v2_inks = 0;
+    if (!b.has(0, 28) || b.le16(cc::kVersion) != 2) {
+        return kStatusBadResource;
+    }
+    const size_t total = b.le32(4);
+    const size_t offs[3] = {b.le32(16), b.le32(20), b.le32(24)};
+    if (total <= 11 || total > len) {
+        return kStatusBadResource;
+    }
+    for (const size_t o : offs) {
+        if (o == 0 || o >= total) {
+            return kStatusBadResource;
+        }
+    }
+    const auto text = [](const char (&t)[16]) { return std::string_view(t, strnlen(t, 16)); };
+    const int32_t no1 = configNo(b, offs[0], total, text(info.micro));
+    const int32_t no2 = configNo(b, offs[1], total, text(info.ink_set));
+    if (no1 < 0 || no2 < 0 || !b.has(offs[2], 1)) {
+        return kStatusBadResource;
+    }
+    const size_t count = b.u8(offs[2]);
+    if (offs[2] + 1 + 8 * count > total) {
+        return kStatusBadResource;
+    }
+    size_t record = 0;
+    for (size_t e = 0; e < count && record == 0; ++e) {
+        const size_t p = offs[2] + 1 + 8 * e;
+        const int32_t a = b.u8(p + 2), c = b.u8(p + 3);
+        if (a == 254 || c == 254) {
+            return kStatusBadResource;
+        }
+        if (b.u8(p) == ht->output_type && b.u8(p + 1) == ht->bit_per_dot &&
+            (a == 255 || a == no1) && (c == 255 || c == no2)) {
+            record = b.le32(p + 4);
+        }
+    }
+    if (record == 0 || info.raw_count <= 0) {
+        info.new_ink_id = 0;
+        return kStatusOk;
+    }
+    const int32_t inks = omvo_get_ink_num(ht->output_type);
+    const int32_t sizes = ht->bit_per_dot == 1 ? 1 : ht->bit_per_dot == 2 ? 3 : 0;
+    if (inks < 0 || sizes == 0 || record + 2 > total) {
+        return kStatusBadResource;
+    }
+    const size_t n = b.u8(record + 1);
+    if (n == 0 || record + 2 + size_t(inks) * size_t(sizes) * n > total) {
+        return kStatusBadResource;
+    }
+    for (int32_t i = 0; i < inks; ++i) {
+        ht->cfg_v2_codes[i] = kBrsOrder[i];
+        for (int32_t z = 0; z < sizes; ++z) {
+            int32_t k = 0, sum = 0;
+            for (size_t j = 0; j < n; ++j) {
+                const int32_t ch = b.u8(record + 2 + (size_t(i * sizes + z)) * n + j);
+                if (ch == 255) {
+                    continue;
+                }
+                if (ch >= info.raw_count) {
+                    return kStatusBadResource;
+                }
+                sum += info.raw_ids[ch];
+                ++k;
+            }
+            ht->cfg_v2_values[i][z] = k == 0 ? 0 : (sum + k / 2) / k;
+        }
+        if (sizes == 1) {
+            ht->cfg_v2_values[i][1] = ht->cfg_v2_values[i][2] = ht->cfg_v2_values[i][0];
+        }
+    }
+    ht->cfg_v2_inks = inks;
     return kStatusOk;
 }
 
@@ -413,9 +655,13 @@ int32_t omvo_halftone_set_reource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, si
     case 4:
         rc = readDitherOffset(ht, res, len);
         break;
-    case 7:
-        rc = genB::omvo_read_dsdid_config(res, len, &ht->smb_id_info);
+    case 7: {
+        const ByteView b(res, len);
+        rc = b.has(genB::calibcfg::kVersion, 2) && b.le16(genB::calibcfg::kVersion) == 2
+                 ? readConfigV2(ht, res, len)
+                 : genB::omvo_read_dsdid_config(res, len, &ht->smb_id_info);
         break;
+    }
     case 8:
         rc = readInkId(ht, res, len);
         break;

@@ -285,12 +285,13 @@ TEST_F(EngineEntryRefusals, StartRecordsAndPrintModesTheEngineDoesNotTake) {
     job.init.two_cm = 1;
     EXPECT_EQ(MrhtInit(&engine, 1, &job.init), kStatusBadArgument);
     job.init.two_cm = 0;
-    // Colour class 7 (the monochrome-photo conversion) ends the set-up, the handle released.
+    // Colour class 7 (the monochrome-photo conversion) without the tone parameters, as front end
+    // A passes it, ends the set-up, the handle released.
     job.cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
     road::SetResourcePath({fs::path(HL_QM01_RESOURCES) / "HT", "KitE%3.3d.bin"});
     EXPECT_EQ(MrhtInit(&engine, 1, &job.init), kStatusBadArgument);
     EXPECT_EQ(engine, nullptr);
-    // The export of halftone data is not carried.
+    // So does the export of such a job, its outputs cleared.
     const void* data = &job;
     uint32_t size = 7;
     EXPECT_EQ(MrhtGetE3Slut(&engine, &data, &size, 1, &job.init), kStatusBadArgument);
@@ -311,11 +312,15 @@ TEST_F(EngineEntryRefusals, SelectorsOfAnotherKindOrWithoutATable) {
     CmLutRef* monoLuts[2] = {&mono, nullptr};
     EXPECT_EQ(HalftoneNew(&ht, monoLuts, nullptr, &next, &sel), kStatusBadArgument);
     HtSelector other{HtKind::MonoPhoto, nullptr, nullptr};
-    EXPECT_EQ(HalftoneSetResource_main(&other, nullptr, 0, &next), kStatusNothingDone);
+    HtSelector unknown{HtKind(3), nullptr, nullptr};
+    EXPECT_EQ(HalftoneSetResource_main(&unknown, nullptr, 0, &next), kStatusNothingDone);
+    EXPECT_EQ(HalftoneSetResource_main(&other, nullptr, 0, &next), kStatusBadArgument);
     EXPECT_EQ(next, 5);
     EXPECT_EQ(genA::sel_set_gmd_params_to_ht_handle(static_cast<HtSelector*>(nullptr), &ht, &ht),
               kStatusOk);
-    EXPECT_EQ(genA::sel_set_gmd_params_to_ht_handle(&other, nullptr, nullptr), kStatusNothingDone);
+    EXPECT_EQ(genA::sel_set_gmd_params_to_ht_handle(&unknown, nullptr, nullptr),
+              kStatusNothingDone);
+    EXPECT_EQ(genA::sel_set_gmd_params_to_ht_handle(&other, nullptr, nullptr), kStatusBadArgument);
     EXPECT_EQ(HalftoneWorkSize(&other), 0);
     EXPECT_EQ(CmGetLut(nullptr), nullptr);
     EXPECT_EQ(CmDelete(nullptr), kStatusOk);

@@ -1,3 +1,4 @@
+#include "common/MemoryManager.h"
 #include "common/Status.h"
 #include "foundation/ByteOrder.h"
 #include "gen-a/engine/EngineEntry.h"
@@ -311,6 +312,107 @@ TEST(OmvoEngineA, DotSizeVersion4ReadsTheOutputTypesColours) {
     }
 }
 
+// A version-5 resource of one table for every colour of output type 9 (index mode `mode`):
+// `sizes` sizes of drop sizes 100, 200, 300 on scale `max_value`; size z at entry k holds
+// 10 z + k, except entries 10 and 11 of size 0 (100, 103) and entries 20 and 21 of sizes 0 and
+// 1 ((10, 1) then (7, 4)). `level_map`: colour 1 carries an index conversion.
+res::SmbV5 SmbV5(int32_t sizes, int32_t mode = 1, uint16_t max_value = 4080,
+                 bool level_map = false) {
+    res::SmbV5 v;
+    v.rc_type = mode;
+    v.formats = {{max_value, {100, 200, 300}}};
+    res::SmbV5::Table t;
+    t.planes.resize(size_t(sizes));
+    for (int32_t z = 0; z < sizes; ++z) {
+        for (int32_t k = 0; k < 256; ++k) {
+            t.planes[size_t(z)][size_t(k)] = uint16_t(10 * z + k);
+        }
+        t.size_index.push_back(uint8_t(z));
+    }
+    t.planes[0][10] = 100;
+    t.planes[0][11] = 103;
+    if (sizes > 1) {
+        t.planes[0][20] = 10;
+        t.planes[1][20] = 1;
+        t.planes[0][21] = 7;
+        t.planes[1][21] = 4;
+    }
+    v.tables = {t};
+    for (const uint8_t code : {0, 1, 2, 3, 4, 5, 7, 11}) {
+        v.colours.push_back({code, 0, uint8_t(level_map && code == 1 ? 0 : 255)});
+    }
+    if (level_map) {
+        res::SmbV5::CodeTable ct;
+        for (int32_t l = 0; l < 256; ++l) {
+            ct.codes[size_t(l)] = uint16_t(l * 128);
+        }
+        v.code_tables = {ct};
+    }
+    return v;
+}
+
+// Version 5: each 256-entry table widened to 512 levels (odd levels the means, an entry whose
+// total is one above the means' total taken whole, the last two levels entry 255), rates of
+// another scale rescaled to 4080, drop sizes / 10; the sizes must suit the output bits.
+TEST(OmvoEngineA, DotSizeVersion5WidensTheTablesOfTheOutputTypesColours) {
+    const Ht2MemchkCL memory; // a fresh allocation table
+    struct Case {
+        const char* what;
+        int32_t bits;
+        res::SmbV5 v;
+        int32_t rc;
+    };
+    const Case cases[] = {
+        {"three sizes, two bits", 2, SmbV5(3), kStatusOk},
+        {"one size, one bit", 1, SmbV5(1), kStatusOk},
+        {"two sizes, one bit, index mode 1", 1, SmbV5(2), kStatusOk},
+        {"two sizes, one bit, index mode 0", 1, SmbV5(2, 0), kStatusBadResource},
+        {"two sizes, two bits", 2, SmbV5(2), kStatusBadResource},
+        {"three sizes, one bit", 1, SmbV5(3), kStatusBadResource},
+        {"scale 65,280", 2, SmbV5(3, 1, 65280), kStatusOk},
+        {"scale 1,000", 2, SmbV5(3, 1, 1000), kStatusBadResource},
+        {"an index conversion", 2, SmbV5(3, 1, 4080, true), kStatusBadResource},
+    };
+    for (const Case& c : cases) {
+        Engine e(Info(720, 720, c.bits), Lut(8));
+        ASSERT_EQ(e.rc, kStatusOk);
+        const Bytes r = res::WriteSmbV5(c.v);
+        int32_t next = -2;
+        EXPECT_EQ(omvo_halftone_set_reource(e.ht, r.data(), r.size(), &next), c.rc) << c.what;
+        if (c.rc != kStatusOk) {
+            continue;
+        }
+        const size_t sizes = c.v.tables[0].planes.size();
+        const bool rescale = c.v.formats[0].max_value != 4080;
+        const auto scaled = [&](int32_t v) { return rescale ? (v * 4080 + 32640) / 65280 : v; };
+        // Code 3 (table 3): levels 20, 21, 22 from entries 10 and 11 of size 0.
+        const OMVO_SMB_STRUCT_tag* t = e.ht->smb512[0][3];
+        EXPECT_EQ(t[20].s, scaled(100)) << c.what;
+        EXPECT_EQ(t[21].s, (scaled(100) + scaled(103)) / 2) << c.what;
+        EXPECT_EQ(t[22].s, scaled(103)) << c.what;
+        EXPECT_EQ(t[510].s, scaled(sizes == 1 ? 255 : 255)) << c.what;
+        EXPECT_EQ(t[511].b, sizes == 3 ? scaled(275) : sizes == 1 ? scaled(255) : 0) << c.what;
+        if (sizes == 1) {
+            EXPECT_EQ(t[21].m, t[21].s) << c.what;
+            EXPECT_EQ(t[21].b, t[21].s) << c.what;
+            EXPECT_EQ(e.ht->dot_weight[3].b, 10) << c.what;
+        }
+        if (sizes == 3 && !rescale) {
+            // Entries (10, 1, 40) then (7, 4, 41): means (8, 2, 40) total 50, one below the
+            // entry's 51: level 41 repeats entry 20.
+            EXPECT_EQ(t[41].s, 10) << c.what;
+            EXPECT_EQ(t[41].m, 1) << c.what;
+            EXPECT_EQ(t[41].b, 40) << c.what;
+            // Entries 30 and 31: means size by size.
+            EXPECT_EQ(t[61].m, 40) << c.what;
+            EXPECT_EQ(e.ht->dot_weight[3].s, 10) << c.what;
+            EXPECT_EQ(e.ht->dot_weight[3].m, 20) << c.what;
+            EXPECT_EQ(e.ht->dot_weight[3].b, 30) << c.what;
+        }
+        EXPECT_EQ(e.ht->smb_size_kind[7], int32_t(sizes)) << c.what; // code 11
+    }
+}
+
 TEST(OmvoEngineA, OneBitVersion3TablesKeepTheBigDotInEverySize) {
     Engine e(Info(720, 720, 1), Lut(8));
     ASSERT_EQ(e.rc, kStatusOk);
@@ -481,6 +583,86 @@ TEST(OmvoEngineA, MeasuredInkIdsReweighTheConfiguredInks) {
                         << t << " " << l;
                 }
             }
+        }
+    }
+}
+
+// A configuration of version 2: micro names `micro` (the first table), no ink-set names, one
+// selection entry of output type 9, two bits, micro number `no1` (255 any): two channels per
+// ink and size, ink 1 (code 1) channels 4 and 5, ink 4 (code 4) channels 2 and 3, the others
+// channels 0 and 1 (`far` moves ink 7's first channel to 6); the total length at byte 4.
+Bytes ConfigV2(const std::vector<std::pair<std::string, uint8_t>>& micro, uint8_t no1,
+               bool far = false) {
+    res::ConfigV2Mode m{9, 2, no1, 255, 48, 2, {}};
+    for (int32_t ink = 0; ink < 8; ++ink) {
+        for (int32_t z = 0; z < 3; ++z) {
+            const uint8_t first = ink == 1 ? 4 : ink == 4 ? 2 : far && ink == 7 ? 6 : 0;
+            m.indices.push_back(first);
+            m.indices.push_back(uint8_t(ink == 1 ? 5 : ink == 4 ? 3 : 1));
+        }
+    }
+    Bytes r = res::WriteConfigV2(micro, {}, {m});
+    hl::StoreLE32(r.data() + 4, uint32_t(r.size()));
+    return r;
+}
+
+// Version 2: each ink takes the rounded mean of the measured values its channels name, and its
+// totals scale by (mean + 128) / 256: 128 (channels 0, 1) keeps them, 0 (channels 2, 3) halves
+// them, (64 + 200 + 1) / 2 = 132 (channels 4, 5) raises them. No matching entry (another micro
+// number, one bit per dot, or an empty name table whose 255 the entry does not name) corrects
+// nothing; a micro name without an entry, a name numbered 254 and a channel past the measured
+// values are refused.
+TEST(OmvoEngineA, ConfigurationVersion2CombinesTheMeasuredChannelsOfEachInk) {
+    const Ht2MemchkCL memory; // a fresh allocation table
+    struct Case {
+        const char* what;
+        Bytes config;
+        int32_t bits;
+        int32_t rc;
+        bool corrected;
+    };
+    const Case cases[] = {
+        {"the micro name's entry", ConfigV2({{"M1", 3}}, 3), 2, kStatusOk, true},
+        {"an entry for any micro name", ConfigV2({{"M1", 3}}, 255), 2, kStatusOk, true},
+        {"another micro number", ConfigV2({{"M1", 4}}, 3), 2, kStatusOk, false},
+        {"an empty micro table", ConfigV2({}, 3), 2, kStatusOk, false},
+        {"one bit per dot", ConfigV2({{"M1", 3}}, 3), 1, kStatusOk, false},
+        {"no entry for the micro name", ConfigV2({{"M2", 3}}, 3), 2, kStatusBadResource, false},
+        {"a name numbered 254", ConfigV2({{"M1", 254}}, 3), 2, kStatusBadResource, false},
+        {"a channel past the values", ConfigV2({{"M1", 3}}, 3, true), 2, kStatusBadResource,
+         false},
+    };
+    for (const Case& c : cases) {
+        auto lut = Lut(8);
+        lut->ink_calib_rc = 30;
+        lut->ink_calib.output_type = 9;
+        std::strcpy(lut->ink_calib.micro, "M1");
+        const int32_t values[6] = {128, 128, 0, 0, 64, 200};
+        std::copy_n(values, 6, lut->ink_calib.raw_ids);
+        lut->ink_calib.raw_count = 6;
+        lut->ink_calib.new_ink_id = 1;
+        Engine e(Info(720, 720, c.bits), std::move(lut));
+        ASSERT_EQ(e.rc, kStatusOk);
+        std::map<int32_t, Bytes> r = CalibrationResources(8);
+        r[991] = c.config;
+        ASSERT_EQ(e.Run(r), c.rc) << c.what;
+        if (c.rc != kStatusOk) {
+            continue;
+        }
+        EXPECT_EQ(e.ht->smb_in_use, c.corrected ? e.ht->smb512[2] : e.ht->smb512[0]) << c.what;
+        if (!c.corrected) {
+            continue;
+        }
+        const auto total = [&](int32_t set, int32_t t, int32_t l) {
+            const OMVO_SMB_STRUCT_tag v = e.ht->smb512[set][t][l];
+            const OMVO_SMB_STRUCT_tag w = e.ht->dot_weight[t];
+            return v.s * w.s + v.m * w.m + v.b * w.b;
+        };
+        for (const int32_t l : {100, 300}) {
+            EXPECT_EQ(total(2, 0, l), total(0, 0, l)) << c.what << " level " << l;
+            EXPECT_NEAR(total(2, 4, l), total(0, 4, l) / 2, total(0, 4, l) / 16)
+                << c.what << " level " << l;
+            EXPECT_GT(total(2, 1, l), total(0, 1, l)) << c.what << " level " << l;
         }
     }
 }

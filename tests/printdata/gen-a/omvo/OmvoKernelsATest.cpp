@@ -262,17 +262,14 @@ TEST(OmvoKernelsA, InkDirectCells) {
 }
 
 // At first dot 1 and 3 the band's first dot is the right column of a cell screened by the
-// dither before the planes' methods run, also on planes that are diffused; the positions in
-// front of it keep the output's codes, and at first dot 2 no cell is screened in front.
+// dither before the planes' methods run; the positions in front of it keep the output's codes,
+// and at first dot 2 no cell is screened in front.
 TEST(OmvoKernelsA, BandStartCellIsDitheredOnEveryPlane) {
     for (const Module& mod : kTwoBit) {
         for (const int32_t a : {1, 2, 3}) {
             SCOPED_TRACE(testing::Message() << mod.name << " first dot " << a);
             OmvoKernelRecordA rec(64);
             rec.rgbInput(64);
-            for (int32_t p = 4; p < 7; ++p) {
-                rec.ht->algo[p] = OMVO_HT_ALGO_ED;
-            }
             const std::vector<uint8_t> before = rec.out[0];
             const Band b{a, 20, 6, 2, 0};
             ASSERT_EQ(rec.band(mod.kernel, a, b.dots, b.x, b.lines), 0);
@@ -294,35 +291,38 @@ TEST(OmvoKernelsA, BandStartCellIsDitheredOnEveryPlane) {
     }
 }
 
-// Every diffused plane draws one word of the object's generator a band, a band without dots
-// too; dithered planes draw none.
-TEST(OmvoKernelsA, DiffusedPlanesDrawOneWordEach) {
+// A band with any plane diffused is refused before it screens: it draws no word of the
+// object's generator, at any first dot and also without dots, and leaves the output; a band of
+// dithered planes draws none either.
+TEST(OmvoKernelsA, DiffusedPlanesAreRefusedBeforeTheyDraw) {
     struct Case {
         uint8_t diffused; // bit p: plane p diffused
+        int32_t first_dot;
         uint32_t dots;
     };
     for (const Module& mod : kTwoBit) {
-        for (const Case c :
-             {Case{0x00, 40}, Case{0x70, 40}, Case{0x70, 0}, Case{0xFF, 24}, Case{0x81, 2}}) {
-            SCOPED_TRACE(testing::Message()
-                         << mod.name << " planes " << int(c.diffused) << " dots " << c.dots);
+        for (const Case c : {Case{0x00, 0, 40}, Case{0x70, 0, 40}, Case{0x70, 1, 20},
+                             Case{0x70, 0, 0}, Case{0xFF, 3, 24}, Case{0x81, 0, 2}}) {
+            SCOPED_TRACE(testing::Message() << mod.name << " planes " << int(c.diffused)
+                                            << " first dot " << c.first_dot << " dots " << c.dots);
             OmvoKernelRecordA rec(64);
             rec.rgbInput(64);
-            int32_t draws = 0;
             for (int32_t p = 0; p < 8; ++p) {
                 if ((c.diffused >> p & 1) != 0) {
                     rec.ht->algo[p] = OMVO_HT_ALGO_ED;
-                    ++draws;
                 }
             }
-            OMVO_MPS_RAND_STRUCT_tag want = rec.ht->rand;
-            for (int32_t k = 0; k < draws; ++k) {
-                pd::get_mps_rand_int32(&want);
-            }
-            ASSERT_EQ(rec.band(mod.kernel, 0, c.dots, 0, 2), 0);
+            const OMVO_MPS_RAND_STRUCT_tag want = rec.ht->rand;
+            const std::vector<uint8_t> before[2] = {rec.out[0], rec.out[1]};
+            const int32_t rc = rec.band(mod.kernel, c.first_dot, c.dots, 0, 2);
+            EXPECT_EQ(rc, c.diffused == 0 ? 0 : 512);
             const OMVO_MPS_RAND_STRUCT_tag& got = rec.ht->rand;
             EXPECT_TRUE(got.s0 == want.s0 && got.s1 == want.s1 && got.s2 == want.s2 &&
                         got.s3 == want.s3);
+            if (c.diffused != 0) {
+                EXPECT_EQ(rec.out[0], before[0]);
+                EXPECT_EQ(rec.out[1], before[1]);
+            }
         }
     }
 }
@@ -388,6 +388,8 @@ TEST(OmvoKernelsA, RefusedBandsLeaveTheOutput) {
         {"plane method 2", 512, 0, 16, 0, 0, 0,
          [](OmvoKernelRecordA& r) { r.ht->algo[6] = OMVO_HT_ALGO_DITHER_ED; }},
         {"plane method -1", 512, 0, 16, 0, 0, 0, [](OmvoKernelRecordA& r) { r.ht->algo[0] = -1; }},
+        {"plane method 0 (diffusion)", 512, 1, 16, 0, 0, 0,
+         [](OmvoKernelRecordA& r) { r.ht->algo[5] = OMVO_HT_ALGO_ED; }},
         {"band from the line's end", 768, 0, 2, 64, 0, 0, nullptr},
         {"mask guard changed", 768, 0, 16, 0, 0, 0,
          [](OmvoKernelRecordA& r) { r.mask[257] = int16_t(r.mask[1] + 16); }},
