@@ -331,18 +331,17 @@ int32_t GetLutRebuildGrid(const uint8_t* res, size_t len, HT_STRUCT_tag* ht) {
         if (!v.has(at, g::kEntryBytes) || at + g::kEntryBytes > total) {
             break;
         }
+        // The info block's tag and count must lie within the total size (itself within len).
         const size_t off = v.le32(at + g::kEntryOffset);
-        if ((v.le32(at + g::kEntryFlags) & g::kFlagGrid) == 0 || off >= total ||
+        const bool inside = off < total && total - off >= g::kInfoLevels;
+        if ((v.le32(at + g::kEntryFlags) & g::kFlagGrid) == 0 || !inside ||
             !tagged(off, g::kInfoTag)) {
             continue;
         }
         const size_t levels = off + g::kInfoLevels;
-        if (!v.has(off + g::kInfoCount, 1)) {
-            return kStatusBadResource;
-        }
         const int32_t n = v.u8(off + g::kInfoCount);
         int32_t grid[kGridMax] = {};
-        if (n > kGridMax || !v.has(levels, size_t(n)) || levels + size_t(n) > total) {
+        if (n > kGridMax || size_t(n) > total - levels) {
             return kStatusBadResource;
         }
         std::copy_n(v.data() + levels, n, grid);
