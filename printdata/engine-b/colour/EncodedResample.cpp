@@ -90,20 +90,18 @@ inline NodeCorners cornersOf(const Plan& p, const NodeRow& r, int32_t z) {
     return {{at, at + first, far - last, far}, {128 - high, high - middle, middle - low, low}};
 }
 
-// Codes 1 become 0 on channels 0, 2 and 5 of tables with more than five channels.
-inline void dropCodeOne(uint8_t* dst, size_t ch) {
-    if (ch > 5) {
-        for (size_t o : {0, 2, 5}) {
-            if (dst[o] == 1) {
-                dst[o] = 0;
-            }
+// Codes 1 become 0 on channels 0, 2 and 5 (of a table with more than five channels).
+inline void dropCodeOne(uint8_t* dst) {
+    for (size_t o : {0, 2, 5}) {
+        if (dst[o] == 1) {
+            dst[o] = 0;
         }
     }
 }
 
 // The slab of first-axis level x for any processor and channel count. Acc holds 128 x a
-// decoded value.
-template <typename Acc>
+// decoded value; Clear: code 1 becomes 0 on channels 0, 2 and 5 (tables of six channels or more).
+template <typename Acc, bool Clear>
 void resampleSlabBase(const Plan& p, int32_t x, uint8_t* out) {
     const size_t ch = p.ch;
     uint8_t* dst = out + size_t(x) * 64 * 64 * ch;
@@ -121,7 +119,9 @@ void resampleSlabBase(const Plan& p, int32_t x, uint8_t* out) {
                 const Acc q = w0 * c0[o] + w1 * c1[o] + w2 * c2[o] + w3 * c3[o];
                 dst[o] = p.code[std::min<Acc>(q >> 7, kCodes - 1)];
             }
-            dropCodeOne(dst, ch);
+            if constexpr (Clear) {
+                dropCodeOne(dst);
+            }
         }
     }
 }
@@ -150,8 +150,8 @@ HL_VECTOR_INLINE __m256i weighed(const uint32_t* c, uint32_t weight) {
 
 // The slab of Ch channels (1 to 8): the four corners' words weighed and summed eight lanes at a
 // time (128 x the largest decoded value fits 32 bits), then the codes looked up one by one and
-// stored together.
-template <int Ch>
+// stored together; Clear as resampleSlabBase's.
+template <int Ch, bool Clear>
 __attribute__((target("avx2"))) void resampleSlabVector(const Plan& p, int32_t x, uint8_t* out) {
     const __m256i last = _mm256_set1_epi32(kCodes - 1);
     const uint8_t* const code = p.code;
@@ -172,7 +172,7 @@ __attribute__((target("avx2"))) void resampleSlabVector(const Plan& p, int32_t x
 #pragma GCC unroll 8
             for (size_t o = 0; o < size_t(Ch); ++o) {
                 uint64_t c = code[at[o]];
-                c = Ch > 5 && (o == 0 || o == 2 || o == 5) && c == 1 ? 0 : c;
+                c = Clear && Ch > 5 && (o == 0 || o == 2 || o == 5) && c == 1 ? 0 : c;
                 codes |= c << (8 * o);
             }
             std::memcpy(dst, &codes, Ch); // little-endian: channel 0 first
@@ -195,7 +195,7 @@ uint32_t dbg_gamma_decode_core(uint32_t a, uint32_t b, uint32_t c) {
 
 int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRID_STRUCT_tag* grid,
                         const int32_t* levels, int32_t threads, ResampleForm form,
-                        WorkerPool& pool) {
+                        WorkerPool& pool, CodeOneRule codeOne) {
     if (out == nullptr || lut == nullptr || grid == nullptr || levels == nullptr ||
         grid->data == nullptr) {
         return kStatusBadResource;
@@ -298,14 +298,22 @@ int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRI
     }
     // 128 x the largest decoded value fits 32 bits unless the gains are far out of range.
     const bool narrow = largest <= UINT32_MAX / 128;
-    SlabFn slab = narrow ? resampleSlabBase<uint32_t> : resampleSlabBase<uint64_t>;
+    const bool clear = codeOne == CodeOneRule::WideTables && ch > 5;
+    static constexpr SlabFn kBase[2][2] = {
+        {resampleSlabBase<uint64_t, false>, resampleSlabBase<uint64_t, true>},
+        {resampleSlabBase<uint32_t, false>, resampleSlabBase<uint32_t, true>}};
+    SlabFn slab = kBase[narrow][clear];
 #ifdef HL_RESAMPLE_VECTOR
     if (form == ResampleForm::Vector && kern::hasVector256()) {
-        static constexpr SlabFn kVector[8] = {resampleSlabVector<1>, resampleSlabVector<2>,
-                                              resampleSlabVector<3>, resampleSlabVector<4>,
-                                              resampleSlabVector<5>, resampleSlabVector<6>,
-                                              resampleSlabVector<7>, resampleSlabVector<8>};
-        slab = narrow && ch <= 8 ? kVector[ch - 1] : slab;
+        static constexpr SlabFn kVector[2][8] = {
+            {resampleSlabVector<1, false>, resampleSlabVector<2, false>,
+             resampleSlabVector<3, false>, resampleSlabVector<4, false>,
+             resampleSlabVector<5, false>, resampleSlabVector<6, false>,
+             resampleSlabVector<7, false>, resampleSlabVector<8, false>},
+            {resampleSlabVector<1, true>, resampleSlabVector<2, true>, resampleSlabVector<3, true>,
+             resampleSlabVector<4, true>, resampleSlabVector<5, true>, resampleSlabVector<6, true>,
+             resampleSlabVector<7, true>, resampleSlabVector<8, true>}};
+        slab = narrow && ch <= 8 ? kVector[clear][ch - 1] : slab;
     }
 #endif
     // Plane i1 of the decoded nodes; a row of nodes that are all used is one run of codes.

@@ -29,10 +29,16 @@ uint32_t dbg_gamma_decode_core(uint32_t a, uint32_t b, uint32_t c);
 // tests). The bytes are the same for any thread count and form. 0, kStatusBadResource for
 // unusable parameters, or kStatusAllocFailed to kStatusFreeFailed for the work block (which holds
 // the decoded old nodes).
+// `codeOne` says which new nodes' code 1 becomes 0 (before the gray record is applied).
 enum class ResampleForm { Vector, Base }; // Vector: 256-bit vectors where the processor has them
+enum class CodeOneRule {
+    WideTables, // channels 0, 2 and 5 of every table of more than five channels
+    Keep,       // none: every code stays as interpolated
+};
 int enc_dec_lut_rebuild(uint8_t* out, const LUT_STRUCT* lut, const INP_COLOR_GRID_STRUCT_tag* grid,
                         const int32_t* levels, int32_t threads = 1,
                         ResampleForm form = ResampleForm::Vector,
-                        WorkerPool& pool = ModuleWorkerPool());
+                        WorkerPool& pool = ModuleWorkerPool(),
+                        CodeOneRule codeOne = CodeOneRule::WideTables);
 
 } // namespace hl::genB

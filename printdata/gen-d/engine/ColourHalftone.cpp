@@ -1,9 +1,11 @@
 #include "gen-d/engine/ColourHalftone.h"
 
 #include "common/MemoryManager.h"
+#include "common/ByteView.h"
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,7 +18,7 @@ const uint8_t COLOR_GRID[kDefaultGridNum] = {0,   8,   17,  26,  35,  44,  53,  
 
 namespace {
 
-// Output type: ink count, colour codes in plane order; count 0 marks a type get_ink_num refuses.
+// Output type: ink count, colour codes in plane order.
 struct InkRow {
     int32_t count;
     int32_t codes[8];
@@ -24,11 +26,11 @@ struct InkRow {
 constexpr InkRow kOutputInks[15] = {
     {1, {0}},
     {4, {1, 2, 3, 0}},
-    {0, {1, 2, 3}}, // 2: refused
+    {3, {1, 2, 3}},
     {6, {1, 2, 3, 0, 4, 5}},
-    {0, {1, 2, 3, 0, 4, 5, 6}}, // 4: refused
-    {0, {1, 2, 3, 0}},          // 5: refused
-    {0, {1, 2, 3, 0, 4, 5, 7}}, // 6: refused
+    {7, {1, 2, 3, 0, 4, 5, 6}},
+    {4, {1, 2, 3, 0}},
+    {7, {1, 2, 3, 0, 4, 5, 7}},
     {7, {1, 2, 3, 0, 8, 9, 10}},
     {6, {1, 2, 3, 0, 8, 9}},
     {8, {1, 2, 3, 0, 4, 5, 7, 11}},
@@ -157,8 +159,7 @@ int32_t set_up(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
         st->grid_num = l0.rebuilt_grid_count;
         std::copy_n(l0.rebuilt_grid, st->grid_num, st->grid);
     } else {
-        st->grid_num = kDefaultGridNum;
-        std::copy_n(COLOR_GRID, kDefaultGridNum, st->grid);
+        set_color_rebuild_grid(st->grid, &st->grid_num);
     }
     // The grid indexes the re-sampled LUT and divides in the level table: it must rise from 0
     // to 255.
@@ -264,13 +265,94 @@ int32_t check_halftone_ht_info(const HT_INFO* ht) {
 }
 
 int32_t get_ink_num(int32_t output_type, int32_t* ink_num, int32_t* codes) {
-    if (output_type < 0 || output_type > 14 || kOutputInks[output_type].count == 0) {
+    // The table's rows of types 2, 4, 5 and 6 serve only the colour-order queries.
+    if (output_type < 0 || output_type > 14 || output_type == 2 ||
+        (output_type >= 4 && output_type <= 6)) {
         return kStatusBadArgument;
     }
     const InkRow& r = kOutputInks[output_type];
     *ink_num = r.count;
     std::copy_n(r.codes, r.count, codes);
     return kStatusOk;
+}
+
+int32_t output_type_colours(uint32_t output_type, int32_t* codes) {
+    if (output_type > 14) {
+        return 0;
+    }
+    const InkRow& r = kOutputInks[output_type == 11 ? 3 : output_type];
+    if (codes != nullptr) {
+        std::copy_n(r.codes, r.count, codes);
+    }
+    return r.count;
+}
+
+genB::CodeOneRule code_one_rule(int32_t output_type) {
+    switch (output_type) {
+    case 3:
+    case 4:
+    case 6:
+    case 9:
+        return genB::CodeOneRule::WideTables;
+    default:
+        return genB::CodeOneRule::Keep;
+    }
+}
+
+void set_color_rebuild_grid(int32_t* levels, int32_t* count) {
+    std::copy_n(COLOR_GRID, kDefaultGridNum, levels);
+    *count = kDefaultGridNum;
+}
+
+int32_t GetLutRebuildGrid(const uint8_t* res, size_t len, HT_STRUCT_tag* ht) {
+    namespace g = grid_layout;
+    if (ht == nullptr || ht->color_ht == nullptr) {
+        return kStatusBadArgument;
+    }
+    COLOR_HT_STRUCT_tag* st = ht->color_ht;
+    // The re-sampled LUT is sized and indexed by the grid it was made on.
+    if (st->lut_3d[0] != nullptr) {
+        return kStatusBadResource;
+    }
+    const ByteView v(res, len);
+    auto tagged = [&](size_t off, const std::array<uint8_t, 4>& tag) {
+        return v.has(off, 4) && std::equal(tag.begin(), tag.end(), v.data() + off);
+    };
+    if (!tagged(g::kTag, g::kGridTag) || !v.has(0, g::kEntries)) {
+        return kStatusBadResource;
+    }
+    const size_t total = std::min<size_t>(v.le32(g::kTotalSize), len);
+    const uint32_t count = v.le32(g::kEntryCount);
+    if (v.le32(g::kVersion) != g::kVersionOne) {
+        return kStatusBadResource;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t at = g::kEntries + size_t(i) * g::kEntryBytes;
+        if (!v.has(at, g::kEntryBytes) || at + g::kEntryBytes > total) {
+            break;
+        }
+        // The info block's tag and count must lie within the total size (itself within len).
+        const size_t off = v.le32(at + g::kEntryOffset);
+        const bool inside = off < total && total - off >= g::kInfoLevels;
+        if ((v.le32(at + g::kEntryFlags) & g::kFlagGrid) == 0 || !inside ||
+            !tagged(off, g::kInfoTag)) {
+            continue;
+        }
+        const size_t levels = off + g::kInfoLevels;
+        const int32_t n = v.u8(off + g::kInfoCount);
+        int32_t grid[kGridMax] = {};
+        if (n > kGridMax || size_t(n) > total - levels) {
+            return kStatusBadResource;
+        }
+        std::copy_n(v.data() + levels, n, grid);
+        if (!usableGrid(grid, n)) {
+            return kStatusBadResource;
+        }
+        st->grid_num = n;
+        std::copy_n(grid, n, st->grid);
+        return kStatusOk;
+    }
+    return kStatusBadResource;
 }
 
 size_t lut_node_stride(int32_t channels) {
@@ -373,7 +455,10 @@ int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t
     case RcKind::DitherOffset:
         rc = ubec::set_ubec_dither_offset(&st->ubec, ht->work, {res, len});
         break;
-    default: // the rebuild grid is never listed
+    case RcKind::RebuildGrid: // never listed
+        rc = GetLutRebuildGrid(res, len, ht);
+        break;
+    default:
         rc = kStatusBadResource;
         break;
     }
@@ -462,7 +547,9 @@ int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n) {
     if (st->ink_num == 1) {
         l.gray16 = nullptr;
     }
-    rc = genB::enc_dec_lut_rebuild(cube, &l, &in, levels);
+    rc = genB::enc_dec_lut_rebuild(cube, &l, &in, levels, 1, genB::ResampleForm::Vector,
+                                   ModuleWorkerPool(),
+                                   code_one_rule(ht->info.word[genB::kHtOutputType]));
     l.gray16 = grey;
     if (rc == kStatusOk) {
         const size_t stride = lut_node_stride(ch);

@@ -21,6 +21,7 @@
 #include "ubec/Ubec.h"
 #include "ubec/UbecKernels.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,6 +50,26 @@ extern const uint8_t COLOR_GRID[kDefaultGridNum];
 // The random seed's two kernel words.
 inline constexpr uint32_t kRandWord0 = 27428237;
 inline constexpr uint32_t kRandWord1 = 34174285;
+
+// The rebuild-grid resource (little-endian): the tag, its total size, version kVersionOne and
+// a count of {flags, offset} entries; the first entry flagged kFlagGrid whose offset lies within
+// the total size and whose data starts with kInfoTag gives the grid: a count byte, then the levels.
+namespace grid_layout {
+inline constexpr std::array<uint8_t, 4> kGridTag{'g', 'r', 'i', 'd'};
+inline constexpr std::array<uint8_t, 4> kInfoTag{'i', 'n', 'f', 'o'};
+inline constexpr size_t kTag = 0;         // 4 bytes
+inline constexpr size_t kTotalSize = 4;   // u32
+inline constexpr size_t kVersion = 8;     // u32
+inline constexpr size_t kEntryCount = 12; // u32
+inline constexpr size_t kEntries = 16;    // entries from here
+inline constexpr size_t kEntryFlags = 0;  // u32
+inline constexpr size_t kEntryOffset = 4; // u32, from the resource's start
+inline constexpr size_t kEntryBytes = 8;
+inline constexpr size_t kInfoCount = 4;  // u8 after the info tag
+inline constexpr size_t kInfoLevels = 5; // u8 x count
+inline constexpr uint32_t kVersionOne = 1;
+inline constexpr uint32_t kFlagGrid = 1;
+} // namespace grid_layout
 
 // Kinds of the resource list.
 enum class RcKind : int32_t {
@@ -123,6 +144,19 @@ int32_t check_halftone_ht_info(const HT_INFO* ht);
 // The ink count and the colour codes in plane order of an output type; kStatusBadArgument for
 // types without a row or those refused (2, 4, 5, 6).
 int32_t get_ink_num(int32_t output_type, int32_t* ink_num, int32_t* codes);
+// The colours of an output type's planes (output type 11 read as type 3, the rows get_ink_num
+// refuses included) into `codes` when it is not null: their count; 0 above 14.
+int32_t output_type_colours(uint32_t output_type, int32_t* codes);
+// Which nodes of the re-sampled LUT lose code 1: channels 0, 2 and 5 for output types 3, 4, 6
+// and 9 (whose LUTs have six or eight channels), none for the others.
+genB::CodeOneRule code_one_rule(int32_t output_type);
+// The default grid: COLOR_GRID into `levels` (kDefaultGridNum entries), kDefaultGridNum in *count.
+void set_color_rebuild_grid(int32_t* levels, int32_t* count);
+// The grid of a rebuild-grid resource (grid_layout) into the working record's grid_num and grid.
+// kStatusBadResource for a resource of another tag or version, one without a usable grid entry
+// (a count above kGridMax, levels past the resource, levels that do not rise from 0 to 255), or
+// once the LUT has been re-sampled; kStatusBadArgument without an object.
+int32_t GetLutRebuildGrid(const uint8_t* res, size_t len, HT_STRUCT_tag* ht);
 // The dot-size slot of a colour code; -1 for a code without one.
 int32_t get_smb_tbl_idx(int32_t code);
 

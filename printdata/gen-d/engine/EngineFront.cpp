@@ -3,9 +3,12 @@
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "engine-b/EngineHandles.h"
+#include "engine-b/colour/Preview.h"
 #include "gen-d/colour/ColourManagement.h"
+#include "road/ResourceAccess.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace hl::genD {
@@ -155,6 +158,40 @@ Kernel kernelOf(int32_t ink_num) {
     }
 }
 
+// The number that leads the ink-set text of the LUT-ID row the job selects (its low byte), read
+// with a temporary colour management from resource 0; 0 whenever the row cannot be had.
+uint8_t blackCode(const MRHT_INIT_INFO& init) {
+    if (init.cmm_info1 == nullptr) {
+        return 0;
+    }
+    CM_STRUCT* cm = nullptr;
+    int32_t next = -1;
+    if (genD::OrgCmNew(init.cmm_info1, init.ht_info, nullptr, &next, &cm) != kStatusOk) {
+        return 0;
+    }
+    const road::MrhtResource table = road::MrhtGetResource(init.resource_access, 0);
+    bool selected = false;
+    if (table) {
+        const int32_t rc =
+            pullExpandedResource(table.data, table.length, [&](const uint8_t* text, size_t n) {
+                int err = kStatusOk;
+                const int32_t lut = genB::cmGetLutID(cm, text, n, &err);
+                return err != kStatusOk ? err : lut != 0 ? kStatusOk : kStatusBadResource;
+            });
+        selected = rc == kStatusOk;
+    }
+    road::MrhtFreeResource(init.resource_access, table);
+    // Unsigned, so that the low byte (all a colour code keeps) survives any run of digits.
+    uint32_t code = 0;
+    for (size_t i = 0; selected && i < sizeof cm->ink_set &&
+                       std::isdigit(static_cast<unsigned char>(cm->ink_set[i]));
+         ++i) {
+        code = code * 10 + uint32_t(cm->ink_set[i] - '0');
+    }
+    const int32_t deleted = genD::OrgCmDelete(cm);
+    return selected && deleted == kStatusOk ? uint8_t(code & 0xFF) : 0;
+}
+
 } // namespace
 
 const road::CmLayer kCmLayer = {cmCreate, cmSetResource, cmGetLut, cmDestroy, cmWorkSize};
@@ -175,12 +212,42 @@ const EngineSelector kEngineSelector = {
     nullptr, // the colour management installs its own dot-size stage
     &kCmLayer,
     kStatusNothingDone,
-    16,   // the record
-    1568, // each colour management
+    kRecordAllowance,
+    kCmAllowance,
 };
 
 int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version, const MRHT_INIT_INFO* info) {
     return road::MrhtInitWith(kEngineSelector, handle, version, info);
+}
+
+int32_t MrhtIPower(int32_t a, int32_t b) {
+    return genB::IPower(a, b);
+}
+
+int32_t MrhtWorkSize(const MrhtCommonHandle* handle) {
+    return road::MrhtWorkSize(handle);
+}
+
+int32_t HalftoneOutColorNum(uint32_t output_type) {
+    return output_type_colours(output_type, nullptr);
+}
+
+int32_t HalftoneOutColorOrder(uint8_t* buffer, int32_t length, int32_t count,
+                              const MRHT_INIT_INFO* init) {
+    if (count != 1 || init == nullptr || init->ht_info == nullptr) {
+        return kStatusBadArgument;
+    }
+    int32_t codes[8] = {};
+    const int32_t planes =
+        output_type_colours(uint32_t(init->ht_info->word[genB::kHtOutputType]), codes);
+    if (planes == 0 || buffer == nullptr || length < planes) {
+        return -1;
+    }
+    const uint8_t black = blackCode(*init);
+    for (int32_t i = 0; i < planes; ++i) {
+        buffer[i] = codes[i] != 0 ? uint8_t(codes[i]) : black;
+    }
+    return planes;
 }
 
 int32_t Refine_HalftoneNew(const HT_INFO* info, CmLutRef* const* luts, const void* /*reserved*/,

@@ -55,6 +55,29 @@ int32_t input_ink_direct(ubec::UbecBand* band);
 // The seed of one band's fast random sequence (ubec::init_rand_num).
 uint32_t init_rand_num(pd::MT_STRUCT_tag* mt);
 
+// Work-memory allowances (road::EngineSelector): the handle record and each colour management's
+// object record (genB::kCmStructBytes).
+inline constexpr int32_t kRecordAllowance = 16;
+inline constexpr int32_t kCmAllowance = genB::kCmStructBytes;
+
+// 255 x (a / 255)^(b / 100) for a level a of 0..255 and an exponent b in hundredths, the power
+// curve of the preview converters (genB::IPower).
+int32_t MrhtIPower(int32_t a, int32_t b);
+// The bytes the engine holds (road::MrhtWorkSize with this generation's allowances): the handle
+// record's kRecordAllowance, the halftone object's work plus sizeof(HT_STRUCT_tag), and each
+// colour management's work plus kCmAllowance; 0 for null.
+int32_t MrhtWorkSize(const MrhtCommonHandle* handle);
+// The plane count of an output type (output_type_colours); 0 above 14.
+int32_t HalftoneOutColorNum(uint32_t output_type);
+// The colour codes of the planes of the job `init` describes, as bytes, with black (code 0)
+// replaced by the number that leads the ink-set text of the LUT-ID row the job selects (read
+// from resource 0 through init's resource access with a temporary colour management; 0 when
+// the row cannot be had): the plane count. kStatusBadArgument unless `count` is 1 and init and
+// its HT_INFO exist; -1 for an output type above 14, a null buffer or one shorter than the
+// plane count (nothing is written then).
+int32_t HalftoneOutColorOrder(uint8_t* buffer, int32_t length, int32_t count,
+                              const MRHT_INIT_INFO* init);
+
 // The job road's engine over this generation's selector.
 class ImagingEngine final : public road::SelectorEngine {
 public:

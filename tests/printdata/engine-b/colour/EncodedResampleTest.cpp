@@ -69,6 +69,40 @@ TEST(EncodedResample, CodeOneIsDroppedOnChannelsZeroTwoAndFive) {
     }
 }
 
+// The code-one rule over a table of all 1s (gains 100 and 100 decode and encode 1 to itself), in
+// both forms: WideTables clears channels 0, 2 and 5 of every node of a table of six or more
+// channels and leaves a five-channel table alone; Keep leaves every code 1.
+TEST(EncodedResample, TheCodeOneRuleClearsWideTablesOrKeepsEveryCode) {
+    struct Case {
+        int32_t channels;
+        CodeOneRule rule;
+        std::vector<uint8_t> node; // the codes every new node must have
+    };
+    const Case cases[] = {
+        {5, CodeOneRule::WideTables, {1, 1, 1, 1, 1}},
+        {6, CodeOneRule::WideTables, {0, 1, 0, 1, 1, 0}},
+        {8, CodeOneRule::WideTables, {0, 1, 0, 1, 1, 0, 1, 1}},
+        {6, CodeOneRule::Keep, {1, 1, 1, 1, 1, 1}},
+        {8, CodeOneRule::Keep, {1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        for (const ResampleForm form : {ResampleForm::Vector, ResampleForm::Base}) {
+            SCOPED_TRACE(testing::Message() << c.channels << " channels, rule "
+                                            << int(c.rule) << ", form " << int(form));
+            Resample r(c.channels);
+            std::fill(r.old.begin(), r.old.end(), uint8_t{1});
+            ASSERT_EQ(enc_dec_lut_rebuild(r.out.data(), r.lut.get(), &r.grid, r.levels, 1, form,
+                                          ModuleWorkerPool(), c.rule),
+                      0);
+            size_t wrong = 0;
+            for (size_t i = 0; i < r.out.size(); ++i) {
+                wrong += r.out[i] != c.node[i % size_t(c.channels)] ? 1 : 0;
+            }
+            EXPECT_EQ(wrong, 0u);
+        }
+    }
+}
+
 TEST(EncodedResample, GrayRecordOverridesTheDiagonal) {
     Resample r(2);
     GRAY16_REC g{};

@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace hl::genD {
@@ -309,6 +311,136 @@ TEST_F(EngineFrontTest, CreationRefusesParametersAndLutRecordsItCannotServe) {
         EXPECT_EQ(listed, c.listed);
         EXPECT_EQ(Refine_HalftoneDelete(obj), kStatusOk);
         EXPECT_EQ(liveBlocks(), 0);
+    }
+}
+
+// The bytes the engine holds: 16 for the handle record, the halftone object's work slots and
+// its record, and per colour management its work and its 1,568-byte record; a second colour
+// management from the same record adds its share once more.
+TEST_F(EngineFrontTest, TheWorkSizeCountsTheRecordTheObjectAndEachColourManagement) {
+    EXPECT_EQ(MrhtWorkSize(nullptr), 0);
+    MrhtCommonHandle* one = nullptr;
+    ASSERT_EQ(MrhtInit(&one, road::kMrhtInterfaceVersion, &m_info), kStatusOk);
+    const auto* ht = static_cast<HT_STRUCT_tag*>(one->halftone);
+    const int32_t cm = kCmLayer.work_size(one->cm);
+    EXPECT_GT(cm, 1568); // the object record and the LUT's nodes
+    const int32_t whole = genD::MrhtWorkSize(one);
+    EXPECT_EQ(whole, 16 + int32_t(work_mem_size(ht->work)) + int32_t(sizeof(HT_STRUCT_tag)) + cm +
+                         1568);
+    ASSERT_EQ(MrhtEnd(one), kStatusOk);
+
+    m_info.two_cm = 1;
+    m_info.cmm_info2 = &m_cmm;
+    MrhtCommonHandle* two = nullptr;
+    ASSERT_EQ(MrhtInit(&two, road::kMrhtInterfaceVersion, &m_info), kStatusOk);
+    ASSERT_NE(two->cm2, nullptr);
+    const auto* ht2 = static_cast<HT_STRUCT_tag*>(two->halftone);
+    // The second LUT record doubles the re-sampled LUT's slots.
+    EXPECT_EQ(genD::MrhtWorkSize(two), 16 + int32_t(work_mem_size(ht2->work)) +
+                                     int32_t(sizeof(HT_STRUCT_tag)) + 2 * (cm + 1568));
+    EXPECT_EQ(kCmLayer.work_size(two->cm2), cm);
+    ASSERT_EQ(MrhtEnd(two), kStatusOk);
+    EXPECT_EQ(liveBlocks(), 0);
+}
+
+// The colour order of the job: the planes of output type 9 (1, 2, 3, 0, 4, 5, 7, 11) with black
+// replaced by the number leading the selected LUT-ID row's ink-set text. The pack's rows say
+// "PK" (no number: black stays 0); rewritten to "12" black becomes 12, to "300" its low byte 44;
+// without resource 0 the row cannot be had and black stays 0. Type 11 reads type 3's six planes.
+TEST_F(EngineFrontTest, TheColourOrderReplacesBlackByTheSelectedRowsInkSetNumber) {
+    const std::filesystem::path table = m_dir / "HT/PK" / res::NumberedName("Ruf%03d.bin", 0);
+    std::error_code ec;
+    const auto text = ReadRegularFile(table, kAnyFileSize, ec);
+    ASSERT_TRUE(text);
+    // The pack's text with every ink-set word "PK" rewritten; "" removes the file.
+    auto rewrite = [&](const std::string& word) {
+        if (word.empty()) {
+            std::filesystem::remove(table);
+            return;
+        }
+        std::string s(text->begin(), text->end());
+        size_t replaced = 0;
+        for (size_t at = s.find("PK"); at != std::string::npos; at = s.find("PK", at + 1)) {
+            if (at > 0 && std::isspace(uint8_t(s[at - 1])) && at + 2 < s.size() &&
+                std::isspace(uint8_t(s[at + 2]))) {
+                s.replace(at, 2, word);
+                ++replaced;
+            }
+        }
+        ASSERT_GT(replaced, 0u);
+        ASSERT_FALSE(WriteFileAtomically(table, Bytes(s.begin(), s.end())));
+    };
+    struct Case {
+        const char* what;
+        std::string inkSet; // "-": the pack as it is; "": no resource 0
+        int32_t outputType;
+        std::vector<uint8_t> want;
+    };
+    const Case cases[] = {
+        {"the pack", "-", 9, {1, 2, 3, 0, 4, 5, 7, 11}},
+        {"ink set 12", "12", 9, {1, 2, 3, 12, 4, 5, 7, 11}},
+        {"ink set 300", "300", 9, {1, 2, 3, 44, 4, 5, 7, 11}},
+        {"no LUT-ID table", "", 9, {1, 2, 3, 0, 4, 5, 7, 11}},
+        {"output type 11", "-", 11, {1, 2, 3, 0, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(WriteFileAtomically(table, *text));
+        if (c.inkSet != "-") {
+            rewrite(c.inkSet);
+        }
+        HT_INFO ht = m_ht;
+        ht.word[genB::kHtOutputType] = c.outputType;
+        MRHT_INIT_INFO info = m_info;
+        info.ht_info = &ht;
+        uint8_t codes[9] = {};
+        EXPECT_EQ(genD::HalftoneOutColorOrder(codes, 9, 1, &info), int32_t(c.want.size()));
+        EXPECT_EQ(std::vector<uint8_t>(codes, codes + c.want.size()), c.want);
+        EXPECT_EQ(liveBlocks(), 0);
+    }
+    ASSERT_FALSE(WriteFileAtomically(table, *text));
+    // Refusals: a count other than 1 or no record (512); a buffer one short, a null buffer or an
+    // output type above 14 (-1), with nothing written.
+    uint8_t codes[8] = {};
+    EXPECT_EQ(genD::HalftoneOutColorOrder(codes, 8, 2, &m_info), kStatusBadArgument);
+    EXPECT_EQ(genD::HalftoneOutColorOrder(codes, 8, 1, nullptr), kStatusBadArgument);
+    EXPECT_EQ(genD::HalftoneOutColorOrder(codes, 7, 1, &m_info), -1);
+    EXPECT_EQ(genD::HalftoneOutColorOrder(nullptr, 8, 1, &m_info), -1);
+    m_ht.word[genB::kHtOutputType] = 15;
+    EXPECT_EQ(genD::HalftoneOutColorOrder(codes, 8, 1, &m_info), -1);
+    EXPECT_EQ(std::vector<uint8_t>(codes, codes + 8), std::vector<uint8_t>(8, 0));
+}
+
+// The plane counts: type 11 counts as type 3 (six), the rows get_ink_num refuses count too,
+// nothing above 14.
+TEST(HalftoneOutColorNum, CountsThePlanesOfEachOutputType) {
+    const std::pair<uint32_t, int32_t> cases[] = {{0, 1}, {1, 4},  {2, 3},  {5, 4},
+                                                  {9, 8}, {11, 6}, {14, 8}, {15, 0}};
+    for (const auto& [type, planes] : cases) {
+        EXPECT_EQ(HalftoneOutColorNum(type), planes) << type;
+    }
+}
+
+// The power rule by hand, with LogInt(n) the sum of round(5000 ln p) over n's prime factors
+// (2: 3466, 3: 5493, 5: 8047, 11: 11989, 31: 17170, 257: 27745) and 27706 = LogInt(255):
+// - (128, 100): e = 2048, f = -7113368; the first odd g with LogInt(g) > 7 x 3466 + 3473.3 is
+//   257 (255 gives only 27706): 128;
+// - (64, 200): e = 4096, f = 49628520; LogInt(g) > (4096 x 20796 - f) / 2048 = 17359.3 first at
+//   33 (5493 + 11989; 31 gives 17170): 16;
+// - (1, 100): e x LogInt(1) = 0 is not below f = -7113368, and g = 3 already passes (5493 >
+//   0 + 3473.3): 1;
+// - (1, 300): e = 6144, f = 106370408 > 0 = e x LogInt(1): 0;
+// - (254, 10): e = 204, f = -58203232, LogInt(254) = 3466 + 24221 (127); the bound
+//   (e x 27687 - f) / 2048 = 31177.4 is passed first at 511 (7 x 73: 9730 + 21452): 255;
+// - a = 0 and a = 255 give 0 and 255 whatever the exponent.
+TEST(MrhtIPower, FollowsTheIntegerPowerRule) {
+    struct Case {
+        int32_t a, b, want;
+    };
+    const Case cases[] = {{128, 100, 128}, {64, 200, 16}, {1, 100, 1}, {1, 300, 0},
+                          {254, 10, 255},  {0, 250, 0},   {255, 40, 255}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(MrhtIPower(c.a, c.b), c.want) << c.a << " ^ " << c.b;
     }
 }
 
