@@ -8,12 +8,14 @@
 //                                      a generation-A pack with its halftone set as it stands
 //   htgen <Resources folder> QM15      QM15HT's set: the colour and the UBEC half (both black
 //                                      inks)
+//   htgen <Resources folder> QM17      QM17HT's halftone set
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/GenAHalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "htgen/QM13HalftoneSet.h"
 #include "htgen/QM15ColourSet.h"
+#include "htgen/QM17HalftoneSet.h"
 
 #include <cstdio>
 #include <string_view>
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
         }
         if (files.empty() && model == "QM15") {
             files = hl::res::QM15Pack();
+        }
+        if (files.empty() && model == "QM17") {
+            files = hl::res::QM17HalftoneFiles();
         }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);

@@ -1,0 +1,28 @@
+// Result codes of the generation-E halftone library: small positive codes for its own refusals,
+// the two negative codes of the resource container. 0 is success.
+#pragma once
+
+#include <cstdint>
+
+namespace hl::genE {
+
+inline constexpr int32_t kQzvOk = 0;
+inline constexpr int32_t kQzvAllocFailed = 1;     // a block could not be taken or locked
+inline constexpr int32_t kQzvReleaseFailed = 2;   // a block could not be unlocked or released
+inline constexpr int32_t kQzvNoResource = 3;      // a numbered resource is missing or unreadable
+inline constexpr int32_t kQzvBadParameter = 6;    // bad parameter, unknown output type, range
+inline constexpr int32_t kQzvBadPrintModeText = 13; // resource 0 malformed, key out of range
+inline constexpr int32_t kQzvBadLut = 14;         // a colour or tone LUT is refused
+inline constexpr int32_t kQzvBadSmb = 15;         // a dot-size resource is refused
+inline constexpr int32_t kQzvNoPrintMode = 18;    // no row fits, or the row asks for too much
+inline constexpr int32_t kQzvBadArgument = 19;    // null argument, unknown block, held resource
+inline constexpr int32_t kQzvUnsupported = 20;    // unsupported mode, ink count or output type
+inline constexpr int32_t kQzvBadDither = 21;      // a dither-matrix resource is refused
+inline constexpr int32_t kQzvBadUbec = 22;        // a UBEC matrix resource is refused
+inline constexpr int32_t kQzvBadOffsets = 23;     // a dither-offset resource is refused
+inline constexpr int32_t kQzvBadSwitch = 24;      // a dither-switch resource is refused
+inline constexpr int32_t kQzvChannelMismatch = 25; // LUT channels do not fit the ink count
+inline constexpr int32_t kQzvBadContainer = -200;  // a packed resource does not decode
+inline constexpr int32_t kQzvBadLutLayout = -300;  // a packed colour LUT of unknown layout
+
+} // namespace hl::genE
