@@ -322,7 +322,7 @@ TEST(KernelFrame, AllDitherBandsAreTheSameIn2x1And4x1) {
                     all.insert(all.end(), line.begin(), line.end());
                 }
             }
-            *dots = int32_t(std::count_if(all.begin(), all.end(), [](uint8_t b) { return b != 0; }));
+            *dots = int32_t(std::count_if(all.begin(), all.end(), [](uint8_t b) { return b; }));
             return all;
         };
         int32_t dots2x1 = 0, dots4x1 = 0;
