@@ -737,12 +737,14 @@ struct RunWords {
 // all else it holds, and the carries and the pool word would go through memory every cell. (The
 // walk's cell step keeps its own copy of the two-layer cell: called through a turn, the walk of
 // the separated roads compiles to more instructions.)
-template <bool Waves, class Pool, class Turn>
-[[gnu::noinline]] void twoLayerRun(WalkRun& run, const CellRates& rates, EdLayer& medium_layer,
-                                   EdLayer& small_layer, Pool& pool_state, const int16_t* mask,
-                                   EdWave* wave, int32_t& limit_state, const Turn& turn_fn) {
+//
+// twoLayerWalk is the walk itself, for a run whose cells are plain but not all equal: `big_of(i)`
+// gives cell i's big-dot rate and the turn reads its amounts.
+template <bool Waves, class Pool, class BigOf, class Turn>
+HL_ED_FN void twoLayerWalk(WalkRun& run, const BigOf& big_of, EdLayer& medium_layer,
+                           EdLayer& small_layer, Pool& pool_state, const int16_t* mask,
+                           EdWave* wave, int32_t& limit_state, const Turn& turn_fn) {
     const Turn turn = turn_fn;
-    const int16_t big = int16_t(rates.b[0]); // a plain cell's rate, read from a table entry
     EdLayer medium = medium_layer;
     EdLayer small = small_layer;
     Pool pool = pool_state;
@@ -764,7 +766,7 @@ template <bool Waves, class Pool, class Turn>
         for (; i < stop; ++i, x += 2) {
             offset = (offset + 4) & wrap;
             EdCell cell{x};
-            const uint32_t bigs = plainBigDots(mask + offset, big);
+            const uint32_t bigs = plainBigDots(mask + offset, big_of(i));
             cell.on = bigs;
             pool.next(false);
             turn(medium, cell, pool.r, false);
@@ -783,6 +785,16 @@ template <bool Waves, class Pool, class Turn>
     limit_state = limit;
     run.offset = offset;
     words.handBack(run);
+}
+// The run of equal cells: one big-dot rate for every cell.
+template <bool Waves, class Pool, class Turn>
+[[gnu::noinline]] void twoLayerRun(WalkRun& run, const CellRates& rates, EdLayer& medium,
+                                   EdLayer& small, Pool& pool, const int16_t* mask, EdWave* wave,
+                                   int32_t& limit, const Turn& turn) {
+    const int16_t big = int16_t(rates.b[0]); // a plain cell's rate, read from a table entry
+    twoLayerWalk<Waves>(
+        run, [big](int32_t) HL_ED_INLINE { return big; }, medium, small, pool, mask, wave, limit,
+        turn);
 }
 
 // A layer's full-cell turns on n cells (at least one) from column x, in one loop that holds the

@@ -469,6 +469,28 @@ void diffuse1(const PlaneArgs& a) {
     }
 }
 
+// The shared run walk over plain cells of several table entries (`entries`, one a cell, the
+// first at run.x), each layer's turn on a cell that of its entry's amount on every pixel; in a
+// function of its own so that the walk keeps its locals in registers.
+template <class Rules>
+[[gnu::noinline]] void plainCellsRun(genB::kern::WalkRun& run,
+                                     const SMB_STRUCT_tag* const* entries, EdLayer& medium,
+                                     EdLayer& small, Pool<Rules>& pool, const int16_t* mask,
+                                     const int32_t* thr) {
+    const int32_t x0 = run.x;
+    const auto turn = [entries, x0, thr](EdLayer& L, EdCell& cell, uint32_t r,
+                                         bool small_layer) HL_KERNEL_INLINE {
+        const SMB_STRUCT_tag& e = *entries[(cell.x - x0) >> 1];
+        const int32_t v = small_layer ? e.s : e.m;
+        const int32_t amt[4] = {v, v, v, v};
+        genB::kern::layerStep<Rules, 2>(L, cell, amt, v + v + v + v, thr, r, small_layer);
+    };
+    int32_t no_limit = INT32_MAX;
+    genB::kern::twoLayerWalk<false>(
+        run, [entries](int32_t i) HL_KERNEL_INLINE { return int16_t(entries[i]->b); }, medium,
+        small, pool, mask, nullptr, no_limit, turn);
+}
+
 // The error diffusion of one plane with two bits per dot: big dots by the dither mask, then the
 // medium layer, then the small layer, which counts the larger dots.
 template <class Rules>
@@ -509,18 +531,23 @@ void diffuse2(const PlaneArgs& a) {
         out.put(code(0), code(1), code(2), code(3));
         out.advance();
     };
-    // Cells of one table entry on every pixel in a plain area (the same amounts, cell after
-    // cell) wait here and go through the shared run walk in one piece when another cell comes
-    // or the walk ends: the same steps in the same order, with the layers, the pool and the
-    // words held in the run walk's locals instead of this walk's crowded registers. A lone cell
-    // takes the cell step.
-    const SMB_STRUCT_tag* run_entry = nullptr;
+    // Plain cells (one table entry on every pixel in a plain area, its big-dot rate within the
+    // mask's 16 bits) wait here and go through the shared run walk in one piece when another
+    // cell comes, the buffer fills or the walk ends: the same steps in the same order, with the
+    // layers, the pool and the words held in the run walk's locals instead of this walk's
+    // crowded registers. A run of one entry holds its amounts constant; a run of several
+    // entries (a separated page's flat cells, moved between grid points by the noise) reads
+    // each cell's. A lone cell takes the cell step.
+    constexpr int32_t kRunMax = 256;
+    constexpr int32_t kEqualStretch = 4;
+    const SMB_STRUCT_tag* run_entries[kRunMax];
     int32_t run_x = 0, run_n = 0;
+    bool run_mixed = false;
     auto flush = [&]() HL_KERNEL_INLINE {
         if (run_n == 0) {
             return;
         }
-        const SMB_STRUCT_tag e = *run_entry;
+        const SMB_STRUCT_tag e = *run_entries[0];
         if (run_n == 1) {
             run_n = 0;
             cellStep(run_x, CellAmounts{{e.s, e.s, e.s, e.s}, {e.m, e.m, e.m, e.m},
@@ -529,23 +556,27 @@ void diffuse2(const PlaneArgs& a) {
         }
         genB::kern::WalkRun run{run_x,    run_n,    idx, wrap, out.d, int32_t(out.q),
                                 out.w[0], out.w[1], {out.out[0], out.out[1]}};
-        genB::kern::CellRates rates{};
-        rates.b[0] = e.b;
-        const int32_t gm = e.m + e.m + e.m + e.m;
-        const int32_t gs = e.s + e.s + e.s + e.s;
-        const std::array<int32_t, 4> am = {e.m, e.m, e.m, e.m};
-        const std::array<int32_t, 4> as = {e.s, e.s, e.s, e.s};
-        const auto turn = [am, as, gm, gs, thr](EdLayer& L, EdCell& cell, uint32_t r,
-                                                bool small_layer) HL_KERNEL_INLINE {
-            if (small_layer) {
-                genB::kern::layerStep<Rules, 2>(L, cell, as.data(), gs, thr, r, true);
-            } else {
-                genB::kern::layerStep<Rules, 2>(L, cell, am.data(), gm, thr, r, false);
-            }
-        };
-        int32_t no_limit = INT32_MAX;
-        genB::kern::twoLayerRun<false>(run, rates, medium, small, pool, mask, nullptr, no_limit,
-                                       turn);
+        if (run_mixed) {
+            plainCellsRun<Rules>(run, run_entries, medium, small, pool, mask, thr);
+        } else {
+            genB::kern::CellRates rates{};
+            rates.b[0] = e.b;
+            const int32_t gm = e.m + e.m + e.m + e.m;
+            const int32_t gs = e.s + e.s + e.s + e.s;
+            const std::array<int32_t, 4> am = {e.m, e.m, e.m, e.m};
+            const std::array<int32_t, 4> as = {e.s, e.s, e.s, e.s};
+            const auto turn = [am, as, gm, gs, thr](EdLayer& L, EdCell& cell, uint32_t r,
+                                                    bool small_layer) HL_KERNEL_INLINE {
+                if (small_layer) {
+                    genB::kern::layerStep<Rules, 2>(L, cell, as.data(), gs, thr, r, true);
+                } else {
+                    genB::kern::layerStep<Rules, 2>(L, cell, am.data(), gm, thr, r, false);
+                }
+            };
+            int32_t no_limit = INT32_MAX;
+            genB::kern::twoLayerRun<false>(run, rates, medium, small, pool, mask, nullptr,
+                                           no_limit, turn);
+        }
         idx = run.offset;
         out.d = run.pos;
         out.q = uint32_t(run.at);
@@ -559,16 +590,22 @@ void diffuse2(const PlaneArgs& a) {
         if constexpr (Constant) {
             if (c.same && !c.zero) {
                 const SMB_STRUCT_tag* entry = ta + c.v[0];
-                if (run_n > 0 && entry == run_entry && x == run_x + 2 * run_n) {
-                    ++run_n;
+                // The run walk compares the big-dot rate in the mask's 16 bits.
+                const bool plain = entry->b >= INT16_MIN && entry->b <= INT16_MAX;
+                // A new entry after a stretch of one entry starts a run of its own, so that the
+                // stretch keeps its constant amounts.
+                if (plain && run_n > 0 && run_n < kRunMax && x == run_x + 2 * run_n &&
+                    (run_mixed || entry == run_entries[0] || run_n < kEqualStretch)) {
+                    run_mixed |= entry != run_entries[0];
+                    run_entries[run_n++] = entry;
                     return;
                 }
                 flush();
-                // The run walk compares the big-dot rate in the mask's 16 bits.
-                if (entry->b >= INT16_MIN && entry->b <= INT16_MAX) {
-                    run_entry = entry;
+                if (plain) {
+                    run_entries[0] = entry;
                     run_x = x;
                     run_n = 1;
+                    run_mixed = false;
                     return;
                 }
             }

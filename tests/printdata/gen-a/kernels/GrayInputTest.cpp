@@ -401,6 +401,71 @@ TEST(GrayModules, OddStartCellAndRefusedAlgorithm) {
     }
 }
 
+// What every gray module leaves alone, through the module: only entry 3 of the plane algorithms
+// is read (every other entry is out of range here); a one-line band writes its black plane on
+// output line 0 only (both of the plane's line pointers are line 0); a 33-pair run stores a
+// second flag word holding that pair, a 32-pair run none; the conversion mode -1 answers 1, and a
+// refused entry 3 answers 512, both with no output byte, cell word, flag word or error entry
+// written.
+TEST(GrayModules, WritesOnlyWhatTheBandOwns) {
+    struct Snapshot {
+        std::vector<uint8_t> out[2];
+        std::vector<uint32_t> ink;
+        std::vector<int32_t> err;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snap = [](const Gray& g) {
+        return Snapshot{{g.k.out[0], g.k.out[1]}, g.k.ink, g.k.err};
+    };
+    for (const GrayModule& m : kGrayModules) {
+        SCOPED_TRACE(testing::Message() << m.bits << " bits, dot mode " << m.mode);
+        auto module = [&](int32_t algo3) {
+            Gray g(96, m.bits);
+            COLOR_HT_STRUCT_tag& st = *g.k.st;
+            st.dot_mode = m.mode;
+            for (int32_t& a : st.algo) {
+                a = 99;
+            }
+            st.algo[3] = algo3;
+            std::fill(g.k.err.begin(), g.k.err.end(), 77);
+            for (auto& line : g.k.out) {
+                std::fill(line.begin(), line.end(), uint8_t(0x5A));
+            }
+            for (int32_t x = 0; x < 96; ++x) { // every pair an edge pair
+                g.line(0, x, {x % 2 == 0 ? 0 : 60});
+                g.line(1, x, {200});
+            }
+            return g;
+        };
+        for (int32_t algo3 : {int32_t(HT_ALGO_ED), int32_t(HT_ALGO_DITHER)}) {
+            Gray one = module(algo3);
+            ASSERT_EQ(one.k.band(0, 0, 64, 0, 1), 0) << "algo " << algo3;
+            EXPECT_EQ(one.k.out[1], module(algo3).k.out[1]) << "algo " << algo3;
+            EXPECT_NE(one.k.out[0], module(algo3).k.out[0]) << "algo " << algo3;
+        }
+        for (int32_t pairs : {32, 33}) {
+            Gray g = module(HT_ALGO_ED);
+            ASSERT_EQ(g.k.band(0, 0, 2 * pairs), 0) << pairs << " pairs";
+            EXPECT_EQ(g.k.st->edge_flags[0], 0xFFFFFFFFu) << pairs << " pairs";
+            EXPECT_EQ(g.k.st->edge_flags[1], pairs == 33 ? 1u : kUnwritten) << pairs << " pairs";
+        }
+        struct Refusal {
+            const char* what;
+            int32_t conversion, algo3, rc;
+        };
+        const int32_t past = m.bits == 1 ? HT_ALGO_ED_DT + 1 : HT_ALGO_ED_DT;
+        for (const Refusal r : {Refusal{"conversion mode -1", -1, HT_ALGO_ED, 1},
+                                Refusal{"algorithm past the module's", 0, past,
+                                        pd::kStatusBadArgument}}) {
+            Gray g = module(r.algo3);
+            g.k.st->h_conversion = r.conversion;
+            const Snapshot before = snap(g);
+            EXPECT_EQ(g.k.band(0, 0, 64), r.rc) << r.what;
+            EXPECT_TRUE(snap(g) == before) << r.what;
+        }
+    }
+}
+
 // Frozen outputs of every gray module with the black plane diffused: 24 lines of a gray image with
 // flat runs, steps and edges, in both conversion forms, a run starting on an odd pixel. The
 // digest is FNV-1a over both output lines of every band.

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -265,6 +267,67 @@ TEST(KernelFrame, TenPlaneDitherMatchesEveryPixel) {
                 EXPECT_EQ(k.out[1][base], 0xA5) << "a one-line band writes no second line";
             }
         }
+    }
+}
+
+// With every plane dithered the diffusion of the dot mode takes no part, so the two-bit 2x1 and
+// 4x1 members of one plane count give the same bytes, band after band: ten and eight planes, RGB
+// input in both conversion forms with a run starting on an odd pixel (a start cell), and
+// ink-direct input; horizontal and vertical transitions on, so that blended tables are read.
+TEST(KernelFrame, AllDitherBandsAreTheSameIn2x1And4x1) {
+    struct Case {
+        int32_t inks, input_type, inline_convert, run_x, start_bit;
+    };
+    const Case cases[] = {
+        {10, 0, 0, 1, 1}, {10, 0, 1, 3, 3}, {8, 0, 0, 5, 1}, {8, 0, 1, 1, 1},
+        {10, 10, 0, 0, 0}, {8, 9, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inks << " planes, input " << c.input_type
+                                        << ", pre-twice " << c.inline_convert << ", run at "
+                                        << c.run_x);
+        constexpr int32_t kW = 120;
+        auto bands = [&](int32_t mode, int32_t* dots) {
+            KernelStateA k(kW, c.inks, 2, c.input_type);
+            COLOR_HT_STRUCT_tag& st = *k.st;
+            st.dot_mode = mode;
+            st.inline_convert = c.inline_convert;
+            st.h_border[BORDER_AREA][3] = 6;
+            st.h_border[BORDER_AREA][2] = 8;
+            st.h_border[TRANSITION_AREA][3] = 16;
+            st.h_border[TRANSITION_AREA][2] = 20;
+            const int32_t blend[6] = {0, 2, 8, 100, 120, 0};
+            const int32_t zone[6] = {0, 2, 8, 100, 120, V_SIZE_MAX};
+            std::memcpy(st.v_border.blend, blend, sizeof blend);
+            std::memcpy(st.v_border.zone, zone, sizeof zone);
+            DitherTables(k);
+            for (auto& slot : st.smb) {
+                for (int32_t v = 0; v < 256; ++v) {
+                    slot[0][v] = {12 * v, 7 * v, 3 * v};
+                }
+            }
+            for (int32_t& a : st.algo) {
+                a = HT_ALGO_DITHER;
+            }
+            std::mt19937 g(uint32_t(c.inks * 31 + c.run_x));
+            std::vector<uint8_t> all;
+            for (int32_t y = 0; y < 12; y += 2) {
+                for (auto& l : k.in) {
+                    for (auto& b : l) {
+                        b = uint8_t(g() % 5 == 0 ? 255 : g() % 256);
+                    }
+                }
+                EXPECT_EQ(k.band(y, c.run_x, kW - c.run_x, c.start_bit), 0) << "line " << y;
+                for (const auto& line : k.out) {
+                    all.insert(all.end(), line.begin(), line.end());
+                }
+            }
+            *dots = int32_t(std::count_if(all.begin(), all.end(), [](uint8_t b) { return b; }));
+            return all;
+        };
+        int32_t dots2x1 = 0, dots4x1 = 0;
+        EXPECT_EQ(bands(D_MODE2x1, &dots2x1), bands(D_MODE4x1, &dots4x1));
+        EXPECT_GT(dots2x1, 200);
     }
 }
 

@@ -421,6 +421,38 @@ TEST(SubCell2x1Pair, CaseBoundsOccupancyAndCharges) {
     }
 }
 
+// Above the light bound the one-bit diffusion has the two-bit phase's cases, weights and
+// masks: every medium-phase vector above on a pair that holds no dot, with L above 576, holds
+// for the one-bit rules as well (its light case ends at 575, so 576 is dense A there).
+TEST(SubCell2x1Pair, OneBitDenseCasesAreTheTwoBitOnes) {
+    int32_t checked = 0;
+    for (const PairCase& c : kPairCases) {
+        const int32_t G = c.amt[0] + c.amt[1] + c.amt[2] + c.amt[3];
+        if (c.form != Form::TwoBit || c.small || c.held != 0 || G <= 576) {
+            continue;
+        }
+        SCOPED_TRACE(c.what);
+        std::array<int32_t, 48> row{};
+        constexpr int32_t x = 16;
+        row[x] = c.row0;
+        row[x + 1] = c.row1;
+        gk::EdLayer L{row.data()};
+        L.hist = c.hist;
+        L.countdown = 7;
+        gk::EdCell cell{x};
+        std::array<int32_t, 256> thr;
+        thr.fill(c.thr);
+        gk::layerStep<OneBit, 2>(L, cell, c.amt, G, thr.data(), c.r, false);
+        EXPECT_EQ(L.hist, c.want_hist);
+        EXPECT_EQ(cell.placed, c.want_placed);
+        if (c.probe != kNoProbe) {
+            EXPECT_EQ(row[size_t(x + c.probe)], c.want_probe) << "row x + " << c.probe;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 15);
+}
+
 // --- The modules ------------------------------------------------------------------------------
 
 // No big-dot rate, so a big dot could only come from a small dot placed onto a medium one: the
@@ -528,6 +560,87 @@ TEST(SubCell2x1Modules, ACallWithoutPairsLeavesTheErrorRows) {
         EXPECT_EQ(line[0][0], 0xA5);
         EXPECT_EQ(line[1][0], 0x5A);
         EXPECT_EQ(line[0][1], 0);
+    }
+}
+
+// One pair through the eight-plane two-bit module and the ten-plane one-bit module, either side
+// of each dense bound whose two sides differ in the dots of a call's first pair (no history
+// yet, so no raise; dense B, C and D add no noise). Plane 0 diffuses, fed by ink-direct levels
+// 1 to 4 on P00, P01, P10, P11 whose amounts are the pixels' t (the medium amount of the two-bit
+// table, with no big or small amount; the one amount of the one-bit table); every other level
+// is 0. The error row's entries x and x + 1 are given, the threshold is the same at every level.
+// Worked by hand from the rules (D = I, or I - 4080 for a dot; shifts round toward minus
+// infinity):
+// 832 | 833, row 1000, -1000, t 900: dense A's pair test V = 832 <= 900 + noise spreads the
+//   pair; dense B decides I00 = 1000 + 209 > 900 (D00 -2871); I01 = -1000 + 208 - 718 - 359,
+//   I10 = 208 - 718 - 468 and I11 = 208 - 1077 - 234 - 368 stay below.
+// 2560 | 2561, t 900: dense B: I00 640, I01 = 640 + 160 + 80 = 880 fail; I10 = 640 + 160 + 220
+//   = 1020 dots; I11 = 640 + 240 + 110 - 765 - 383 fails. Dense C: I00 641, I01 = 640 + 320 =
+//   960 dots; I10 = 640 + 160 - 780 = 20, I11 = 640 + 80 - 390 + (20 >> 1) fail.
+// 3072 | 3073, t 1100: dense C: I01 = 768 + 384 = 1152 dots, I10 = 768 + 192 - 732 = 228 and
+//   I11 = 768 + 96 - 366 + 114 fail. Dense D: I01 = 768 + 192 + 96 = 1056 fails, I10 = 768 +
+//   288 + 264 = 1320 dots, I11 = 768 + 192 + 264 - 690 - 87 fails.
+// 16319 | 16320, t 100000: dense D sets nothing; the full pair all four.
+TEST(SubCell2x1Modules, OnePairEitherSideOfTheDenseBounds) {
+    struct Case {
+        int32_t t[4];
+        int32_t row0, row1, thr;
+        uint32_t dots; // bit 0 P00, 1 P01, 2 P10, 3 P11
+    };
+    const Case cases[] = {
+        {{208, 208, 208, 208}, 1000, -1000, 900, 0x0},
+        {{209, 208, 208, 208}, 1000, -1000, 900, 0x1},
+        {{640, 640, 640, 640}, 0, 0, 900, 0x4},
+        {{641, 640, 640, 640}, 0, 0, 900, 0x2},
+        {{768, 768, 768, 768}, 0, 0, 1100, 0x2},
+        {{769, 768, 768, 768}, 0, 0, 1100, 0x4},
+        {{4079, 4080, 4080, 4080}, 0, 0, 100000, 0x0},
+        {{4080, 4080, 4080, 4080}, 0, 0, 100000, 0xF},
+    };
+    struct Module {
+        ColorKernel top;
+        int32_t bits, inks, input_type;
+    };
+    const Module modules[] = {{ked4i6d_D_MODE2x1_COLOR_8, 2, 8, 9},
+                              {ked2i6d_D_MODE2x1_COLOR_10, 1, 10, 10}};
+    for (const Module& m : modules) {
+        ASSERT_EQ(color_kernel_for(m.bits, D_MODE2x1, m.inks), m.top);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << m.bits << " bits, " << m.inks << " planes, L "
+                                            << c.t[0] + c.t[1] + c.t[2] + c.t[3]);
+            KernelStateA k(16, m.inks, m.bits, m.input_type);
+            COLOR_HT_STRUCT_tag& st = *k.st;
+            st.dot_mode = D_MODE2x1;
+            for (int32_t& a : st.algo) {
+                a = HT_ALGO_DITHER;
+            }
+            st.algo[0] = HT_ALGO_ED;
+            k.tables([&](int32_t v) {
+                const int32_t t = v >= 1 && v <= 4 ? c.t[v - 1] : 0;
+                return m.bits == 2 ? SMB_STRUCT_tag{0, t, 0} : SMB_STRUCT_tag{t, t, t};
+            });
+            std::fill(std::begin(st.ed_thresh), std::end(st.ed_thresh), c.thr);
+            for (int32_t* row : {st.err_row_a[0], st.err_row_b[0]}) {
+                row[0] = c.row0;
+                row[1] = c.row1;
+            }
+            const size_t bpp = size_t(ink_direct_bytes(m.input_type));
+            k.in[0][0] = 1; // plane 0's byte of P00, P01, then P10, P11
+            k.in[0][bpp] = 2;
+            k.in[1][0] = 3;
+            k.in[1][bpp] = 4;
+            ASSERT_EQ(k.band(0, 0, 2), 0);
+            const uint32_t dot = m.bits == 2 ? 2u : 1u; // a medium dot, or the one-bit dot
+            for (int32_t p = 0; p < 4; ++p) {
+                EXPECT_EQ(k.dot(p / 2, 0, p % 2), (c.dots >> p & 1) != 0 ? dot : 0u)
+                    << "pixel " << p;
+            }
+            for (int32_t plane = 1; plane < m.inks; ++plane) {
+                for (int32_t p = 0; p < 4; ++p) {
+                    ASSERT_EQ(k.dot(p / 2, plane, p % 2), 0u) << "plane " << plane;
+                }
+            }
+        }
     }
 }
 
