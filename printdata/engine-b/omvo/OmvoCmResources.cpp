@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -166,6 +167,17 @@ void copyText(char (&dst)[16], std::string_view src) {
 } // namespace
 
 int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag* cm) {
+    return omvo_cm_get_lut_id(text, len, cm, kOmvoLutIdRulesB);
+}
+
+int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag* cm,
+                           const OmvoLutIdRules& rules) {
+    constexpr auto room = [](const auto& list) { return static_cast<int32_t>(std::size(list)); };
+    if (rules.halftone_names < 0 || rules.halftone_names > room(cm->halftone_names) ||
+        rules.media_names < 0 || rules.media_names > room(cm->media_names) ||
+        rules.doctype_names < 0 || rules.doctype_names > room(cm->doctype_names)) {
+        return kStatusBadArgument;
+    }
     TextCursor cur(text, len);
     std::string rec;
     // Version.
@@ -242,12 +254,15 @@ int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag*
         cm->media_base = base;
         media.erase(media.begin());
     }
-    if (!storeNames(splitSpaces(lists[0]), cm->halftone_names, 12, &cm->halftone_count) ||
-        !storeNames(media, cm->media_names, 256, &cm->media_count) ||
-        !storeNames(splitSpaces(lists[2]), cm->doctype_names, 12, &cm->doctype_count)) {
+    if (!storeNames(splitSpaces(lists[0]), cm->halftone_names, rules.halftone_names,
+                    &cm->halftone_count) ||
+        !storeNames(media, cm->media_names, rules.media_names, &cm->media_count) ||
+        !storeNames(splitSpaces(lists[2]), cm->doctype_names, rules.doctype_names,
+                    &cm->doctype_count)) {
         return kStatusBadResource;
     }
     // Rows.
+    bool taken = false;
     cur.seek(rows_start);
     while (cur.readRecord(rec)) {
         if (rec.find("//") != std::string::npos) {
@@ -304,6 +319,10 @@ int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag*
             r[kColMedia] == cm->media && r[kColSubType] == cm->sub_type &&
             r[kColHRes] == cm->h_res && r[kColVRes] == cm->v_res &&
             r[kColOutBit] == cm->bit_per_dot) {
+            // Taking the last row, a later row without a LUT leaves the one taken in place.
+            if (rules.row == OmvoLutIdRow::kLastMatch && r[kColCmmId] <= 0) {
+                continue;
+            }
             cm->lut_rc = r[kColCmmId];
             cm->ink_id_rc = r[kColInkId];
             cm->smb_rc = r[kColSmbId];
@@ -313,11 +332,14 @@ int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag*
             if (cm->lut_rc > 0) {
                 cm->lut.lut.smb_rc = cm->smb_rc;
                 cm->lut.lut.dither_rc = cm->dither_rc;
-                return kStatusOk;
+                if (rules.row == OmvoLutIdRow::kFirstMatch) {
+                    return kStatusOk;
+                }
+                taken = true;
             }
         }
     }
-    return kStatusBadResource;
+    return taken ? kStatusOk : kStatusBadResource;
 }
 
 // --- LUT resource ------------------------------------------------------------------------------------
