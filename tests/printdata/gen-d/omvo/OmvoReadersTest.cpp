@@ -147,6 +147,18 @@ TEST(OmvoReadersD, InkIdentificationAndStandardText) {
     t.color_cnv = {"3::0:1:2:3:4:5:6:7"};
     cases.push_back({"no line for the output type", t, kStatusBadResource, -999});
     t = base;
+    t.id_step = 4;
+    t.modes = {"* 720 single n 1 &", "* * single n 1 &"};
+    cases.push_back({"\"*\" reads as any resolution", t, kStatusOk, 4});
+    t.modes = {"* 360 single n 1 &"};
+    cases.push_back({"\"*\" with another vertical resolution", t, kStatusBadResource, 4});
+    t.modes = {"360 360 single n 1 &"};
+    cases.push_back({"no mode line for 720 x 720", t, kStatusBadResource, 4});
+    t.modes = {"360 360 single n 1 &", "720 720 dual n 1 a 2 m 3 &"};
+    cases.push_back({"the 720 x 720 line", t, kStatusOk, 4});
+    t.modes = {"720 720 double n 1 &"};
+    cases.push_back({"unknown kind word", t, kStatusBadResource, 4});
+    t = base;
     t.ink_num = 21;
     t.std_ids = {std::vector<int32_t>(21, 50)};
     cases.push_back({"21 inks", t, kStatusBadResource, -999});
