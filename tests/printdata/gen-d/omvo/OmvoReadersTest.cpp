@@ -125,6 +125,31 @@ TEST(OmvoReadersD, InkIdentificationAndStandardText) {
             EXPECT_EQ(next, OMVO_LUT_ID);
         }
     }
+    // Dot-size ids (tag 514) end the chain; the calibrate flag follows any non-zero id. Byte 1
+    // holds the count plus one: 127 ids give 128, 128 ids 129, which is refused.
+    struct IdCase {
+        std::vector<uint8_t> ids;
+        int32_t rc;
+        int32_t flag;
+    };
+    for (const IdCase& c : {IdCase{{0, 3, 0}, kStatusOk, 1}, IdCase{{0, 0}, kStatusOk, 0},
+                            IdCase{std::vector<uint8_t>(127, 0), kStatusOk, 0},
+                            IdCase{std::vector<uint8_t>(128, 0), kStatusBadResource, 0}}) {
+        OmvoJob job;
+        Bytes ids = res::OmvoSmbIdxOption(c.ids);
+        job.addOption(OMVO_CCT_SMBIDX_ID, ids.data());
+        CmRecord r(job);
+        int32_t next = 0;
+        int32_t scale = 0;
+        auto& info = r.cm->lut.smb_id_info;
+        EXPECT_EQ(omvo_ic_new(&info, r.cm, &r.cm->id_data, &scale, &next), c.rc) << c.ids.size();
+        if (c.rc == kStatusOk) {
+            EXPECT_EQ(next, -1);
+            EXPECT_EQ(scale, 1024);
+            EXPECT_EQ(info.raw_count, static_cast<int32_t>(c.ids.size()));
+            EXPECT_EQ(info.new_ink_id, c.flag);
+        }
+    }
 
     struct Case {
         const char* name;
