@@ -70,7 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resetHt(r.ht, pick);
     switch (pick % 10) {
     case 0:
-        omvo_cm_get_lut_id(res, len, r.cm.get());
+        if ((pick & 0x10) != 0) { // the longest lists and the last suiting row
+            omvo_cm_get_lut_id(res, len, r.cm.get(),
+                               OmvoLutIdRules{13, 257, 13, OmvoLutIdRow::kLastMatch});
+        } else {
+            omvo_cm_get_lut_id(res, len, r.cm.get());
+        }
         break;
     case 1:
         if (omvo_cm_set_lut(res, len, &r.cm->lut.lut) == 0) {

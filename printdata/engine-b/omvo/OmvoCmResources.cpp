@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,12 @@
 namespace hl::genB {
 
 int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag* cm) {
-    const int32_t rc = omvo_read_lut_id_text(text, len, cm);
+    return omvo_cm_get_lut_id(text, len, cm, kOmvoLutIdRulesB);
+}
+
+int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag* cm,
+                           const OmvoLutIdRules& rules) {
+    const int32_t rc = omvo_read_lut_id_text(text, len, cm, rules);
     if (rc == kStatusOk) {
         cm->lut.lut.smb_rc = cm->smb_rc;
         cm->lut.lut.dither_rc = cm->dither_rc;

@@ -231,9 +231,10 @@ struct OMVO_CMM_STRUCT_tag {
     int32_t h_res, v_res, ht_type, bit_per_dot, input_kind, output_type, width, ht_info_last,
         expand_mask;
     // LUT-ID table.
-    char halftone_names[12][33];
-    char doctype_names[12][33];
-    char media_names[256][33];
+    // Room for the largest lists any generation's rules take (OmvoLutIdRules).
+    char halftone_names[13][33];
+    char doctype_names[13][33];
+    char media_names[257][33];
     int32_t halftone_count, doctype_count, media_count;
     int32_t media_base;
     int32_t column[kLutIdColumns];
@@ -443,7 +444,22 @@ int32_t omvo_dither_matrix_allocate_memory(OMVO_HT_STRUCT_tag* ht, int32_t width
 void omvo_init_border_info_struct(OMVO_HT_STRUCT_tag* ht);
 
 // CM resources.
+// Which of the LUT-ID rows that suit the job (CMM-ID above 0) is taken.
+enum class OmvoLutIdRow : int32_t { kFirstMatch, kLastMatch };
+// A generation's form of the LUT-ID table: the most names each list holds and the row taken.
+struct OmvoLutIdRules {
+    int32_t halftone_names = 12;
+    int32_t media_names = 256;
+    int32_t doctype_names = 12;
+    OmvoLutIdRow row = OmvoLutIdRow::kFirstMatch;
+};
+inline constexpr OmvoLutIdRules kOmvoLutIdRulesB{};
+// The LUT-ID table under generation B's rules.
 int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag* cm);
+// The LUT-ID table under `rules` (each capacity at most the record's room, else
+// kStatusBadArgument).
+int32_t omvo_cm_get_lut_id(const uint8_t* text, size_t len, OMVO_CMM_STRUCT_tag* cm,
+                           const OmvoLutIdRules& rules);
 int32_t omvo_cm_set_lut(const uint8_t* res, size_t len, OMVO_LUT_STRUCT_tag* lut);
 // Tone curve.
 int32_t omvo_check_omvo_param(const OmvoToneParams& p);
@@ -500,6 +516,17 @@ struct SlutSml; // engine-b/halftone/ColorHalftone.h
 // kStatusBadArgument for another slot, sample count or row count.
 int32_t omvo_set_smb_slot_from_sml(OMVO_HT_STRUCT_tag* ht, int32_t slot, const SlutSml& s,
                                    int32_t samples);
+// The halftone-data types the export-data dot-size reader takes: types 1 (1 bit a dot, the
+// large share) and 3 (2 bits, three shares), and with kUpToFive type 5 as well (bits-per-dot
+// word 34, no values loaded: the 512-level tables already in the record are expanded).
+enum class OmvoExportTypes : int32_t { kOneAndThree, kUpToFive };
+// The dot-size tables from halftone export data, `count` colours (1 to 9) into slots 0 on. The
+// first record's type sets bit_per_dot (-1 for a refused type of 0 to 4); every loaded record
+// must be of that type with 512 rows. Then omvo_optimize_smb_tbl, and for 1 bit a dot
+// omvo_mk_smb_1bit_tbl. kStatusBadArgument for a null or refused argument, a type above the
+// form's last or a record that does not fit.
+int32_t omvo_set_smb_from_export(OMVO_HT_STRUCT_tag* ht, const SlutSml* records, int32_t count,
+                                 OmvoExportTypes types);
 int32_t omvo_optimize_smb_tbl(OMVO_HT_STRUCT_tag* ht);
 void omvo_mk_smb_1bit_tbl(OMVO_HT_STRUCT_tag* ht);
 // The scaling of a dot-size resource's 512 stored values to the full scale of 4080: with a

@@ -190,6 +190,41 @@ int32_t omvo_set_smb_slot_from_sml(OMVO_HT_STRUCT_tag* ht, int32_t slot, const S
     return kStatusOk;
 }
 
+int32_t omvo_set_smb_from_export(OMVO_HT_STRUCT_tag* ht, const SlutSml* records, int32_t count,
+                                 OmvoExportTypes types) {
+    // Bits per dot of each halftone-data type; -1 for a type without one.
+    static constexpr int32_t output_bit_per_color_tbl[6] = {-1, 1, -1, 2, -1, 34};
+    const int32_t last_type = types == OmvoExportTypes::kUpToFive ? 5 : 4;
+    if (ht == nullptr || records == nullptr || count < 1 || count > 9) {
+        return kStatusBadArgument;
+    }
+    const int32_t type = records[0].size_num;
+    if (type < 0 || type > last_type) {
+        return kStatusBadArgument;
+    }
+    const int32_t bits = output_bit_per_color_tbl[type];
+    ht->bit_per_dot = bits;
+    if (bits == -1) {
+        return kStatusBadArgument;
+    }
+    for (int32_t c = 0; c < count; ++c) {
+        if (type == 5) {
+            omvo_expand_smb_tbl(ht->smb512[c][1], ht->smb65535[c][1]);
+            omvo_cumulate_smb_tbl(ht->smb65535[c][1]);
+            continue;
+        }
+        const int32_t rc = omvo_set_smb_slot_from_sml(ht, c, records[c], type);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+    }
+    const int32_t rc = omvo_optimize_smb_tbl(ht);
+    if (rc == kStatusOk && bits == 1) {
+        omvo_mk_smb_1bit_tbl(ht);
+    }
+    return rc;
+}
+
 namespace {
 
 int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData& d) {

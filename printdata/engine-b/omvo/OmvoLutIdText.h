@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -171,12 +172,21 @@ inline void copyText(char (&dst)[16], std::string_view src) {
 
 } // namespace lutid
 
-// The first row that matches the record's halftone, document type, media, sub type,
-// resolutions and output bits and names a positive LUT: its numbers (and texts) into the record.
-// kStatusBadResource for a version below 500, a malformed table or no such row.
+// The row that matches the record's halftone, document type, media, sub type, resolutions and
+// output bits and names a positive LUT, the first or the last such row by `rules`: its numbers
+// (and texts) into the record. kStatusBadResource for a version below 500, a malformed table, a
+// name list longer than `rules` allows or no such row; kStatusBadArgument for rules whose lists
+// do not fit the record.
 template <typename Cm>
-int32_t omvo_read_lut_id_text(const uint8_t* text, size_t len, Cm* cm) {
+int32_t omvo_read_lut_id_text(const uint8_t* text, size_t len, Cm* cm,
+                              const OmvoLutIdRules& rules = kOmvoLutIdRulesB) {
     using namespace lutid;
+    constexpr auto room = [](const auto& list) { return static_cast<int32_t>(std::size(list)); };
+    if (rules.halftone_names < 0 || rules.halftone_names > room(cm->halftone_names) ||
+        rules.media_names < 0 || rules.media_names > room(cm->media_names) ||
+        rules.doctype_names < 0 || rules.doctype_names > room(cm->doctype_names)) {
+        return pd::kStatusBadArgument;
+    }
     TextCursor cur(text, len);
     std::string rec;
     // Version.
@@ -253,12 +263,15 @@ int32_t omvo_read_lut_id_text(const uint8_t* text, size_t len, Cm* cm) {
         cm->media_base = base;
         media.erase(media.begin());
     }
-    if (!storeNames(splitSpaces(lists[0]), cm->halftone_names, 12, &cm->halftone_count) ||
-        !storeNames(media, cm->media_names, 256, &cm->media_count) ||
-        !storeNames(splitSpaces(lists[2]), cm->doctype_names, 12, &cm->doctype_count)) {
+    if (!storeNames(splitSpaces(lists[0]), cm->halftone_names, rules.halftone_names,
+                    &cm->halftone_count) ||
+        !storeNames(media, cm->media_names, rules.media_names, &cm->media_count) ||
+        !storeNames(splitSpaces(lists[2]), cm->doctype_names, rules.doctype_names,
+                    &cm->doctype_count)) {
         return kStatusBadResource;
     }
     // Rows.
+    bool taken = false;
     cur.seek(rows_start);
     while (cur.readRecord(rec)) {
         if (rec.find("//") != std::string::npos) {
@@ -315,6 +328,10 @@ int32_t omvo_read_lut_id_text(const uint8_t* text, size_t len, Cm* cm) {
             r[kColMedia] == cm->media && r[kColSubType] == cm->sub_type &&
             r[kColHRes] == cm->h_res && r[kColVRes] == cm->v_res &&
             r[kColOutBit] == cm->bit_per_dot) {
+            // Taking the last row, a later row without a LUT leaves the one taken in place.
+            if (rules.row == OmvoLutIdRow::kLastMatch && r[kColCmmId] <= 0) {
+                continue;
+            }
             cm->lut_rc = r[kColCmmId];
             cm->ink_id_rc = r[kColInkId];
             cm->smb_rc = r[kColSmbId];
@@ -325,11 +342,14 @@ int32_t omvo_read_lut_id_text(const uint8_t* text, size_t len, Cm* cm) {
                 cm->vinfo_rc = r[kColVinfo];
             }
             if (cm->lut_rc > 0) {
-                return kStatusOk;
+                if (rules.row == OmvoLutIdRow::kFirstMatch) {
+                    return kStatusOk;
+                }
+                taken = true;
             }
         }
     }
-    return kStatusBadResource;
+    return taken ? kStatusOk : kStatusBadResource;
 }
 
 } // namespace hl::genB

@@ -9,9 +9,6 @@ namespace hl::genC {
 
 namespace {
 
-// Number of bits per dot of a stored level table's type; -1 for a type without one.
-constexpr int32_t output_bit_per_color_tbl[5] = {-1, 1, -1, 2, -1};
-
 // The dither step allocated the band buffers: the step got past its reads.
 bool bandBuffersMade(const genB::OMVO_HT_STRUCT_tag& ht) {
     return ht.work[genB::OMVO_WORK_ERROR_BUFFER].handle != nullptr &&
@@ -113,29 +110,9 @@ int32_t omvo_set_data_from_other_param(OMVO_HT_STRUCT_tag* o, int32_t h_res, int
 
 int32_t omvo_set_smb_from_e3data(OMVO_HT_STRUCT_tag* o, const genB::SlutSml* records,
                                  int32_t count) {
-    if (o == nullptr || records == nullptr || count < 1 || count > 9) {
-        return kStatusBadArgument;
-    }
-    const int32_t type = records[0].size_num;
-    if (type < 0 || type > 4) {
-        return kStatusBadArgument;
-    }
-    const int32_t bits = output_bit_per_color_tbl[type];
-    o->b.bit_per_dot = bits;
-    if (bits == -1) {
-        return kStatusBadArgument;
-    }
-    for (int32_t c = 0; c < count; ++c) {
-        const int32_t rc = genB::omvo_set_smb_slot_from_sml(&o->b, c, records[c], type);
-        if (rc != kStatusOk) {
-            return rc;
-        }
-    }
-    const int32_t rc = genB::omvo_optimize_smb_tbl(&o->b);
-    if (rc == kStatusOk && bits == 1) {
-        genB::omvo_mk_smb_1bit_tbl(&o->b);
-    }
-    return rc;
+    return o == nullptr ? kStatusBadArgument
+                        : genB::omvo_set_smb_from_export(&o->b, records, count,
+                                                         genB::OmvoExportTypes::kOneAndThree);
 }
 
 // --- Small readers -------------------------------------------------------------------------------
