@@ -119,4 +119,26 @@ struct MrhtInitParam {
     void* resource_access;
 };
 
+// Whether a band's first output pixel `first_x` and its start position in the first output
+// byte `start_bit` suit the horizontal repeat code `code` (0, 1, 3, 7, 15: each input pixel spans
+// code + 1 output pixels), so that the band starts on a whole input pixel; `bits` per dot (a
+// one-bit byte holds two 4-pixel spans). Every other code: false.
+inline bool AlignedForHorizontalRepeat(int32_t code, uint32_t first_x, int32_t start_bit,
+                                       int32_t bits) {
+    switch (code) {
+    case 0:
+        return true;
+    case 1:
+        return first_x % 2 == 0 && start_bit % 2 == 0;
+    case 3:
+        return first_x % 4 == 0 && (start_bit == 0 || (bits == 1 && start_bit == 4));
+    case 7:
+        return first_x % 8 == 0 && start_bit == 0;
+    case 15:
+        return first_x % 16 == 0 && start_bit == 0;
+    default:
+        return false;
+    }
+}
+
 } // namespace hl::genB

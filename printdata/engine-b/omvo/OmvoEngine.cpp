@@ -341,23 +341,6 @@ void OmvoSetKernels(const OmvoKernels* kernels) {
 
 namespace {
 
-bool alignedForMask(int32_t mask, uint32_t offset, int32_t shift, int32_t bits) {
-    switch (mask) {
-    case 0:
-        return true;
-    case 1:
-        return offset % 2 == 0 && shift % 2 == 0;
-    case 3:
-        return offset % 4 == 0 && (shift == 0 || (bits == 1 && shift == 4));
-    case 7:
-        return offset % 8 == 0 && shift == 0;
-    case 15:
-        return offset % 16 == 0 && shift == 0;
-    default:
-        return false;
-    }
-}
-
 using KernelFn = int32_t (*)(OMVO_HT_STRUCT_tag*);
 
 // The kernel for the record's bit count and dot mode, or null when the pair has none.
@@ -414,7 +397,7 @@ int32_t omvo_halftone_band(OMVO_HT_STRUCT_tag* ht, const OmvoKernels* kernels,
     if (ht->ink_num != 8 || (ht->ht_type != 1 && ht->ht_type != 3)) {
         return kStatusBadArgument;
     }
-    if (!alignedForMask(ht->expand_mask, px_offset, out_shift, ht->bit_per_dot)) {
+    if (!AlignedForHorizontalRepeat(ht->expand_mask, px_offset, out_shift, ht->bit_per_dot)) {
         return kStatusBadArgument;
     }
     if ((ht->out_flag != 0 && ht->out_flag != 1) || ht->max_width < 0 ||

@@ -26,30 +26,11 @@ std::span<WORK_STRUCT_tag> slots(HT_STRUCT_tag* ht) {
     return {ht->work, size_t(kHtWorkSlots)};
 }
 
-// Whether a band's first pixel and start position suit the horizontal repeat code: each input
-// pixel spans (code + 1) output pixels, so a band starts on a whole input pixel.
-bool alignedForRepeat(int32_t h_conversion, uint32_t run_x, int32_t start_bit, int32_t bits) {
-    switch (h_conversion) {
-    case 0:
-        return true;
-    case 1:
-        return run_x % 2 == 0 && start_bit % 2 == 0;
-    case 3:
-        return run_x % 4 == 0 && (start_bit == 0 || (bits == 1 && start_bit == 4));
-    case 7:
-        return run_x % 8 == 0 && start_bit == 0;
-    case 15:
-        return run_x % 16 == 0 && start_bit == 0;
-    default:
-        return false;
-    }
-}
-
 // The band's geometry and the engine's settings the kernels can work with.
 bool bandFits(const COLOR_HT_STRUCT_tag* st, const uint8_t* const* src, uint8_t* const* dst) {
     const int32_t bits = st->output_bit_per_color;
     if ((st->ht_type != 1 && st->ht_type != 3) ||
-        !alignedForRepeat(st->h_conversion, st->run_x, st->start_bit, bits) ||
+        !genB::AlignedForHorizontalRepeat(st->h_conversion, st->run_x, st->start_bit, bits) ||
         (st->v_conversion != 0 && st->v_conversion != 1) ||
         uint64_t{st->run_x} + st->run_pixels > uint64_t(std::max(st->h_size_max, 0))) {
         return false;

@@ -35,23 +35,6 @@ int32_t trunc_div(int32_t a, int32_t b) {
     return a / b; // C++ division truncates toward zero
 }
 
-bool hConversionFits(int32_t h_conversion, uint32_t run_x, int32_t start_bit, int32_t bits) {
-    switch (h_conversion) {
-    case 0:
-        return true;
-    case 1:
-        return run_x % 2 == 0 && start_bit % 2 == 0;
-    case 3:
-        return run_x % 4 == 0 && (start_bit == 0 || (bits == 1 && start_bit == 4));
-    case 7:
-        return run_x % 8 == 0 && start_bit == 0;
-    case 15:
-        return run_x % 16 == 0 && start_bit == 0;
-    default:
-        return false;
-    }
-}
-
 int32_t halftone_new(const OMVO_HT_INFO_STRUCT_tag& info, const OMVO_LUT_STRUCT_tag& lut,
                      OMVO_HT_STRUCT_tag** engine) {
     void* handle = nullptr;
@@ -328,7 +311,7 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
     const int32_t bits = ht->bit_per_dot;
     const int32_t n = ht->plane_num;
     bool ok = (n == 8 || n == 10) && (ht->ht_type == 1 || ht->ht_type == 3) &&
-              hConversionFits(ht->expand_mask, run_x, start_bit, bits) &&
+              genB::AlignedForHorizontalRepeat(ht->expand_mask, run_x, start_bit, bits) &&
               (ht->out_flag == 0 || ht->out_flag == 1) && run_x <= uint32_t(ht->max_width) &&
               run_pixels <= uint32_t(ht->max_width) - run_x && (bits == 1 || bits == 2) &&
               (in_lines == 1 || in_lines == 2) && start_bit >= 0 &&

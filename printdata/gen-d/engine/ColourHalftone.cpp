@@ -18,27 +18,11 @@ const uint8_t COLOR_GRID[kDefaultGridNum] = {0,   8,   17,  26,  35,  44,  53,  
 
 namespace {
 
-// Output type: ink count, colour codes in plane order.
+// A count of colour codes and the codes. (The planes of an output type, their count and codes in
+// plane order, are imaging core B's table genB::OutputType2ColorInfoGV.)
 struct InkRow {
     int32_t count;
     int32_t codes[8];
-};
-constexpr InkRow kOutputInks[15] = {
-    {1, {0}},
-    {4, {1, 2, 3, 0}},
-    {3, {1, 2, 3}},
-    {6, {1, 2, 3, 0, 4, 5}},
-    {7, {1, 2, 3, 0, 4, 5, 6}},
-    {4, {1, 2, 3, 0}},
-    {7, {1, 2, 3, 0, 4, 5, 7}},
-    {7, {1, 2, 3, 0, 8, 9, 10}},
-    {6, {1, 2, 3, 0, 8, 9}},
-    {8, {1, 2, 3, 0, 4, 5, 7, 11}},
-    {8, {1, 2, 3, 12, 8, 9, 10, 13}},
-    {4, {1, 2, 3, 0}},
-    {7, {1, 2, 3, 0, 8, 14, 10}},
-    {6, {1, 2, 3, 0, 8, 14}},
-    {8, {1, 2, 3, 12, 8, 14, 10, 13}},
 };
 
 // The colour codes set_smb_info needs an ink entry for, by output type (count 0: refused).
@@ -270,9 +254,9 @@ int32_t get_ink_num(int32_t output_type, int32_t* ink_num, int32_t* codes) {
         (output_type >= 4 && output_type <= 6)) {
         return kStatusBadArgument;
     }
-    const InkRow& r = kOutputInks[output_type];
-    *ink_num = r.count;
-    std::copy_n(r.codes, r.count, codes);
+    const int32_t* row = genB::OutputType2ColorInfoGV[output_type];
+    *ink_num = row[0];
+    std::copy_n(row + 1, row[0], codes);
     return kStatusOk;
 }
 
@@ -280,11 +264,11 @@ int32_t output_type_colours(uint32_t output_type, int32_t* codes) {
     if (output_type > 14) {
         return 0;
     }
-    const InkRow& r = kOutputInks[output_type == 11 ? 3 : output_type];
+    const int32_t* row = genB::OutputType2ColorInfoGV[output_type == 11 ? 3 : output_type];
     if (codes != nullptr) {
-        std::copy_n(r.codes, r.count, codes);
+        std::copy_n(row + 1, row[0], codes);
     }
-    return r.count;
+    return row[0];
 }
 
 genB::CodeOneRule code_one_rule(int32_t output_type) {
