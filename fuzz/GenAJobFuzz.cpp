@@ -9,16 +9,12 @@
 //   byte 0  the print-mode row whose keys fill the record (the pack's settings, modulo its rows);
 //   byte 1  bits 0-1 the paper path (0 and 3 manual feed, 1 sheet, 2 roll), bit 2 the print-mode
 //           selector flag, bit 3 the calibration record flag (data_path names the option file);
-//   byte 2  the pack file to patch: bits 0-6 modulo (files + 1), 0 none, else the file at that
-//           place in the pack's order ("PrintSettings.ini" among them); bit 7 cuts the file at
-//           the patch's end;
-//   byte 3  n (modulo 57), then n bytes XORed onto the record's words from h_res on;
-//   then    a 16-bit little-endian offset (modulo the file's size + 1) and the bytes written
-//           there into the pack file; the same bytes are the option file.
+//   then    the pack file patch ("PrintSettings.ini" among the files) and the record's words of
+//           FuzzJobPack.h.
 #include "FuzzCheck.h"
+#include "FuzzJobPack.h"
 #include "FuzzScratch.h"
 #include "FuzzTiff.h"
-#include "foundation/SafeFiles.h"
 #include "gen-a/engine/EngineEntry.h"
 #include "gen-a/job/CHTMW.h"
 #include "gen-a/job/Models.h"
@@ -35,38 +31,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-struct PackFile {
-    fs::path path; // the scratch copy
-    Bytes bytes;   // as generated
-};
 
 fs::path g_folder;
-std::vector<PackFile> g_pack;
+hl::fuzz::JobPack g_pack;
 std::vector<hl::genA::PRINT_MODE> g_rows;
 
 constexpr uint32_t kPaperPaths[4] = {3, 1, 2, 3};
-constexpr size_t kWordsFrom = offsetof(hl::HTMW_INFO_EX, h_res);
-constexpr size_t kWordsTo = offsetof(hl::HTMW_INFO_EX, data_path);
 
 fs::path ResourceFolder() { return g_folder / "Resources"; }
 fs::path Chart() { return g_folder / "chart.tif"; }
 fs::path Job() { return g_folder / "Chart.prn"; }
 fs::path OptionFile() { return g_folder / "option.bin"; }
-
-void Write(const fs::path& file, std::span<const uint8_t> bytes) {
-    hl::fuzz::WriteScratchFile(file, bytes);
-}
-
-// The files of the folder whose names start with the job's.
-size_t JobFiles() {
-    size_t count = 0;
-    for (const auto& e : fs::directory_iterator(g_folder)) {
-        count += e.path().filename().string().starts_with("Chart.prn") ? 1 : 0;
-    }
-    return count;
-}
 
 hl::HTMW_INFO_EX RecordOf(const hl::genA::PRINT_MODE& row, uint8_t options) {
     hl::HTMW_INFO_EX r;
@@ -90,32 +65,13 @@ hl::HTMW_INFO_EX RecordOf(const hl::genA::PRINT_MODE& row, uint8_t options) {
     return r;
 }
 
-void CopyTree(const fs::path& from, const fs::path& to) {
-    for (const auto& e : fs::recursive_directory_iterator(from)) {
-        const fs::path target = to / fs::relative(e.path(), from);
-        if (e.is_directory()) {
-            fs::create_directories(target);
-            continue;
-        }
-        auto bytes = hl::ReadRegularFile(e.path(), hl::kAnyFileSize);
-        hl::fuzz::Check(bytes.has_value());
-        fs::create_directories(target.parent_path());
-        g_pack.push_back({target, std::move(*bytes)});
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_folder = hl::fuzz::MakeScratchFolder("fuzz-genajob");
     // 8 x 8 pixels at 360 dpi, ten channels: every row's resolutions are whole multiples of it.
     hl::fuzz::WriteFlatTiff(Chart(), {8, PHOTOMETRIC_SEPARATED, 10, 360.0F, 0x60, 6});
-    CopyTree(HL_GENA_PACK, ResourceFolder());
-    hl::fuzz::Check(!g_pack.empty());
-    std::ranges::sort(g_pack, {}, &PackFile::path);
-    for (const PackFile& f : g_pack) {
-        Write(f.path, f.bytes);
-    }
+    g_pack.CopyFrom(HL_GENA_PACK, ResourceFolder());
     hl::fuzz::Check(hl::genA::CreatePrintModeTable(ResourceFolder() / "PrintSettings.ini",
                                                    g_rows) == hl::pd::kPdOk);
     hl::fuzz::Check(!g_rows.empty());
@@ -127,31 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     hl::HTMW_INFO_EX record = RecordOf(g_rows[data[0] % g_rows.size()], data[1]);
-    const uint8_t resourcePick = data[2];
-    const size_t xorCount = std::min<size_t>(data[3] % (kWordsTo - kWordsFrom + 1), size - 4);
-    auto* words = reinterpret_cast<uint8_t*>(&record) + kWordsFrom;
-    for (size_t i = 0; i < xorCount; ++i) {
-        words[i] ^= data[4 + i];
-    }
-    std::span<const uint8_t> rest(data + 4 + xorCount, size - 4 - xorCount);
-
-    PackFile* patched = nullptr;
-    if (const size_t pick = (resourcePick & 0x7f) % (g_pack.size() + 1); pick != 0) {
-        patched = &g_pack[pick - 1];
-        size_t at = 0;
-        if (rest.size() >= 2) {
-            at = (rest[0] | size_t{rest[1]} << 8) % (patched->bytes.size() + 1);
-            rest = rest.subspan(2);
-        }
-        Bytes bytes = patched->bytes;
-        bytes.resize(std::max(bytes.size(), at + rest.size()));
-        std::ranges::copy(rest, bytes.begin() + std::ptrdiff_t(at));
-        if ((resourcePick & 0x80) != 0) {
-            bytes.resize(at + rest.size());
-        }
-        Write(patched->path, bytes);
-    }
-    Write(OptionFile(), rest);
+    const std::span<const uint8_t> rest = g_pack.Apply(data, size, record);
+    hl::fuzz::WriteScratchFile(OptionFile(), rest);
 
     hl::genA::JobSetup setup;
     setup.freeSpace = [](const fs::path&) { return std::optional<uint64_t>(uint64_t{1} << 40); };
@@ -160,10 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hl::fuzz::Check(model != nullptr);
     const hl::pd::PdCode code = hl::genA::RunGenAJob(*model, &record, ResourceFolder(), &setup);
     // A finished job leaves its file alone; a failed one leaves nothing named after it.
-    hl::fuzz::Check(JobFiles() == (code == hl::pd::kPdOk ? 1U : 0U));
+    hl::fuzz::Check(hl::fuzz::FilesStartingWith(g_folder, "Chart.prn") ==
+                    (code == hl::pd::kPdOk ? 1U : 0U));
     ::unlink(Job().c_str());
-    if (patched != nullptr) {
-        Write(patched->path, patched->bytes);
-    }
+    g_pack.Restore();
     return 0;
 }

@@ -9,15 +9,11 @@
 //   byte 0  the print-mode row whose keys fill the record (PrintDefo, modulo its rows);
 //   byte 1  bits 0-1 the paper path (sheet, roll, manual feed, sheet), bit 2 the calibration
 //           record flag, bit 3 the colour-identification flag (data_path names the option file);
-//   byte 2  the resource file to patch: bits 0-6 modulo (files + 1), 0 none, else the file at
-//           that place in the pack's order; bit 7 cuts the file at the patch's end;
-//   byte 3  n (modulo 57), then n bytes XORed onto the record's words from h_res on;
-//   then    a 16-bit little-endian offset (modulo the file's size + 1) and the bytes written
-//           there into the resource file; the same bytes are the option file.
+//   then    the pack file patch and the record's words of FuzzJobPack.h.
 #include "FuzzCheck.h"
+#include "FuzzJobPack.h"
 #include "FuzzScratch.h"
 #include "FuzzTiff.h"
-#include "foundation/SafeFiles.h"
 #include "gen-c/engine/EngineFront.h"
 #include "gen-c/job/CHTMW.h"
 #include "gen-c/job/PrintDefo.h"
@@ -33,37 +29,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-struct PackFile {
-    fs::path path; // the scratch copy
-    Bytes bytes;   // as generated
-};
 
 fs::path g_folder;
-std::vector<PackFile> g_pack;
+hl::fuzz::JobPack g_pack;
 
 constexpr uint32_t kPaperPaths[4] = {259, 3, 65281, 259};
-constexpr size_t kWordsFrom = offsetof(hl::HTMW_INFO_EX, h_res);
-constexpr size_t kWordsTo = offsetof(hl::HTMW_INFO_EX, data_path);
 
 fs::path ResourceFolder() { return g_folder / "res"; }
 fs::path Chart() { return g_folder / "chart.tif"; }
 fs::path Job() { return g_folder / "Chart.prn"; }
 fs::path OptionFile() { return g_folder / "option.bin"; }
-
-void Write(const fs::path& file, std::span<const uint8_t> bytes) {
-    hl::fuzz::WriteScratchFile(file, bytes);
-}
-
-// The files of the folder whose names start with the job's.
-size_t JobFiles() {
-    size_t count = 0;
-    for (const auto& e : fs::directory_iterator(g_folder)) {
-        count += e.path().filename().string().starts_with("Chart.prn") ? 1 : 0;
-    }
-    return count;
-}
 
 hl::HTMW_INFO_EX RecordOf(const hl::genC::PRINT_MODE& row, uint8_t options) {
     hl::HTMW_INFO_EX r;
@@ -95,19 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_folder = hl::fuzz::MakeScratchFolder("fuzz-gencjob");
     // 8 x 4 pixels at 360 dpi: every row's resolutions are whole multiples of it.
     hl::fuzz::WriteFlatTiff(Chart(), {8, PHOTOMETRIC_SEPARATED, 8, 360.0F, 0x60, 4});
-    const fs::path from = fs::path(HL_GENC_PACK) / "Resources";
-    const fs::path to = ResourceFolder() / "Resources";
-    fs::create_directories(to);
-    for (const auto& e : fs::directory_iterator(from)) {
-        auto bytes = hl::ReadRegularFile(e.path(), hl::kAnyFileSize);
-        hl::fuzz::Check(bytes.has_value());
-        g_pack.push_back({to / e.path().filename(), std::move(*bytes)});
-    }
-    hl::fuzz::Check(!g_pack.empty());
-    std::ranges::sort(g_pack, {}, &PackFile::path);
-    for (const PackFile& f : g_pack) {
-        Write(f.path, f.bytes);
-    }
+    g_pack.CopyFrom(fs::path(HL_GENC_PACK) / "Resources", ResourceFolder() / "Resources");
     return 0;
 }
 
@@ -117,31 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto rows = hl::genC::PrintDefo();
     hl::HTMW_INFO_EX record = RecordOf(rows[data[0] % rows.size()], data[1]);
-    const uint8_t resourcePick = data[2];
-    const size_t xorCount = std::min<size_t>(data[3] % (kWordsTo - kWordsFrom + 1), size - 4);
-    auto* words = reinterpret_cast<uint8_t*>(&record) + kWordsFrom;
-    for (size_t i = 0; i < xorCount; ++i) {
-        words[i] ^= data[4 + i];
-    }
-    std::span<const uint8_t> rest(data + 4 + xorCount, size - 4 - xorCount);
-
-    PackFile* patched = nullptr;
-    if (const size_t pick = (resourcePick & 0x7f) % (g_pack.size() + 1); pick != 0) {
-        patched = &g_pack[pick - 1];
-        size_t at = 0;
-        if (rest.size() >= 2) {
-            at = (rest[0] | size_t{rest[1]} << 8) % (patched->bytes.size() + 1);
-            rest = rest.subspan(2);
-        }
-        Bytes bytes = patched->bytes;
-        bytes.resize(std::max(bytes.size(), at + rest.size()));
-        std::ranges::copy(rest, bytes.begin() + std::ptrdiff_t(at));
-        if ((resourcePick & 0x80) != 0) {
-            bytes.resize(at + rest.size());
-        }
-        Write(patched->path, bytes);
-    }
-    Write(OptionFile(), rest);
+    const std::span<const uint8_t> rest = g_pack.Apply(data, size, record);
+    hl::fuzz::WriteScratchFile(OptionFile(), rest);
 
     const hl::road::FreeSpaceQuery space = [](const fs::path&) {
         return std::optional<uint64_t>(uint64_t{1} << 40);
@@ -149,10 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hl::genC::ImagingEngine engine;
     const hl::pd::PdCode code = hl::genC::RunGenCJob(&record, ResourceFolder(), engine, &space);
     // A finished job leaves its file alone; a failed one leaves nothing named after it.
-    hl::fuzz::Check(JobFiles() == (code == hl::pd::kPdOk ? 1U : 0U));
+    hl::fuzz::Check(hl::fuzz::FilesStartingWith(g_folder, "Chart.prn") ==
+                    (code == hl::pd::kPdOk ? 1U : 0U));
     ::unlink(Job().c_str());
-    if (patched != nullptr) {
-        Write(patched->path, patched->bytes);
-    }
+    g_pack.Restore();
     return 0;
 }
