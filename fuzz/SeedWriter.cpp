@@ -530,6 +530,21 @@ void OmvoSeeds() {
 
 } // namespace
 
+// ---- Generation A's monochrome-photo engine: one resource of the authored set changed ----
+
+void GenAOmvoSeeds() {
+    // The set holds fewer than 16 resources; byte 0 counts modulo their number.
+    for (uint8_t k = 0; k < 16; ++k) {
+        const std::string n = std::to_string(k);
+        for (uint8_t flags = 0; flags < 4; ++flags) {
+            Seed("genaomvo", "as-authored-" + n + "-" + std::to_string(flags), Bytes{k, flags, 0, 0});
+        }
+        Seed("genaomvo", "cut-" + n, Bytes{k, 4, 24, 0});
+        Seed("genaomvo", "header-" + n, Bytes{k, 0, 4, 0, 0xff, 0xff, 0xff, 0x7f});
+        Seed("genaomvo", "grown-" + n, Bytes{k, 1, 0xff, 0xff, 0x00, 0x01, 0x02, 0x03});
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <fuzz/corpus folder>\n", argv[0]);
@@ -554,6 +569,7 @@ int main(int argc, char** argv) {
     ChartInputSeeds(scratch);
     GenCJobSeeds();
     GenAJobSeeds();
+    GenAOmvoSeeds();
     fs::remove_all(scratch, ec);
     return 0;
 }
