@@ -2,6 +2,7 @@
 
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
+#include "engine-b/halftone/DotSize.h"
 #include "gen-a/halftone/ColorHalftone.h"
 #include "gen-a/halftone/DotSizeTables.h"
 #include "gen-a/omvo/OmvoEngineA.h"
@@ -13,42 +14,24 @@
 
 namespace hl::genA {
 
-const std::array<OutputColourRow, 17> OutputType2ColorInfoGV = {{
-    {1, {0}},
-    {4, {1, 2, 3, 0}},
-    {3, {1, 2, 3}},
-    {6, {1, 2, 3, 0, 4, 5}},
-    {7, {1, 2, 3, 0, 4, 5, 6}},
-    {4, {1, 2, 3, 0}},
-    {7, {1, 2, 3, 0, 4, 5, 7}},
-    {7, {1, 2, 3, 0, 8, 9, 10}},
-    {6, {1, 2, 3, 0, 8, 9}},
-    {8, {1, 2, 3, 0, 4, 5, 7, 11}},
-    {8, {1, 2, 3, 12, 8, 9, 10, 13}},
-    {4, {1, 2, 3, 0}}, // never read: type 11 is read through row 3
-    {7, {1, 2, 3, 0, 8, 14, 10}},
-    {6, {1, 2, 3, 0, 8, 14}},
-    {8, {1, 2, 3, 12, 8, 14, 10, 13}},
-    {8, {1, 2, 3, 0, 4, 5, 14, 15}},
-    {10, {1, 2, 3, 0, 4, 5, 7, 11, 14, 15}},
-}};
 
 namespace {
 
 constexpr uint32_t kOutputTypeRead3 = 11;
 
-// The row of an output type, or null above 16.
-const OutputColourRow* rowOf(uint32_t output_type) {
-    if (output_type >= OutputType2ColorInfoGV.size()) {
+// Imaging core B's row of an output type (its plane count, then the colour codes of the
+// planes in plane order), or null above 16.
+const int32_t* rowOf(uint32_t output_type) {
+    if (output_type >= uint32_t(genB::kSmbOutputTypes)) {
         return nullptr;
     }
-    return &OutputType2ColorInfoGV[output_type == kOutputTypeRead3 ? 3 : output_type];
+    return genB::OutputType2ColorInfoGV[output_type == kOutputTypeRead3 ? 3 : output_type];
 }
 
 // The row when it has planes and they fit `capacity`.
-const OutputColourRow* fittingRow(uint32_t output_type, int32_t capacity) {
-    const OutputColourRow* row = rowOf(output_type);
-    if (row == nullptr || row->planes <= 0 || capacity < row->planes) {
+const int32_t* fittingRow(uint32_t output_type, int32_t capacity) {
+    const int32_t* row = rowOf(output_type);
+    if (row == nullptr || row[0] <= 0 || capacity < row[0]) {
         return nullptr;
     }
     return row;
@@ -181,17 +164,17 @@ const road::CmLayer kCmLayerExportA = {
 } // namespace
 
 int32_t HalftoneOutColorNum(uint32_t output_type) {
-    const OutputColourRow* row = rowOf(output_type);
-    return row != nullptr ? row->planes : 0;
+    const int32_t* row = rowOf(output_type);
+    return row != nullptr ? row[0] : 0;
 }
 
 int32_t GetHtOutColor(int32_t* codes, int32_t capacity, int32_t output_type) {
-    const OutputColourRow* row = fittingRow(static_cast<uint32_t>(output_type), capacity);
+    const int32_t* row = fittingRow(static_cast<uint32_t>(output_type), capacity);
     if (row == nullptr || codes == nullptr) {
         return -1;
     }
-    std::copy_n(row->codes.begin(), row->planes, codes);
-    return row->planes;
+    std::copy_n(row + 1, row[0], codes);
+    return row[0];
 }
 
 int32_t HalftoneOutColorOrder(uint8_t* codes, int32_t capacity, uint32_t version,
@@ -199,16 +182,16 @@ int32_t HalftoneOutColorOrder(uint8_t* codes, int32_t capacity, uint32_t version
     if (version != 1 || init == nullptr || init->ht_info == nullptr) {
         return kStatusBadArgument;
     }
-    const OutputColourRow* row = fittingRow(
+    const int32_t* row = fittingRow(
         static_cast<uint32_t>(init->ht_info->word[genB::kHtOutputType]), capacity);
     if (row == nullptr || codes == nullptr) {
         return -1;
     }
     const auto black = static_cast<uint8_t>(blackCode(*init) & 0xFF);
-    for (int32_t i = 0; i < row->planes; ++i) {
-        codes[i] = row->codes[i] != 0 ? static_cast<uint8_t>(row->codes[i]) : black;
+    for (int32_t i = 0; i < row[0]; ++i) {
+        codes[i] = row[1 + i] != 0 ? static_cast<uint8_t>(row[1 + i]) : black;
     }
-    return row->planes;
+    return row[0];
 }
 
 const uint8_t* DcpGetResource(RcManageData* state, const void* token, int32_t number,

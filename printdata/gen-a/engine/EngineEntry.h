@@ -77,13 +77,8 @@ struct HtSelector {
 
 // --- Output types ------------------------------------------------------------------------------
 
-// Per output type 0..16 the plane count and the colour codes of the planes in plane order;
-// output type 11 is read through row 3 (its own row is never read).
-struct OutputColourRow {
-    int32_t planes;
-    std::array<int32_t, 17> codes;
-};
-extern const std::array<OutputColourRow, 17> OutputType2ColorInfoGV;
+// Output types 0..16 are imaging core B's table (genB::OutputType2ColorInfoGV); type 11 is
+// read through row 3 (its own row is never read).
 
 // The plane count of an output type; 0 for a type above 16.
 int32_t HalftoneOutColorNum(uint32_t output_type);

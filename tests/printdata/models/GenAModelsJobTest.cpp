@@ -49,6 +49,13 @@ using enum pd::PdCode;
 constexpr int32_t kTenInkColours[10] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30, 0x0A, 0x0B};
 constexpr int32_t kPlanes = genA::kPlanes;
 
+// The colour codes of the ten planes (output type 16), in plane order.
+std::vector<int32_t> PlaneCodes() {
+    std::vector<int32_t> codes(17);
+    codes.resize(size_t(std::max(0, genA::GetHtOutColor(codes.data(), 17, 16))));
+    return codes;
+}
+
 constexpr uint32_t kSheetPath = 1;
 constexpr uint32_t kManualFeedPath = 2;
 constexpr uint32_t kRollPath = 3;
@@ -357,12 +364,12 @@ TEST_P(GenAModelsJobTest, TheChartsChannelsAreTheRoadsTenPlanes) {
         reads = inks;
     }
     ASSERT_EQ(reads.size(), size_t(kPlanes));
-    const genA::OutputColourRow& planes = genA::OutputType2ColorInfoGV.at(16);
-    ASSERT_EQ(planes.planes, kPlanes);
+    const std::vector<int32_t> codes = PlaneCodes();
+    ASSERT_EQ(codes.size(), size_t(kPlanes));
     const std::set<int32_t> has(inks.begin(), inks.end());
     for (int32_t p = 0; p < kPlanes; ++p) {
-        if (has.contains(planes.codes[size_t(p)])) {
-            EXPECT_EQ(reads[size_t(p)], planes.codes[size_t(p)]) << "plane " << p;
+        if (has.contains(codes[size_t(p)])) {
+            EXPECT_EQ(reads[size_t(p)], codes[size_t(p)]) << "plane " << p;
         }
     }
     for (const int32_t ink : inks) {
@@ -370,7 +377,7 @@ TEST_P(GenAModelsJobTest, TheChartsChannelsAreTheRoadsTenPlanes) {
     }
     // The eight inks the pack's colour tables print are the model's.
     for (size_t p = 0; p < 8; ++p) {
-        EXPECT_TRUE(has.contains(planes.codes[p])) << "plane " << p;
+        EXPECT_TRUE(has.contains(codes[p])) << "plane " << p;
     }
 }
 
@@ -405,7 +412,7 @@ TEST_P(GenAModelsJobTest, EachInkOfTheApplicationsChartPrintsOnItsPlaneAlone) {
         ASSERT_EQ(run(r, engine), kPdOk);
         // The engine's plane of that ink, else (an ink the engine has no code for) the plane
         // of its place in the channels.
-        const auto& codes = genA::OutputType2ColorInfoGV.at(16).codes;
+        const std::vector<int32_t> codes = PlaneCodes();
         const auto own = std::find(codes.begin(), codes.begin() + kPlanes, inks[k]);
         const size_t plane =
             own != codes.begin() + kPlanes
@@ -568,7 +575,7 @@ TEST_P(GenAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibration
         [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
     // The record's eight tables reach the ten planes by ink code: a table that lightens one ink
     // takes dots from the engine's plane of that code alone.
-    const auto& codes = genA::OutputType2ColorInfoGV.at(16).codes;
+    const std::vector<int32_t> codes = PlaneCodes();
     for (size_t i = 0; i < std::size(hl::test::kRecordInkCodes); ++i) {
         SCOPED_TRACE("ink " + std::to_string(hl::test::kRecordInkCodes[i]));
         const auto plane = std::find(codes.begin(), codes.begin() + kPlanes,

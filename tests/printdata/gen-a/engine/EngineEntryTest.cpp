@@ -6,6 +6,7 @@
 
 #include "GenCFixture.h"
 #include "common/MemoryManager.h"
+#include "engine-b/halftone/DotSize.h"
 #include "gen-a/halftone/ColorHalftone.h"
 #include "htgen/QM01HalftoneSet.h"
 #include "reswriter/DotSizeWriter.h"
@@ -56,10 +57,11 @@ TEST(OutputTypes, CodesPerTypeAndCapacity) {
     EXPECT_EQ(genA::HalftoneOutColorNum(16), 10);
     EXPECT_EQ(genA::HalftoneOutColorNum(11), 6);
     EXPECT_EQ(genA::HalftoneOutColorNum(17), 0);
-    // Every row lists exactly its plane count of codes (unused slots are zero-filled).
-    for (const OutputColourRow& row : OutputType2ColorInfoGV) {
-        for (size_t i = size_t(row.planes); i < row.codes.size(); ++i) {
-            EXPECT_EQ(row.codes[i], 0);
+    // Every row of the shared table lists exactly its plane count of codes (unused slots are
+    // zero-filled).
+    for (const auto& row : genB::OutputType2ColorInfoGV) {
+        for (size_t i = size_t(row[0]) + 1; i < std::size(row); ++i) {
+            EXPECT_EQ(row[i], 0);
         }
     }
 }
