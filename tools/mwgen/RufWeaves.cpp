@@ -36,6 +36,14 @@ RcgPrintMode RufWeavePrintMode(const RufWeaveMode& mode) {
         p.esc_h_resolution = mode.hRes;
         p.esc_v_resolution = mode.vRes;
     }
+    if (mode.hRes == 2880) {
+        // The writer's page unit across is 1/5760 inch at 2880 dpi: the passes' horizontal
+        // positions are shifted into that unit (every pass alike, no offset).
+        p.hshift = 1;
+        p.hshift_resolution = 5760;
+        p.hshift_passes = {1};
+        p.hshift_offsets = {0};
+    }
     return p;
 }
 

@@ -3,7 +3,8 @@
 // print-mode id of their compiled print-mode table, each a weave of the raster command
 // generator's authored set (RcgWeaves.h) at the id's resolutions, so that every line of a page
 // is printed once: the 1440 x 720 ids with the interleaved weave (1440 across by two passes of
-// complementary masks), the 1440 x 1440 and 2880 x 1440 ids with one pass a line.
+// complementary masks), the 1440 x 1440 and 2880 x 1440 ids with one pass a line, the 2880 one
+// placing its passes in 1/5760 inch, the unit across the writer declares at 2880 dpi.
 // Written below a bundle's Resources/MW as "%x.bin" of each number.
 #pragma once
 
