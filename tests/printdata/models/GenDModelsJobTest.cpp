@@ -14,6 +14,7 @@
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
 #include "JobPlanes.h"
+#include "chart/PrintDataChart.h"
 #include "foundation/Clock.h"
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RufWeaves.h"
@@ -109,6 +110,19 @@ std::set<uint32_t> PaperPathsOf(const std::string& model) {
 
 constexpr uint32_t kRollPath = 3;
 
+// The integer codes of a definition's key ("HTMWChartInks", "InkCode").
+std::vector<int32_t> DefinitionCodes(const std::string& model, const std::string& key) {
+    std::vector<int32_t> codes;
+    for (const std::string& line : DefinitionLines(model)) {
+        if (line.starts_with(key + "=")) {
+            for (const std::string& f : FieldsOf(line)) {
+                codes.push_back(std::stoi(f));
+            }
+        }
+    }
+    return codes;
+}
+
 // The generation-D engine with what it did kept: whether it was set up, every output line it
 // handed to the writer.
 class WatchedEngine final : public road::EngineFront {
@@ -140,6 +154,13 @@ public:
 private:
     genD::ImagingEngine m_engine;
 };
+
+// The plane of an ink code: the page colours' order (C, M, Y, K, light cyan, light magenta,
+// light black, light-light black).
+int32_t PlaneOfInk(int32_t code) {
+    const auto* at = std::find(std::begin(genD::kPageColors), std::end(genD::kPageColors), code);
+    return at == std::end(genD::kPageColors) ? -1 : int32_t(at - std::begin(genD::kPageColors));
+}
 
 // The weave a microweave print-mode id prints with.
 const res::RufWeaveMode& WeaveOf(uint16_t id) {
@@ -443,12 +464,6 @@ TEST_P(GenDModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
 }
 
-// The plane of an ink code: the page colours' order (C, M, Y, K, light cyan, light magenta,
-// light black, light-light black).
-int32_t PlaneOfInk(int32_t code) {
-    const auto* at = std::find(std::begin(genD::kPageColors), std::end(genD::kPageColors), code);
-    return at == std::end(genD::kPageColors) ? -1 : int32_t(at - std::begin(genD::kPageColors));
-}
 
 // A chart of one ink channel alone (channel c carries ink code 1, 2, 3, 0, 4, 5, 7, 11 in that
 // order, the chart's channel order) prints, decoded as the printer reads it, with that ink's
@@ -481,6 +496,62 @@ TEST_P(GenDModelsJobTest, EachInkChannelOfTheChartPrintsWithItsInkAlone) {
             }
             EXPECT_TRUE(dots.contains(hl::test::kEightInkColours[c]));
         }
+    }
+}
+
+// The definition's inks are the eight the road halftones: the chart the application hands the
+// plug-in ("HTMWChartInks") has the road's eight channels in its order (TifChlInk: C, M, Y, K,
+// light cyan, light magenta, light black, light-light black), each of the model's inks on exactly
+// one of them, so a record of the model's inks has one table per channel.
+TEST_P(GenDModelsJobTest, TheDefinitionsInksAreTheRoadsEightChannels) {
+    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
+    const std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    ASSERT_EQ(reads.size(), size_t(kPlanes));
+    for (size_t c = 0; c < kPlanes; ++c) {
+        EXPECT_EQ(reads[c], int32_t(genD::TifChlInk[c])) << "channel " << c;
+    }
+    EXPECT_EQ(inks.size(), size_t(kPlanes));
+    for (const int32_t ink : inks) {
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), ink), 1) << "ink " << ink;
+    }
+}
+
+// The application's chart of one channel per ink of the model (the definition's ink order),
+// laid out by its print step for the plug-in's channels: each ink alone prints, decoded as the
+// printer reads it, with that ink's printer colour alone.
+TEST_P(GenDModelsJobTest, EachInkOfTheApplicationsChartPrintsWithItsInkAlone) {
+    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
+    const std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    hl::test::ChartForm form;
+    form.width = 8;
+    form.length = 4;
+    form.samples = uint16_t(inks.size());
+    form.extraSamples = uint16_t(inks.size() - 4);
+    const fs::path application = m_dir / "application.tif";
+    for (size_t k = 0; k < inks.size(); ++k) {
+        SCOPED_TRACE("ink " + std::to_string(inks[k]));
+        std::vector<uint8_t> pixels(size_t(form.width) * form.length * inks.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const size_t c = i % inks.size();
+            const uint8_t ink = c == k ? 200 : 0;
+            pixels[i] = c < 4 ? ink : uint8_t(255 - ink);
+        }
+        ASSERT_TRUE(hl::test::WriteChart(application, form, pixels));
+        fs::remove(chart());
+        ASSERT_EQ(WriteChartForPrintData(application, inks, reads, chart()), kCoreOK);
+        fs::remove(job());
+        WatchedEngine engine;
+        ASSERT_EQ(run(record(modes.front().first, modes.front().second), engine), kPdOk);
+        const std::map<int32_t, int64_t> dots =
+            hl::test::DotsByColour(jobdecode::DecodeJob(hl::test::ReadFileBytes(job())));
+        const int32_t plane = PlaneOfInk(inks[k]);
+        ASSERT_GE(plane, 0);
+        for (const auto& [colour, count] : dots) {
+            EXPECT_EQ(count > 0, colour == hl::test::kEightInkColours[plane]) << colour;
+        }
+        EXPECT_TRUE(dots.contains(hl::test::kEightInkColours[plane]));
     }
 }
 
