@@ -555,6 +555,53 @@ TEST_P(GenDModelsJobTest, EachInkOfTheApplicationsChartPrintsWithItsInkAlone) {
     }
 }
 
+// The bundle's nozzle-check block (option flag 0x01) moves the paper by its model's pattern
+// length: 660 rasters at 720 dpi and 1330 at 1440 for QM15, 640 and 1300 for QM16, in a page
+// format of that length plus ten rasters, then the bundle's pattern file up to its CR FF.
+TEST_P(GenDModelsJobTest, TheBundlesNozzlePatternHasItsModelsLength) {
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
+    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    ASSERT_NE(entry, nullptr);
+    const bool qm16 = std::string_view(GetParam()) == "QM16";
+    std::vector<uint8_t> pattern = hl::test::ReadFileBytes(resources() / "NozzlePattern.prn");
+    ASSERT_GE(pattern.size(), 2u);
+    ASSERT_EQ(pattern[pattern.size() - 2], 0x0D);
+    ASSERT_EQ(pattern.back(), 0x0C);
+    pattern.pop_back(); // up to and including the CR
+    for (const auto& [v, length] : {std::pair{720u, qm16 ? 640u : 660u},
+                                    {1440u, qm16 ? 1300u : 1330u}}) {
+        SCOPED_TRACE(v);
+        HTMW_INFO_EX r = record(12, 0, 1440, v, kRollPath);
+        r.extension_param |= kHTMWNozzleCheck;
+        fs::remove(job());
+        ASSERT_EQ(entry->MakePrnFileEx(&r), kHTMWOK);
+        auto le32 = [](uint32_t x) {
+            return std::vector<uint8_t>{uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16),
+                                        uint8_t(x >> 24)};
+        };
+        std::vector<uint8_t> block = {0x1B, '(', 'c', 8, 0};
+        for (const uint32_t x : {0u, length + 10}) {
+            const auto b = le32(x);
+            block.insert(block.end(), b.begin(), b.end());
+        }
+        for (const auto& [letter, values] :
+             {std::pair{'C', std::vector<uint32_t>{length + 10}},
+              {'S', std::vector<uint32_t>{0, length + 10}},
+              {'v', std::vector<uint32_t>{length}}}) {
+            block.insert(block.end(), {0x1B, '(', uint8_t(letter), uint8_t(4 * values.size()), 0});
+            for (const uint32_t x : values) {
+                const auto b = le32(x);
+                block.insert(block.end(), b.begin(), b.end());
+            }
+        }
+        block.insert(block.end(), pattern.begin(), pattern.end());
+        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), block.begin(), block.end()),
+                  bytes.end());
+    }
+}
+
 // A calibration record made by the application's record codec (option flag 0x08), applied to
 // the chart's rows: an identity record changes nothing; a record that lightens cyan takes cyan
 // dots away (all of them when it maps every level to 0) and leaves the other inks as they were;
