@@ -44,6 +44,8 @@
 #include "gen-a/job/CHTMW.h"
 #include "gen-c/engine/EngineFront.h"
 #include "gen-c/job/CHTMW.h"
+#include "gen-d/engine/EngineFront.h"
+#include "gen-d/job/CHTMW.h"
 #include "interfaces/HTMWProtocol.h"
 
 #include <algorithm>
@@ -141,6 +143,23 @@ Road GenerationA(const char* model) {
     }};
 }
 
+// Generation D's road on the real engine (the QM15 writer's nozzle-pattern lengths), with a
+// volume that always has room.
+Road GenerationD() {
+    return {[](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
+        hl::genD::JobSetup setup;
+        setup.resourceFolder = resources;
+        setup.model = hl::genD::kRufQM15;
+        setup.freeSpace = [](const fs::path&) {
+            return std::optional<uint64_t>(uint64_t(1) << 40);
+        };
+        return [record, setup] {
+            hl::genD::ImagingEngine engine;
+            return hl::genD::RunGenDJob(&record, engine, setup);
+        };
+    }};
+}
+
 // One benchmark case: resolutions, chart length and the halftone loop's threads (see above).
 struct JobCase {
     int64_t h, v, lines, threads;
@@ -230,6 +249,15 @@ const std::vector<JobModel> kModels = {
      .leftMargin = 3,
      .autoCut = false,
      .cases = With(kPageCases, {{720, 720, kA4Length, 0}, {720, 720, kA4Length, 1}})},
+    {.bundle = "QM15HT",
+     .road = GenerationD(),
+     .chart = ChartKind::Ink,
+     .media = 12, // glossy photo paper on the roll, photo black
+     .paperPath = 3,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = false,
+     .cases = With(kPageCases, {{1440, 1440, kA4Length, 0}, {1440, 1440, kA4Length, 1}})},
 };
 
 // The run's private folder (charts and job), removed when the run ends.

@@ -1,0 +1,781 @@
+// The QM15HT and QM16HT bundles of the application tree: each loads with its principal class and
+// its own Resources/ (the halftone set of both black inks, the microweave set, the nozzle-check
+// pattern), and its entry answers what the generation-D job road answers over the same
+// resources. Every print mode of each definition, on each of its paper sources, either prints,
+// decoded as the printer reads it into the planes the real engine handed to the writer, or is
+// refused by the compiled print-mode table before anything is made or written; every row of
+// that table prints over the bundle's resources; the jobs are golden; a calibration record
+// changes the dots as its tables say; a job failing at any stage leaves no job file.
+#include "gen-d/job/CHTMW.h"
+
+#include "gen-d/engine/EngineFront.h"
+
+#include "CalibrationRecords.h"
+#include "ChartJobFixture.h"
+#include "ChartTiff.h"
+#include "JobPlanes.h"
+#include "chart/PrintDataChart.h"
+#include "foundation/Clock.h"
+#include "jobdecode/JobDecoder.h"
+#include "mwgen/RufWeaves.h"
+#include "plugins/PlugInLoader.h"
+#include "support/Golden.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace hl {
+namespace {
+
+namespace fs = std::filesystem;
+using pd::PdCode;
+using enum pd::PdCode;
+
+constexpr uint32_t kPlanes = 8;
+
+// One print mode of a definition: its calibration index, the media's main and roll id, the
+// resolutions, the black ink (1 matte) and the super-mode field.
+struct DefinitionMode {
+    std::string index;
+    uint32_t media, roll, h, v, ink;
+    bool super;
+};
+
+// The fields after the '=' of a definition's line.
+std::vector<std::string> FieldsOf(const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream fields(line.substr(line.find('=') + 1));
+    for (std::string t; std::getline(fields, t, ',');) {
+        f.push_back(t);
+    }
+    return f;
+}
+
+std::vector<std::string> DefinitionLines(const std::string& model) {
+    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The [CalibIndex] rows of resources/"MIRAL <model>.ini", each with the ids of the [MediaN] whose
+// open-API id it names.
+std::vector<DefinitionMode> DefinitionModesOf(const std::string& model) {
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> idsOf; // open-API id: main id, roll id
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : DefinitionLines(model)) {
+        const std::vector<std::string> f = FieldsOf(line);
+        if (line.starts_with("MediaID=") && f.size() >= 4) {
+            idsOf[uint32_t(std::stoul(f[3]))] = {uint32_t(std::stoul(f[0])),
+                                                 uint32_t(std::stoul(f[1]))};
+        } else if (line.starts_with("CalibIndex") && !line.starts_with("CalibIndexNum") &&
+                   f.size() >= 9) {
+            rows.push_back(f);
+        }
+    }
+    std::vector<DefinitionMode> modes;
+    for (const auto& f : rows) {
+        const auto [main, roll] = idsOf.at(uint32_t(std::stoul(f[2])));
+        modes.push_back({f[0], main, roll, uint32_t(std::stoul(f[3])),
+                         uint32_t(std::stoul(f[4])), f[6] == "1" ? 1u : 0u, f[8] == "1"});
+    }
+    return modes;
+}
+
+// The paper-path ids of the definition's paper sources (the last field of "PaperSourceN").
+std::set<uint32_t> PaperPathsOf(const std::string& model) {
+    std::set<uint32_t> paths;
+    for (const std::string& line : DefinitionLines(model)) {
+        if (line.starts_with("PaperSource") && !line.starts_with("PaperSourceNum")) {
+            paths.insert(uint32_t(std::stoul(FieldsOf(line).back())));
+        }
+    }
+    return paths;
+}
+
+constexpr uint32_t kRollPath = 3;
+
+// The integer codes of a definition's key ("HTMWChartInks", "InkCode").
+std::vector<int32_t> DefinitionCodes(const std::string& model, const std::string& key) {
+    std::vector<int32_t> codes;
+    for (const std::string& line : DefinitionLines(model)) {
+        if (line.starts_with(key + "=")) {
+            for (const std::string& f : FieldsOf(line)) {
+                codes.push_back(std::stoi(f));
+            }
+        }
+    }
+    return codes;
+}
+
+// The generation-D engine with what it did kept: whether it was set up, every output line it
+// handed to the writer.
+class WatchedEngine final : public road::EngineFront {
+public:
+    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
+                     const road::MRHT_INIT_INFO& param) override {
+        ++inits;
+        return m_engine.MrhtInit(handle, version, param);
+    }
+    int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
+                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
+        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
+        if (rc == 0) {
+            planes.Add(out, lines, planeBytes);
+        } else if (!refusal) {
+            refusal = rc;
+        }
+        return rc;
+    }
+    int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override {
+        return m_engine.HalftonePageEnd(handle);
+    }
+    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
+
+    int32_t inits = 0;
+    std::optional<int32_t> refusal;
+    hl::test::PlaneCapture planes{{}, 0, kPlanes};
+
+private:
+    genD::ImagingEngine m_engine;
+};
+
+// The plane of an ink code: the page colours' order (C, M, Y, K, light cyan, light magenta,
+// light black, light-light black).
+int32_t PlaneOfInk(int32_t code) {
+    const auto* at = std::find(std::begin(genD::kPageColors), std::end(genD::kPageColors), code);
+    return at == std::end(genD::kPageColors) ? -1 : int32_t(at - std::begin(genD::kPageColors));
+}
+
+// The weave a microweave print-mode id prints with.
+const res::RufWeaveMode& WeaveOf(uint16_t id) {
+    for (const res::RufWeaveMode& m : res::RufWeaveModes()) {
+        if (m.id == id) {
+            return m;
+        }
+    }
+    throw std::out_of_range("no weave of the id");
+}
+
+class GenDModelsJobTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        m_env.Set("TZ", "UTC");
+        hl::test::ChartForm form;
+        form.width = 12;
+        form.length = kChartLength;
+        ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
+    }
+    std::string bundleName() const { return std::string(GetParam()) + "HT"; }
+    fs::path bundle() const {
+        return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundleName() + ".bundle");
+    }
+    fs::path resources() const { return bundle() / "Resources"; }
+    fs::path chart() const { return m_dir / "chart.tif"; }
+    fs::path job() const { return m_dir / "Chart.prn"; }
+    bool noJobFiles() const { return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn"); }
+    genD::RufModel model() const {
+        return std::string_view(GetParam()) == "QM16" ? genD::kRufQM16 : genD::kRufQM15;
+    }
+
+    // The record the application fills for a mode: the model's margins, the super-mode flag
+    // from the definition. Without the nozzle check, which the application asks for on both
+    // models: the writer's pattern block moves the paper by the pattern's length within a page
+    // format of that length plus ten rasters, which a printer keeping the head's place on the
+    // page below the chart ejects.
+    HTMW_INFO_EX record(uint32_t media, uint32_t ink, uint32_t h, uint32_t v, uint32_t path) const {
+        HTMW_INFO_EX r;
+        std::memset(&r, 0, sizeof r);
+        std::strcpy(r.tiff_path, chart().c_str());
+        std::strcpy(r.prn_path, job().c_str());
+        r.h_res = h;
+        r.v_res = v;
+        r.media = media;
+        r.ink_mode = ink;
+        r.expand = std::min(h, v) / 180;
+        r.h_conversion = h != v ? 1 : 0;
+        r.p_path = path;
+        r.top_margin = 3;
+        r.left_margin = 3;
+        r.version = kHTMWInfoVersion;
+        std::strcpy(r.app_name, "HueLedger");
+        return r;
+    }
+    HTMW_INFO_EX record(const DefinitionMode& m, uint32_t path) const {
+        HTMW_INFO_EX r = record(path == kRollPath ? m.roll : m.media, m.ink, m.h, m.v, path);
+        r.extension_param |= m.super ? kHTMWSuperMode : 0;
+        return r;
+    }
+    // One job on the road over `resources` (the bundle's when empty) with a fixed clock.
+    PdCode run(const HTMW_INFO_EX& r, WatchedEngine& engine, const fs::path& resources = {},
+               uint64_t freeSpace = uint64_t(1) << 40) const {
+        genD::JobSetup setup;
+        setup.resourceFolder = resources.empty() ? this->resources() : resources;
+        setup.clock = &m_clock;
+        setup.model = model();
+        setup.freeSpace = [freeSpace](const fs::path&) {
+            return std::optional<uint64_t>(freeSpace);
+        };
+        return genD::RunGenDJob(&r, engine, setup);
+    }
+    // Whether the compiled table has a row for the record.
+    static bool InTheTable(const HTMW_INFO_EX& r) {
+        genD::PRINT_MODE row{};
+        return genD::GetPrintMode({r.media, r.ink_mode, r.h_res, r.v_res, r.bi_d}, row) == kPdOk;
+    }
+    // Decodes the job as the printer reads it: no error, the record's resolutions, one page,
+    // and each dot the engine handed on once at its place: from the page format's top margin,
+    // below the top dummy rasters (a fifth of them when a pattern is printed off the sheet path)
+    // and the weave's first line, and from the record's left margin.
+    void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
+                                  const WatchedEngine& engine) const {
+        jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
+        for (const auto& e : d.errors) {
+            ADD_FAILURE() << e.offset << ": " << e.message;
+        }
+        // At 2880 dpi across the page unit is 1/5760 inch: each dot stands on every other
+        // place of that grid, the ones between stay blank.
+        const int32_t across = r.h_res == 2880 ? 2 : 1;
+        EXPECT_EQ(d.h_res, int32_t(r.h_res) * across);
+        if (across == 2) {
+            for (auto& [colour, plane] : d.planes) {
+                for (auto& [raster, dots] : plane.rows) {
+                    std::vector<uint8_t> own((dots.size() + 1) / 2);
+                    for (size_t k = 0; k < dots.size(); ++k) {
+                        if (k % 2 == 0) {
+                            own[k / 2] = dots[k];
+                        } else if (dots[k] != 0) {
+                            ADD_FAILURE() << "a dot between the 2880 dpi places on raster "
+                                          << raster;
+                        }
+                    }
+                    dots = std::move(own);
+                }
+            }
+        }
+        EXPECT_EQ(d.v_res, int32_t(r.v_res));
+        EXPECT_EQ(d.pages, 1);
+        ASSERT_FALSE(engine.planes.lines.empty());
+        genD::PRINT_MODE row{};
+        ASSERT_EQ(genD::GetPrintMode({r.media, r.ink_mode, r.h_res, r.v_res, 0}, row), kPdOk);
+        const res::RcgPrintMode weave = res::RufWeavePrintMode(WeaveOf(row.mwModeId));
+        const bool pattern5 = (r.extension_param & kHTMWNozzleCheck) != 0 && r.p_path != 259;
+        const int32_t dummies = genD::DummyRasters(r.v_res)[0] / (pattern5 ? 5 : 1);
+        hl::test::ExpectPlanesOnThePage(d, engine.planes, 2,
+                                        int32_t(float(r.h_res * r.left_margin) / 25.4f),
+                                        hl::test::kEightInkColours,
+                                        dummies + weave.tables[0].position_base);
+    }
+    void writeGoldenChart() {
+        hl::test::ChartForm form;
+        form.width = kGoldenWidth;
+        form.length = kGoldenLength;
+        ASSERT_TRUE(hl::test::WriteChart(
+            chart(), form, hl::test::PatchesAndRamp(form.width, form.length)));
+    }
+    // The definition's modes that the table prints, each once, with the paper path it prints on.
+    std::vector<std::pair<DefinitionMode, uint32_t>> printingModes() const {
+        std::vector<std::pair<DefinitionMode, uint32_t>> out;
+        for (const DefinitionMode& m : DefinitionModesOf(GetParam())) {
+            for (const uint32_t path : PaperPathsOf(GetParam())) {
+                if (InTheTable(record(m, path))) {
+                    out.emplace_back(m, path);
+                    break;
+                }
+            }
+        }
+        return out;
+    }
+
+    static constexpr uint32_t kChartLength = 6;
+    static constexpr uint32_t kGoldenWidth = 16, kGoldenLength = 12;
+    hl::test::ScratchDir m_dir{"hl-gend-models"};
+    hl::test::ScopedEnv m_env;
+    hl::ManualClock m_clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} +
+                            std::chrono::hours{15}};
+};
+
+TEST_P(GenDModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndResources) {
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
+    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    EXPECT_EQ(loaded.plugIn->Name(), bundleName());
+    // The principal class as the model table names it (QM16's is spelt with "HT" twice).
+    EXPECT_EQ(loaded.plugIn->ClassName(),
+              std::string_view(GetParam()) == "QM16" ? "QM16HTHTObject" : "QM15HTObject");
+    const fs::path res = loaded.plugIn->ResourcesPath();
+    for (const char* file : {"HT/PK/Ruf000.bin", "HT/MK/Ruf000.bin", "MW/100.bin",
+                             "NozzlePattern.prn"}) {
+        EXPECT_TRUE(fs::is_regular_file(res / file)) << file;
+    }
+    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->InitHTMW(nullptr, bundle().c_str()), kHTMWOK);
+}
+
+// Every row of the compiled table prints over the bundle's resources on the roll: its
+// microweave print-mode id has a weave of its resolutions, its colour-management media number
+// and black ink have their LUTs, and the job decodes into the planes the engine made.
+TEST_P(GenDModelsJobTest, EveryRowOfThePrintModeTablePrintsOverTheBundlesResources) {
+    for (const genD::PRINT_MODE& row : genD::PrintDefo()) {
+        SCOPED_TRACE("media " + std::to_string(row.media) + " ink " +
+                     std::to_string(row.inkMode) + " " + std::to_string(row.hRes) + "x" +
+                     std::to_string(row.vRes));
+        const res::RufWeaveMode& weave = WeaveOf(row.mwModeId);
+        EXPECT_EQ(weave.hRes, int16_t(row.hRes));
+        EXPECT_EQ(weave.vRes, int16_t(row.vRes));
+        fs::remove(job());
+        const HTMW_INFO_EX r = record(row.media, row.inkMode, row.hRes, row.vRes, kRollPath);
+        WatchedEngine engine;
+        ASSERT_EQ(run(r, engine), kPdOk);
+        EXPECT_EQ(engine.planes.lines.size(), size_t(kChartLength) * (r.v_res / 360));
+        expectThePlanesOnThePage(hl::test::ReadFileBytes(job()), r, engine);
+    }
+}
+
+// Every print mode of the definition on each of its paper sources: a mode the compiled table has
+// a row for prints; one it lacks is refused with kPdInvalid before the engine is made, leaving
+// neither the job nor its staged file. The super-mode indexes (option flag 0x20, which this
+// generation does not read) print the job of the same media's mode without it.
+TEST_P(GenDModelsJobTest, EveryPrintModeOfTheDefinitionPrintsOrIsRefusedBeforeAnythingIsWritten) {
+    const std::vector<DefinitionMode> modes = DefinitionModesOf(GetParam());
+    ASSERT_EQ(modes.size(), 28u);
+    const std::set<uint32_t> paths = PaperPathsOf(GetParam());
+    ASSERT_EQ(paths, (std::set<uint32_t>{1, kRollPath}));
+    std::set<std::string> printed, refused;
+    for (const DefinitionMode& m : modes) {
+        for (const uint32_t path : paths) {
+            SCOPED_TRACE(m.index + " path " + std::to_string(path));
+            fs::remove(job());
+            const HTMW_INFO_EX r = record(m, path);
+            WatchedEngine engine;
+            const PdCode code = run(r, engine);
+            const std::string name = m.index + (path == kRollPath ? " roll" : " sheet");
+            if (!InTheTable(r)) {
+                refused.insert(name);
+                EXPECT_EQ(code, kPdInvalid);
+                EXPECT_EQ(pd::ToJobResult(code), kHTMWInvalid);
+                EXPECT_EQ(engine.inits, 0);
+                EXPECT_TRUE(noJobFiles());
+                continue;
+            }
+            printed.insert(name);
+            ASSERT_EQ(code, kPdOk);
+            const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+            expectThePlanesOnThePage(bytes, r, engine);
+            if (m.super) {
+                fs::remove(job());
+                HTMW_INFO_EX plain = r;
+                plain.extension_param &= ~kHTMWSuperMode;
+                WatchedEngine other;
+                ASSERT_EQ(run(plain, other), kPdOk);
+                EXPECT_EQ(hl::test::ReadFileBytes(job()), bytes);
+            }
+        }
+    }
+    EXPECT_FALSE(printed.empty());
+    std::string list;
+    for (const std::string& index : printed) {
+        list += " " + index;
+    }
+    std::cout << GetParam() << ": " << printed.size() << " modes print:" << list << "; "
+              << refused.size() << " are refused\n";
+}
+
+// Every mode of the definition that prints, with a chart of each channel alone and all together:
+// the job byte for byte against its golden file, decoded into the planes the engine handed on,
+// every channel inked. The two models run one code over one set and differ only in the nozzle
+// pattern's length, which these jobs do not print: a mode's golden file (named by the
+// calibration index after the model's digits) is both models'.
+TEST_P(GenDModelsJobTest, GoldenJobOfEveryPrintMode) {
+    writeGoldenChart();
+    int32_t golden = 0;
+    for (const auto& [m, path] : printingModes()) {
+        SCOPED_TRACE(m.index);
+        const HTMW_INFO_EX r = record(m, path);
+        fs::remove(job());
+        WatchedEngine engine;
+        ASSERT_EQ(run(r, engine), kPdOk);
+        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+        hl::test::ExpectMatchesGolden(
+            "gen-d/" + m.index.substr(2) + ".prn", bytes);
+        expectThePlanesOnThePage(bytes, r, engine);
+        EXPECT_EQ(hl::test::InkedPlanes(engine.planes), int32_t(kPlanes));
+        ++golden;
+    }
+    EXPECT_GT(golden, 0);
+}
+
+// The loaded bundle's entry gives what the road gives for the same record over the bundle's own
+// resources: the same result, and for a job the same pages (the entry's TI record carries the
+// time of its run); the older record versions and a null record are refused.
+TEST_P(GenDModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
+    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    ASSERT_NE(entry, nullptr);
+    std::vector<HTMW_INFO_EX> records;
+    HTMW_INFO_EX oldVersion = record(12, 0, 1440, 720, kRollPath);
+    oldVersion.version = 0x110;
+    HTMW_INFO_EX noChart = record(12, 0, 1440, 720, kRollPath);
+    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
+    records = {oldVersion, noChart, record(2, 0, 720, 720, 1)};
+    for (const auto& [m, path] : printingModes()) {
+        records.push_back(record(m, path));
+    }
+    for (const HTMW_INFO_EX& r : records) {
+        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
+                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) +
+                     " version " + std::to_string(r.version));
+        fs::remove(job());
+        WatchedEngine engine;
+        const int32_t road = pd::ToJobResult(run(r, engine));
+        const std::vector<uint8_t> roadJob =
+            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
+        fs::remove(job());
+        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
+        if (road != kHTMWOK) {
+            EXPECT_TRUE(noJobFiles());
+            continue;
+        }
+        const jobdecode::DecodedJob mine = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+        const jobdecode::DecodedJob theirs = jobdecode::DecodeJob(roadJob);
+        EXPECT_TRUE(mine.ok());
+        EXPECT_EQ(mine.planes.size(), theirs.planes.size());
+        for (const auto& [colour, plane] : theirs.planes) {
+            ASSERT_TRUE(mine.planes.contains(colour)) << colour;
+            EXPECT_EQ(mine.planes.at(colour).rows, plane.rows) << colour;
+        }
+    }
+    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+}
+
+
+// A chart of one ink channel alone (channel c carries ink code 1, 2, 3, 0, 4, 5, 7, 11 in that
+// order, the chart's channel order) prints, decoded as the printer reads it, with that ink's
+// printer colour alone, on every printing mode.
+TEST_P(GenDModelsJobTest, EachInkChannelOfTheChartPrintsWithItsInkAlone) {
+    hl::test::ChartForm form;
+    form.width = 8;
+    form.length = 4;
+    for (const auto& [m, path] : printingModes()) {
+        for (uint32_t c = 0; c < kPlanes; ++c) {
+            SCOPED_TRACE(m.index + " channel " + std::to_string(c));
+            std::vector<uint8_t> pixels(size_t(form.width) * form.length * kPlanes);
+            for (size_t i = 0; i < pixels.size(); ++i) {
+                const uint8_t ink = i % kPlanes == c ? 200 : 0;
+                // Channels 4 to 7 are extra samples holding the complement.
+                pixels[i] = i % kPlanes < 4 ? ink : uint8_t(255 - ink);
+            }
+            ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
+            fs::remove(job());
+            WatchedEngine engine;
+            ASSERT_EQ(run(record(m, path), engine), kPdOk);
+            const jobdecode::DecodedJob d = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+            const std::map<int32_t, int64_t> dots = hl::test::DotsByColour(d);
+            for (const auto& [colour, count] : dots) {
+                if (colour == hl::test::kEightInkColours[c]) {
+                    EXPECT_GT(count, 0);
+                } else {
+                    EXPECT_EQ(count, 0) << "colour " << colour;
+                }
+            }
+            EXPECT_TRUE(dots.contains(hl::test::kEightInkColours[c]));
+        }
+    }
+}
+
+// The definition's inks are the eight the road halftones: the chart the application hands the
+// plug-in ("HTMWChartInks") has the road's eight channels in its order (TifChlInk: C, M, Y, K,
+// light cyan, light magenta, light black, light-light black), each of the model's inks on exactly
+// one of them, so a record of the model's inks has one table per channel.
+TEST_P(GenDModelsJobTest, TheDefinitionsInksAreTheRoadsEightChannels) {
+    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
+    const std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    ASSERT_EQ(reads.size(), size_t(kPlanes));
+    for (size_t c = 0; c < kPlanes; ++c) {
+        EXPECT_EQ(reads[c], int32_t(genD::TifChlInk[c])) << "channel " << c;
+    }
+    EXPECT_EQ(inks.size(), size_t(kPlanes));
+    for (const int32_t ink : inks) {
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), ink), 1) << "ink " << ink;
+    }
+}
+
+// The application's chart of one channel per ink of the model (the definition's ink order),
+// laid out by its print step for the plug-in's channels: each ink alone prints, decoded as the
+// printer reads it, with that ink's printer colour alone.
+TEST_P(GenDModelsJobTest, EachInkOfTheApplicationsChartPrintsWithItsInkAlone) {
+    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
+    const std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    hl::test::ChartForm form;
+    form.width = 8;
+    form.length = 4;
+    form.samples = uint16_t(inks.size());
+    form.extraSamples = uint16_t(inks.size() - 4);
+    const fs::path application = m_dir / "application.tif";
+    for (size_t k = 0; k < inks.size(); ++k) {
+        SCOPED_TRACE("ink " + std::to_string(inks[k]));
+        std::vector<uint8_t> pixels(size_t(form.width) * form.length * inks.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const size_t c = i % inks.size();
+            const uint8_t ink = c == k ? 200 : 0;
+            pixels[i] = c < 4 ? ink : uint8_t(255 - ink);
+        }
+        ASSERT_TRUE(hl::test::WriteChart(application, form, pixels));
+        fs::remove(chart());
+        ASSERT_EQ(WriteChartForPrintData(application, inks, reads, chart()), kCoreOK);
+        fs::remove(job());
+        WatchedEngine engine;
+        ASSERT_EQ(run(record(modes.front().first, modes.front().second), engine), kPdOk);
+        const std::map<int32_t, int64_t> dots =
+            hl::test::DotsByColour(jobdecode::DecodeJob(hl::test::ReadFileBytes(job())));
+        const int32_t plane = PlaneOfInk(inks[k]);
+        ASSERT_GE(plane, 0);
+        for (const auto& [colour, count] : dots) {
+            EXPECT_EQ(count > 0, colour == hl::test::kEightInkColours[plane]) << colour;
+        }
+        EXPECT_TRUE(dots.contains(hl::test::kEightInkColours[plane]));
+    }
+}
+
+// The bundle's nozzle-check block (option flag 0x01) moves the paper by its model's pattern
+// length: 660 rasters at 720 dpi and 1330 at 1440 for QM15, 640 and 1300 for QM16, in a page
+// format of that length plus ten rasters, then the bundle's pattern file up to its CR FF.
+TEST_P(GenDModelsJobTest, TheBundlesNozzlePatternHasItsModelsLength) {
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
+    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    ASSERT_NE(entry, nullptr);
+    const bool qm16 = std::string_view(GetParam()) == "QM16";
+    std::vector<uint8_t> pattern = hl::test::ReadFileBytes(resources() / "NozzlePattern.prn");
+    ASSERT_GE(pattern.size(), 2u);
+    ASSERT_EQ(pattern[pattern.size() - 2], 0x0D);
+    ASSERT_EQ(pattern.back(), 0x0C);
+    pattern.pop_back(); // up to and including the CR
+    for (const auto& [v, length] : {std::pair{720u, qm16 ? 640u : 660u},
+                                    {1440u, qm16 ? 1300u : 1330u}}) {
+        SCOPED_TRACE(v);
+        HTMW_INFO_EX r = record(12, 0, 1440, v, kRollPath);
+        r.extension_param |= kHTMWNozzleCheck;
+        fs::remove(job());
+        ASSERT_EQ(entry->MakePrnFileEx(&r), kHTMWOK);
+        auto le32 = [](uint32_t x) {
+            return std::vector<uint8_t>{uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16),
+                                        uint8_t(x >> 24)};
+        };
+        std::vector<uint8_t> block = {0x1B, '(', 'c', 8, 0};
+        for (const uint32_t x : {0u, length + 10}) {
+            const auto b = le32(x);
+            block.insert(block.end(), b.begin(), b.end());
+        }
+        for (const auto& [letter, values] :
+             {std::pair{'C', std::vector<uint32_t>{length + 10}},
+              {'S', std::vector<uint32_t>{0, length + 10}},
+              {'v', std::vector<uint32_t>{length}}}) {
+            block.insert(block.end(), {0x1B, '(', uint8_t(letter), uint8_t(4 * values.size()), 0});
+            for (const uint32_t x : values) {
+                const auto b = le32(x);
+                block.insert(block.end(), b.begin(), b.end());
+            }
+        }
+        block.insert(block.end(), pattern.begin(), pattern.end());
+        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), block.begin(), block.end()),
+                  bytes.end());
+    }
+}
+
+// A calibration record made by the application's record codec (option flag 0x08), applied to
+// the chart's rows: an identity record changes nothing; a record that lightens cyan takes cyan
+// dots away (all of them when it maps every level to 0) and leaves the other inks as they were;
+// each of the record's eight tables reaches the plane of its ink code alone.
+TEST_P(GenDModelsJobTest, CalibrationRecordChangesTheInkChannelsAndSoTheDots) {
+    writeGoldenChart();
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const auto& [mode, path] = modes.front();
+    WatchedEngine plainRun;
+    ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    std::optional<WatchedEngine> engine;
+    auto runWith = [&](const std::vector<uint8_t>& data) {
+        const fs::path file = m_dir / "dat00001.clb";
+        hl::test::WriteFileBytes(file, data);
+        HTMW_INFO_EX r = record(mode, path);
+        r.extension_param |= kHTMWCalibRecordPath;
+        std::strcpy(r.data_path, file.c_str());
+        engine.emplace();
+        fs::remove(job());
+        return run(r, *engine);
+    };
+    const std::vector<std::array<uint16_t, 256>> identity(8, hl::test::Scaled(1.0));
+    ASSERT_EQ(runWith(hl::test::CalibrationRecord(identity)), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    EXPECT_EQ(engine->planes.lines, plainRun.planes.lines);
+    hl::test::ExpectCyanRecordsLightenOnlyCyan(
+        [&](const std::vector<uint8_t>& data) { return runWith(data) == kPdOk; },
+        [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
+        [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
+    for (size_t i = 0; i < std::size(hl::test::kRecordInkCodes); ++i) {
+        SCOPED_TRACE("ink " + std::to_string(hl::test::kRecordInkCodes[i]));
+        const int32_t plane = PlaneOfInk(hl::test::kRecordInkCodes[i]);
+        ASSERT_GE(plane, 0);
+        std::vector<std::array<uint16_t, 256>> tables = identity;
+        tables[i] = hl::test::Scaled(0.5);
+        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables)), kPdOk);
+        hl::test::ExpectOnlyPlaneLightened(
+            0.5, plane, int32_t(kPlanes),
+            [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
+            [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
+    }
+}
+
+// Colour-identification data (option flag 0x10), handed to the engine whole for its colour
+// management's dot-size calibration: per dot size a block of eight ID values in plane order (the
+// pack's calibration configuration), on an RGB chart (the colour management's path). Every ID at
+// the pack's nominal one (rate 1.0 at every size) and every ID 0 (nothing to calibrate) leave the
+// job as it is; IDs above the nominal one and IDs below it move the dots, the two ways apart.
+TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
+    hl::test::ChartForm rgb;
+    rgb.width = kGoldenWidth;
+    rgb.length = kGoldenLength;
+    rgb.samples = 3;
+    rgb.extraSamples = 0;
+    rgb.photometric = PHOTOMETRIC_RGB;
+    ASSERT_TRUE(hl::test::WriteChart(chart(), rgb, hl::test::ChartPixels(rgb)));
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const auto& [mode, path] = modes.front();
+    WatchedEngine plainRun;
+    ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    auto dots = [](const WatchedEngine& e) {
+        int64_t n = 0;
+        for (size_t p = 0; p < kPlanes; ++p) {
+            n += hl::test::DotsOfPlane(e.planes, p);
+        }
+        return n;
+    };
+    // The data: a byte, the value count + 1, a byte, then three blocks of eight values.
+    auto runWith = [&](uint8_t id, WatchedEngine& engine) {
+        std::vector<uint8_t> data = {0, 25, 0};
+        data.insert(data.end(), 24, id);
+        const fs::path file = m_dir / "colorid.dat";
+        hl::test::WriteFileBytes(file, data);
+        HTMW_INFO_EX r = record(mode, path);
+        r.extension_param |= kHTMWColorIDPath;
+        std::strcpy(r.data_path, file.c_str());
+        fs::remove(job());
+        return run(r, engine);
+    };
+    for (const uint8_t id : {uint8_t(50), uint8_t(0)}) {
+        SCOPED_TRACE(int(id));
+        WatchedEngine engine;
+        ASSERT_EQ(runWith(id, engine), kPdOk);
+        EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    }
+    WatchedEngine above, below;
+    ASSERT_EQ(runWith(100, above), kPdOk);
+    ASSERT_EQ(runWith(1, below), kPdOk);
+    const int64_t nominal = dots(plainRun);
+    EXPECT_NE(dots(above), nominal);
+    EXPECT_NE(dots(below), nominal);
+    EXPECT_LT((dots(above) - nominal) * (dots(below) - nominal), 0);
+}
+
+// A failure at any stage of the job answers its code and leaves no job file: the chart, a
+// resource the colour management asks for, one the halftone asks for, the microweave set, the
+// chart's last lines (read during the raster) and too little space on the volume.
+TEST_P(GenDModelsJobTest, FailingStagesLeaveNoJobFile) {
+    hl::test::ChartForm form;
+    form.width = kGoldenWidth;
+    form.length = kGoldenLength;
+    const std::vector<uint8_t> pixels = hl::test::PatchesAndRamp(form.width, form.length);
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
+    const fs::path cut = m_dir / "cut.tif";
+    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const auto& [mode, path] = modes.front();
+    ASSERT_EQ(mode.ink, 0u);
+    hl::test::ScratchDir pack("hl-gend-pack");
+    struct Case {
+        const char* name;
+        std::function<void(HTMW_INFO_EX&)> change;
+        PdCode code;
+        uint64_t freeSpace = uint64_t(1) << 40;
+    };
+    const Case cases[] = {
+        {"no chart",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
+         kPdInvalid},
+        // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
+        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf000.bin"); },
+         kPdFailure},
+        {"no UBEC dither mask",
+         [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf701.bin"); }, kPdFailure},
+        {"no microweave directory", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/100.bin"); },
+         kPdMissingResource},
+        {"the chart's last lines unreadable",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
+        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
+        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pack.path());
+        fs::copy(resources(), pack.path(), fs::copy_options::recursive);
+        HTMW_INFO_EX r = record(mode, path);
+        c.change(r);
+        WatchedEngine engine;
+        EXPECT_EQ(run(r, engine, pack.path(), c.freeSpace), c.code);
+        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
+        fs::remove(job());
+    }
+}
+
+// A disk that fills while the generator writes the page's last passes fails the job as a failed
+// write and leaves no job file; the same job without the limit is complete.
+TEST_P(GenDModelsJobTest, FullDiskAtTheLastPassesFailsTheJob) {
+    writeGoldenChart();
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const HTMW_INFO_EX r = record(modes.front().first, modes.front().second);
+    WatchedEngine whole;
+    ASSERT_EQ(run(r, whole), kPdOk);
+    const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+    ASSERT_TRUE(complete.ok());
+    const size_t lastLine = hl::test::LastRasterLineOffset(complete);
+    ASSERT_GT(lastLine, 0u);
+    fs::remove(job());
+    // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
+    // inside the last pass's raster line.
+    WatchedEngine cut;
+    const auto code =
+        PdCode(hl::test::WithFileSizeLimit(lastLine + 4, [&] { return int32_t(run(r, cut)); }));
+    EXPECT_NE(code, kPdOk);
+    EXPECT_EQ(code, kPdFlushFailed);
+    EXPECT_TRUE(noJobFiles());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GenDModelsJobTest, ::testing::Values("QM15", "QM16"));
+
+} // namespace
+} // namespace hl
