@@ -8,12 +8,15 @@
 //                                      a generation-A pack with its halftone set as it stands
 //   htgen <Resources folder> QM15      QM15HT's set: the colour and the UBEC half (both black
 //                                      inks)
+//   htgen <Resources folder> QM15HT    the whole Resources/ of the QM15HT and QM16HT bundles:
+//                                      QM15's set, the microweave set, the nozzle pattern
 //   htgen <Resources folder> QM17      QM17HT's halftone set
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/GenAHalftoneSet.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "htgen/QM13HalftoneSet.h"
+#include "htgen/QM15BundleSet.h"
 #include "htgen/QM15ColourSet.h"
 #include "htgen/QM17HalftoneSet.h"
 
@@ -45,6 +48,9 @@ int main(int argc, char** argv) {
         }
         if (files.empty() && model == "QM15") {
             files = hl::res::QM15Pack();
+        }
+        if (files.empty() && model == "QM15HT") {
+            files = hl::res::QM15BundleFiles();
         }
         if (files.empty() && model == "QM17") {
             files = hl::res::QM17HalftoneFiles();

@@ -4,7 +4,7 @@
 
 #include "gen-d/job/CHTMW.h"
 #include "common/Status.h"
-#include "mwgen/RcgWeaves.h"
+#include "mwgen/RufWeaves.h"
 #include "reswriter/RcgResourceWriter.h"
 #include "support/TestSupport.h"
 #include "foundation/ByteOrder.h"
@@ -90,45 +90,16 @@ private:
     int m_token = 0;
 };
 
-// The microweave print-mode ids of print_defo and the weaves the tests print them with: the
-// 1440 x 720 modes with the interleaved weave at 1440 across; the others with one pass a line
-// at their own resolutions.
+// The microweave set of the plug-ins' bundles (mwgen/RufWeaves.h): the 1440 x 720 modes with the
+// interleaved weave at 1440 across; the others with one pass a line at their own resolutions.
 inline void WriteMicroweaveSet(const std::filesystem::path& resourceFolder) {
-    namespace r = hl::res;
     const std::filesystem::path mw = resourceFolder / "MW";
     std::filesystem::create_directories(mw);
-    r::RcgDirectory dir = r::RcgWeaveDirectory();
-    dir.modes.clear();
-    struct Mode {
-        uint8_t id;
-        r::RcgWeave weave;
-        int16_t h;
-        int16_t v;
-    };
-    const Mode modes[] = {{118, r::RcgWeave::Interleave2, 1440, 720},
-                          {115, r::RcgWeave::Interleave2, 1440, 720},
-                          {128, r::RcgWeave::SingleRow, 1440, 1440},
-                          {160, r::RcgWeave::SingleRow, 2880, 1440}};
-    uint32_t number = 0x300;
-    for (const Mode& m : modes) {
-        r::RcgPrintMode p = r::RcgWeavePrintMode(m.weave);
-        if (m.weave == r::RcgWeave::SingleRow) {
-            p.h_resolution = m.h;
-            p.v_resolution = m.v;
-            p.jt_mask_resolution = m.h;
-            p.esc_h_resolution = m.h;
-            p.esc_v_resolution = m.v;
-        }
+    for (const auto& [number, bytes] : hl::res::RufWeaveResources()) {
         char name[16];
         std::snprintf(name, sizeof name, "%x.bin", number);
-        hl::test::WriteFileBytes(mw / name, r::WriteRcgPrintMode(p));
-        dir.modes.emplace_back(m.id, number);
-        ++number;
+        hl::test::WriteFileBytes(mw / name, bytes);
     }
-    hl::test::WriteFileBytes(mw / "100.bin", r::WriteRcgDirectory(dir));
-    char map[16];
-    std::snprintf(map, sizeof map, "%x.bin", r::kRcgColourMap);
-    hl::test::WriteFileBytes(mw / map, r::WriteRcgColourMap(r::RcgWeaveColourMap()));
 }
 
 using Table = std::array<uint16_t, 256>;
