@@ -447,7 +447,8 @@ int32_t input_ink_direct(ubec::UbecBand* b) {
             step = e == 3 ? 1 : e;
         }
         for (size_t s = 0; s < ch; ++s) {
-            uint32_t* pix = b->pix_buf[ubec::kUbecSlotBuffer[s]];
+            // Channel s is plane s's ink: its buffer is plane s's, whose slot prints there.
+            uint32_t* pix = b->pix_buf[s];
             if (pix == nullptr) {
                 continue;
             }

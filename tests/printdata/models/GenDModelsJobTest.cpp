@@ -14,6 +14,7 @@
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
 #include "JobPlanes.h"
+#include "chart/PrintDataChart.h"
 #include "foundation/Clock.h"
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RufWeaves.h"
@@ -109,6 +110,19 @@ std::set<uint32_t> PaperPathsOf(const std::string& model) {
 
 constexpr uint32_t kRollPath = 3;
 
+// The integer codes of a definition's key ("HTMWChartInks", "InkCode").
+std::vector<int32_t> DefinitionCodes(const std::string& model, const std::string& key) {
+    std::vector<int32_t> codes;
+    for (const std::string& line : DefinitionLines(model)) {
+        if (line.starts_with(key + "=")) {
+            for (const std::string& f : FieldsOf(line)) {
+                codes.push_back(std::stoi(f));
+            }
+        }
+    }
+    return codes;
+}
+
 // The generation-D engine with what it did kept: whether it was set up, every output line it
 // handed to the writer.
 class WatchedEngine final : public road::EngineFront {
@@ -140,6 +154,13 @@ public:
 private:
     genD::ImagingEngine m_engine;
 };
+
+// The plane of an ink code: the page colours' order (C, M, Y, K, light cyan, light magenta,
+// light black, light-light black).
+int32_t PlaneOfInk(int32_t code) {
+    const auto* at = std::find(std::begin(genD::kPageColors), std::end(genD::kPageColors), code);
+    return at == std::end(genD::kPageColors) ? -1 : int32_t(at - std::begin(genD::kPageColors));
+}
 
 // The weave a microweave print-mode id prints with.
 const res::RufWeaveMode& WeaveOf(uint16_t id) {
@@ -397,6 +418,314 @@ TEST_P(GenDModelsJobTest, GoldenJobOfEveryPrintMode) {
         ++golden;
     }
     EXPECT_GT(golden, 0);
+}
+
+// The loaded bundle's entry gives what the road gives for the same record over the bundle's own
+// resources: the same result, and for a job the same pages (the entry's TI record carries the
+// time of its run); the older record versions and a null record are refused.
+TEST_P(GenDModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
+    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
+    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    ASSERT_NE(entry, nullptr);
+    std::vector<HTMW_INFO_EX> records;
+    HTMW_INFO_EX oldVersion = record(12, 0, 1440, 720, kRollPath);
+    oldVersion.version = 0x110;
+    HTMW_INFO_EX noChart = record(12, 0, 1440, 720, kRollPath);
+    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
+    records = {oldVersion, noChart, record(2, 0, 720, 720, 1)};
+    for (const auto& [m, path] : printingModes()) {
+        records.push_back(record(m, path));
+    }
+    for (const HTMW_INFO_EX& r : records) {
+        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
+                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) +
+                     " version " + std::to_string(r.version));
+        fs::remove(job());
+        WatchedEngine engine;
+        const int32_t road = pd::ToJobResult(run(r, engine));
+        const std::vector<uint8_t> roadJob =
+            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
+        fs::remove(job());
+        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
+        if (road != kHTMWOK) {
+            EXPECT_TRUE(noJobFiles());
+            continue;
+        }
+        const jobdecode::DecodedJob mine = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+        const jobdecode::DecodedJob theirs = jobdecode::DecodeJob(roadJob);
+        EXPECT_TRUE(mine.ok());
+        EXPECT_EQ(mine.planes.size(), theirs.planes.size());
+        for (const auto& [colour, plane] : theirs.planes) {
+            ASSERT_TRUE(mine.planes.contains(colour)) << colour;
+            EXPECT_EQ(mine.planes.at(colour).rows, plane.rows) << colour;
+        }
+    }
+    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+}
+
+
+// A chart of one ink channel alone (channel c carries ink code 1, 2, 3, 0, 4, 5, 7, 11 in that
+// order, the chart's channel order) prints, decoded as the printer reads it, with that ink's
+// printer colour alone, on every printing mode.
+TEST_P(GenDModelsJobTest, EachInkChannelOfTheChartPrintsWithItsInkAlone) {
+    hl::test::ChartForm form;
+    form.width = 8;
+    form.length = 4;
+    for (const auto& [m, path] : printingModes()) {
+        for (uint32_t c = 0; c < kPlanes; ++c) {
+            SCOPED_TRACE(m.index + " channel " + std::to_string(c));
+            std::vector<uint8_t> pixels(size_t(form.width) * form.length * kPlanes);
+            for (size_t i = 0; i < pixels.size(); ++i) {
+                const uint8_t ink = i % kPlanes == c ? 200 : 0;
+                // Channels 4 to 7 are extra samples holding the complement.
+                pixels[i] = i % kPlanes < 4 ? ink : uint8_t(255 - ink);
+            }
+            ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
+            fs::remove(job());
+            WatchedEngine engine;
+            ASSERT_EQ(run(record(m, path), engine), kPdOk);
+            const jobdecode::DecodedJob d = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+            const std::map<int32_t, int64_t> dots = hl::test::DotsByColour(d);
+            for (const auto& [colour, count] : dots) {
+                if (colour == hl::test::kEightInkColours[c]) {
+                    EXPECT_GT(count, 0);
+                } else {
+                    EXPECT_EQ(count, 0) << "colour " << colour;
+                }
+            }
+            EXPECT_TRUE(dots.contains(hl::test::kEightInkColours[c]));
+        }
+    }
+}
+
+// The definition's inks are the eight the road halftones: the chart the application hands the
+// plug-in ("HTMWChartInks") has the road's eight channels in its order (TifChlInk: C, M, Y, K,
+// light cyan, light magenta, light black, light-light black), each of the model's inks on exactly
+// one of them, so a record of the model's inks has one table per channel.
+TEST_P(GenDModelsJobTest, TheDefinitionsInksAreTheRoadsEightChannels) {
+    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
+    const std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    ASSERT_EQ(reads.size(), size_t(kPlanes));
+    for (size_t c = 0; c < kPlanes; ++c) {
+        EXPECT_EQ(reads[c], int32_t(genD::TifChlInk[c])) << "channel " << c;
+    }
+    EXPECT_EQ(inks.size(), size_t(kPlanes));
+    for (const int32_t ink : inks) {
+        EXPECT_EQ(std::count(reads.begin(), reads.end(), ink), 1) << "ink " << ink;
+    }
+}
+
+// The application's chart of one channel per ink of the model (the definition's ink order),
+// laid out by its print step for the plug-in's channels: each ink alone prints, decoded as the
+// printer reads it, with that ink's printer colour alone.
+TEST_P(GenDModelsJobTest, EachInkOfTheApplicationsChartPrintsWithItsInkAlone) {
+    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
+    const std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    hl::test::ChartForm form;
+    form.width = 8;
+    form.length = 4;
+    form.samples = uint16_t(inks.size());
+    form.extraSamples = uint16_t(inks.size() - 4);
+    const fs::path application = m_dir / "application.tif";
+    for (size_t k = 0; k < inks.size(); ++k) {
+        SCOPED_TRACE("ink " + std::to_string(inks[k]));
+        std::vector<uint8_t> pixels(size_t(form.width) * form.length * inks.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const size_t c = i % inks.size();
+            const uint8_t ink = c == k ? 200 : 0;
+            pixels[i] = c < 4 ? ink : uint8_t(255 - ink);
+        }
+        ASSERT_TRUE(hl::test::WriteChart(application, form, pixels));
+        fs::remove(chart());
+        ASSERT_EQ(WriteChartForPrintData(application, inks, reads, chart()), kCoreOK);
+        fs::remove(job());
+        WatchedEngine engine;
+        ASSERT_EQ(run(record(modes.front().first, modes.front().second), engine), kPdOk);
+        const std::map<int32_t, int64_t> dots =
+            hl::test::DotsByColour(jobdecode::DecodeJob(hl::test::ReadFileBytes(job())));
+        const int32_t plane = PlaneOfInk(inks[k]);
+        ASSERT_GE(plane, 0);
+        for (const auto& [colour, count] : dots) {
+            EXPECT_EQ(count > 0, colour == hl::test::kEightInkColours[plane]) << colour;
+        }
+        EXPECT_TRUE(dots.contains(hl::test::kEightInkColours[plane]));
+    }
+}
+
+// A calibration record made by the application's record codec (option flag 0x08), applied to
+// the chart's rows: an identity record changes nothing; a record that lightens cyan takes cyan
+// dots away (all of them when it maps every level to 0) and leaves the other inks as they were;
+// each of the record's eight tables reaches the plane of its ink code alone.
+TEST_P(GenDModelsJobTest, CalibrationRecordChangesTheInkChannelsAndSoTheDots) {
+    writeGoldenChart();
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const auto& [mode, path] = modes.front();
+    WatchedEngine plainRun;
+    ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    std::optional<WatchedEngine> engine;
+    auto runWith = [&](const std::vector<uint8_t>& data) {
+        const fs::path file = m_dir / "dat00001.clb";
+        hl::test::WriteFileBytes(file, data);
+        HTMW_INFO_EX r = record(mode, path);
+        r.extension_param |= kHTMWCalibRecordPath;
+        std::strcpy(r.data_path, file.c_str());
+        engine.emplace();
+        fs::remove(job());
+        return run(r, *engine);
+    };
+    const std::vector<std::array<uint16_t, 256>> identity(8, hl::test::Scaled(1.0));
+    ASSERT_EQ(runWith(hl::test::CalibrationRecord(identity)), kPdOk);
+    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    EXPECT_EQ(engine->planes.lines, plainRun.planes.lines);
+    hl::test::ExpectCyanRecordsLightenOnlyCyan(
+        [&](const std::vector<uint8_t>& data) { return runWith(data) == kPdOk; },
+        [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
+        [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
+    for (size_t i = 0; i < std::size(hl::test::kRecordInkCodes); ++i) {
+        SCOPED_TRACE("ink " + std::to_string(hl::test::kRecordInkCodes[i]));
+        const int32_t plane = PlaneOfInk(hl::test::kRecordInkCodes[i]);
+        ASSERT_GE(plane, 0);
+        std::vector<std::array<uint16_t, 256>> tables = identity;
+        tables[i] = hl::test::Scaled(0.5);
+        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables)), kPdOk);
+        hl::test::ExpectOnlyPlaneLightened(
+            0.5, plane, int32_t(kPlanes),
+            [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
+            [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
+    }
+}
+
+// Colour-identification data (option flag 0x10), handed to the engine whole for its colour
+// management's dot-size calibration: per dot size a block of eight ID values in plane order (the
+// pack's calibration configuration), on an RGB chart (the colour management's path). Every ID at
+// the pack's nominal one (rate 1.0 at every size) and every ID 0 (nothing to calibrate) leave the
+// job as it is; IDs above the nominal one and IDs below it move the dots, the two ways apart.
+TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
+    hl::test::ChartForm rgb;
+    rgb.width = kGoldenWidth;
+    rgb.length = kGoldenLength;
+    rgb.samples = 3;
+    rgb.extraSamples = 0;
+    rgb.photometric = PHOTOMETRIC_RGB;
+    ASSERT_TRUE(hl::test::WriteChart(chart(), rgb, hl::test::ChartPixels(rgb)));
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const auto& [mode, path] = modes.front();
+    WatchedEngine plainRun;
+    ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    auto dots = [](const WatchedEngine& e) {
+        int64_t n = 0;
+        for (size_t p = 0; p < kPlanes; ++p) {
+            n += hl::test::DotsOfPlane(e.planes, p);
+        }
+        return n;
+    };
+    // The data: a byte, the value count + 1, a byte, then three blocks of eight values.
+    auto runWith = [&](uint8_t id, WatchedEngine& engine) {
+        std::vector<uint8_t> data = {0, 25, 0};
+        data.insert(data.end(), 24, id);
+        const fs::path file = m_dir / "colorid.dat";
+        hl::test::WriteFileBytes(file, data);
+        HTMW_INFO_EX r = record(mode, path);
+        r.extension_param |= kHTMWColorIDPath;
+        std::strcpy(r.data_path, file.c_str());
+        fs::remove(job());
+        return run(r, engine);
+    };
+    for (const uint8_t id : {uint8_t(50), uint8_t(0)}) {
+        SCOPED_TRACE(int(id));
+        WatchedEngine engine;
+        ASSERT_EQ(runWith(id, engine), kPdOk);
+        EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    }
+    WatchedEngine above, below;
+    ASSERT_EQ(runWith(100, above), kPdOk);
+    ASSERT_EQ(runWith(1, below), kPdOk);
+    const int64_t nominal = dots(plainRun);
+    EXPECT_NE(dots(above), nominal);
+    EXPECT_NE(dots(below), nominal);
+    EXPECT_LT((dots(above) - nominal) * (dots(below) - nominal), 0);
+}
+
+// A failure at any stage of the job answers its code and leaves no job file: the chart, a
+// resource the colour management asks for, one the halftone asks for, the microweave set, the
+// chart's last lines (read during the raster) and too little space on the volume.
+TEST_P(GenDModelsJobTest, FailingStagesLeaveNoJobFile) {
+    hl::test::ChartForm form;
+    form.width = kGoldenWidth;
+    form.length = kGoldenLength;
+    const std::vector<uint8_t> pixels = hl::test::PatchesAndRamp(form.width, form.length);
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
+    const fs::path cut = m_dir / "cut.tif";
+    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const auto& [mode, path] = modes.front();
+    ASSERT_EQ(mode.ink, 0u);
+    hl::test::ScratchDir pack("hl-gend-pack");
+    struct Case {
+        const char* name;
+        std::function<void(HTMW_INFO_EX&)> change;
+        PdCode code;
+        uint64_t freeSpace = uint64_t(1) << 40;
+    };
+    const Case cases[] = {
+        {"no chart",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
+         kPdInvalid},
+        // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
+        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf000.bin"); },
+         kPdFailure},
+        {"no UBEC dither mask",
+         [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf701.bin"); }, kPdFailure},
+        {"no microweave directory", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/100.bin"); },
+         kPdMissingResource},
+        {"the chart's last lines unreadable",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
+        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
+        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pack.path());
+        fs::copy(resources(), pack.path(), fs::copy_options::recursive);
+        HTMW_INFO_EX r = record(mode, path);
+        c.change(r);
+        WatchedEngine engine;
+        EXPECT_EQ(run(r, engine, pack.path(), c.freeSpace), c.code);
+        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
+        fs::remove(job());
+    }
+}
+
+// A disk that fills while the generator writes the page's last passes fails the job as a failed
+// write and leaves no job file; the same job without the limit is complete.
+TEST_P(GenDModelsJobTest, FullDiskAtTheLastPassesFailsTheJob) {
+    writeGoldenChart();
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const HTMW_INFO_EX r = record(modes.front().first, modes.front().second);
+    WatchedEngine whole;
+    ASSERT_EQ(run(r, whole), kPdOk);
+    const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+    ASSERT_TRUE(complete.ok());
+    const size_t lastLine = hl::test::LastRasterLineOffset(complete);
+    ASSERT_GT(lastLine, 0u);
+    fs::remove(job());
+    // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
+    // inside the last pass's raster line.
+    WatchedEngine cut;
+    const auto code =
+        PdCode(hl::test::WithFileSizeLimit(lastLine + 4, [&] { return int32_t(run(r, cut)); }));
+    EXPECT_NE(code, kPdOk);
+    EXPECT_EQ(code, kPdFlushFailed);
+    EXPECT_TRUE(noJobFiles());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GenDModelsJobTest, ::testing::Values("QM15", "QM16"));

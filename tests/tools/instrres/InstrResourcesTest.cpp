@@ -188,13 +188,14 @@ TEST(InstrResources, ChartsComposeAndIdentify) {
     }
 }
 
-// A generated chart drawn by the application's chart composer: the ten-ink QM15 chart of the i1
+// A generated chart drawn by the application's chart composer: the ten-ink QM03 chart of the i1
 // plug-in shows every patch in its ink at its level, white (255) in the extra inks elsewhere.
 TEST(InstrResources, GeneratedChartDraws) {
     const std::vector<Model> models = ReadModels(kDefinitions);
     const auto model = std::find_if(models.begin(), models.end(),
-                                    [](const Model& m) { return m.name == "MIRAL QM15"; });
+                                    [](const Model& m) { return m.name == "MIRAL QM03"; });
     ASSERT_NE(model, models.end());
+    ASSERT_EQ(model->inkCodes.size(), 10u);
     const PlugIn& plugIn = PlugIns()[2];
     const fs::path root = kGenerated / plugIn.bundle / "Resources";
     const fs::path folder = root / model->name;

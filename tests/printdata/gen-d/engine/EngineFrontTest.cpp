@@ -633,8 +633,9 @@ TEST(InputInkDirect, BuildsEdgeWordsByTheInputStep) {
         b.edge_buf = edges.data();
         ASSERT_EQ(input_ink_direct(&b), kStatusOk);
         EXPECT_EQ(edges[0], 0xFFFFFFFFu);
+        // Channel c fills the pixel buffer of plane c (the one its ink's slot prints from).
         for (int32_t slot = 0; slot < 8; ++slot) {
-            const uint32_t* got = pix[ubec::kUbecSlotBuffer[slot]].data();
+            const uint32_t* got = pix[slot].data();
             for (size_t k = 0; k < 4; ++k) {
                 const int32_t p = c.pixels[2 * k], q = c.pixels[2 * k + 1];
                 // Bytes of the input, so the lower line's values wrap past 255.
