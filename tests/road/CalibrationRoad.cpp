@@ -481,40 +481,47 @@ std::vector<uint8_t> WithoutPrintTime(std::vector<uint8_t> job) {
 }
 
 const std::vector<RoadModel>& RoadModels() {
+    // Each at its glossy 1440 x 720 photo-black mode, with the inks of its definition, whose
+    // record keeps one table per ink. Generation A: QM01 and QM02 (eight inks of the ten-channel
+    // chart, the other two channels blank) and QM03 (ten inks, dark yellow and red beside the
+    // eight). Generation B: QM04 and QM05 (front end B, six inks), QM06 to QM08 (front end B2,
+    // eight inks). Front end A: QM09's six, QM10's to QM12's eight (it reads every chart as
+    // eight channels). Generation C: QM13 and QM14 (front end A's entry leading to the
+    // generation-C job road), eight inks.
+    // Halftone packs: "HT" (QM01HT to QM05HT, QM09HT), "Resources" (QM06HT, and QM13HT/QM14HT's
+    // numbered files), "Pk8" (QM07HT, QM08HT, photo black) or "PK" (QM10HT to QM12HT).
     static const std::vector<RoadModel> models = {
-        {"QM04", "PortDrvTL00", 0x1004, 40120, "040120", simprint::kChartTopOnPaper},
-        {"QM05", "PortDrvTL00", 0x1005, 50120, "050120", simprint::kChartTopOnPaper},
-        {"QM06", "PortDrvTL02", 0x1006, 60120, "060120", 0.0},
-        {"QM07", "PortDrvTL02", 0x1007, 70120, "070120", 0.0},
-        {"QM08", "PortDrvTL02", 0x1008, 80120, "080120", 0.0},
-        {"QM09", "PortDrvTL03", 0x1009, 90120, "090120", 0.0},
-        {"QM10", "PortDrvTL04", 0x100A, 100120, "100120", 0.0},
-        {"QM11", "PortDrvTL04", 0x100B, 110120, "110120", 0.0},
-        {"QM12", "PortDrvTL04", 0x100C, 120120, "120120", 0.0},
-        {"QM13", "PortDrvTL05", 0x100D, 130120, "130120", 0.0},
-        {"QM14", "PortDrvTL05", 0x100E, 140120, "140120", 0.0},
+        {"QM01", "PortDrvTL01", 8, 0x1001, 10120, "010120", 0.0, "HT"},
+        {"QM02", "PortDrvTL01", 8, 0x1002, 20120, "020120", 0.0, "HT"},
+        {"QM03", "PortDrvTL01", 10, 0x1003, 30120, "030120", 0.0, "HT"},
+        {"QM04", "PortDrvTL00", 6, 0x1004, 40120, "040120", simprint::kChartTopOnPaper, "HT"},
+        {"QM05", "PortDrvTL00", 6, 0x1005, 50120, "050120", simprint::kChartTopOnPaper, "HT"},
+        {"QM06", "PortDrvTL02", 8, 0x1006, 60120, "060120", 0.0, "Resources"},
+        {"QM07", "PortDrvTL02", 8, 0x1007, 70120, "070120", 0.0, "Pk8"},
+        {"QM08", "PortDrvTL02", 8, 0x1008, 80120, "080120", 0.0, "Pk8"},
+        {"QM09", "PortDrvTL03", 6, 0x1009, 90120, "090120", 0.0, "HT"},
+        {"QM10", "PortDrvTL04", 8, 0x100A, 100120, "100120", 0.0, "PK"},
+        {"QM11", "PortDrvTL04", 8, 0x100B, 110120, "110120", 0.0, "PK"},
+        {"QM12", "PortDrvTL04", 8, 0x100C, 120120, "120120", 0.0, "PK"},
+        {"QM13", "PortDrvTL05", 8, 0x100D, 130120, "130120", 0.0, "Resources"},
+        {"QM14", "PortDrvTL05", 8, 0x100E, 140120, "140120", 0.0, "Resources"},
     };
     return models;
 }
 
 const RoadModel& RoadModelOf(std::string_view key) {
     const auto& models = RoadModels();
-    const auto it = std::find_if(models.begin(), models.end(),
-                                 [key](const RoadModel& m) { return key == m.key; });
-    return it != models.end() ? *it : models.front();
+    const auto named = [&models](std::string_view k) {
+        return std::find_if(models.begin(), models.end(),
+                            [k](const RoadModel& m) { return k == m.key; });
+    };
+    const auto it = named(key);
+    return it != models.end() ? *it : *named("QM04");
 }
 
 std::string RoadUnavailable(const RoadModel& model) {
-    // Where each pack holds its halftone resources: "HT" (QM04HT, QM05HT, QM09HT), "Resources"
-    // (QM06HT, and QM13HT/QM14HT's numbered files), "Pk8" (QM07HT, QM08HT, photo black) or "PK"
-    // (QM10HT to QM12HT).
-    const std::string_view key = model.key;
-    const fs::path bundle = kTree / "HTMW" / (model.bundle() + ".bundle") / "Resources";
-    const char* folder = key == "QM04" || key == "QM05" || key == "QM09" ? "HT"
-                         : key == "QM06" || key == "QM13" || key == "QM14" ? "Resources"
-                         : key == "QM07" || key == "QM08"                ? "Pk8"
-                                                                         : "PK";
-    const fs::path pack = bundle / folder;
+    const fs::path pack =
+        kTree / "HTMW" / (model.bundle() + ".bundle") / "Resources" / model.halftoneFolder;
     std::error_code ec;
     if (!fs::exists(pack, ec)) {
         return model.bundle() + " makes no whole jobs in this build: its bundle has no halftone "

@@ -1,11 +1,11 @@
 // The whole calibration road on simulated devices, without a test framework (the road test and
 // the road benchmark share it): the application's core prints a calibration chart of a model
-// (QM04 to QM12) at 1440 x 720 through the model's print-data bundle (QM04HT ...) and its
-// engine (PortDrvTL00 ...) to a printer simulator; the simulated print (a drifted eight-ink
-// printer model over the decoded job) is measured by the simulated instrument into a measurement
-// file that the MRHLSpectrolino bundle reads through the instrument host; the tables are
-// generated, the record is written and applied (record and pointer files), and a confirmation
-// chart printed with the record is measured again and rated.
+// (every model of RoadModels()) at 1440 x 720 through the model's print-data bundle (QM01HT ...)
+// and its engine (PortDrvTL01 ...) to a printer simulator; the simulated print (a drifted
+// printer model of the model's inks over the decoded job) is measured by the simulated
+// instrument into a measurement file that the MRHLSpectrolino bundle reads through the
+// instrument host; the tables are generated, the record is written and applied (record and
+// pointer files), and a confirmation chart printed with the record is measured again and rated.
 //
 // The printer list comes from the hosts tests' fake engine (one printer of each road model,
 // "QM04 Printer" ...); the job itself goes through the model's real engine bundle of the
@@ -34,6 +34,7 @@ inline constexpr const char* kMedia = "Media 2"; // glossy paper
 struct RoadModel {
     const char* key;       // "QM04"
     const char* engine;    // the engine bundle of the definition ("PortDrvTL00")
+    size_t inks;           // the chart's ink rows: the inks of the definition
     uint16_t rcode;        // the definition's [Information] Code
     int32_t calibIndex;    // the print mode's calibration index (40120)
     const char* chartMode; // the instrument's chart folder of that mode ("040120")
@@ -41,15 +42,17 @@ struct RoadModel {
     // generation B's page records place it 0.1167 inch down, front end A's raster starts at the
     // edge (the application's records carry a top margin of 0).
     double chartTop;
+    // The folder of the bundle's Resources/ that holds its halftone resource pack: a build
+    // without the pack makes no whole jobs of the model.
+    const char* halftoneFolder;
 
     std::string printer() const { return std::string(key) + " Printer"; }
     std::string model() const { return std::string("MIRAL ") + key; }
     std::string bundle() const { return std::string(key) + "HT"; }
 };
 
-// The models the road knows: QM04 and QM05 (generation B over front end B), QM06 to QM08 (over
-// front end B2) and QM09 to QM12 (over front end A). The printer list of the road's process
-// lists one printer of each.
+// The models the road knows, the one list of every model's road (the road test runs each): the
+// printer list of the road's process lists one printer of each.
 const std::vector<RoadModel>& RoadModels();
 // The road's model of that key; QM04 for an unknown key.
 const RoadModel& RoadModelOf(std::string_view key);

@@ -1,7 +1,8 @@
-// The proof that the system calibrates: QM04 to QM14 at 1440 x 720 on a drifted
-// simulated printer, from the chart to the applied record and a confirmation chart printed with
-// it. The confirmation's patches must lie at least twice as close to their targets for every
-// ink, its precision must rate as good, and the same seed must give the same record bytes.
+// The proof that the system calibrates: every model of the road's table at 1440 x 720 on a
+// drifted simulated printer, from the chart to the applied record and a confirmation chart
+// printed with it. The confirmation's patches must lie at least twice as close to their targets
+// for every ink, its precision must rate as good, and the same seed must give the same record
+// bytes.
 #include "CalibrationRoad.h"
 
 #include "calib/CalibPaperWhite.h"
@@ -12,6 +13,12 @@
 #include <ostream>
 
 namespace hl::road {
+
+// A model's name in the test's messages (found beside RoadModel).
+void PrintTo(const RoadModel& m, std::ostream* os) {
+    *os << m.key << " (" << m.inks << " inks)";
+}
+
 namespace {
 
 std::string Table(const RoadResult& r) {
@@ -69,51 +76,20 @@ void ExpectCalibratesAndRepeats(const RoadModel& model, size_t inks) {
     EXPECT_TRUE(WithoutPrintTime(again.confirmJob) == WithoutPrintTime(r.confirmJob));
 }
 
-TEST(CalibrationRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
-    const RoadModel& model = RoadModelOf("QM04");
-    if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
-        GTEST_SKIP() << missing;
-    }
-    ASSERT_EQ(SetUpRoad(), "");
-    ExpectCalibratesAndRepeats(model, 6); // C, M, Y, K, LC, LM
-}
-
-// The other models, each at its glossy 1440 x 720 photo-black mode, with the inks of the model.
-// Generation B: QM05 (QM04's tables, six inks) and QM06 to QM08 (front end B2, eight inks).
-// Front end A: QM09's six, QM10's to QM12's eight; it reads every chart as eight channels, and
-// the record keeps one table per ink of the model. Generation C: QM13 and QM14 (front end A's
-// entry leading to the generation-C job road), eight inks.
-struct RoadCase {
-    const char* key;
-    size_t inks;
-};
-
-void PrintTo(const RoadCase& m, std::ostream* os) {
-    *os << m.key << " (" << m.inks << " inks)";
-}
-
-class ModelRoad : public ::testing::TestWithParam<RoadCase> {};
+// Every model of the road's table, each through its own print-data plug-in and engine, at its
+// glossy 1440 x 720 photo-black mode with the inks of its definition.
+class ModelRoad : public ::testing::TestWithParam<RoadModel> {};
 
 TEST_P(ModelRoad, CalibratesTheDriftedPrinterAndRepeatsItsRecord) {
-    const RoadModel& model = RoadModelOf(GetParam().key);
-    ASSERT_STREQ(model.key, GetParam().key);
+    const RoadModel& model = GetParam();
     if (const std::string missing = RoadUnavailable(model); !missing.empty()) {
         GTEST_SKIP() << missing;
     }
     ASSERT_EQ(SetUpRoad(), "");
-    ExpectCalibratesAndRepeats(model, GetParam().inks);
+    ExpectCalibratesAndRepeats(model, model.inks);
 }
 
-INSTANTIATE_TEST_SUITE_P(GenerationB, ModelRoad,
-                         ::testing::Values(RoadCase{"QM05", 6}, RoadCase{"QM06", 8},
-                                           RoadCase{"QM07", 8}, RoadCase{"QM08", 8}),
-                         [](const auto& info) { return std::string(info.param.key); });
-INSTANTIATE_TEST_SUITE_P(FrontEndA, ModelRoad,
-                         ::testing::Values(RoadCase{"QM09", 6}, RoadCase{"QM10", 8},
-                                           RoadCase{"QM11", 8}, RoadCase{"QM12", 8}),
-                         [](const auto& info) { return std::string(info.param.key); });
-INSTANTIATE_TEST_SUITE_P(GenerationC, ModelRoad,
-                         ::testing::Values(RoadCase{"QM13", 8}, RoadCase{"QM14", 8}),
+INSTANTIATE_TEST_SUITE_P(Models, ModelRoad, ::testing::ValuesIn(RoadModels()),
                          [](const auto& info) { return std::string(info.param.key); });
 
 } // namespace

@@ -80,6 +80,23 @@ constexpr Media kMedia[] = {
 // The imaging engines' code of light-light black (their eight inks are 0 to 5, 7 and 11); the
 // older definitions name it 8.
 constexpr int32_t kEngineLightLightBlack = 11;
+// The codes of the two planes that generation A's ten-ink output adds to those eight, which a
+// ten-ink model of that generation fills with dark yellow and red (codes 6 and 9 elsewhere).
+constexpr int32_t kEngineFurtherInks[2] = {14, 15};
+
+// The ink of the common code table an engine code stands for.
+int32_t CommonInkCode(int32_t code) {
+    if (code == kEngineLightLightBlack) {
+        return 8;
+    }
+    if (code == kEngineFurtherInks[0]) {
+        return 6;
+    }
+    if (code == kEngineFurtherInks[1]) {
+        return 9;
+    }
+    return code;
+}
 
 Lab InkSolid(int32_t code, int32_t blackInk) {
     static constexpr Lab kSolids[] = {
@@ -90,10 +107,7 @@ Lab InkSolid(int32_t code, int32_t blackInk) {
     if (code == 0 && blackInk == 1) {
         return {22.0, 1.0, 1.5}; // matte black
     }
-    if (code == kEngineLightLightBlack) {
-        code = 8;
-    }
-    return kSolids[static_cast<std::size_t>(code) % std::size(kSolids)];
+    return kSolids[static_cast<std::size_t>(CommonInkCode(code)) % std::size(kSolids)];
 }
 
 struct IndexParts {
@@ -172,10 +186,8 @@ Lab DigitColour(const IndexParts& parts, const Model& model, int32_t digit, bool
 std::string InkName(int32_t code) {
     static constexpr const char* kNames[] = {"K",  "C",  "M",   "Y", "LC", "LM",
                                              "DY", "LK", "LLK", "R", "G"};
-    if (code == kEngineLightLightBlack) {
-        return "LLK";
-    }
-    return code >= 0 && code < 11 ? kNames[code] : "INK" + std::to_string(code);
+    const int32_t common = CommonInkCode(code);
+    return common >= 0 && common < 11 ? kNames[common] : "INK" + std::to_string(code);
 }
 
 std::string FormatLine(const Model& model) {

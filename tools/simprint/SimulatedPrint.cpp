@@ -8,7 +8,8 @@ namespace hl::simprint {
 
 namespace {
 
-// Glossy paper and the solids of the eight inks on it (the QM04 glossy targets' colours).
+// Glossy paper and the solids of the ten inks on it (the instrument targets' colours on the
+// reference glossy paper).
 constexpr Lab kGlossyPaper = {95.5, 0.3, -3.5};
 
 struct ReferenceInk {
@@ -25,6 +26,8 @@ constexpr ReferenceInk kReferenceInks[] = {
     {0x11, 5, {65.0, 40.0, -10.0}},  // light magenta
     {0x10, 7, {55.0, 0.0, 0.5}},     // light black
     {0x30, 11, {75.0, 0.0, 0.0}},    // light-light black (the engines' code)
+    {0x0A, 14, {80.0, 5.0, 80.0}},   // dark yellow (generation A's engine code)
+    {0x0B, 15, {50.0, 65.0, 50.0}},  // red (generation A's engine code)
 };
 
 // A solid `factor` times as far from the paper as the reference.
@@ -66,7 +69,7 @@ PrinterParameters DriftedPrinter(uint64_t seed) {
             ink.dotGain = 0.08;
             ink.solid = Stronger(ink.solid, p.paper, 1.06);
             break;
-        default: // the light inks spread a little more than the reference
+        default: // the light and the further inks spread a little more than the reference
             ink.dotGain = 0.10;
             break;
         }

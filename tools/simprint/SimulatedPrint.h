@@ -35,9 +35,10 @@ struct PrinterParameters {
     uint64_t seed = 1;
 };
 
-// The eight inks of the simulated printer (colour codes of the QM04 job's extended raster form)
-// on glossy paper, as they should print: solids and paper equal the colours the instrument
-// plug-ins' QM04 glossy targets aim at, no dot gain.
+// The ten inks of the simulated printer on glossy paper (colour codes of the jobs' extended
+// raster form: black, the colours and the light inks, then dark yellow and red of the ten-ink
+// models), as they should print: solids and paper equal the colours the instrument plug-ins'
+// glossy targets aim at, no dot gain. A job without a plane of an ink prints none of it.
 PrinterParameters ReferencePrinter();
 // The same printer drifted off its reference, so that calibration has work to do: too much dot
 // gain on black, cyan and magenta, and magenta and yellow stronger than they should be (a warm

@@ -260,5 +260,29 @@ TEST(InstrResources, ChartInksFollowTheDefinitions) {
     EXPECT_EQ(MRDInkTypeOf(10), 5);
 }
 
+// The engines' own codes of inks the common code table knows by other numbers name and colour
+// those inks: QM03's light-light black 11 (LLK, code 8), dark yellow 14 (DY, code 6) and red 15
+// (R, code 9). Its glossy 1440 x 720 chart (030120: glossy paper holds the whole gamut, mode 2
+// prints 1 % denser, so the full level reaches the solid) ends each of these rows at the solid
+// of the common code: dark yellow L*a*b* 80, 5, 80, red 50, 65, 50, light-light black 75, 0, 0.
+TEST(InstrResources, EngineInkCodesNameAndColourTheirInks) {
+    const fs::path folder = kGenerated / "MRHLSpectrolino" / "Resources" / "MIRAL QM03" / "030120";
+    const auto grad = StringWithoutEncodingFromFile(folder / "Grad.txt");
+    ASSERT_TRUE(grad);
+    EXPECT_NE(grad->find("K C M Y LC LM DY LK LLK R\r\n"), std::string::npos) << *grad;
+    const auto target = StringWithoutEncodingFromFile(folder / "Target.txt");
+    ASSERT_TRUE(target);
+    // The last patch of the row of the chart's k-th ink (from 1) is sample 17 k.
+    const std::pair<int, const char*> solids[] = {
+        {7, "119 80.00 5.00 80.00\r\n"},
+        {9, "153 75.00 0.00 0.00\r\n"},
+        {10, "170 50.00 65.00 50.00\r\n"},
+    };
+    for (const auto& [row, line] : solids) {
+        EXPECT_NE(target->find(std::string("\n") + line), std::string::npos)
+            << "row " << row << ": " << line;
+    }
+}
+
 } // namespace
 } // namespace hl::instrres

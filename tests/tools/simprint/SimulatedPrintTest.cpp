@@ -2,6 +2,7 @@
 // and the repeatable measurement noise.
 #include "simprint/SimulatedPrint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -121,11 +122,11 @@ TEST(SimulatedPrint, NoiseIsRepeatableAndSmall) {
 TEST(SimulatedPrint, DriftedPrinterIsOffTheReferenceAlongEachInksLine) {
     const PrinterParameters ref = ReferencePrinter();
     const PrinterParameters drift = DriftedPrinter(1);
-    ASSERT_EQ(ref.inks.size(), 8u);
-    ASSERT_EQ(drift.inks.size(), 8u);
+    ASSERT_EQ(ref.inks.size(), 10u);
+    ASSERT_EQ(drift.inks.size(), 10u);
     EXPECT_EQ(drift.paper, ref.paper);
     int gained = 0, stronger = 0;
-    for (size_t k = 0; k < 8; ++k) {
+    for (size_t k = 0; k < ref.inks.size(); ++k) {
         const SimInk& r = ref.inks[k];
         const SimInk& d = drift.inks[k];
         EXPECT_EQ(r.colourCode, d.colourCode);
@@ -144,6 +145,39 @@ TEST(SimulatedPrint, DriftedPrinterIsOffTheReferenceAlongEachInksLine) {
     EXPECT_GE(gained, 3);
     EXPECT_GE(stronger, 2);
     EXPECT_GT(drift.noise, 0.0);
+}
+
+// Each plane of the reference printer prints, at full coverage with large dots, the solid the
+// instrument plug-ins' glossy targets end at for its ink (their solid table by ink code, on the
+// reference glossy paper, which holds the whole gamut): the ten-ink models' dark yellow and red
+// (generation A's engine codes 14 and 15) on planes 0x0A and 0x0B as well as the eight inks.
+TEST(SimulatedPrint, ReferencePlanesPrintTheTargetsSolids) {
+    struct Case {
+        int32_t colourCode;
+        int32_t inkCode;
+        Lab solid;
+    };
+    const Case cases[] = {
+        {0x00, 0, {16.0, 0.5, 0.5}},   {0x02, 1, {55.0, -37.0, -50.0}},
+        {0x01, 2, {48.0, 74.0, -3.0}}, {0x04, 3, {89.0, -5.0, 93.0}},
+        {0x10, 7, {55.0, 0.0, 0.5}},   {0x30, 11, {75.0, 0.0, 0.0}},
+        {0x0A, 14, {80.0, 5.0, 80.0}}, {0x0B, 15, {50.0, 65.0, 50.0}},
+    };
+    const PrinterParameters ref = ReferencePrinter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("colour code " + std::to_string(c.colourCode));
+        const jobdecode::DecodedJob page = Page(c.colourCode, 3, 1);
+        const SimulatedPrint print(page, ref);
+        const Lab lab = print.colour({0, 0, 40, 20});
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lab[k], c.solid[k], 1e-9);
+        }
+        const auto ink = std::find_if(ref.inks.begin(), ref.inks.end(), [&](const SimInk& i) {
+            return i.colourCode == c.colourCode;
+        });
+        ASSERT_NE(ink, ref.inks.end());
+        EXPECT_EQ(ink->inkCode, c.inkCode);
+    }
 }
 
 } // namespace

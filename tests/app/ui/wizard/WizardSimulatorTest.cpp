@@ -1,5 +1,5 @@
 // The wizard's road on the real plug-ins of the application tree: the print-data plug-in
-// (QM04HT to QM08HT) writes the chart's job, the printer engine sends it to the printer
+// (QM01HT to QM08HT) writes the chart's job, the printer engine sends it to the printer
 // simulator of the model, and
 // the instruments run in their demonstration mode (the set-up scripts/run makes without a
 // printer). The application itself runs in its normal operation mode: the demonstration
@@ -40,7 +40,9 @@ std::string PopupTexts(const QComboBox& popup) {
 class WizardSimulatorTest : public test::WizardTest {
 protected:
     static void SetUpTestSuite() {
-        test::SuiteTree::start(HL_TREE_DIR, {"QM04", "QM05", "QM06", "QM07", "QM08"});
+        // QM04 first: the suite's own tests print to the first model's simulator.
+        test::SuiteTree::start(HL_TREE_DIR, {"QM04", "QM05", "QM06", "QM07", "QM08", "QM01",
+                                             "QM02", "QM03"});
     }
     static void TearDownTestSuite() { test::SuiteTree::stop(); }
     void SetUp() override {
@@ -50,10 +52,10 @@ protected:
     }
     // Launches and walks the wizard to its print step on the printer with glossy paper in the
     // quality `qualityKey`. `checksPaper`: the printer's engine compares the paper set on the
-    // printer with the chosen one.
+    // printer with the chosen one; `checksGap`: its platen gap with the paper's.
     void walkToPrint(const std::string& qualityKey,
                      const std::string& printer = test::kSimulatedPrinter,
-                     bool checksPaper = false) {
+                     bool checksPaper = false, bool checksGap = true) {
         launch(0);
         const std::vector<std::string> printers = GetPrinterNameArray();
         ASSERT_NE(std::find(printers.begin(), printers.end(), printer), printers.end())
@@ -85,7 +87,9 @@ protected:
         if (checksPaper) {
             app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_paper"
         }
-        app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
+        if (checksGap) {
+            app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_gap"
+        }
         app->alerts->pressButton(test::Text("NO Button"));     // "Alert_cleaning"
         app->alerts->pressButton(test::Text("NO Button"));     // "Alert_nozzle", when due
         wizard->oWizButtonNext->click();
@@ -170,11 +174,14 @@ TEST_F(WizardSimulatorTest, PopupsShowReadableNamesAndKeepTheirs) {
     EXPECT_EQ(instruments->itemText(driven), QStringLiteral("Eye-One"));
 }
 
-// The same road on the other generation-B models: QM05HT through PortDrvTL00, QM06HT to
-// QM08HT through PortDrvTL02 (which also checks the paper), each to its own simulated printer.
+// The same road on the other models, each to its own simulated printer: generation A's QM01HT
+// to QM03HT through PortDrvTL01 (whose definitions ask for no platen-gap check), generation B's
+// QM05HT through PortDrvTL00 and QM06HT to QM08HT through PortDrvTL02 (which also checks the
+// paper).
 struct SimulatedModel {
     const char* key;
     bool checksPaper;
+    bool checksGap;
 };
 
 class WizardModelSimulatorTest : public WizardSimulatorTest,
@@ -182,15 +189,19 @@ class WizardModelSimulatorTest : public WizardSimulatorTest,
 
 TEST_P(WizardModelSimulatorTest, PrintSendsTheModelsJobToThePrinterSimulator) {
     const std::string printer = test::SimulatedPrinterName(GetParam().key);
-    ASSERT_NO_FATAL_FAILURE(walkToPrint("Quality_Fine", printer, GetParam().checksPaper));
+    ASSERT_NO_FATAL_FAILURE(
+        walkToPrint("Quality_Fine", printer, GetParam().checksPaper, GetParam().checksGap));
     printAndDry(printer, tree().printer(GetParam().key));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, WizardModelSimulatorTest,
-                         ::testing::Values(SimulatedModel{"QM05", false},
-                                           SimulatedModel{"QM06", true},
-                                           SimulatedModel{"QM07", true},
-                                           SimulatedModel{"QM08", true}),
+                         ::testing::Values(SimulatedModel{"QM01", false, false},
+                                           SimulatedModel{"QM02", false, false},
+                                           SimulatedModel{"QM03", false, false},
+                                           SimulatedModel{"QM05", false, true},
+                                           SimulatedModel{"QM06", true, true},
+                                           SimulatedModel{"QM07", true, true},
+                                           SimulatedModel{"QM08", true, true}),
                          [](const auto& info) { return std::string(info.param.key); });
 
 
