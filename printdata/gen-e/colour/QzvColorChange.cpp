@@ -233,7 +233,7 @@ int32_t QZVChangeCmyk(INK_INFO* ink, const COLOR_CHANGE_STRUCT* cc, const uint8_
     }
     const int32_t code = cc->conv.code;
     if (width < 0 || width % qzv_hconv_width_unit(code) != 0) {
-        return kQzvBadGeometry;
+        return kQzvBadBand;
     }
     // An odd first position comes only with codes 0 and 2, where one input pixel's first column
     // can fall there; positions must stay inside the ink buffers.
@@ -242,7 +242,7 @@ int32_t QZVChangeCmyk(INK_INFO* ink, const COLOR_CHANGE_STRUCT* cc, const uint8_
         (line_count != 1 && line_count != 2) || offset < 0 || offset > 3 ||
         (odd && code != kHConvCopy && code != kHConvThrice) ||
         QZVCheckInkInfo(ink) != 0 || (int64_t{offset} + width + 3) / 2 > ink->c1_size) {
-        return kQzvBadGeometry;
+        return kQzvBadBand;
     }
     const uint8_t* cursors[4];
     auto buildCursors = [&]() {
@@ -335,7 +335,7 @@ int32_t QZVClearOnOff(INK_INFO* ink, const CLEAR_INK_INFO* clear, const uint8_t*
         return kQzvOk;
     }
     if (lines[2] == nullptr || lines[3] == nullptr) {
-        return kQzvBadGeometry;
+        return kQzvBadBand;
     }
     const bool one = clear->value1 == 1;
     const bool two = clear->value2 == 1;

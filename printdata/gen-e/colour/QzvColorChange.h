@@ -100,7 +100,7 @@ COLOR_CHANGE_STRUCT* QZVInitCmyk(const genB::HT_INFO* ht, const LutInfo* lut1, c
 
 // Converts one band: `lines` holds lines 0 and 1 of the band and lines 0 and 1 of the LUT tag
 // plane; `width` output positions from `offset` (0-3); `line_count` 1 (line 0 serves as line 1)
-// or 2. 0; kQzvBadArgument for a missing record, function or generator; kQzvBadGeometry for a
+// or 2. 0; kQzvBadArgument for a missing record, function or generator; kQzvBadBand for a
 // width that is no whole number of input steps, a missing line, a line count other than 1 or 2,
 // an offset outside 0-3 (odd only with codes 0 and 2) or positions past the ink buffers; the
 // first store error; the clear-ink step's result.
@@ -169,7 +169,7 @@ CLEAR_INK_INFO* QZVInitClearOnOff(int32_t mode, const LutInfo* lut1, const LutIn
                                   int32_t clear_ink, MemManageBlock* manager, int32_t* error);
 // Switches the clear ink of a band on or off: the clear ink's word of each pair of positions
 // from `start` is zeroed where its LUT's value asks for it. kQzvBadArgument for a null argument;
-// kQzvBadGeometry in mode 1 when the tag line (lines[2]) is missing.
+// kQzvBadBand in mode 1 when the tag line (lines[2]) is missing.
 int32_t QZVClearOnOff(INK_INFO* ink, const CLEAR_INK_INFO* clear, const uint8_t* const* lines,
                       int32_t count, int32_t start, const H_CONV_STRUCT_TAG* conv);
 

@@ -1,10 +1,21 @@
 // The library's dot stage for the halftone core: the SML correction record of the dot-size
-// calibration and the UBEC halftone. Until both are part of the library the entries stay null,
-// and the halftone set-up refuses the job (kQzvBadArgument) instead of printing without them.
+// calibration, refreshed before each band, and the UBEC halftone.
 #include "gen-e/colour/QzvHtCore.h"
 
 namespace hl::genE {
 
-const QzvDotStages kQzvDotStages{nullptr, nullptr, nullptr, nullptr};
+namespace {
+
+const QzvLevelRow* refreshTables(SML_CORRECT_INFO* correct, int32_t) {
+    if (correct == nullptr || correct->brs == nullptr ||
+        QZVGetBrsModifyData(correct->brs, correct->tables, correct->brs->count) != 0) {
+        return nullptr;
+    }
+    return correct->tables;
+}
+
+} // namespace
+
+const QzvDotStages kQzvDotStages{QZVSetSmlCorrectInfo, refreshTables, QZVInitUbec, QZVDoUbec};
 
 } // namespace hl::genE

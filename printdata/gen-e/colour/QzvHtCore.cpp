@@ -10,6 +10,7 @@ namespace {
 
 constexpr int32_t kMethodDiffusion = 1; // admits only the ink counts with a kernel
 constexpr int32_t kMethodAny = 3;
+constexpr ED_PARAM_NO kNoParameterSet = 0;
 
 bool methodOneInks(int32_t ink_count) {
     switch (ink_count) {
@@ -32,35 +33,6 @@ bool stagesComplete(const QzvDotStages* s) {
 }
 
 } // namespace
-
-ED_PARAM_NO QZVGetEdParaNo(int32_t h_resolution, int32_t v_resolution, int32_t bit_mode,
-                           int32_t ink_count) {
-    const int64_t h = h_resolution, v = v_resolution;
-    int32_t resolution_class = -1;
-    if (h == v) {
-        resolution_class = 0;
-    } else if (h == 2 * v) {
-        resolution_class = 2;
-    } else if (h == 4 * v) {
-        resolution_class = 3;
-    } else if (2 * h == v) {
-        resolution_class = 1;
-    } else if (4 * h == v) {
-        resolution_class = 4;
-    } else {
-        return kEdParaNone;
-    }
-    const bool fewInks = ink_count == 4 || ink_count == 5;
-    if (bit_mode == kBitMode1) {
-        constexpr ED_PARAM_NO sets[5] = {7, 10, 8, 9, 10};
-        return sets[resolution_class];
-    }
-    if (bit_mode == kBitMode2) {
-        const ED_PARAM_NO sets[5] = {fewInks ? 2 : 1, 6, fewInks ? 4 : 3, 5, 6};
-        return sets[resolution_class];
-    }
-    return kEdParaNone;
-}
 
 TEXT_ENHANCE_INFO* QZVInitTextEnhance(int32_t gate10, int32_t gate7, int32_t bit_mode,
                                       int32_t ink_count, int32_t black_plane,
@@ -233,11 +205,11 @@ HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
     if (obj->ink == nullptr) {
         return nullptr;
     }
-    ED_PARAM_NO parameter_set = kEdParaOtherMethod;
+    ED_PARAM_NO parameter_set = kEdParamOtherMethod;
     if (ht->word[genB::kHtMethod] == kMethodDiffusion) {
         parameter_set = QZVGetEdParaNo(ht->word[genB::kHtHRes], ht->word[genB::kHtVRes],
                                        ht->word[genB::kHtBitsPerDot], inks);
-        if (parameter_set == kEdParaNone) {
+        if (parameter_set == kNoParameterSet) {
             return fail(kQzvUnsupported);
         }
     }
@@ -273,7 +245,7 @@ int32_t QZVHalftone(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out, uint
     }
     if (in == nullptr || out == nullptr || (lines != 1 && lines != 2) || out[0] == nullptr ||
         in[0] == nullptr || (lines == 2 && (out[1] == nullptr || in[1] == nullptr))) {
-        return kQzvBadGeometry;
+        return kQzvBadBand;
     }
     if (ht->ink == nullptr || ht->colour == nullptr || ht->halftone == nullptr ||
         ht->rand == nullptr || ht->band_width < 0 ||

@@ -6,35 +6,32 @@
 #pragma once
 
 #include "gen-e/colour/QzvColorChange.h"
+#include "gen-e/library/QzvCalibration.h"
 #include "gen-e/library/QzvDotSize.h"
 #include "gen-e/library/QzvPrintMode.h"
+#include "gen-e/library/QzvUbec.h"
 
 #include <cstdint>
 
 namespace hl::genE {
 
-// The dot-size correction and UBEC halftone records the dot stage builds (their layouts belong to
-// the dot stage); the core only hands them back.
-struct BrsParam;
-struct QzvSmlCorrectInfo;
-struct UBEC_TOTAL_INFO_STRUCT_TAG;
-
 // One 256-entry level table per ink (8-bit ink amount to a level on the 0..65535 scale).
-using QzvLevelRow = int32_t[256];
+using QzvLevelRow = int32_t[kSmbLevels];
 
 // The dot stage the core drives: the SML correction record with its per-band table refresh, and
-// the UBEC halftone. Each returns its object or a code as the library does.
+// the UBEC halftone. Each returns its object or a code as the library does. kQzvDotStages is
+// the library's; tests give their own to watch the core's sequence.
 struct QzvDotStages {
     // The correction record of the dot-size set, or null with the code.
-    QzvSmlCorrectInfo* (*set_sml_correct)(const SmbTotalInfo* smb, const BrsParam* brs,
-                                          MemManageBlock* manager, int32_t* error);
+    SML_CORRECT_INFO* (*set_sml_correct)(const SmbTotalInfo* smb, const BrsParam* brs,
+                                         MemManageBlock* manager, int32_t* error);
     // Brings the per-ink tables up to date for the band's first line; null on failure.
-    const QzvLevelRow* (*refresh_tables)(QzvSmlCorrectInfo* correct, int32_t line_number);
+    const QzvLevelRow* (*refresh_tables)(SML_CORRECT_INFO* correct, int32_t line_number);
     UBEC_TOTAL_INFO_STRUCT_TAG* (*init_ubec)(const HtResNo* numbers, int32_t bit_mode,
                                              const SmbTotalInfo* smb, int32_t ink_count,
                                              const LutColorCode* codes, MemManageBlock* manager,
                                              ResManageInfo* resources, int32_t* error);
-    // 0, kQzvBadGeometry or kQzvBadArgument.
+    // 0, kQzvBadBand or kQzvBadArgument.
     int32_t (*do_ubec)(uint8_t** out, UBEC_TOTAL_INFO_STRUCT_TAG* ubec, MPS_RAND_STRUCT* rand,
                        INK_INFO* ink, const QzvLevelRow* tables, int32_t start, int32_t count,
                        int32_t lines, int32_t phase, int32_t line_number, uint32_t plane_bytes);
@@ -42,14 +39,8 @@ struct QzvDotStages {
 // The library's own dot stage; an entry that is null makes the set-up refuse the job.
 extern const QzvDotStages kQzvDotStages;
 
-// An error-diffusion parameter-set number: 1-10 from QZVGetEdParaNo, 0 when none exists, 11 for
-// halftone methods other than 1.
-using ED_PARAM_NO = int32_t;
-inline constexpr ED_PARAM_NO kEdParaNone = 0;
-inline constexpr ED_PARAM_NO kEdParaOtherMethod = 11;
-
 struct DO_HALFTONE_STRUCT {
-    QzvSmlCorrectInfo* correct;
+    SML_CORRECT_INFO* correct;
     int32_t bit_mode; // HT_INFO word 6
     UBEC_TOTAL_INFO_STRUCT_TAG* ubec;
     const QzvDotStages* stages;
@@ -76,12 +67,6 @@ inline constexpr int32_t kHtTextGate = 10; // 3 enables the text enhancement
 inline constexpr int32_t kTextGateOn = 3;
 inline constexpr int32_t kTextGateConversion = -1; // word 7 the enhancement needs
 
-// Bit modes (HT_INFO word 6).
-inline constexpr int32_t kBitMode1 = 1;
-inline constexpr int32_t kBitMode2 = 2;
-inline constexpr int32_t kBitMode34 = 34;
-inline constexpr int32_t kBitMode66 = 66;
-
 // The halftone object of a job. kQzvBadArgument for a null argument (the second LUT may be
 // null), no output colours, and the codes of the stages; kQzvUnsupported for method 1 without an
 // error-diffusion parameter set; kQzvBadParameter for a method or ink count the dot stage does not
@@ -99,7 +84,7 @@ HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
 
 // One band: colour change, halftone, text enhancement. `in` holds input lines 0 and 1 and the two
 // LUT tag lines; `out` output lines 0 and 1 at plane 0 of the band's first byte, plane k
-// k x plane_bytes further. kQzvNoBandObject for a null object; kQzvBadGeometry for missing lists
+// k x plane_bytes further. kQzvNoBandObject for a null object; kQzvBadBand for missing lists
 // or lines or a line count other than 1 or 2; kQzvBadArgument for missing parts, a band past the
 // band width or a bad ink record; the stages' codes. The last two arguments are not read.
 int32_t QZVHalftone(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out, uint32_t plane_bytes,
@@ -129,10 +114,6 @@ int32_t QZVDoHalftone(uint8_t** out, DO_HALFTONE_STRUCT* dh, MPS_RAND_STRUCT* ra
                       int32_t start, int32_t lines, int32_t line_number);
 // kQzvBadArgument for a null state, else 0.
 int32_t QZVPageEndDoHt(DO_HALFTONE_STRUCT* dh, int32_t ink_count);
-
-// The parameter set of the resolution pair and bit mode: kEdParaNone when there is none.
-ED_PARAM_NO QZVGetEdParaNo(int32_t h_resolution, int32_t v_resolution, int32_t bit_mode,
-                           int32_t ink_count);
 
 // Enabled only with word 7 -1, word 10 3, bit mode 2, 34 or 66 and 1, 4 or 5 inks. Only the
 // allocation can fail. Null error pointer: null.

@@ -155,14 +155,14 @@ TEST_F(ColourChange, RefusedBands) {
         int32_t rc;
     };
     const Case cases[] = {
-        {"width 5 with code 1", 1, 5, 0, 2, kQzvBadGeometry},
-        {"width 4 with code 2", 2, 4, 0, 2, kQzvBadGeometry},
-        {"width 6 with code 1027", 1027, 6, 0, 2, kQzvBadGeometry},
-        {"width 12 with code 2051", 2051, 12, 0, 2, kQzvBadGeometry},
-        {"odd offset with code 1", 1, 4, 1, 2, kQzvBadGeometry},
-        {"offset 4", 0, 4, 4, 2, kQzvBadGeometry},
-        {"three lines", 0, 4, 0, 3, kQzvBadGeometry},
-        {"past the ink buffers", 0, 64, 0, 2, kQzvBadGeometry},
+        {"width 5 with code 1", 1, 5, 0, 2, kQzvBadBand},
+        {"width 4 with code 2", 2, 4, 0, 2, kQzvBadBand},
+        {"width 6 with code 1027", 1027, 6, 0, 2, kQzvBadBand},
+        {"width 12 with code 2051", 2051, 12, 0, 2, kQzvBadBand},
+        {"odd offset with code 1", 1, 4, 1, 2, kQzvBadBand},
+        {"offset 4", 0, 4, 4, 2, kQzvBadBand},
+        {"three lines", 0, 4, 0, 3, kQzvBadBand},
+        {"past the ink buffers", 0, 64, 0, 2, kQzvBadBand},
     };
     for (const Case& c : cases) {
         COLOR_CHANGE_STRUCT* cc = record(4, c.code, grid);
@@ -181,7 +181,7 @@ TEST_F(ColourChange, RefusedBands) {
     EXPECT_EQ(QZVChangeCmyk(nullptr, cc, nullptr, m_rand, 4, 0, 1), kQzvBadArgument);
     EXPECT_EQ(QZVChangeCmyk(ink, nullptr, nullptr, m_rand, 4, 0, 1), kQzvBadArgument);
     EXPECT_EQ(QZVChangeCmyk(ink, cc, nullptr, nullptr, 4, 0, 1), kQzvBadArgument);
-    EXPECT_EQ(QZVChangeCmyk(ink, cc, nullptr, m_rand, 4, 0, 1), kQzvBadGeometry);
+    EXPECT_EQ(QZVChangeCmyk(ink, cc, nullptr, m_rand, 4, 0, 1), kQzvBadBand);
     cc->func.line = nullptr;
     const uint8_t* lines[4] = {line.data(), line.data(), nullptr, nullptr};
     EXPECT_EQ(QZVChangeCmyk(ink, cc, lines, m_rand, 4, 0, 1), kQzvBadArgument);
@@ -507,7 +507,7 @@ TEST_F(ColourChange, ClearInk) {
             EXPECT_EQ(ink->ink[2 * ink->c1_size + p], 32u) << "other inks untouched";
         }
         if (c.mode == 1) {
-            EXPECT_EQ(convert(ink, cc, line, line, 8, 0, 1, nullptr), kQzvBadGeometry)
+            EXPECT_EQ(convert(ink, cc, line, line, 8, 0, 1, nullptr), kQzvBadBand)
                 << "two LUTs need the tag lines";
         }
     }
