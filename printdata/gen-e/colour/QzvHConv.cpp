@@ -53,8 +53,5 @@ int32_t qzv_hconv_width_unit(int32_t code) {
     }
 }
 
-// Ink-direct input has its stages in the library's ink-direct module; until they are given here
-// the selector refuses ink-direct kinds.
-const QzvInkDirectStages kQzvInkDirectStages{nullptr, nullptr, nullptr};
 
 } // namespace hl::genE
