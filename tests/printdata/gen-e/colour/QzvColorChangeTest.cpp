@@ -199,6 +199,9 @@ TEST_F(ColourChange, Selection) {
         {1, 0, 9, kQzvBadArgument},  {1, 0, 2, kQzvBadArgument}, {1, 0, 3, kQzvBadArgument},
         {1, 0, 11, kQzvBadArgument}, {0, 0, 1, kQzvOk},          {1, -1, 10, kQzvOk},
         {2, 2051, 6, kQzvOk},        {3, 15, 5, kQzvOk},         {7, 1027, 8, kQzvOk},
+        // Ink-direct kinds need no grid layout: 9 inks are accepted, with no LUT built.
+        {9, 0, 9, kQzvOk},           {6, -1, 9, kQzvOk},         {12, 1, 3, kQzvOk},
+        {9, 0, 11, kQzvBadArgument}, {8, 0, 0, kQzvBadArgument},
     };
     for (const Case& c : cases) {
         SmallLut lut(c.inks);
@@ -209,6 +212,9 @@ TEST_F(ColourChange, Selection) {
                                               colours.codes, m_memory, &error);
         EXPECT_EQ(error, c.rc) << "kind " << c.kind << " code " << c.code << " inks " << c.inks;
         EXPECT_EQ(cc == nullptr, c.rc != kQzvOk);
+        if (cc != nullptr && QZVIsInkDirect(c.kind) != 0) {
+            EXPECT_EQ(cc->lut.packed, nullptr) << "kind " << c.kind;
+        }
     }
     // The kernels and one-pixel functions chosen.
     struct Pick {
