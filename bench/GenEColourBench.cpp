@@ -50,7 +50,8 @@ struct SeparationLut {
                     const int32_t c = 255 - info.grid[0][r], m = 255 - info.grid[1][g],
                                   y = 255 - info.grid[2][b];
                     const int32_t k = std::min({c, m, y});
-                    const int32_t v[kInks] = {c - k, m - k, y - k, k, (c - k) / 2, (m - k) / 2, k / 4, y / 4};
+                    const int32_t v[kInks] = {c - k,       m - k,       y - k, k,
+                                              (c - k) / 2, (m - k) / 2, k / 4, y / 4};
                     data.insert(data.end(), v, v + kInks);
                 }
             }

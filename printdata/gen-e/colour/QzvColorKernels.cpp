@@ -30,7 +30,8 @@ template <int32_t N, class F>
 [[gnu::always_inline]] inline void unroll(F&& f) {
     [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
         (f(std::integral_constant<int32_t, I>{}), ...);
-    }(std::make_integer_sequence<int32_t, N>{});
+    }
+    (std::make_integer_sequence<int32_t, N>{});
 }
 
 template <int N>
@@ -75,7 +76,8 @@ struct Lanes {
     // (this + other + bit) / 2 lane by lane.
     [[gnu::always_inline]] void average(const Lanes& o, uint32_t bit) {
         const uint32_t add = bit * kLaneOne;
-        unroll<InkLayout<N>::lanes>([&](auto i) { l[i] = ((l[i] + o.l[i] + add) >> 1) & kLaneMask; });
+        unroll<InkLayout<N>::lanes>(
+            [&](auto i) { l[i] = ((l[i] + o.l[i] + add) >> 1) & kLaneMask; });
     }
     [[gnu::always_inline]] uint32_t amount(int32_t ink) const {
         const InkPlace p = InkLayout<N>::place[ink];
@@ -276,9 +278,9 @@ void lineKernel(INK_INFO* ink, uint32_t* state, const uint8_t** cursors,
 
 #define HL_QZV_KERNEL(variant, V, treatment, T, n)                                                 \
     void qzv_rgb2_cmyk_##variant##_c##n##_##treatment(                                             \
-        INK_INFO* ink, uint32_t* state, const uint8_t** cursors, const H_CONV_STRUCT_TAG* conv,   \
-        const HT_LUT_STRUCT_TAG* lut, int32_t start, int32_t end) {                               \
-        lineKernel<Variant::V, Treatment::T, n>(ink, state, cursors, conv, lut, start, end);      \
+        INK_INFO* ink, uint32_t* state, const uint8_t** cursors, const H_CONV_STRUCT_TAG* conv,    \
+        const HT_LUT_STRUCT_TAG* lut, int32_t start, int32_t end) {                                \
+        lineKernel<Variant::V, Treatment::T, n>(ink, state, cursors, conv, lut, start, end);       \
     }
 #define HL_QZV_KERNEL_ROW(variant, V, treatment, T)                                                \
     HL_QZV_KERNEL(variant, V, treatment, T, 1)                                                     \

@@ -4,12 +4,10 @@
 
 #include "../library/GenEResources.h"
 #include "ColourChangeFixture.h"
-
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/GenEWriter.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -75,8 +73,7 @@ protected:
 
 // A page of `bands` bands of two lines: RGB rows with ramps and edges, every band's output planes
 // appended.
-std::vector<uint8_t> page(HT_STRUCT* ht, int32_t inks, int32_t width, int32_t bands,
-                          int32_t* rc) {
+std::vector<uint8_t> page(HT_STRUCT* ht, int32_t inks, int32_t width, int32_t bands, int32_t* rc) {
     const uint32_t plane_bytes = uint32_t(width / 4);
     std::vector<uint8_t> all;
     for (int32_t b = 0; b < bands; ++b) {
@@ -184,8 +181,7 @@ TEST_F(HtCore, BandCodes) {
         << "one line needs only index 0";
     EXPECT_EQ(QZVHalftone(ht, in, out, 64, 1, 255, 0, 2, 0, 0, nullptr), kQzvOk)
         << "an odd phase with code 0";
-    EXPECT_EQ(QZVHalftone(ht, in, out, 64, 4, 252, 0, 2, 0, 0, nullptr), kQzvBadBand)
-        << "phase 4";
+    EXPECT_EQ(QZVHalftone(ht, in, out, 64, 4, 252, 0, 2, 0, 0, nullptr), kQzvBadBand) << "phase 4";
     HT_STRUCT broken = *ht;
     broken.ink = nullptr;
     EXPECT_EQ(QZVHalftone(&broken, in, out, 64, 0, 256, 0, 2, 0, 0, nullptr), kQzvBadArgument);
@@ -222,7 +218,8 @@ const QzvDotStages kRecording{
     },
     [](const HtResNo*, int32_t bit_mode, const SmbTotalInfo*, int32_t inks, const LutColorCode*,
        MemManageBlock*, ResManageInfo*, int32_t* error) {
-        g_recorder->calls.push_back("ubec " + std::to_string(bit_mode) + " " + std::to_string(inks));
+        g_recorder->calls.push_back("ubec " + std::to_string(bit_mode) + " " +
+                                    std::to_string(inks));
         *error = kQzvOk;
         return &g_recorder->ubec;
     },
@@ -276,9 +273,10 @@ TEST_F(HtCore, MethodsAndInkCounts) {
     struct Case {
         int32_t method, inks, rc;
     };
-    const Case cases[] = {{1, 2, kQzvBadParameter}, {1, 3, kQzvBadParameter}, {1, 9, kQzvBadParameter},
-                          {3, 2, kQzvOk},           {3, 3, kQzvOk},           {3, 9, kQzvOk},
-                          {1, 10, kQzvOk},          {0, 4, kQzvBadParameter}, {3, 11, kQzvBadArgument}};
+    const Case cases[] = {
+        {1, 2, kQzvBadParameter}, {1, 3, kQzvBadParameter}, {1, 9, kQzvBadParameter},
+        {3, 2, kQzvOk},           {3, 3, kQzvOk},           {3, 9, kQzvOk},
+        {1, 10, kQzvOk},          {0, 4, kQzvBadParameter}, {3, 11, kQzvBadArgument}};
     for (const Case& c : cases) {
         Job job;
         job.method = c.method;
@@ -300,15 +298,16 @@ TEST_F(HtCore, TextEnhancement) {
         int32_t gate10, gate7, bit_mode, inks;
         uint32_t enabled, planes;
     };
-    const Gate gates[] = {{3, -1, 2, 4, 1, 4},  {3, -1, 66, 5, 1, 7}, {3, -1, 34, 1, 1, 3},
-                          {0, -1, 2, 4, 0, 4},  {3, 0, 2, 4, 0, 4},   {3, -1, 1, 4, 0, 4},
+    const Gate gates[] = {{3, -1, 2, 4, 1, 4}, {3, -1, 66, 5, 1, 7}, {3, -1, 34, 1, 1, 3},
+                          {0, -1, 2, 4, 0, 4}, {3, 0, 2, 4, 0, 4},   {3, -1, 1, 4, 0, 4},
                           {3, -1, 2, 6, 0, 6}};
     for (const Gate& g : gates) {
         int32_t error = -1;
-        TEXT_ENHANCE_INFO* t = QZVInitTextEnhance(g.gate10, g.gate7, g.bit_mode, g.inks, 3,
-                                                  m_memory, &error);
+        TEXT_ENHANCE_INFO* t =
+            QZVInitTextEnhance(g.gate10, g.gate7, g.bit_mode, g.inks, 3, m_memory, &error);
         ASSERT_EQ(error, kQzvOk);
-        EXPECT_EQ(t->enabled, g.enabled) << g.gate10 << " " << g.gate7 << " " << g.bit_mode << " " << g.inks;
+        EXPECT_EQ(t->enabled, g.enabled)
+            << g.gate10 << " " << g.gate7 << " " << g.bit_mode << " " << g.inks;
         EXPECT_EQ(t->plane_count, g.planes);
         EXPECT_EQ(t->black_plane, 3u);
     }
@@ -316,8 +315,8 @@ TEST_F(HtCore, TextEnhancement) {
     // Four planes, black plane 3, positions 0-3 (phase 0): pairs black-white, white-black,
     // black-black, white-(254, 255, 255).
     TEXT_ENHANCE_INFO* t = QZVInitTextEnhance(3, -1, 2, 4, 3, m_memory, &error);
-    const std::vector<uint8_t> in0 = {0,   0,   0,   255, 255, 255, 255, 255, 255, 0,   0,   0,
-                                      0,   0,   0,   0,   0,   0,   255, 255, 255, 254, 255, 255};
+    const std::vector<uint8_t> in0 = {0, 0, 0, 255, 255, 255, 255, 255, 255, 0,   0,   0,
+                                      0, 0, 0, 0,   0,   0,   255, 255, 255, 254, 255, 255};
     std::vector<uint8_t> planes(4, 0xFF);
     uint8_t* out[2] = {planes.data(), planes.data()};
     const uint8_t* in[2] = {in0.data(), in0.data()};
