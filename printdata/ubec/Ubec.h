@@ -32,7 +32,7 @@ inline constexpr int32_t COLOR_WORK_UBEC_EXTRA_INFO = 10;
 inline constexpr int32_t kUbecWorkSlots = 11;
 
 // Kinds of dot-size table.
-enum class UbecKind : int32_t { ThreeSizes = 0, FiveSizes = 1, OneSize = 2 };
+enum class UbecKind : int32_t { ThreeSizes = 0, FiveSizes = 1, OneSize = 2, SixSizes = 3 };
 
 // One dot-size table's pattern tables.
 struct UBEC_TABLE_STRUCT_tag {
@@ -140,6 +140,17 @@ struct UbecDotSizeInfo {
 int32_t ubec_x_initialize(UBEC_STRUCT_tag* ubec, std::span<pd::WORK_STRUCT_tag> work,
                           const UbecDotSizeInfo& smb);
 
+// Generation E's tables, one block at a time: from the block's eight thresholds (ascending) and
+// the rank of each cell, for a table of 1, 3, 5 or 6 sizes, the pattern index of each of the 256
+// levels (`level_row`) and ubec_block_capacity(sizes) pattern words (`patterns`; index 0 empty,
+// unused ones 0). Counts compare as one number n + sum of d(s) x 16^s (n for one size); a block
+// with more patterns than its capacity is refused. 0; kStatusBadArgument for another number of
+// sizes, a rank of 8 or more, or too many patterns.
+int32_t ubec_build_block(const uint32_t* thresholds, const uint32_t* ranks,
+                         const UbecSizeTable& table, uint8_t* level_row, uint32_t* patterns);
+// Patterns per block: 32 for 1 and 3 sizes, 48 for 5, 56 for 6; -1 for another count.
+int32_t ubec_block_capacity(int32_t sizes);
+
 // ---- Ink halftone -------------------------------------------------------------------------------
 // One output plane: its upper and lower line (the same line for a band of one line).
 struct UbecPlane {
@@ -167,5 +178,52 @@ void ubec_ink_halftone_1bit(const UBEC_STRUCT_tag* ubec, int32_t width, int32_t 
                             int32_t phase, const uint32_t* pix, const uint32_t* flags,
                             const uint32_t* mask_tbl, UbecPlane out,
                             UBEC_COLOR_INFO_STRUCT_tag ink);
+
+// ---- Generation E's ink halftone ----------------------------------------------------------------
+// The same skeleton with E's options: the pixel words hold 8-bit ink values that the ink's
+// 256-entry level table (16-bit scale) turns into levels with 8 bits of noise per pixel word
+// (level 255 above 65279), the blocks cover the span rounded up to whole blocks, the tile may
+// shift along both axes, and the pixels of the first and last output byte outside the band are
+// kept by the caller (ubec_save_band_edges, ubec_merge_band_edges).
+enum class UbecOutput : int32_t { OneBit, TwoBit, TwoPlanes };
+
+// One ink's tables over its matrix: encode (blocks x 256 pattern indexes), decode (blocks x
+// stride words), blocks across and down, and the matrix's vertical shift.
+struct UbecBlockGrid {
+    const uint8_t* encode;
+    const uint32_t* decode;
+    int32_t stride;
+    int32_t blocks_across;
+    int32_t blocks_down;
+    int32_t shift_v;
+};
+
+// The block of the matrix that pixel (x, y) lies in, the tile moving by shift_h for each matrix
+// height passed and by shift_v for each matrix width passed (negative positions wrap).
+int32_t ubec_start_block(const UbecBlockGrid& grid, int32_t shift_h, int64_t x, int64_t y);
+
+// `span` pixels from block `start_block`: ink words (two per block) and their edge bits (bit k
+// mod 32 of word k / 32), levels through `levels`, noise from `seed` (advanced per block by
+// x -> 17x - 1 three times, the first and third value giving the noise of the block's two
+// words). TwoPlanes writes the high halves of the pattern words to `a` and the low halves to `b`.
+void ubec_ink_halftone_noisy(UbecOutput output, const UbecBlockGrid& grid, int32_t span,
+                             int32_t start_block, const uint32_t* ink, const uint32_t* edge,
+                             const int32_t* levels, uint32_t seed, UbecPlane a, UbecPlane b);
+
+// The bytes of a band's planes that hold pixels outside the band: byte 0 when `phase` > 0 and
+// the byte of pixel count + phase when that is not on a byte boundary (`pixels_per_byte` 8 or
+// 4), for both lines of every plane.
+struct UbecBandEdges {
+    uint8_t head[2][16];
+    uint8_t tail[2][16];
+};
+// False for more than 16 planes or another number of pixels per byte.
+bool ubec_save_band_edges(UbecBandEdges* saved, const UbecPlane* planes, int32_t plane_count,
+                          int32_t count, int32_t phase, int32_t pixels_per_byte);
+// Puts the saved pixels outside the band back: the first `phase` pixels of byte 0 and the
+// pixels from count + phase on in the last byte.
+bool ubec_merge_band_edges(const UbecBandEdges* saved, const UbecPlane* planes,
+                           int32_t plane_count, int32_t count, int32_t phase,
+                           int32_t pixels_per_byte);
 
 } // namespace hl::ubec

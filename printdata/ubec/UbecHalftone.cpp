@@ -12,24 +12,29 @@ const uint32_t edge_flag_mask[33] = {
 
 namespace {
 
-// Where another generation's ink halftone differs, as named choices; only this generation's
-// values are built.
+// The two generations' ink halftones differ where levels come from, how the tile's start is
+// found and what happens at the band's ends; both are named choices over one block loop.
 enum class LevelSource {
-    PixelWords, // the band kernel hands over finished levels (flat or per dot)
+    PixelWords,  // the band kernel hands over finished levels (flat or per dot)
+    NoisyLevels, // 8-bit ink values through a 16-bit level table with noise per pixel word
 };
 enum class StartBlock {
     OneShiftAxis, // the tile shifts along one axis only, chosen by which shift is positive
+    BothAxes,     // both shifts apply at once
 };
 enum class BandEdges {
     WholeBytes, // the band starts and ends on whole output bytes; nothing outside is kept
+    KeepOutside, // whole blocks are written and the pixels outside the band restored
 };
 struct UbecInkRules {
     LevelSource levels;
     StartBlock start;
     BandEdges edges;
 };
-constexpr UbecInkRules kUbecInkRules{LevelSource::PixelWords, StartBlock::OneShiftAxis,
-                                     BandEdges::WholeBytes};
+constexpr UbecInkRules kUbecInkRulesD{LevelSource::PixelWords, StartBlock::OneShiftAxis,
+                                      BandEdges::WholeBytes};
+constexpr UbecInkRules kUbecInkRulesE{LevelSource::NoisyLevels, StartBlock::BothAxes,
+                                      BandEdges::KeepOutside};
 
 enum class Output { TwoBit, TwoPlanes, OneBit };
 
@@ -60,42 +65,63 @@ int32_t wrap(int64_t v, int32_t m) {
     return r < 0 ? r + m : r;
 }
 
-template <Output O>
-void halftone(const UBEC_STRUCT_tag* u, int32_t width, int32_t x, int32_t y, int32_t phase,
-              const uint32_t* pix, const uint32_t* flags, const uint32_t* mask_tbl, UbecPlane a,
-              UbecPlane b, UBEC_COLOR_INFO_STRUCT_tag ink) {
-    using Bits = CellBits<O>;
-    const UBEC_TABLE_STRUCT_tag& t = u->table[ink.table_index];
-    const size_t stride = static_cast<size_t>(t.decode_stride);
-    const int32_t mw = static_cast<int16_t>(u->mask_width);
-    const int32_t mh = static_cast<int16_t>(u->mask_height);
-    const int32_t bw = static_cast<uint8_t>(u->block_width);
-    const int32_t bh = static_cast<uint8_t>(u->block_height);
-    const int32_t perRow = u->blocks_per_row;
-    const int32_t blocks = width / bw;
+// Levels of the pixel words as they stand.
+struct WordLevels {
+    void nextBlock() {}
+    uint32_t flat(uint32_t word, int32_t) const { return word; }
+    uint32_t dot(uint32_t word, int32_t, int32_t i) const { return word >> (24 - 8 * i); }
+};
 
-    static_assert(kUbecInkRules.levels == LevelSource::PixelWords &&
-                  kUbecInkRules.start == StartBlock::OneShiftAxis &&
-                  kUbecInkRules.edges == BandEdges::WholeBytes);
-    const int64_t X = int64_t{x} + ink.offset_x;
-    const int64_t Y = int64_t{y} + ink.offset_y;
-    int32_t column = 0, row = 0;
-    if (u->mask_shift_y > 0) {
-        column = wrap(X, mw);
-        row = wrap(Y + (X / mw) * u->mask_shift_y, mh);
-    } else if (u->mask_shift_x > 0) {
-        row = wrap(Y, mh);
-        column = wrap(X + (Y / mh) * u->mask_shift_x, mw);
-    } else {
-        column = wrap(X, mw);
-        row = wrap(Y, mh);
+// Levels through the ink's level table, with noise h1 for the block's first word and h3 for its
+// second: 255 above 65279, else (T(v) + h) >> 8.
+struct NoisyLevels {
+    const int32_t* table;
+    uint32_t r;
+    uint32_t h[2] = {};
+    void nextBlock() {
+        const uint32_t r1 = 17 * r - 1;
+        const uint32_t r2 = 17 * r1 - 1;
+        const uint32_t r3 = 17 * r2 - 1;
+        h[0] = r1 >> 24;
+        h[1] = r3 >> 24;
+        r = 17 * r3 - 1;
     }
-    int32_t block = column / bw + (row / bh) * perRow;
-    const int32_t rowJump = u->mask_shift_y > 0 ? (u->mask_shift_y / bh - 1) * perRow : -perRow;
+    uint32_t level(uint32_t v, int32_t half) const {
+        const int32_t t = table[v & 0xFFu];
+        if (t > 65279) {
+            return 255;
+        }
+        return static_cast<uint32_t>((t + static_cast<int32_t>(h[half])) >> 8) & 0xFFu;
+    }
+    uint32_t flat(uint32_t word, int32_t half) const { return level(word, half); }
+    uint32_t dot(uint32_t word, int32_t half, int32_t i) const {
+        return level(word >> (24 - 8 * i), half);
+    }
+};
 
+// The tables one block loop reads.
+struct Grid {
+    const uint8_t* encode;
+    const uint32_t* decode;
+    size_t stride;
+    int32_t perRow;
+    int32_t blockCount;
+    int32_t shiftV; // vertical shift in lines (rows of blocks x 2)
+    int32_t blockHeight;
+};
+
+// `blocks` blocks from block `block`: two pixel words per block, one look-up per word in flat
+// areas and one per cell at edges; the tile row wraps at its right edge.
+template <Output O, class Levels>
+void blockLoop(const Grid& g, int32_t blocks, int32_t block, const uint32_t* pix,
+               const uint32_t* flags, const uint32_t* mask_tbl, Levels lv, bool lowHalf,
+               UbecPlane a, UbecPlane b) {
+    using Bits = CellBits<O>;
+    const int32_t rowJump = g.shiftV > 0 ? (g.shiftV / g.blockHeight - 1) * g.perRow : -g.perRow;
+    int32_t column = block % g.perRow;
     auto lookUp = [&](uint32_t level) {
         const size_t at = static_cast<size_t>(block);
-        return t.decode[at * stride + t.encode[at * kUbecLevels + (level & 0xFFu)]];
+        return g.decode[at * g.stride + g.encode[at * kUbecLevels + (level & 0xFFu)]];
     };
     size_t maskAt = 0;
     auto nextFlag = [&]() {
@@ -107,21 +133,22 @@ void halftone(const UBEC_STRUCT_tag* u, int32_t width, int32_t x, int32_t y, int
         return edge;
     };
 
-    bool lowHalf = O == Output::OneBit && phase == 4;
     size_t byteAt = 0;
     for (int32_t j = 0; j < blocks; ++j) {
         const uint32_t w0 = pix[2 * j], w1 = pix[2 * j + 1];
         const bool e0 = nextFlag();
         const bool e1 = nextFlag();
+        lv.nextBlock();
         uint32_t result = 0;
         if (!e0 && !e1) {
-            result = (lookUp(w0) & Bits::left) | (lookUp(w1) & Bits::right);
+            result = (lookUp(lv.flat(w0, 0)) & Bits::left) | (lookUp(lv.flat(w1, 1)) & Bits::right);
         } else {
             const uint32_t words[2] = {w0, w1};
             const bool edges[2] = {e0, e1};
             for (int32_t h = 0; h < 2; ++h) {
                 for (int32_t i = 0; i < 4; ++i) {
-                    const uint32_t level = edges[h] ? words[h] >> (24 - 8 * i) : words[h];
+                    const uint32_t level =
+                        edges[h] ? lv.dot(words[h], h, i) : lv.flat(words[h], h);
                     result |= lookUp(level) & Bits::cell(kWordCells[h][i]);
                 }
             }
@@ -146,10 +173,46 @@ void halftone(const UBEC_STRUCT_tag* u, int32_t width, int32_t x, int32_t y, int
             }
         }
         ++block;
-        if ((block & (perRow - 1)) == 0) {
-            block = u->mask_shift_y > 0 ? (rowJump + block) % u->block_count : block + rowJump;
+        if (++column == g.perRow) {
+            column = 0;
+            block = g.shiftV > 0 ? (rowJump + block) % g.blockCount : block + rowJump;
         }
     }
+}
+
+template <Output O>
+void halftone(const UBEC_STRUCT_tag* u, int32_t width, int32_t x, int32_t y, int32_t phase,
+              const uint32_t* pix, const uint32_t* flags, const uint32_t* mask_tbl, UbecPlane a,
+              UbecPlane b, UBEC_COLOR_INFO_STRUCT_tag ink) {
+    const UBEC_TABLE_STRUCT_tag& t = u->table[ink.table_index];
+    const int32_t mw = static_cast<int16_t>(u->mask_width);
+    const int32_t mh = static_cast<int16_t>(u->mask_height);
+    const int32_t bw = static_cast<uint8_t>(u->block_width);
+    const int32_t bh = static_cast<uint8_t>(u->block_height);
+    const int32_t perRow = u->blocks_per_row;
+    const int32_t blocks = width / bw;
+
+    static_assert(kUbecInkRulesD.levels == LevelSource::PixelWords &&
+                  kUbecInkRulesD.start == StartBlock::OneShiftAxis &&
+                  kUbecInkRulesD.edges == BandEdges::WholeBytes);
+    const int64_t X = int64_t{x} + ink.offset_x;
+    const int64_t Y = int64_t{y} + ink.offset_y;
+    int32_t column = 0, row = 0;
+    if (u->mask_shift_y > 0) {
+        column = wrap(X, mw);
+        row = wrap(Y + (X / mw) * u->mask_shift_y, mh);
+    } else if (u->mask_shift_x > 0) {
+        row = wrap(Y, mh);
+        column = wrap(X + (Y / mh) * u->mask_shift_x, mw);
+    } else {
+        column = wrap(X, mw);
+        row = wrap(Y, mh);
+    }
+    const int32_t block = column / bw + (row / bh) * perRow;
+    const Grid g{t.encode, t.decode, static_cast<size_t>(t.decode_stride), perRow,
+                 u->block_count, u->mask_shift_y, bh};
+    blockLoop<O>(g, blocks, block, pix, flags, mask_tbl, WordLevels{},
+                 O == Output::OneBit && phase == 4, a, b);
 }
 
 } // namespace
@@ -171,6 +234,95 @@ void ubec_ink_halftone_1bit(const UBEC_STRUCT_tag* ubec, int32_t width, int32_t 
                             const uint32_t* mask_tbl, UbecPlane out,
                             UBEC_COLOR_INFO_STRUCT_tag ink) {
     halftone<Output::OneBit>(ubec, width, x, y, phase, pix, flags, mask_tbl, out, out, ink);
+}
+
+int32_t ubec_start_block(const UbecBlockGrid& grid, int32_t shift_h, int64_t x, int64_t y) {
+    static_assert(kUbecInkRulesE.start == StartBlock::BothAxes);
+    const int32_t w = 4 * grid.blocks_across;
+    const int32_t h = 2 * grid.blocks_down;
+    const int32_t tx = wrap(x + (y / h) * shift_h, w);
+    const int32_t ty = wrap(y + (x / w) * grid.shift_v, h) & ~1;
+    return tx / 4 + (ty / 2) * grid.blocks_across;
+}
+
+void ubec_ink_halftone_noisy(UbecOutput output, const UbecBlockGrid& grid, int32_t span,
+                             int32_t start_block, const uint32_t* ink, const uint32_t* edge,
+                             const int32_t* levels, uint32_t seed, UbecPlane a, UbecPlane b) {
+    static_assert(kUbecInkRulesE.levels == LevelSource::NoisyLevels &&
+                  kUbecInkRulesE.edges == BandEdges::KeepOutside);
+    const Grid g{grid.encode, grid.decode, static_cast<size_t>(grid.stride), grid.blocks_across,
+                 grid.blocks_across * grid.blocks_down, grid.shift_v, 2};
+    const int32_t blocks = (span + 3) / 4;
+    const NoisyLevels lv{levels, seed};
+    switch (output) {
+    case UbecOutput::OneBit:
+        blockLoop<Output::OneBit>(g, blocks, start_block, ink, edge, edge_flag_mask, lv, false,
+                                  a, a);
+        break;
+    case UbecOutput::TwoBit:
+        blockLoop<Output::TwoBit>(g, blocks, start_block, ink, edge, edge_flag_mask, lv, false,
+                                  a, a);
+        break;
+    case UbecOutput::TwoPlanes:
+        blockLoop<Output::TwoPlanes>(g, blocks, start_block, ink, edge, edge_flag_mask, lv,
+                                     false, b, a);
+        break;
+    }
+}
+
+namespace {
+
+// The bits of the pixels from `first` on in an output byte.
+uint8_t pixelsFrom(int32_t first, int32_t pixels_per_byte) {
+    const int32_t bits = 8 / pixels_per_byte;
+    return static_cast<uint8_t>(0xFFu >> (first * bits));
+}
+
+} // namespace
+
+bool ubec_save_band_edges(UbecBandEdges* saved, const UbecPlane* planes, int32_t plane_count,
+                          int32_t count, int32_t phase, int32_t pixels_per_byte) {
+    if (plane_count < 0 || plane_count > 16 || (pixels_per_byte != 8 && pixels_per_byte != 4)) {
+        return false;
+    }
+    const int32_t end = count + phase;
+    for (int32_t p = 0; p < plane_count; ++p) {
+        uint8_t* lines[2] = {planes[p].upper, planes[p].lower};
+        for (int32_t l = 0; l < 2; ++l) {
+            if (phase > 0) {
+                saved->head[l][p] = lines[l][0];
+            }
+            if (end % pixels_per_byte != 0) {
+                saved->tail[l][p] = lines[l][end / pixels_per_byte];
+            }
+        }
+    }
+    return true;
+}
+
+bool ubec_merge_band_edges(const UbecBandEdges* saved, const UbecPlane* planes,
+                           int32_t plane_count, int32_t count, int32_t phase,
+                           int32_t pixels_per_byte) {
+    if (plane_count < 0 || plane_count > 16 || (pixels_per_byte != 8 && pixels_per_byte != 4)) {
+        return false;
+    }
+    const int32_t end = count + phase;
+    const uint8_t headKeep = static_cast<uint8_t>(~pixelsFrom(phase, pixels_per_byte));
+    const uint8_t tailKeep = pixelsFrom(end % pixels_per_byte, pixels_per_byte);
+    for (int32_t p = 0; p < plane_count; ++p) {
+        uint8_t* lines[2] = {planes[p].upper, planes[p].lower};
+        for (int32_t l = 0; l < 2; ++l) {
+            if (phase > 0) {
+                lines[l][0] = static_cast<uint8_t>((saved->head[l][p] & headKeep) |
+                                                   (lines[l][0] & ~headKeep));
+            }
+            if (end % pixels_per_byte != 0) {
+                uint8_t& last = lines[l][end / pixels_per_byte];
+                last = static_cast<uint8_t>((saved->tail[l][p] & tailKeep) | (last & ~tailKeep));
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace hl::ubec

@@ -15,19 +15,22 @@ using pd::kStatusOk;
 
 namespace {
 
-// Where another generation's build of these tables differs, as named choices; only this
-// generation's values are built.
+// The two generations' builds of these tables differ in how a level's cells are summed up and in
+// what happens when a block has more patterns than its slots; both are named choices.
 enum class CountForm {
     FiveBitFields, // n in bits 0-4, d1..d5 in the 5-bit fields above it
+    Nibbles,       // one size: n; else n + sum of d(s) x 16^s
 };
 enum class PastLimit {
     MergePairs, // keep pattern_limit slots, two neighbouring patterns sharing a slot
+    Refuse,     // the block cannot be built
 };
 struct UbecTableRules {
     CountForm count;
     PastLimit pastLimit;
 };
-constexpr UbecTableRules kUbecRules{CountForm::FiveBitFields, PastLimit::MergePairs};
+constexpr UbecTableRules kUbecRulesD{CountForm::FiveBitFields, PastLimit::MergePairs};
+constexpr UbecTableRules kUbecRulesE{CountForm::Nibbles, PastLimit::Refuse};
 
 constexpr int32_t kBlockWidth = 4;
 constexpr int32_t kBlockHeight = 2;
@@ -47,6 +50,12 @@ constexpr KindShape kShapes[] = {
     {5, UbecKind::FiveSizes, 48, 48},
     {1, UbecKind::OneSize, 32, 32},
 };
+constexpr KindShape kShapesE[] = {
+    {1, UbecKind::OneSize, 32, 32},
+    {3, UbecKind::ThreeSizes, 32, 32},
+    {5, UbecKind::FiveSizes, 48, 48},
+    {6, UbecKind::SixSizes, 56, 56},
+};
 
 // One block of the mask, split for counting.
 struct Block {
@@ -57,59 +66,93 @@ struct Block {
     int32_t extraCount;
 };
 
-// Count code of one level: n and the number of cells per dot size.
-uint32_t countCode(UbecKind kind, const Block& b, const std::array<uint32_t, 8>& a) {
-    static_assert(kUbecRules.count == CountForm::FiveBitFields);
+// The cells of one level: n dots in all, d[s] of size s.
+struct Count {
     uint32_t n = 0;
-    uint32_t d[6] = {};
+    uint32_t d[7] = {};
+};
+
+int32_t sizesOf(UbecKind kind) {
+    switch (kind) {
+    case UbecKind::OneSize:
+        return 1;
+    case UbecKind::ThreeSizes:
+        return 3;
+    case UbecKind::FiveSizes:
+        return 5;
+    case UbecKind::SixSizes:
+        return 6;
+    }
+    return 1;
+}
+
+// Every threshold below A0 gets the largest size s whose amount A(s - 1) it is below.
+Count countOf(UbecKind kind, const Block& b, const std::array<uint32_t, 8>& a) {
+    Count c;
+    const int32_t sizes = sizesOf(kind);
     for (int32_t q = 0; q < kCells; ++q) {
         const uint32_t t = b.threshold[q];
         if (t >= a[0]) {
             break;
         }
-        ++n;
-        int32_t size = 1;
-        if (kind == UbecKind::ThreeSizes) {
-            size = t < a[2] ? 3 : t < a[1] ? 2 : 1;
-        } else if (kind == UbecKind::FiveSizes) {
-            size = t < a[4] ? 5 : t < a[3] ? 4 : t < a[2] ? 3 : t < a[1] ? 2 : 1;
+        ++c.n;
+        int32_t size = sizes;
+        while (size > 1 && t >= a[static_cast<size_t>(size - 1)]) {
+            --size;
         }
-        ++d[size];
+        ++c.d[size];
     }
     for (int32_t e = 0; e < b.extraCount && b.extra[e] < a[0]; ++e) {
-        ++n;
+        ++c.n;
     }
-    return n | d[1] << 5 | d[2] << 10 | d[3] << 15 | d[4] << 20 | d[5] << 25;
+    return c;
 }
 
-// The pattern word of a count code.
-uint32_t patternOf(UbecKind kind, const Block& b, uint32_t code) {
-    const uint32_t n = code & 31;
-    const uint32_t perm = b.extraRow != nullptr ? b.extraRow[n - 1] : b.perm;
-    auto field = [code](int32_t k) { return (code >> (5 * k)) & 31; };
+// The number the scan compares: a rise in it is a change of pattern.
+template <CountForm F>
+uint32_t keyOf(UbecKind kind, const Count& c) {
+    if constexpr (F == CountForm::FiveBitFields) {
+        return c.n | c.d[1] << 5 | c.d[2] << 10 | c.d[3] << 15 | c.d[4] << 20 | c.d[5] << 25;
+    } else {
+        if (kind == UbecKind::OneSize) {
+            return c.n;
+        }
+        uint32_t key = c.n;
+        for (int32_t s = 1; s <= 6; ++s) {
+            key += c.d[s] << (4 * s);
+        }
+        return key;
+    }
+}
+
+// The pattern word of a count: ranks from 0 up get the largest size first.
+uint32_t patternOf(UbecKind kind, const Block& b, const Count& c) {
+    const uint32_t perm = b.extraRow != nullptr ? b.extraRow[c.n - 1] : b.perm;
+    const int32_t sizes = sizesOf(kind);
+    // Codes (low, high) of the six levels of a five- or six-size table.
+    static constexpr uint32_t kLow[7] = {0, 1, 2, 3, 3, 3, 3};
+    static constexpr uint32_t kHigh[7] = {0, 0, 0, 0, 1, 2, 3};
     uint32_t word = 0;
     for (int32_t s = 0; s < kCells; ++s) {
         const uint32_t r = (perm >> (kRankBits * s)) & ((1u << kRankBits) - 1);
-        uint32_t low = 0, high = 0;
         if (kind == UbecKind::OneSize) {
-            word |= (r < field(1) ? 1u : 0u) << (7 - s);
+            word |= (r < c.d[1] ? 1u : 0u) << (7 - s);
             continue;
         }
-        if (kind == UbecKind::ThreeSizes) {
-            const uint32_t d3 = field(3), d2 = d3 + field(2), d1 = d2 + field(1);
-            low = r < d3 ? 3 : r < d2 ? 2 : r < d1 ? 1 : 0;
-        } else {
-            const uint32_t d5 = field(5), d4 = d5 + field(4), d3 = d4 + field(3),
-                           d2 = d3 + field(2), d1 = d2 + field(1);
-            if (r < d5) {
-                low = 3, high = 2;
-            } else if (r < d4) {
-                low = 3, high = 1;
-            } else {
-                low = r < d3 ? 3 : r < d2 ? 2 : r < d1 ? 1 : 0;
+        int32_t size = 0;
+        uint32_t below = 0;
+        for (int32_t k = sizes; k >= 1; --k) {
+            below += c.d[k];
+            if (r < below) {
+                size = k;
+                break;
             }
         }
-        word |= low << (14 - 2 * s) | high << (30 - 2 * s);
+        if (kind == UbecKind::ThreeSizes) {
+            word |= static_cast<uint32_t>(size) << (14 - 2 * s);
+        } else {
+            word |= kLow[size] << (14 - 2 * s) | kHigh[size] << (30 - 2 * s);
+        }
     }
     return word;
 }
@@ -123,34 +166,38 @@ struct Scan {
 
 enum class ScanMode { Scanning, LookingBack, Final };
 
-// Walks the levels two at a time, stepping back one level whenever the code has grown.
+// Walks the levels two at a time, stepping back one level whenever the count has grown; the
+// level before the last is followed by the last.
+template <CountForm F>
 void scanLevels(UbecKind kind, const Block& b, const UbecSizeTable& table, int32_t maxLevel,
                 Scan* out) {
     out->pattern[0] = 0;
-    uint32_t last = 0, remembered = 0;
+    uint32_t last = 0;
+    Count remembered;
     ScanMode mode = ScanMode::Scanning;
-    auto emit = [&](uint32_t code, int32_t start) {
+    auto emit = [&](const Count& c, uint32_t key, int32_t start) {
         out->end[out->count - 1] = start - 1;
-        out->pattern[out->count++] = patternOf(kind, b, code);
-        last = code;
+        out->pattern[out->count++] = patternOf(kind, b, c);
+        last = key;
     };
     for (int32_t level = 2; level <= maxLevel;) {
-        const uint32_t c = countCode(kind, b, table.amount[static_cast<size_t>(level)]);
+        const Count c = countOf(kind, b, table.amount[static_cast<size_t>(level)]);
+        const uint32_t key = keyOf<F>(kind, c);
         if (mode == ScanMode::Scanning) {
-            if (c > last) {
+            if (key > last) {
                 remembered = c;
                 mode = ScanMode::LookingBack;
                 --level;
                 continue;
             }
         } else {
-            if (c > last) {
-                emit(c, level);
+            if (key > last) {
+                emit(c, key, level);
             } else if (mode == ScanMode::Final) {
                 break;
             } else {
                 ++level;
-                emit(remembered, level);
+                emit(remembered, keyOf<F>(kind, remembered), level);
             }
             mode = ScanMode::Scanning;
         }
@@ -178,15 +225,18 @@ bool mergedEnd(const UBEC_STRUCT_tag* u, int32_t a, int32_t b, int32_t* out) {
 }
 
 // Writes one block's encode and decode rows; false when the patterns cannot be fitted.
+template <PastLimit P>
 bool writeRows(const UBEC_STRUCT_tag* u, const Scan& scan, int32_t limit, uint8_t* encode,
                uint32_t* decode) {
     int32_t slotEnd[kUbecLevels + 1];
     int32_t slots = scan.count;
     if (scan.count <= limit) {
         std::copy_n(scan.pattern, scan.count, decode);
+        std::fill(decode + scan.count, decode + limit, 0u);
         std::copy_n(scan.end, scan.count, slotEnd);
+    } else if constexpr (P == PastLimit::Refuse) {
+        return false;
     } else {
-        static_assert(kUbecRules.pastLimit == PastLimit::MergePairs);
         slots = limit;
         const int32_t singles = 2 * limit - scan.count - 1;
         if (singles < 0) {
@@ -215,6 +265,12 @@ bool writeRows(const UBEC_STRUCT_tag* u, const Scan& scan, int32_t limit, uint8_
         }
     }
     return true;
+}
+
+const KindShape* shapeOfE(int32_t sizes) {
+    const auto* shape = std::find_if(std::begin(kShapesE), std::end(kShapesE),
+                                     [&](const auto& s) { return s.sizes == sizes; });
+    return shape == std::end(kShapesE) ? nullptr : shape;
 }
 
 } // namespace
@@ -321,8 +377,8 @@ int32_t ubec_x_initialize(UBEC_STRUCT_tag* u, std::span<pd::WORK_STRUCT_tag> wor
                 }
             }
             Scan scan;
-            scanLevels(kind, b, smb.tables[t], maxLevel, &scan);
-            if (!writeRows(u, scan, tab.pattern_limit,
+            scanLevels<kUbecRulesD.count>(kind, b, smb.tables[t], maxLevel, &scan);
+            if (!writeRows<kUbecRulesD.pastLimit>(u, scan, tab.pattern_limit,
                            tab.encode + static_cast<size_t>(bi) * kUbecLevels,
                            tab.decode + static_cast<size_t>(bi) * tab.decode_stride)) {
                 return kStatusBadResource;
@@ -330,6 +386,32 @@ int32_t ubec_x_initialize(UBEC_STRUCT_tag* u, std::span<pd::WORK_STRUCT_tag> wor
         }
     }
     return kStatusOk;
+}
+
+int32_t ubec_block_capacity(int32_t sizes) {
+    const KindShape* shape = shapeOfE(sizes);
+    return shape != nullptr ? shape->limit : -1;
+}
+
+int32_t ubec_build_block(const uint32_t* thresholds, const uint32_t* ranks,
+                         const UbecSizeTable& table, uint8_t* level_row, uint32_t* patterns) {
+    const KindShape* shape = shapeOfE(table.sizes);
+    if (shape == nullptr) {
+        return kStatusBadArgument;
+    }
+    Block b{};
+    for (int32_t q = 0; q < kCells; ++q) {
+        if (ranks[q] >= static_cast<uint32_t>(kCells)) {
+            return kStatusBadArgument;
+        }
+        b.threshold[q] = thresholds[q];
+        b.perm |= ranks[q] << (kRankBits * q);
+    }
+    Scan scan;
+    scanLevels<kUbecRulesE.count>(shape->kind, b, table, kLastLevel, &scan);
+    return writeRows<kUbecRulesE.pastLimit>(nullptr, scan, shape->limit, level_row, patterns)
+               ? kStatusOk
+               : kStatusBadArgument;
 }
 
 } // namespace hl::ubec

@@ -230,5 +230,210 @@ TEST_F(UbecInk, EdgeFlagsMoveToTheNextWordAfterThirtyTwo) {
     EXPECT_EQ(lower[16], 0x00);
 }
 
+
+// ---- Generation E's ink halftone --------------------------------------------------------------
+
+// Tables over a grid of blocks: every block's level row maps level v to `row[v]` and its decode
+// row holds `decode(block, index)`.
+struct GridTables {
+    int32_t across, down, stride;
+    std::vector<uint8_t> encode;
+    std::vector<uint32_t> decode;
+    template <class Row, class Decode>
+    GridTables(int32_t a, int32_t d, Row row, Decode dec) : across(a), down(d), stride(32) {
+        for (int32_t b = 0; b < a * d; ++b) {
+            for (int32_t v = 0; v < 256; ++v) {
+                encode.push_back(uint8_t(row(v)));
+            }
+            for (int32_t k = 0; k < stride; ++k) {
+                decode.push_back(dec(b, k));
+            }
+        }
+    }
+    UbecBlockGrid grid(int32_t shift_v = 0) const {
+        return {encode.data(), decode.data(), stride, across, down, shift_v};
+    }
+};
+
+std::vector<int32_t> LevelsTimes256() {
+    std::vector<int32_t> t(256);
+    for (int32_t v = 0; v < 256; ++v) {
+        t[size_t(v)] = 256 * v;
+    }
+    return t;
+}
+
+struct Lines {
+    std::vector<uint8_t> l0 = std::vector<uint8_t>(8, 0x5A), l1 = std::vector<uint8_t>(8, 0x5A);
+    UbecPlane plane() { return {l0.data(), l1.data()}; }
+};
+
+// Noise: with seed 1 the block's values 17 x 1 - 1 = 16 and 17 (17 x 16 - 1) - 1 = 4606 give
+// h1 = h3 = 0; with seed 2^32 - 1 they are 2^32 - 18 and 2^32 - 5220, h1 = h3 = 255. Level 255
+// selects the full pattern (code 3 in every cell), any other level the empty one.
+TEST_F(UbecInk, NoisyLevelsRoundWithTheBlocksNoise) {
+    const GridTables t(1, 1, [](int32_t v) { return v == 255 ? 1 : 0; },
+                       [](int32_t, int32_t k) { return k == 1 ? 0xFFFFu : 0u; });
+    const struct {
+        int32_t level16;
+        uint32_t seed;
+        uint8_t byte;
+    } cases[] = {
+        {65280, 1, 0xFF},          // above 65279: 255 whatever the noise
+        {65280, 0xFFFFFFFFu, 0xFF},
+        {65279, 0xFFFFFFFFu, 0xFF}, // (65279 + 255) >> 8 = 255
+        {65279, 1, 0x00},           // 65279 >> 8 = 254
+        {70000, 1, 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level16);
+        std::vector<int32_t> levels(256, 0);
+        levels[7] = c.level16;
+        const uint32_t ink[2] = {7, 7};
+        const uint32_t edge[1] = {0};
+        Lines out;
+        ubec_ink_halftone_noisy(UbecOutput::TwoBit, t.grid(), 4, 0, ink, edge, levels.data(),
+                                c.seed, out.plane(), out.plane());
+        EXPECT_EQ(out.l0[0], c.byte);
+        EXPECT_EQ(out.l1[0], c.byte);
+        EXPECT_EQ(out.l0[1], 0x5A); // one block: one byte per line
+    }
+}
+
+// Pattern index i has code i (0..3) in every cell. An edge word gives cells 0, 1, 4, 5 the
+// levels of its bytes 3, 2, 1, 0; once either word of a block is an edge, every cell reads its
+// own word's level; a flat block takes cells 0, 1, 4, 5 from word 0 and 2, 3, 6, 7 from word 1.
+TEST_F(UbecInk, NoisyEdgeCellsTakeTheirOwnLevels) {
+    const GridTables t(1, 1, [](int32_t v) { return v < 4 ? v : 0; },
+                       [](int32_t, int32_t k) { return uint32_t(k & 3) * 0x5555u; });
+    const std::vector<int32_t> levels = LevelsTimes256();
+    const struct {
+        uint32_t w0, w1, edge;
+        uint8_t l0, l1;
+    } cases[] = {
+        // cells 0..3: 3, 2, 2, 2 -> 11 10 10 10; cells 4..7: 1, 0, 2, 2 -> 01 00 10 10
+        {0x03020100u, 2, 1, 0xEA, 0x4A},
+        // flat: word 0 level 3 (left half), word 1 level 1 (right half), on both lines
+        {3, 1, 0, 0xF5, 0xF5},
+        // edge bit of word 1 only: word 0 flat (cells 0, 1, 4, 5 level 3), word 1's bytes 3..0
+        // (0, 1, 2, 3) to cells 2, 3, 6, 7: 11 11 00 01 and 11 11 10 11
+        {3, 0x00010203u, 2, 0xF1, 0xFB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        const uint32_t ink[2] = {c.w0, c.w1};
+        const uint32_t edge[1] = {c.edge};
+        Lines out;
+        ubec_ink_halftone_noisy(UbecOutput::TwoBit, t.grid(), 4, 0, ink, edge, levels.data(), 1,
+                                out.plane(), out.plane());
+        EXPECT_EQ(out.l0[0], c.l0);
+        EXPECT_EQ(out.l1[0], c.l1);
+    }
+}
+
+// Block b's pattern 1 holds b in its low byte (line 1) and 0x11223344-like halves elsewhere.
+// A matrix 4 blocks across and 8 down: after block 3 (row 0, last column) a vertical shift of 4
+// goes on at block (4 + (4 / 2 - 1) x 4) mod 32 = 8, a shift of 0 at block 0.
+TEST_F(UbecInk, NoisyRowsWrapByTheVerticalShift) {
+    const GridTables t(4, 8, [](int32_t) { return 1; },
+                       [](int32_t b, int32_t k) { return k == 1 ? uint32_t(b) : 0u; });
+    const std::vector<int32_t> levels = LevelsTimes256();
+    const uint32_t ink[10] = {};
+    const uint32_t edge[1] = {0};
+    const struct {
+        int32_t shift_v;
+        std::vector<uint8_t> blocks;
+    } cases[] = {{4, {2, 3, 8, 9, 10}}, {0, {2, 3, 0, 1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shift_v);
+        Lines out;
+        ubec_ink_halftone_noisy(UbecOutput::TwoBit, t.grid(c.shift_v), 17, 2, ink, edge,
+                                levels.data(), 1, out.plane(), out.plane());
+        EXPECT_EQ(std::vector<uint8_t>(out.l1.begin(), out.l1.begin() + 5), c.blocks);
+        EXPECT_EQ(out.l1[5], 0x5A); // (17 + 3) / 4 = 5 blocks
+    }
+}
+
+// The start block of pixel (x, y) on a 16 x 16 matrix (4 x 8 blocks): the column moves by the
+// horizontal shift per matrix height passed, the row by the vertical shift per matrix width,
+// rounded down to an even row.
+TEST_F(UbecInk, StartBlockUsesBothShifts) {
+    const GridTables t(4, 8, [](int32_t) { return 0; }, [](int32_t, int32_t) { return 0u; });
+    const struct {
+        int32_t shift_h, shift_v;
+        int64_t x, y;
+        int32_t block;
+    } cases[] = {
+        {4, 0, 5, 20, 10},  // tx = (5 + 1 x 4) mod 16 = 9, ty = 20 mod 16 = 4: 2 + 2 x 4
+        {0, 2, 21, 3, 9},   // tx = 21 mod 16 = 5, ty = (3 + 1 x 2) mod 16 = 5 -> 4: 1 + 2 x 4
+        {4, 2, 21, 20, 14}, // tx = (21 + 4) mod 16 = 9, ty = (20 + 2) mod 16 = 6: 2 + 3 x 4
+        {0, 0, -3, -1, 31}, // before the start: wraps to (13, 15 -> 14): 3 + 7 x 4
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ubec_start_block(t.grid(c.shift_v), c.shift_h, c.x, c.y), c.block);
+    }
+}
+
+// The output forms: two planes take the pattern's high half (line 0 bits 31-24, line 1 23-16)
+// and the extra plane its low half; one bit per dot packs two blocks per byte, high nibble
+// first, the last unpaired block leaving the low nibble 0.
+TEST_F(UbecInk, NoisyOutputForms) {
+    const GridTables t(2, 1, [](int32_t) { return 1; },
+                       [](int32_t, int32_t k) { return k == 1 ? 0x11223344u : 0u; });
+    const std::vector<int32_t> levels = LevelsTimes256();
+    const uint32_t ink[6] = {};
+    const uint32_t edge[1] = {0};
+    Lines plane, extra;
+    ubec_ink_halftone_noisy(UbecOutput::TwoPlanes, t.grid(), 8, 0, ink, edge, levels.data(), 1,
+                            plane.plane(), extra.plane());
+    EXPECT_EQ(plane.l0[0], 0x11);
+    EXPECT_EQ(plane.l1[0], 0x22);
+    EXPECT_EQ(extra.l0[0], 0x33);
+    EXPECT_EQ(extra.l1[1], 0x44);
+
+    const GridTables one(2, 1, [](int32_t) { return 1; },
+                         [](int32_t, int32_t k) { return k == 1 ? 0xA5u : 0u; });
+    Lines bits;
+    ubec_ink_halftone_noisy(UbecOutput::OneBit, one.grid(), 12, 0, ink, edge, levels.data(), 1,
+                            bits.plane(), bits.plane());
+    EXPECT_EQ(bits.l0[0], 0xAA);
+    EXPECT_EQ(bits.l1[0], 0x55);
+    EXPECT_EQ(bits.l0[1], 0xA0);
+    EXPECT_EQ(bits.l1[1], 0x50);
+    EXPECT_EQ(bits.l0[2], 0x5A);
+}
+
+// The pixels outside a band in its first and last byte keep their values: phase 2 and count 5
+// at four pixels per byte keep pixels 0, 1 of byte 0 and pixel 7 of byte 1; at eight pixels per
+// byte phase 3 and count 6 keep pixels 0-2 of byte 0 and pixel 9 on of byte 1. A band inside
+// one byte keeps both ends of it.
+TEST_F(UbecInk, BandEdgesKeepThePixelsOutsideTheBand) {
+    const struct {
+        int32_t phase, count, perByte;
+        std::vector<uint8_t> after;
+    } cases[] = {
+        {2, 5, 4, {0xAF, 0xFE, 0xFF}},  // 10 10 | 11 11; 11 11 11 | 10
+        {3, 6, 8, {0xBF, 0xAA, 0xFF}},  // 101 | 11111; 1 | 0101010 (saved from pixel 9 on)
+        {1, 2, 4, {0xBE, 0xFF, 0xFF}},  // 10 | 11 11 | 10
+        {0, 8, 4, {0xFF, 0xFF, 0xFF}},  // whole bytes: nothing kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phase);
+        std::vector<uint8_t> a(3, 0xAA), b(3, 0xAA);
+        const UbecPlane planes[1] = {{a.data(), b.data()}};
+        UbecBandEdges saved;
+        ASSERT_TRUE(ubec_save_band_edges(&saved, planes, 1, c.count, c.phase, c.perByte));
+        std::fill(a.begin(), a.end(), 0xFF);
+        std::fill(b.begin(), b.end(), 0xFF);
+        ASSERT_TRUE(ubec_merge_band_edges(&saved, planes, 1, c.count, c.phase, c.perByte));
+        EXPECT_EQ(a, c.after);
+        EXPECT_EQ(b, c.after);
+    }
+    UbecBandEdges saved;
+    const UbecPlane none[1] = {};
+    EXPECT_FALSE(ubec_save_band_edges(&saved, none, 1, 4, 0, 2));
+    EXPECT_FALSE(ubec_save_band_edges(&saved, none, 17, 4, 0, 4));
+}
+
 } // namespace
 } // namespace hl::ubec::test

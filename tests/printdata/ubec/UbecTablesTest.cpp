@@ -210,5 +210,134 @@ TEST_F(UbecRecord, SetUpsTheTablesCannotServeAreRefused) {
     }
 }
 
+
+// ---- Generation E's blocks: one block from its thresholds and ranks --------------------------
+
+class UbecBlockE : public ::testing::Test {
+protected:
+    int32_t Build(const UbecSizeTable& t, const std::vector<uint32_t>& thresholds,
+                  const std::vector<uint32_t>& ranks) {
+        m_row.assign(256, 0xEE);
+        m_patterns.assign(64, 0xDEADBEEF);
+        return ubec_build_block(thresholds.data(), ranks.data(), t, m_row.data(),
+                                m_patterns.data());
+    }
+    std::vector<uint8_t> m_row;
+    std::vector<uint32_t> m_patterns;
+};
+
+const std::vector<uint32_t> kStepsE{100, 600, 1100, 1600, 2100, 2600, 3100, 3600};
+const std::vector<uint32_t> kRanksE{0, 4, 2, 6, 1, 5, 3, 7};
+
+// One size whose A0 is 0 below level `rise` and 4080 from it on: every threshold counts at once.
+UbecSizeTable RiseAt(int32_t rise) {
+    return SizeTable(1, [rise](int32_t k, int32_t l) { return k == 0 && l >= rise ? 4080 : 0; });
+}
+
+// The scan looks at levels 2, 4, ..., 254, then 255, and at the level below a checked level
+// whose count rose. Boundary = last level of the empty pattern:
+//   rise at 101: seen at 102, already there at 101 -> boundary 100 (L - 2 for L = 102);
+//   rise at 102: seen at 102, not at 101 -> boundary 101 (L - 1);
+//   rise at 254: seen at 254, not at 253 -> 253; rise at 253: seen at 254 and 253 -> 252;
+//   rise at 255: seen only at the last level -> 254;
+//   rise at 0 or 1: seen at 2 and at 1 -> boundary 0 (level 0 is never looked at).
+TEST_F(UbecBlockE, ScanFindsEachRiseAtItsLevel) {
+    const struct {
+        int32_t rise;
+        int32_t boundary;
+    } cases[] = {{101, 100}, {102, 101}, {254, 253}, {253, 252}, {255, 254}, {1, 0}, {0, 0}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rise);
+        ASSERT_EQ(Build(RiseAt(c.rise), kStepsE, kRanksE), kStatusOk);
+        std::vector<uint8_t> expected(256, 0);
+        std::fill(expected.begin() + c.boundary + 1, expected.end(), uint8_t{1});
+        EXPECT_EQ(m_row, expected);
+        EXPECT_EQ(m_patterns[0], 0u);
+        EXPECT_EQ(m_patterns[1], 0xFFu); // all eight cells
+        EXPECT_EQ(m_patterns[2], 0u);    // unused slots of the capacity are 0
+        EXPECT_EQ(m_patterns[31], 0u);
+        EXPECT_EQ(m_patterns[32], 0xDEADBEEFu); // nothing past the capacity of 32
+    }
+    // Two thresholds passing at 101 and 102 (between two checked levels): both found exactly.
+    const UbecSizeTable two = SizeTable(1, [](int32_t k, int32_t l) {
+        return k != 0 ? 0 : l >= 102 ? 700 : l >= 101 ? 300 : 0;
+    });
+    ASSERT_EQ(Build(two, kStepsE, kRanksE), kStatusOk);
+    EXPECT_EQ(m_row[100], 0);
+    EXPECT_EQ(m_row[101], 1);
+    EXPECT_EQ(m_row[102], 2);
+    EXPECT_EQ(m_row[255], 2);
+    EXPECT_EQ(m_patterns[1], 0x80u); // rank 0: cell 0
+    EXPECT_EQ(m_patterns[2], 0x88u); // ranks 0, 1: cells 0 and 4
+}
+
+// Sizes by threshold, cells by rank (ranks 0 4 2 6 1 5 3 7: rank 0 cell 0, 1 cell 4, 2 cell 2):
+// - three sizes, R2 = 700, R1 = R0 = 1200: thresholds 100 and 600 are large, 1100 medium, 1600
+//   stops; ranks 0, 1 get code 3 (cells 0, 4), rank 2 code 2 (cell 2): 0xC000 | 0x00C0 | 0x0800;
+// - six sizes, R5 = 500, R4 = 1000, R3 = R2 = R1 = R0 = 1500: sizes 6, 5, 4 to cells 0, 4, 2,
+//   as (low, high) (3, 3), (3, 2), (3, 1): low 0xC000 | 0x00C0 | 0x0C00, high 0xC000 << 16 |
+//   0x0080 << 16 | 0x0400 << 16;
+// - five sizes, R4 = 1000, R3 = ... = R0 = 1500: sizes 5, 5, 4 to cells 0, 4, 2: high halves
+//   2 << 30, 2 << 22, 1 << 26.
+TEST_F(UbecBlockE, PatternsGiveTheLargestSizesToTheLowestRanks) {
+    const struct {
+        int32_t sizes;
+        std::vector<uint32_t> r;
+        uint32_t pattern;
+        int32_t capacity;
+    } cases[] = {
+        {3, {1200, 1200, 700}, 0xC8C0u, 32},
+        {6, {1500, 1500, 1500, 1500, 1000, 500}, 0xC480CCC0u, 56},
+        {5, {1500, 1500, 1500, 1500, 1000}, 0x8480CCC0u, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizes);
+        const UbecSizeTable t = SizeTable(c.sizes, [&](int32_t k, int32_t) {
+            return k < int32_t(c.r.size()) ? int32_t(c.r[size_t(k)]) : 0;
+        });
+        ASSERT_EQ(Build(t, kStepsE, kRanksE), kStatusOk);
+        EXPECT_EQ(m_row[0], 0);
+        EXPECT_EQ(m_row[1], 1);
+        EXPECT_EQ(m_patterns[1], c.pattern);
+        EXPECT_EQ(ubec_block_capacity(c.sizes), c.capacity);
+    }
+    EXPECT_EQ(ubec_block_capacity(2), -1);
+    EXPECT_EQ(ubec_block_capacity(4), -1);
+    EXPECT_EQ(Build(SizeTable(2, [](int32_t, int32_t) { return 0; }), kStepsE, kRanksE),
+                    kStatusBadArgument);
+    EXPECT_EQ(Build(RiseAt(9), kStepsE, {0, 1, 2, 3, 4, 5, 6, 8}), kStatusBadArgument);
+}
+
+// Counts compare as n + d1 x 16 + d2 x 256 + d3 x 4096, so (d3, d2, d1) rising in this order is a
+// new pattern each time: d1 = 1..8, then d2 = 1 with d1 = 0..7, d2 = 2 with d1 = 0..6, ... Change
+// j holds from level 4j + 4 on. 31 changes fill the 32 patterns of a three-size block; a 32nd
+// change is refused.
+TEST_F(UbecBlockE, BlockBeyondItsCapacityIsRefused) {
+    std::vector<std::array<int32_t, 3>> chain; // (d3, d2, d1)
+    for (int32_t d2 = 0; d2 <= 4; ++d2) {
+        for (int32_t d1 = d2 == 0 ? 1 : 0; d2 + d1 <= 8; ++d1) {
+            chain.push_back({0, d2, d1});
+        }
+    }
+    ASSERT_GE(chain.size(), 32u);
+    auto threshold = [](int32_t q) { return q < 8 ? int32_t(kStepsE[size_t(q)]) : 4080; };
+    auto table = [&](int32_t changes) {
+        return SizeTable(3, [&, changes](int32_t k, int32_t l) {
+            if (l < 4 || k > 2) {
+                return 0;
+            }
+            const auto& c = chain[size_t(std::min((l - 4) / 4, changes - 1))];
+            const int32_t large = c[0], medium = c[1], small = c[2];
+            const int32_t ends[3] = {large + medium + small, large + medium, large};
+            return threshold(ends[k]);
+        });
+    };
+    ASSERT_EQ(Build(table(31), kStepsE, kRanksE), kStatusOk);
+    for (int32_t l = 0; l < 256; ++l) {
+        EXPECT_EQ(m_row[size_t(l)], l < 4 ? 0 : std::min((l - 4) / 4, 30) + 1) << l;
+    }
+    EXPECT_EQ(Build(table(32), kStepsE, kRanksE), kStatusBadArgument);
+}
+
 } // namespace
 } // namespace hl::ubec::test
