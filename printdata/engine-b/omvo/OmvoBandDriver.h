@@ -11,8 +11,8 @@
 //
 // A trait may also name its record (`Record`, any record with the engine-B band fields, in its
 // own core form kOmvoCoreForm) and its driver's options (`kDriver`, OmvoDriverOptions), and then
-// supplies `diffuses(ht, p)`, whether plane p is diffused, `algosValid(ht)`, whether every
-// plane's method is one the modules have, and `inkDirect(ht)`, its ink-direct input stage.
+// supplies `diffuses(ht, p)`, whether plane p is diffused, `algosValid<Bits>(ht)`, whether every
+// plane's method is one the modules of `Bits` per dot have, and `inkDirect(ht)`, its ink-direct input stage.
 #pragma once
 
 #include "engine-b/omvo/OmvoErrorDiffusion.h"
@@ -162,8 +162,8 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
             return kStatusBadResource;
         }
     }
-    if constexpr (requires { Gen::algosValid(ht); }) {
-        if (!Gen::algosValid(ht)) {
+    if constexpr (requires { Gen::template algosValid<Bits>(ht); }) {
+        if (!Gen::template algosValid<Bits>(ht)) {
             return kStatusBadArgument;
         }
     }

@@ -10,6 +10,7 @@ namespace {
 
 using genB::OMVO_D_MODE1x1;
 using genB::OMVO_D_MODE2x1;
+using genB::OMVO_D_MODE4x1;
 using pd::kStatusBadArgument;
 using pd::kStatusBadResource;
 using pd::kStatusOk;
@@ -90,16 +91,18 @@ int32_t omvo_4i_D_MODE2x1_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
     return band<2, OMVO_D_MODE2x1, 10>(ht);
 }
 int32_t omvo_4i_D_MODE4x1_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE4x1, 8>(ht);
 }
 int32_t omvo_4i_D_MODE4x1_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE4x1, 10>(ht);
 }
+// Dot mode 1x2 screens as dot mode 1x1: only the set-up's tables (dither mask, thresholds)
+// differ.
 int32_t omvo_4i_D_MODE1x2_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE1x1, 8>(ht);
 }
 int32_t omvo_4i_D_MODE1x2_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE1x1, 10>(ht);
 }
 
 const OmvoKernelsA kOmvoKernelsA = {
