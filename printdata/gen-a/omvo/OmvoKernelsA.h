@@ -13,8 +13,9 @@
 //   diffusion by the cell rules of the module's dot mode (OmvoCellRules.h: generation B's
 //   tables of dot modes 1x1, 2x1 and 4x1), which draws one word of the object's MPS generator
 //   per call, empty bands included, and steps its pool with x17 - 1 (x9 - 1 in the small-dot
-//   pass); a call stores its passes' pending values at its last cell's columns, at columns 0
-//   and 1 when it has no cell;
+//   pass); the medium-dot pass diffuses in the plane's `err_b` row (ebuf_row1), the small-dot
+//   pass in its `err_a` row (ebuf_row0); a call stores its passes' pending values at its last
+//   cell's columns, at columns 0 and 1 when it has no cell;
 // - the modules of dot mode 1x2 are those of dot mode 1x1 under their own names;
 // - ten-plane modules clear planes 8 and 9 over the band's bytes; ink-direct input is 8 or 10
 //   unsigned 16-bit inks a pixel (`input_kind` 9 or 10), a level of 65,535 read as 65,534;
@@ -73,7 +74,8 @@ struct OmvoGenA {
     static constexpr genB::OmvoDriverOptions kDriver{.error_upkeep = false,
                                                      .check_mask_guard = true,
                                                      .start_cell_rgb_only = true,
-                                                     .ten_ink_input = true};
+                                                     .ten_ink_input = true,
+                                                     .small_pass_in_first_row = true};
     static constexpr int32_t kPlaneOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     static bool diffuses(const Record* ht, int32_t p) { return ht->algo[p] == OMVO_HT_ALGO_ED; }
     // Every screened plane's method is one the modules of `Bits` per dot have (diffusion and
