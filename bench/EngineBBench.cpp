@@ -850,7 +850,8 @@ BENCHMARK(BM_OmvoKernelA)->ArgsProduct({{0, 1}, {8, 10}, {0, 1}});
 // Generation A's two-bit error diffusion of dot modes 2x1 and 4x1 on bands of 8,000 and 20,000
 // dots (two rows), on the generation-A kernel tests' hand-built object with dot-size tables
 // rising with the darkness (the amounts within one dot): RGB input of the chart-like row, or
-// ink-direct input of eight inks (levels spread over the whole 65,535-level tables). Arguments:
+// ink-direct input of eight inks made from it (ink j of a pixel the complement of its channel
+// j mod 3, widened to 16 bits, 257 per step). Arguments:
 // dot mode (1 2x1, 2 4x1), width, input (0 RGB, 1 ink-direct), diffused planes (3: planes 4 to
 // 6 as halftone type 1 sets them, the others dithered; 8: every plane). Items are ink positions
 // (pixels x rows x inks), as in BM_ColourKernelWidth below, whose run gives the yardstick at the
@@ -877,10 +878,20 @@ void BM_OmvoDiffusionA(benchmark::State& state) {
         const bool diffused = state.range(3) == 8 || (p >= 4 && p <= 6);
         h.algo[p] = diffused ? hl::genA::OMVO_HT_ALGO_ED : hl::genA::OMVO_HT_ALGO_DITHER;
     }
+    const std::vector<uint8_t> rgb = hl::bench::chartRow(width);
     if (state.range(2) == 0) {
-        rec.in[0] = rec.in[1] = hl::bench::chartRow(width);
+        rec.in[0] = rec.in[1] = rgb;
     } else {
         rec.directInput(width, 8);
+        for (size_t x = 0; x < size_t(width); ++x) {
+            for (size_t j = 0; j < 8; ++j) {
+                const uint32_t v = uint32_t(255 - rgb[3 * x + j % 3]) * 257u;
+                for (auto& l : rec.in) {
+                    l[16 * x + 2 * j] = uint8_t(v);
+                    l[16 * x + 2 * j + 1] = uint8_t(v >> 8);
+                }
+            }
+        }
     }
     uint32_t line = 0;
     for (auto _ : state) {
