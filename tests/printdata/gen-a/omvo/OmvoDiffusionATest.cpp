@@ -257,6 +257,40 @@ TEST(OmvoDiffusionA, CaseBoundariesMatchTheRules) {
     }
 }
 
+// A limit equal to the value gives no dot, one below it a dot, by hand on a lone cell with zero
+// rows and state (medium pass, p0; the small values 0): a single-dot cell of S = 100 (bits 0x10:
+// no random lift, k = 0) against V = 100; a dense cell (1x1 S = 2000, case 4; 4x1 S = 1600, case
+// 3; bits 0x12 lift nothing without history) against u0 = f0; the 2x1 cell of S = 700 (case 2)
+// spreads when V = 700 is not above th, else decides p0 against u0 = 175.
+TEST(OmvoDiffusionA, ALimitEqualToTheValueGivesNoDot) {
+    struct Case {
+        EdMode mode;
+        int32_t f; // every pixel's medium value
+        uint32_t bits;
+        int32_t th;
+        int32_t p0; // p0's code
+    };
+    const Case kCases[] = {
+        {EdMode::k1x1, 25, 0x10, 100, 0},  {EdMode::k1x1, 25, 0x10, 99, 2},
+        {EdMode::k2x1, 25, 0x10, 100, 0},  {EdMode::k2x1, 25, 0x10, 99, 2},
+        {EdMode::k4x1, 25, 0x10, 100, 0},  {EdMode::k4x1, 25, 0x10, 99, 2},
+        {EdMode::k1x1, 500, 0x12, 500, 0}, {EdMode::k1x1, 500, 0x12, 499, 2},
+        {EdMode::k4x1, 400, 0x12, 400, 0}, {EdMode::k4x1, 400, 0x12, 399, 2},
+        {EdMode::k2x1, 175, 0x12, 175, 0}, {EdMode::k2x1, 175, 0x12, 174, 2},
+        {EdMode::k2x1, 175, 0x12, 700, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " f " << c.f << " th " << c.th);
+        EdRecord r;
+        const OMVO_SMB_STRUCT_tag e{0, c.f, -1};
+        r.cell(20, 0, {{e, e, e, e}});
+        std::fill(std::begin(r.ht().thresh), std::end(r.ht().thresh), c.th);
+        r.firstBits(c.bits);
+        ASSERT_EQ(r.rec.band(moduleOf(c.mode), 0, 2, 20, 2), 0);
+        EXPECT_EQ(r.rec.code(0, 0, 0), c.p0);
+    }
+}
+
 // Mixed bands of every kind of cell (empty runs, full cells, light and dense cells, large dots
 // from the mask), RGB and ink-direct (levels of 65,535 among them), one after another on the
 // same rows so the error carries from band to band, at several starts, in every module.
