@@ -452,7 +452,7 @@ TEST(OmvoDiffusionA, CallWithoutCellsStoresZerosAtColumnsZeroAndOne) {
 }
 
 // The 1x2 modules give the 1x1 modules' output bytes, error rows, generator state and areas for
-// the same record and bands; the ten-plane modules give the eight-plane modules' planes 0 to 7,
+// the same record and bands (whatever the records' dot mode and halftone type); the ten-plane modules give the eight-plane modules' planes 0 to 7,
 // error rows and generator state.
 TEST(OmvoDiffusionA, OneByTwoAndTenPlanesAsOneByOneAndEight) {
     struct Pair {
@@ -496,6 +496,11 @@ TEST(OmvoDiffusionA, OneByTwoAndTenPlanesAsOneByOneAndEight) {
                     h.algo[q] = OMVO_HT_ALGO_ED;
                 }
             }
+            // The modules read neither the dot mode nor the halftone type.
+            ra.ht->dot_mode = genB::OMVO_D_MODE1x2;
+            ra.ht->ht_type = 1;
+            rb.ht->dot_mode = genB::OMVO_D_MODE1x1;
+            rb.ht->ht_type = 3;
             for (const Band b : {Band{0, 64, 0, 2}, Band{1, 30, 5, 2}, Band{3, 44, 10, 1},
                                  Band{2, 0, 4, 2}, Band{0, 96, 0, 2}}) {
                 if (inks != 0 && (b.x != 0 || b.first_dot % 2 != 0 || b.dots % 2 != 0)) {
