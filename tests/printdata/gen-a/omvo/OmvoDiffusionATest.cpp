@@ -91,18 +91,20 @@ struct EdRecord {
         r.s0 = (word & 1) << 29; // (s0 >> 29) supplies the low bit
         r.s3 = word >> 1;
     }
-    // The cells of the band of `dots` columns from x0 as the oracle takes them: the entries of
-    // plane 0 at each pixel's level and the mask values of plane 0's walk.
-    std::vector<EdCell> cells(int32_t x0, int32_t dots, bool direct) {
+    // The cells of `dots` columns from x0 as the oracle takes them: the entries of plane 0 at
+    // each pixel's level and the mask values of plane 0's walk, for a band from column x
+    // (x0 = x + 1 after a start cell, which takes a cell's mask values).
+    std::vector<EdCell> cells(int32_t x, int32_t x0, int32_t dots, bool direct) {
         const OMVO_HT_STRUCT_tag& h = *rec.ht;
-        const int32_t off = genB::omvo_get_offset(x0, 0, 16, 16, h.dm.shift[0]);
+        const int32_t off = genB::omvo_get_offset(x, 0, 16, 16, h.dm.shift[0]) + 4 * (x0 - x);
         std::vector<EdCell> out;
         for (int32_t c = 0; 2 * c < dots; ++c) {
             EdCell cell{};
             const int32_t i = (off + 4 * c) & 255;
             const int32_t at[4] = {i, i + 2, i + 1, i + 3};
             for (int32_t q = 0; q < 4; ++q) {
-                const int32_t col = x0 + 2 * c + (q & 1), line = q >> 1;
+                // A lone last column repeats its pixel in the cell's right column.
+                const int32_t col = std::min(x0 + 2 * c + (q & 1), x0 + dots - 1), line = q >> 1;
                 if (direct) {
                     const uint8_t* v = rec.in[size_t(line)].data() + 2 * 8 * size_t(col);
                     const int32_t lv = std::min(v[0] | v[1] << 8, 65534);
@@ -124,18 +126,23 @@ std::vector<int32_t> rowCopy(const int32_t* r) {
 }
 
 // The oracle's expectation for one band of plane 0 from the record as it stands, then the module
-// on it; compares codes, both rows and the generator.
-void expectOracle(EdRecord& r, OmvoKernelA module, EdMode mode, int32_t x0, int32_t dots,
-                  bool direct = false) {
+// on it; compares codes, both rows and the generator. At an odd first dot a the driver screens
+// the start cell and the method's cells start at column x + 1, position a + 1; a pixel past an
+// odd band end is cleared.
+void expectOracle(EdRecord& r, OmvoKernelA module, EdMode mode, int32_t x, int32_t dots,
+                  bool direct = false, int32_t first_dot = 0) {
     std::vector<int32_t> medium = rowCopy(r.medium()), small = rowCopy(r.small());
     OMVO_MPS_RAND_STRUCT_tag rand = r.ht().rand;
-    const auto codes = omvotest::edBand(mode, r.cells(x0, dots, direct), x0, r.ht().thresh, &rand,
-                                        medium.data() + 30, small.data() + 30);
-    ASSERT_EQ(r.rec.band(module, 0, uint32_t(dots), uint32_t(x0), 2), 0);
+    const int32_t x0 = x + (first_dot & 1), pos = (first_dot + 1) & ~1;
+    const auto codes =
+        omvotest::edBand(mode, r.cells(x, x0, x + dots - x0, direct), x0, r.ht().thresh, &rand,
+                         medium.data() + 30, small.data() + 30);
+    ASSERT_EQ(r.rec.band(module, first_dot, uint32_t(dots), uint32_t(x), 2), 0);
     for (int32_t c = 0; c < int32_t(codes.size()); ++c) {
         for (int32_t q = 0; q < 4; ++q) {
-            EXPECT_EQ(r.rec.code(0, q >> 1, 2 * c + (q & 1)), codes[size_t(c)][size_t(q)])
-                << "cell " << c << " pixel " << q;
+            const int32_t at = pos + 2 * c + (q & 1);
+            const int32_t want = at < first_dot + dots ? codes[size_t(c)][size_t(q)] : 0;
+            EXPECT_EQ(r.rec.code(0, q >> 1, at), want) << "cell " << c << " pixel " << q;
         }
     }
     EXPECT_EQ(rowCopy(r.medium()), medium);
@@ -293,7 +300,8 @@ TEST(OmvoDiffusionA, ALimitEqualToTheValueGivesNoDot) {
 
 // Mixed bands of every kind of cell (empty runs, full cells, light and dense cells, large dots
 // from the mask), RGB and ink-direct (levels of 65,535 among them), one after another on the
-// same rows so the error carries from band to band, at several starts, in every module.
+// same rows so the error carries from band to band, at several starts and first dots (odd ones
+// put the cells on odd columns) and odd ends, in every module.
 TEST(OmvoDiffusionA, MixedBandsMatchTheRules) {
     for (const EdModule& mod : kEdModules) {
         for (const bool direct : {false, true}) {
@@ -343,10 +351,13 @@ TEST(OmvoDiffusionA, MixedBandsMatchTheRules) {
                         }
                     }
                 }
-                const int32_t x0 = direct ? 0 : 2 * int32_t(gen() % 10);
-                const int32_t dots = direct ? 120 : 2 * (20 + int32_t(gen() % 40));
-                SCOPED_TRACE(testing::Message() << "band " << band << " x " << x0);
-                expectOracle(r, mod.kernel, mod.mode, x0, dots, direct);
+                // RGB bands start at any column and first dot and end on odd counts too.
+                const int32_t x0 = direct ? 0 : int32_t(gen() % 20);
+                const int32_t a = direct ? 0 : int32_t(gen() % 4);
+                const int32_t dots = direct ? 120 : 40 + int32_t(gen() % 80);
+                SCOPED_TRACE(testing::Message() << "band " << band << " x " << x0 << " first dot "
+                                                << a << " dots " << dots);
+                expectOracle(r, mod.kernel, mod.mode, x0, dots, direct, a);
             }
         }
     }
