@@ -298,6 +298,36 @@ TEST(OmvoDiffusionA, ALimitEqualToTheValueGivesNoDot) {
     }
 }
 
+// Amounts outside 0 to 4,080 (which the set-up refuses, so only a hand-filled record has them)
+// read the threshold table at its ends: a cell of S = 20,000 (dense) reads entry 255, which
+// here keeps every pixel without a medium dot; a cell of S = -400 (single-dot) reads entry 0,
+// which here lets it place its dot (k = 0: p0).
+TEST(OmvoDiffusionA, AmountsOutsideTheDotUnitReadTheTableEnds) {
+    struct Case {
+        int32_t f;
+        int32_t p0;
+    };
+    for (const Case c : {Case{5000, 0}, Case{-100, 2}}) {
+        for (const EdMode mode : {EdMode::k1x1, EdMode::k2x1, EdMode::k4x1}) {
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " f " << c.f);
+            EdRecord r;
+            const OMVO_SMB_STRUCT_tag e{0, c.f, -1};
+            r.cell(20, 0, {{e, e, e, e}});
+            std::fill(std::begin(r.ht().thresh), std::end(r.ht().thresh), 0);
+            r.ht().thresh[0] = -1000000;
+            r.ht().thresh[255] = 1000000;
+            r.firstBits(0x10);
+            ASSERT_EQ(r.rec.band(moduleOf(mode), 0, 2, 20, 2), 0);
+            EXPECT_EQ(r.rec.code(0, 0, 0), c.p0);
+            if (c.f > 0) {
+                for (const int32_t q : {1, 2, 3}) {
+                    EXPECT_EQ(r.rec.code(0, q >> 1, q & 1), 0) << "pixel " << q;
+                }
+            }
+        }
+    }
+}
+
 // Mixed bands of every kind of cell (empty runs, full cells, light and dense cells, large dots
 // from the mask), RGB and ink-direct (levels of 65,535 among them), one after another on the
 // same rows so the error carries from band to band, at several starts and first dots (odd ones
