@@ -204,6 +204,9 @@ struct OmvoCoreForm {
 };
 inline constexpr OmvoCoreForm kOmvoFormBlend{};
 inline constexpr OmvoCoreForm kOmvoFormPlainRows{false, true, true};
+// The unblended rows' stores with the blend across the transitions (generation A's one-bit
+// methods of direct input blend their `b` rows).
+inline constexpr OmvoCoreForm kOmvoFormPlainRowsBlend{true, true, true};
 // Generation B's form, which its record and every record without its own form take.
 template <typename Ht>
 inline constexpr OmvoCoreForm kOmvoCoreForm = kOmvoFormBlend;

@@ -17,12 +17,23 @@
 //   unsigned 16-bit inks a pixel (`input_kind` 9 or 10);
 // - no error-row upkeep between bands (the page end clears them).
 //
-// Error diffusion would place no dots in these modules (its cell rules are not among them), so a
-// band with any of planes 0 to 7 diffused is refused with kStatusBadArgument before anything is
-// written. The one-bit modules and those of dot modes 4x1 and 1x2 answer kStatusBadArgument.
+// Error diffusion would place no dots in the two-bit modules (its cell rules are not among them),
+// so a two-bit band with any of planes 0 to 7 diffused is refused with kStatusBadArgument before
+// anything is written. The modules of dot modes 4x1 and 1x2 answer kStatusBadArgument.
+//
+// The one-bit modules (dot modes 1x1 and 2x1) run the same driver at one bit per dot and screen
+// each plane by its method `algo` (OmvoGenA::screen): 0 error diffusion, 1 ordered dither, 2
+// dither then diffusion. RGB input reads row 0 of the plane's `one_bit_thresh` in every area
+// (dither then diffusion: row 0 the amount, row 1 the dither threshold); ink-direct input reads
+// the `b` entries of the plane's 65,535-level rows, blended across the transitions, for error
+// diffusion and ordered dither, and the `s` (amount) and `m` (dither threshold) entries of the
+// area's row, unblended, for dither then diffusion. Every diffused plane draws one word of the
+// object's generator a call, also for a band without cells, and keeps its error in `ebuf_row0`.
+// The start cell is dithered on row 0 of `one_bit_thresh` whatever the plane's method.
 //
 // Results: kStatusOk; kStatusBadArgument for a line at or beyond the last vertical bound, for a
-// plane method other than 1 (ordered dither), and from the modules not built;
+// plane method the module lacks (two bits: other than 1, ordered dither; one bit: outside 0 to
+// 2), and from the modules not built;
 // kStatusBadResource for a band outside the line's areas, a dither mask without its two guard
 // cells, RGB input without an input-step row, and ink-direct input that does not start at column
 // 0 with an even dot count and an even first dot. Output is written only on kStatusOk.
@@ -34,10 +45,17 @@
 
 #include <cstdint>
 
+namespace hl::genA {
+struct OmvoOneBitBand;
+} // namespace hl::genA
+
 namespace hl::genB {
-// The record of generation A reads its rows unblended (OmvoBandParts.h).
+// The record of generation A reads its rows unblended (OmvoBandParts.h); its one-bit methods
+// blend them.
 template <>
 inline constexpr OmvoCoreForm kOmvoCoreForm<genA::OMVO_HT_STRUCT_tag> = kOmvoFormPlainRows;
+template <>
+inline constexpr OmvoCoreForm kOmvoCoreForm<genA::OmvoOneBitBand> = kOmvoFormPlainRowsBlend;
 } // namespace hl::genB
 
 namespace hl::genA {
@@ -49,6 +67,34 @@ namespace hl::genA {
 // input-step row. Sets the edge flags to all ones. kStatusBadResource, nothing written, unless
 // `px_offset` is 0, `px_count` even, `input_kind` 9 or 10 and `expand_mask` has a step row.
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht);
+
+// What the one-bit methods read of the record, in their form: the stores of the unblended rows
+// (line 1 first, the pixel after an odd end cleared) with the blend across the transitions.
+struct OmvoOneBitBand {
+    struct {
+        int32_t width, height;
+    } dm;
+    const int16_t* dither_mask;
+    const int32_t* thresh;
+    uint32_t px_count;
+    int32_t out_shift;
+    const OMVO_AREA_STRUCT_tag* h_area;
+
+    static OmvoOneBitBand of(const OMVO_HT_STRUCT_tag& ht) {
+        return {{ht.dm.width, ht.dm.height}, ht.dither_mask, ht.thresh,
+                ht.px_count, ht.out_shift,   ht.h_area};
+    }
+};
+
+// The cell rules of the one-bit modules: the error diffusion's are those of the two-bit dot
+// mode 1x1 and the one-bit dot mode 2x1 (its single-dot cells end at a sum of 575); dither then
+// diffusion at dot mode 2x1 keeps the single-dot cells up to 576.
+template <OMVO_MODE_ENUM_tag Mode>
+inline constexpr const genB::OmvoModeRules* kOmvoOneBitRulesA =
+    Mode == genB::OMVO_D_MODE1x1 ? &genB::kOmvoRules1x1 : &genB::kOmvoRules2x1OneBit;
+template <OMVO_MODE_ENUM_tag Mode>
+inline constexpr const genB::OmvoModeRules* kOmvoDitherEdRulesA =
+    Mode == genB::OMVO_D_MODE1x1 ? &genB::kOmvoRules1x1 : &genB::kOmvoRules2x1;
 
 // Generation A's trait on the band driver.
 struct OmvoGenA {
@@ -64,16 +110,24 @@ struct OmvoGenA {
                                                      .ten_ink_input = true};
     static constexpr int32_t kPlaneOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     static bool diffuses(const Record* ht, int32_t p) { return ht->algo[p] == OMVO_HT_ALGO_ED; }
-    // Only ordered dither places dots in these modules: a band with a diffused plane is refused
-    // rather than answered with that plane left without dots.
+    // Only ordered dither places dots in the two-bit modules: a band with a diffused plane is
+    // refused rather than answered with that plane left without dots. The one-bit modules have
+    // all three methods.
+    template <int Bits>
     static bool algosValid(const Record* ht) {
         for (int32_t p = 0; p < 8; ++p) {
-            if (ht->algo[p] != OMVO_HT_ALGO_DITHER) {
+            const int32_t a = ht->algo[p];
+            if (Bits == 1 ? a < OMVO_HT_ALGO_ED || a > OMVO_HT_ALGO_DITHER_ED
+                          : a != OMVO_HT_ALGO_DITHER) {
                 return false;
             }
         }
         return true;
     }
+    // One plane of a one-bit module by its method.
+    template <int Bits, OMVO_MODE_ENUM_tag Mode>
+        requires(Bits == 1)
+    static void screen(const genB::OmvoPlaneCall<Record>& call);
     static int32_t inkDirect(Record* ht) { return omvo_input_ink_direct(ht); }
 };
 
