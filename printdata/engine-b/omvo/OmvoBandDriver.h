@@ -11,10 +11,10 @@
 //
 // A trait may also name its record (`Record`, any record with the engine-B band fields, in its
 // own core form kOmvoCoreForm) and its driver's options (`kDriver`, OmvoDriverOptions), and then
-// supplies `diffuses(ht, p)`, whether plane p is diffused, `algosValid(ht)` (or
-// `algosValid<Bits>(ht)`), whether every plane's method is one the modules have, and
-// `inkDirect(ht)`, its ink-direct input stage. A trait with `screen<Bits, Mode>(const
-// OmvoPlaneCall&)` for some bits per dot screens those modules' planes itself.
+// supplies `diffuses(ht, p)`, whether plane p is diffused, `algosValid<Bits>(ht)`, whether every
+// plane's method is one the modules of `Bits` per dot have, and `inkDirect(ht)`, its ink-direct
+// input stage. A trait with `screen<Bits, Mode>(const OmvoPlaneCall&)` for some bits per dot
+// screens those modules' planes itself.
 #pragma once
 
 #include "engine-b/omvo/OmvoErrorDiffusion.h"
@@ -134,6 +134,10 @@ struct OmvoDriverOptions {
     bool start_cell_rgb_only = false;
     // Input kind OMVO_INPUT_DIRECT + 1 (ten 16-bit inks a pixel) is ink-direct input too.
     bool ten_ink_input = false;
+    // The error diffusion's small-dot pass (and the one pass of one bit per dot) keeps its
+    // error in the plane's first row (ebuf_row0) and the medium-dot pass in its second; else
+    // the other way round.
+    bool small_pass_in_first_row = false;
 };
 
 template <typename Gen>
@@ -184,10 +188,6 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
     }
     if constexpr (requires { Gen::template algosValid<Bits>(ht); }) {
         if (!Gen::template algosValid<Bits>(ht)) {
-            return kStatusBadArgument;
-        }
-    } else if constexpr (requires { Gen::algosValid(ht); }) {
-        if (!Gen::algosValid(ht)) {
             return kStatusBadArgument;
         }
     }
@@ -308,6 +308,7 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
     static_assert(Mode != OMVO_D_MODE4x1 || Bits == 2, "dot mode 4x1 has two bits per dot");
     constexpr const OmvoModeRules* kRules = Gen::template kRules<Bits, Mode>;
     const auto draw = [ht] { return Gen::draw(ht); };
+    constexpr bool kSmallFirst = kOptions.small_pass_in_first_row;
     for (const int32_t p : omvoPlaneOrder<Gen>()) {
         const int32_t c = kOmvoPlaneColour[p];
         const OmvoPlaneOut out{{first[2 * p], first[2 * p + 1]}, kMasks.s};
@@ -331,7 +332,8 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
             if (diffuse) {
                 omvo_ink_halftone_edMS<Bits, true, kRules, Gen::template Pool>(
                     ht, areas, w0, w1, ht->smb65535[c], table_sel, fp.bit, index, input, out,
-                    ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
+                    kSmallFirst ? ht->ebuf_row1[p] : ht->ebuf_row0[p],
+                    kSmallFirst ? ht->ebuf_row0[p] : ht->ebuf_row1[p], draw);
             } else {
                 omvo_ordered_dither<Bits, true, true>(ht, areas, w0, w1, ht->smb65535[c], table_sel,
                                                       index, input, out, fp.bit);
@@ -341,8 +343,9 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
             const auto& sets = rgbTables<Bits>(ht)[c];
             if (diffuse) {
                 omvo_ink_halftone_edMS<Bits, false, kRules, Gen::template Pool>(
-                    ht, areas, w0, w1, sets, table_sel, fp.bit, index, input, out, ht->ebuf_row0[p],
-                    ht->ebuf_row1[p], draw);
+                    ht, areas, w0, w1, sets, table_sel, fp.bit, index, input, out,
+                    kSmallFirst ? ht->ebuf_row1[p] : ht->ebuf_row0[p],
+                    kSmallFirst ? ht->ebuf_row0[p] : ht->ebuf_row1[p], draw);
             } else {
                 omvo_ordered_dither<Bits, false, true>(ht, areas, w0, w1, sets, table_sel, index,
                                                        input, out, fp.bit);

@@ -11,7 +11,7 @@ namespace {
 
 using genB::OMVO_D_MODE1x1;
 using genB::OMVO_D_MODE2x1;
-using pd::kStatusBadArgument;
+using genB::OMVO_D_MODE4x1;
 using pd::kStatusBadResource;
 using pd::kStatusOk;
 
@@ -57,11 +57,11 @@ void OmvoGenA::screen(const genB::OmvoPlaneCall<Record>& call) {
     }
     case OMVO_HT_ALGO_ED:
         if (call.direct) {
-            genB::omvo_ink_halftone_edMS<1, true, kOmvoOneBitRulesA<Mode>, OmvoSeedPool, false>(
+            genB::omvo_ink_halftone_edMS<1, true, kOmvoRulesA<1, Mode>, OmvoSeedPool, false>(
                 &band, call.areas, call.w0, call.w1, direct, call.table_sel, call.pos, call.index,
                 input, call.out, err, err, draw);
         } else {
-            genB::omvo_ink_halftone_edMS<1, false, kOmvoOneBitRulesA<Mode>, OmvoSeedPool, false>(
+            genB::omvo_ink_halftone_edMS<1, false, kOmvoRulesA<1, Mode>, OmvoSeedPool, false>(
                 &band, call.areas, call.w0, call.w1, gray, 0, call.pos, call.index, input,
                 call.out, err, err, draw);
         }
@@ -93,10 +93,6 @@ namespace {
 template <int Bits, OMVO_MODE_ENUM_tag Mode, int32_t Planes>
 int32_t band(OMVO_HT_STRUCT_tag* ht) {
     return genB::omvo_band_driver<Bits, Mode, OmvoGenA, Planes>(ht);
-}
-
-int32_t notBuilt(OMVO_HT_STRUCT_tag* /*ht*/) {
-    return kStatusBadArgument;
 }
 
 } // namespace
@@ -163,16 +159,18 @@ int32_t omvo_4i_D_MODE2x1_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
     return band<2, OMVO_D_MODE2x1, 10>(ht);
 }
 int32_t omvo_4i_D_MODE4x1_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE4x1, 8>(ht);
 }
 int32_t omvo_4i_D_MODE4x1_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE4x1, 10>(ht);
 }
+// Dot mode 1x2 screens as dot mode 1x1: only the set-up's tables (dither mask, thresholds)
+// differ.
 int32_t omvo_4i_D_MODE1x2_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE1x1, 8>(ht);
 }
 int32_t omvo_4i_D_MODE1x2_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE1x1, 10>(ht);
 }
 
 const OmvoKernelsA kOmvoKernelsA = {

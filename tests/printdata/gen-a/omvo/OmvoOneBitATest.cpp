@@ -291,8 +291,8 @@ TEST(OmvoOneBitA, SingleCellsAtEveryCaseBound) {
 // 1x1 rules and the one-bit dot mode 2x1 rules, and for dither then diffusion at dot mode 2x1
 // the two-bit rules, whose single-dot cells end at 576.
 TEST(OmvoOneBitA, RulesAreGenerationBsTables) {
-    EXPECT_EQ(kOmvoOneBitRulesA<genB::OMVO_D_MODE1x1>, &genB::kOmvoRules1x1);
-    EXPECT_EQ(kOmvoOneBitRulesA<genB::OMVO_D_MODE2x1>, &genB::kOmvoRules2x1OneBit);
+    EXPECT_EQ((kOmvoRulesA<1, genB::OMVO_D_MODE1x1>), &genB::kOmvoRules1x1);
+    EXPECT_EQ((kOmvoRulesA<1, genB::OMVO_D_MODE2x1>), &genB::kOmvoRules2x1OneBit);
     EXPECT_EQ(kOmvoDitherEdRulesA<genB::OMVO_D_MODE1x1>, &genB::kOmvoRules1x1);
     EXPECT_EQ(kOmvoDitherEdRulesA<genB::OMVO_D_MODE2x1>, &genB::kOmvoRules2x1);
 }
@@ -334,7 +334,7 @@ TEST(OmvoOneBitA, ZeroRunsSpreadThenClear) {
 // object's generator a band, also a band without cells and one whose only dot is the start
 // cell's; dithered planes draw none. Error-row writes of a band of dense and light cells stay
 // within the first cell's column - 9 to the last's + 10 (dot mode 2x1: - 11, + 16), which the
-// sentinels around them show.
+// sentinels around them show; a band without cells writes only columns 0 and 1.
 TEST(OmvoOneBitA, OneDrawPerDiffusedPlaneAndErrorWithinItsColumns) {
     struct Case {
         uint8_t ed, dt; // bit p: plane p diffused, or dithered then diffused
@@ -389,13 +389,18 @@ TEST(OmvoOneBitA, OneDrawPerDiffusedPlaneAndErrorWithinItsColumns) {
             }
             ASSERT_EQ(rec.band(mod.kernel, c.first_dot, c.dots, c.x, 2), 0);
             EXPECT_TRUE(sameRand(h.rand, want));
-            if (end > first) {
-                for (int32_t p = 0; p < 8; ++p) {
-                    for (int32_t col = -30; col < 96 + 30; ++col) {
-                        if (col < lo || col > hi) {
-                            ASSERT_EQ(rec.errAt(p, col), kSentinel)
-                                << "plane " << p << " col " << col;
-                        }
+            for (int32_t p = 0; p < 8; ++p) {
+                const bool diffused = ((c.ed | c.dt) >> p & 1) != 0;
+                for (int32_t col = -30; col < 96 + 30; ++col) {
+                    if (end <= first) {
+                        // A call without cells stores its zero pending values at columns 0
+                        // and 1.
+                        const bool stored = diffused && (col == 0 || col == 1);
+                        const int32_t inside = col >= lo && col <= hi ? 0 : kSentinel;
+                        ASSERT_EQ(rec.errAt(p, col), stored ? 0 : inside)
+                            << "plane " << p << " col " << col;
+                    } else if (col < lo || col > hi) {
+                        ASSERT_EQ(rec.errAt(p, col), kSentinel) << "plane " << p << " col " << col;
                     }
                 }
             }
