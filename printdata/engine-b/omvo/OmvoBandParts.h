@@ -211,6 +211,12 @@ inline constexpr OmvoCoreForm kOmvoFormPlainRows{.blend = false,
                                                  .line0_stands = true,
                                                  .clear_after_end = true,
                                                  .pending_without_cells = true};
+// The unblended rows' stores with the blend across the transitions (generation A's one-bit
+// methods of direct input blend their `b` rows).
+inline constexpr OmvoCoreForm kOmvoFormPlainRowsBlend{.blend = true,
+                                                      .line0_stands = true,
+                                                      .clear_after_end = true,
+                                                      .pending_without_cells = true};
 // Generation B's form, which its record and every record without its own form take.
 template <typename Ht>
 inline constexpr OmvoCoreForm kOmvoCoreForm = kOmvoFormBlend;

@@ -21,14 +21,21 @@
 //   unsigned 16-bit inks a pixel (`input_kind` 9 or 10), a level of 65,535 read as 65,534;
 // - no error-row upkeep between bands (the page end clears them).
 //
-// The one-bit modules answer kStatusBadArgument.
+// The one-bit modules (dot modes 1x1 and 2x1) run the same driver at one bit per dot and screen
+// each plane by its method `algo` (OmvoGenA::screen): 0 error diffusion, 1 ordered dither, 2
+// dither then diffusion. RGB input reads row 0 of the plane's `one_bit_thresh` in every area
+// (dither then diffusion: row 0 the amount, row 1 the dither threshold); ink-direct input reads
+// the `b` entries of the plane's 65,535-level rows, blended across the transitions, for error
+// diffusion and ordered dither, and the `s` (amount) and `m` (dither threshold) entries of the
+// area's row, unblended, for dither then diffusion. Every diffused plane draws one word of the
+// object's generator a call, also for a band without cells, and keeps its error in `ebuf_row0`.
+// The start cell is dithered on row 0 of `one_bit_thresh` whatever the plane's method.
 //
 // Results: kStatusOk; kStatusBadArgument for a line at or beyond the last vertical bound, for a
-// plane method other than 0 and 1 (checked before any plane is screened or any word drawn), and
-// from the modules not built; kStatusBadResource for a band outside the line's areas, a dither
-// mask without its two guard cells, RGB input without an input-step row, and ink-direct input
-// that does not start at column 0 with an even dot count and an even first dot. Output is
-// written only on kStatusOk.
+// plane method the module lacks (two bits: other than 0 and 1; one bit: other than 0, 1 and 2;
+// checked before any plane is screened or any word drawn); kStatusBadResource for a band outside the line's areas, a dither mask without its two guard
+// cells, RGB input without an input-step row, and ink-direct input that does not start at column
+// 0 with an even dot count and an even first dot. Output is written only on kStatusOk.
 #pragma once
 
 #include "engine-b/omvo/OmvoBandDriver.h"
@@ -37,10 +44,17 @@
 
 #include <cstdint>
 
+namespace hl::genA {
+struct OmvoOneBitBand;
+} // namespace hl::genA
+
 namespace hl::genB {
-// The record of generation A reads its rows unblended (OmvoBandParts.h).
+// The record of generation A reads its rows unblended (OmvoBandParts.h); its one-bit methods
+// blend them.
 template <>
 inline constexpr OmvoCoreForm kOmvoCoreForm<genA::OMVO_HT_STRUCT_tag> = kOmvoFormPlainRows;
+template <>
+inline constexpr OmvoCoreForm kOmvoCoreForm<genA::OmvoOneBitBand> = kOmvoFormPlainRowsBlend;
 } // namespace hl::genB
 
 namespace hl::genA {
@@ -53,15 +67,43 @@ namespace hl::genA {
 // `px_offset` is 0, `px_count` even, `input_kind` 9 or 10 and `expand_mask` has a step row.
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht);
 
+// What the one-bit methods read of the record, in their form: the stores of the unblended rows
+// (line 1 first, the pixel after an odd end cleared, the pending values of a call without cells
+// at columns 0 and 1) with the blend across the transitions.
+struct OmvoOneBitBand {
+    struct {
+        int32_t width, height;
+    } dm;
+    const int16_t* dither_mask;
+    const int32_t* thresh;
+    uint32_t px_count;
+    int32_t out_shift;
+    const OMVO_AREA_STRUCT_tag* h_area;
+
+    static OmvoOneBitBand of(const OMVO_HT_STRUCT_tag& ht) {
+        return {{ht.dm.width, ht.dm.height}, ht.dither_mask, ht.thresh,
+                ht.px_count, ht.out_shift,   ht.h_area};
+    }
+};
+
 // The cell rules of generation A's error diffusion by bits per dot and dot mode: at two bits per
-// dot generation B's tables (the 1x2 modules run the 1x1 module, so its tables); null where
-// the modules have no error diffusion.
+// dot generation B's tables (the 1x2 modules run the 1x1 module, so its tables); at one bit per
+// dot those of the two-bit dot mode 1x1 and of the one-bit dot mode 2x1 (its single-dot cells
+// end at a sum of 575); null where the modules have no error diffusion.
 template <int Bits, OMVO_MODE_ENUM_tag Mode>
 inline constexpr const genB::OmvoModeRules* kOmvoRulesA =
-    Bits != 2                      ? nullptr
+    Bits == 1 ? (Mode == genB::OMVO_D_MODE1x1   ? &genB::kOmvoRules1x1
+                 : Mode == genB::OMVO_D_MODE2x1 ? &genB::kOmvoRules2x1OneBit
+                                                : nullptr)
+    : Bits != 2                    ? nullptr
     : Mode == genB::OMVO_D_MODE2x1 ? &genB::kOmvoRules2x1
     : Mode == genB::OMVO_D_MODE4x1 ? &genB::kOmvoRules4x1
                                    : &genB::kOmvoRules1x1;
+// The rules of dither then diffusion (one bit per dot): at dot mode 2x1 the two-bit tables,
+// whose single-dot cells reach 576.
+template <OMVO_MODE_ENUM_tag Mode>
+inline constexpr const genB::OmvoModeRules* kOmvoDitherEdRulesA =
+    Mode == genB::OMVO_D_MODE1x1 ? &genB::kOmvoRules1x1 : &genB::kOmvoRules2x1;
 
 // Generation A's trait on the band driver.
 struct OmvoGenA {
@@ -91,6 +133,10 @@ struct OmvoGenA {
         }
         return true;
     }
+    // One plane of a one-bit module by its method.
+    template <int Bits, OMVO_MODE_ENUM_tag Mode>
+        requires(Bits == 1)
+    static void screen(const genB::OmvoPlaneCall<Record>& call);
     static int32_t inkDirect(Record* ht) { return omvo_input_ink_direct(ht); }
 };
 

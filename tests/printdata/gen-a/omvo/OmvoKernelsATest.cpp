@@ -455,7 +455,7 @@ TEST(OmvoKernelsA, EmptyBandAtAnOddFirstDotReadsNoInput) {
 }
 
 // The engine's module table holds each module by bits per dot, dot mode and plane count; the
-// modules of one bit per dot answer 512 and write nothing.
+// modules all screen a band.
 TEST(OmvoKernelsA, ModuleTable) {
     struct Entry {
         OmvoKernelA in_table;
@@ -464,10 +464,10 @@ TEST(OmvoKernelsA, ModuleTable) {
     };
     const OmvoKernelsA& t = kOmvoKernelsA;
     const Entry kEntries[] = {
-        {t.one_bit[0][0], omvo_2i_D_MODE1x1_COLOR_8, false},
-        {t.one_bit[0][1], omvo_2i_D_MODE1x1_COLOR_10, false},
-        {t.one_bit[1][0], omvo_2i_D_MODE2x1_COLOR_8, false},
-        {t.one_bit[1][1], omvo_2i_D_MODE2x1_COLOR_10, false},
+        {t.one_bit[0][0], omvo_2i_D_MODE1x1_COLOR_8, true},
+        {t.one_bit[0][1], omvo_2i_D_MODE1x1_COLOR_10, true},
+        {t.one_bit[1][0], omvo_2i_D_MODE2x1_COLOR_8, true},
+        {t.one_bit[1][1], omvo_2i_D_MODE2x1_COLOR_10, true},
         {t.two_bit[0][0], omvo_4i_D_MODE1x1_COLOR_8, true},
         {t.two_bit[0][1], omvo_4i_D_MODE1x1_COLOR_10, true},
         {t.two_bit[1][0], omvo_4i_D_MODE2x1_COLOR_8, true},
