@@ -28,6 +28,17 @@ std::string LutIdText() {
         t.rows.push_back({lut, "-1", smb, "-1", "HT3", "PHOTO", h_res, "720", "MONO", "0", "2",
                           "PK", "MW", offsets});
     }
+    // Error diffusion (halftone type 1) at 720, 1440 and 2880 x 720: dot modes 1x1, 2x1, 4x1.
+    for (const char* h_res : {"720", "1440", "2880"}) {
+        t.rows.push_back({lut, "-1", smb, "-1", "HT1", "PHOTO", h_res, "720", "MONO", "0", "2",
+                          "PK", "MW", offsets});
+    }
+    // One bit per dot, error diffusion (halftone type 1), with the one-size table.
+    const std::string smb1 = std::to_string(kGenAMonoSmb1Bit);
+    for (const char* h_res : {"720", "1440"}) {
+        t.rows.push_back({lut, "-1", smb1, "-1", "HT1", "PHOTO", h_res, "720", "MONO", "0", "1",
+                          "PK", "MW", offsets});
+    }
     return WriteOmvoLutIdText(t);
 }
 
@@ -63,6 +74,15 @@ std::vector<uint8_t> DotSizes() {
     return WriteSmbV3(t, 8, 0, 1);
 }
 
+// One bit per dot reads the big dot alone: row r of 512 has the big-dot share r / 2.
+std::vector<uint8_t> OneBitDotSizes() {
+    DotRateTable t = FlatTable({0, 0, 0}, {10, 20, 30}, 512);
+    for (int32_t r = 0; r < 512; ++r) {
+        t.rows[size_t(r)][2] = uint16_t(r / 2);
+    }
+    return WriteSmbV3(t, 8, 0, 1);
+}
+
 } // namespace
 
 std::map<int32_t, std::vector<uint8_t>> GenAMonoPhotoResources() {
@@ -71,6 +91,7 @@ std::map<int32_t, std::vector<uint8_t>> GenAMonoPhotoResources() {
     set[0] = std::vector<uint8_t>(text.begin(), text.end());
     set[kGenAMonoLut] = WriteOmvoLutA(ToneLut());
     set[kGenAMonoSmb] = DotSizes();
+    set[kGenAMonoSmb1Bit] = OneBitDotSizes();
     return set;
 }
 

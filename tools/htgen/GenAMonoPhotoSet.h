@@ -1,10 +1,12 @@
 // The monochrome-photo resources of generation A (colour class 7, ten inks, output type 16):
-// the LUT-ID text (resource 0, with the dither-offset column), one gray tone LUT, one 512-level
-// dot-size table, and the dither matrices and offsets of the generation's dither set
+// the LUT-ID text (resource 0, with the dither-offset column), one gray tone LUT, two 512-level
+// dot-size tables, and the dither matrices and offsets of the generation's dither set
 // (GenADitherSet.h). Its rows are two bits per dot at 720 x 720 (dot mode 1x1) and 1440 x 720
-// (2x1), ordered dither (halftone type 3) on media 0, sub type 0; they name no ink-ID
-// correction. Only the three black inks print: light-light black in the highlights, light black
-// through the mid-tones and black in the shadows.
+// (2x1), ordered dither (halftone type 3), and error diffusion (halftone type 1) at those and at
+// 2880 x 720 (4x1), on media 0, sub type 0, and at one bit per dot error diffusion at 720 and
+// 1440 with a big-dot table; they name no ink-ID correction. Only the three black inks print:
+// light-light black in the highlights, light black through the mid-tones and black in the
+// shadows.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@ namespace hl::res {
 
 inline constexpr int32_t kGenAMonoLut = 131;
 inline constexpr int32_t kGenAMonoSmb = 531;
+inline constexpr int32_t kGenAMonoSmb1Bit = 532;
 // The ink codes of the tone LUT's columns, and the three of them that print.
 inline constexpr uint8_t kGenAMonoInkCodes[10] = {1, 4, 2, 5, 3, 0, 7, 11, 14, 15};
 inline constexpr uint8_t kGenAMonoBlackCodes[3] = {0, 7, 11};

@@ -11,8 +11,10 @@
 //
 // A trait may also name its record (`Record`, any record with the engine-B band fields, in its
 // own core form kOmvoCoreForm) and its driver's options (`kDriver`, OmvoDriverOptions), and then
-// supplies `diffuses(ht, p)`, whether plane p is diffused, `algosValid(ht)`, whether every
-// plane's method is one the modules have, and `inkDirect(ht)`, its ink-direct input stage.
+// supplies `diffuses(ht, p)`, whether plane p is diffused, `algosValid<Bits>(ht)`, whether every
+// plane's method is one the modules of `Bits` per dot have, and `inkDirect(ht)`, its ink-direct
+// input stage. A trait with `screen<Bits, Mode>(const OmvoPlaneCall&)` for some bits per dot
+// screens those modules' planes itself.
 #pragma once
 
 #include "engine-b/omvo/OmvoErrorDiffusion.h"
@@ -91,15 +93,33 @@ void omvo_ht_dither_with_edge(const Ht* ht, const int32_t* offset, const OmvoDot
     }
 }
 
-// The dot-size tables of RGB input: smb256 for two bits per dot, smb1bit for one.
+// The dot-size tables of RGB input: smb256 for two bits per dot, smb1bit for one (a record
+// with `one_bit_thresh`, whose row 0 every area reads: that).
 template <int Bits, typename Ht>
 auto& rgbTables(Ht* ht) {
     if constexpr (Bits == 2) {
         return ht->smb256;
+    } else if constexpr (requires { ht->one_bit_thresh; }) {
+        return ht->one_bit_thresh;
     } else {
         return ht->smb1bit;
     }
 }
+
+// One plane of a band as the driver hands it to a trait's own plane methods (`Gen::screen`):
+// the band's areas, the plane and its table slot, its start words, the band line's table row,
+// the first cell's word position, the plane's matrix index (4 before its first cell), its
+// output rows and the input kind.
+template <typename Ht>
+struct OmvoPlaneCall {
+    Ht* ht;
+    const OMVO_AREA_STRUCT_tag* areas;
+    int32_t plane, slot;
+    uint32_t w0, w1;
+    int32_t table_sel, pos, index;
+    OmvoPlaneOut out;
+    bool direct;
+};
 
 // What a band driver does besides the planes, where generations differ; generation B's are the
 // defaults.
@@ -114,6 +134,10 @@ struct OmvoDriverOptions {
     bool start_cell_rgb_only = false;
     // Input kind OMVO_INPUT_DIRECT + 1 (ten 16-bit inks a pixel) is ink-direct input too.
     bool ten_ink_input = false;
+    // The error diffusion's small-dot pass (and the one pass of one bit per dot) keeps its
+    // error in the plane's first row (ebuf_row0) and the medium-dot pass in its second; else
+    // the other way round.
+    bool small_pass_in_first_row = false;
 };
 
 template <typename Gen>
@@ -162,8 +186,8 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
             return kStatusBadResource;
         }
     }
-    if constexpr (requires { Gen::algosValid(ht); }) {
-        if (!Gen::algosValid(ht)) {
+    if constexpr (requires { Gen::template algosValid<Bits>(ht); }) {
+        if (!Gen::template algosValid<Bits>(ht)) {
             return kStatusBadArgument;
         }
     }
@@ -245,10 +269,20 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
             omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, thr, nullptr,
                                            &words);
         } else {
-            static_assert(kForm.blend, "one bit per dot blends its start cell");
             int32_t thr[9][2][2] = {};
-            omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel, rgbTables<1>(ht),
-                              thr);
+            if constexpr (kForm.blend) {
+                omvo_get_smb3_2x2(px_offset, level, areas, ht->h_area, table_sel,
+                                  rgbTables<1>(ht), thr);
+            } else {
+                // Row 0 of every plane's one-bit table, whatever area the pixel lies in.
+                for (int32_t c = 0; c < 8; ++c) {
+                    for (int32_t r = 0; r < 2; ++r) {
+                        for (int32_t q = 0; q < 2; ++q) {
+                            thr[c][r][q] = rgbTables<1>(ht)[c][0][level[r][q]];
+                        }
+                    }
+                }
+            }
             omvo_ht_dither_with_edge<Bits>(ht, offsets, kMasks, ht->out_shift - 1, nullptr, thr,
                                            &words);
         }
@@ -274,11 +308,19 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
     static_assert(Mode != OMVO_D_MODE4x1 || Bits == 2, "dot mode 4x1 has two bits per dot");
     constexpr const OmvoModeRules* kRules = Gen::template kRules<Bits, Mode>;
     const auto draw = [ht] { return Gen::draw(ht); };
+    constexpr bool kSmallFirst = kOptions.small_pass_in_first_row;
     for (const int32_t p : omvoPlaneOrder<Gen>()) {
         const int32_t c = kOmvoPlaneColour[p];
         const OmvoPlaneOut out{{first[2 * p], first[2 * p + 1]}, kMasks.s};
         const uint32_t w0 = words.word[2 * p], w1 = words.word[2 * p + 1];
         const int32_t index = offsets[p];
+        if constexpr (requires(const OmvoPlaneCall<Ht>& call) {
+                          Gen::template screen<Bits, Mode>(call);
+                      }) {
+            Gen::template screen<Bits, Mode>(OmvoPlaneCall<Ht>{
+                ht, areas, p, c, w0, w1, table_sel, fp.bit, index, out, direct});
+            continue;
+        }
         bool diffuse = false;
         if constexpr (requires { Gen::diffuses(ht, p); }) {
             diffuse = Gen::diffuses(ht, p);
@@ -290,7 +332,8 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
             if (diffuse) {
                 omvo_ink_halftone_edMS<Bits, true, kRules, Gen::template Pool>(
                     ht, areas, w0, w1, ht->smb65535[c], table_sel, fp.bit, index, input, out,
-                    ht->ebuf_row0[p], ht->ebuf_row1[p], draw);
+                    kSmallFirst ? ht->ebuf_row1[p] : ht->ebuf_row0[p],
+                    kSmallFirst ? ht->ebuf_row0[p] : ht->ebuf_row1[p], draw);
             } else {
                 omvo_ordered_dither<Bits, true, true>(ht, areas, w0, w1, ht->smb65535[c], table_sel,
                                                       index, input, out, fp.bit);
@@ -300,8 +343,9 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
             const auto& sets = rgbTables<Bits>(ht)[c];
             if (diffuse) {
                 omvo_ink_halftone_edMS<Bits, false, kRules, Gen::template Pool>(
-                    ht, areas, w0, w1, sets, table_sel, fp.bit, index, input, out, ht->ebuf_row0[p],
-                    ht->ebuf_row1[p], draw);
+                    ht, areas, w0, w1, sets, table_sel, fp.bit, index, input, out,
+                    kSmallFirst ? ht->ebuf_row1[p] : ht->ebuf_row0[p],
+                    kSmallFirst ? ht->ebuf_row0[p] : ht->ebuf_row1[p], draw);
             } else {
                 omvo_ordered_dither<Bits, false, true>(ht, areas, w0, w1, sets, table_sel, index,
                                                        input, out, fp.bit);
@@ -309,7 +353,7 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
         }
     }
     if constexpr (Planes == 10) {
-        const size_t bytes = (size_t(2) * (uint32_t(ht->out_shift) + ht->px_count) + 7) / 8;
+        const size_t bytes = (size_t(Bits) * (uint32_t(ht->out_shift) + ht->px_count) + 7) / 8;
         for (int32_t k = 16; k < 20; ++k) {
             std::memset(first[k], 0, bytes);
         }

@@ -201,9 +201,22 @@ struct OmvoCoreForm {
     // The band's last word: an odd end clears the pixel after it (in the stored bytes when its
     // word went out full); else the bytes are stored as the cells left them.
     bool clear_after_end = false;
+    // The error diffusion's last column starts at 0: a call that handles no cell still stores
+    // its passes' (zero) pending values, into columns 0 and 1 of each error row; else such a
+    // call leaves the rows.
+    bool pending_without_cells = false;
 };
 inline constexpr OmvoCoreForm kOmvoFormBlend{};
-inline constexpr OmvoCoreForm kOmvoFormPlainRows{false, true, true};
+inline constexpr OmvoCoreForm kOmvoFormPlainRows{.blend = false,
+                                                 .line0_stands = true,
+                                                 .clear_after_end = true,
+                                                 .pending_without_cells = true};
+// The unblended rows' stores with the blend across the transitions (generation A's one-bit
+// methods of direct input blend their `b` rows).
+inline constexpr OmvoCoreForm kOmvoFormPlainRowsBlend{.blend = true,
+                                                      .line0_stands = true,
+                                                      .clear_after_end = true,
+                                                      .pending_without_cells = true};
 // Generation B's form, which its record and every record without its own form take.
 template <typename Ht>
 inline constexpr OmvoCoreForm kOmvoCoreForm = kOmvoFormBlend;

@@ -30,7 +30,10 @@ inline constexpr int32_t OMVO_THRESH_ADD_RAND_BIT = 5;
 
 namespace omvo_ed {
 
-enum class PassKind { kMedium, kSmall, kOne };
+// kOverDither: one bit per dot over the dots a dither gave the cell first, which count as dots
+// already placed (`CellDots::hi`): a single-dot or hybrid cell's value loses one dot when any
+// pixel holds one, a dense cell's pixel that holds one keeps it and is charged a dot.
+enum class PassKind { kMedium, kSmall, kOne, kOverDither };
 
 // The random pool of one call, which every pass shifts by OMVO_THRESH_ADD_RAND_BIT - 1 bits and
 // refills when it runs empty. Generation B's pool takes the generator's next word at the start
@@ -271,7 +274,8 @@ inline void applyCell(PassCell& pc) {
     CellDots& c = pc.c;
     const bool any = K != PassKind::kOne && c.anyMedium();
     if constexpr (rule.kind == OmvoCellKind::kSingle) {
-        const bool lift = any && (rule.lift_every_pass || K == PassKind::kSmall);
+        const bool lift =
+            any && (rule.lift_every_pass || K == PassKind::kSmall || K == PassKind::kOverDither);
         const int32_t v = pc.sum + pc.incoming - (lift ? OMVO_DOT : 0);
         if (v <= pc.t + 4 * static_cast<int32_t>(pc.r & 15)) {
             spreadValue<R, 0, Slot::kSpread>(v, pc.p, pc.e, pc.x);
@@ -471,13 +475,19 @@ HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const
     chooseCell<K, R>(pc);
 }
 
+// A one-bit cell's pixel set (bit q: pixel q) as the codes of its two rows: the top row in bits
+// 1 (left) and 0 (right), the bottom row in bits 9 and 8.
+inline uint32_t oneBitCodes(uint32_t dots) {
+    return (dots & 1) << 1 | (dots >> 1 & 1) | ((dots & 4) << 7) | ((dots & 8) << 5);
+}
+
 // One cell of a plane at mask position `words.pos`: for two bits per dot its big dots by the
 // matrix after `index` steps on (the big-dot thresholds `big.b`), then the medium pass
 // `medium(dots)` and the small pass `small(dots)` on pixel sets; for one bit per dot the one
 // pass `small(dots)`. The cell's codes then go into the words, which hold nothing at its
 // positions yet.
-template <int Bits, typename Medium, typename Small>
-HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits>& words, int32_t& index, int32_t wrap,
+template <int Bits, typename Medium, typename Small, OmvoCoreForm F>
+HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits, F>& words, int32_t& index, int32_t wrap,
                                          const int16_t* mask, const kern::CellRates& big,
                                          const OmvoPlaneOut& out, Medium&& medium, Small&& small) {
     uint32_t codes = 0;
@@ -495,8 +505,7 @@ HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits>& words, int32_t& ind
     } else {
         CellDots s{0};
         small(s);
-        const uint32_t dots = s.placed;
-        codes = (dots & 1) << 1 | (dots >> 1 & 1) | ((dots & 4) << 7) | ((dots & 8) << 5);
+        codes = oneBitCodes(s.placed);
     }
     // Both pixels of a cell row lie in one byte, the left a code above the right.
     const uint32_t at = out.s[words.pos + 1];
@@ -553,9 +562,11 @@ HL_KERNEL_INLINE inline void runPass(PassState& p, int32_t* e, int32_t x, const 
     }
 }
 
-// A run of n equal cells of a two-bit plane from column x, and the walk's place in the plane.
+// A run of n equal cells of a two-bit plane from column x, and the walk's place in the plane
+// (its words in the band core's form F).
+template <OmvoCoreForm F>
 struct EqualRun {
-    OmvoRowWords<2> words;
+    OmvoRowWords<2, F> words;
     int32_t index;
     int32_t x, n;
     const int16_t* mask;
@@ -569,12 +580,12 @@ struct EqualRun {
 
 // The run walked with both passes' state in registers: each cell's big dots by the matrix, its
 // medium and small passes on pixel sets, then its codes into the words.
-template <const OmvoModeRules* R, int KindM, int KindS, typename Pool>
-[[gnu::noinline, gnu::flatten]] void equalRun(EqualRun& run, PassState& medium_state,
+template <const OmvoModeRules* R, int KindM, int KindS, typename Pool, OmvoCoreForm F>
+[[gnu::noinline, gnu::flatten]] void equalRun(EqualRun<F>& run, PassState& medium_state,
                                               PassState& small_state, Pool& pool_state) {
     PassState medium = medium_state, small = small_state;
     Pool pool = pool_state;
-    OmvoRowWords<2> words = run.words;
+    OmvoRowWords<2, F> words = run.words;
     int32_t index = run.index, x = run.x;
     const int32_t wrap = run.wrap, n = run.n;
     const int16_t* const mask = run.mask;
@@ -604,25 +615,25 @@ template <const OmvoModeRules* R, int KindM, int KindS, typename Pool>
 
 // The run routines of a mode by the kinds of its two passes (kind + 1 at [m * 16 + s]); null
 // where the run goes cell by cell.
-template <typename Pool>
-using EqualRunFn = void (*)(EqualRun&, PassState&, PassState&, Pool&);
+template <typename Pool, OmvoCoreForm F>
+using EqualRunFn = void (*)(EqualRun<F>&, PassState&, PassState&, Pool&);
 inline constexpr int kRunKinds = 16;
-template <const OmvoModeRules* R, typename Pool, size_t I>
-constexpr EqualRunFn<Pool> equalRunOf() {
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, size_t I>
+constexpr EqualRunFn<Pool, F> equalRunOf() {
     constexpr int m = int(I) / kRunKinds - 1, s = int(I) % kRunKinds - 1;
     if constexpr (runKept<R>(m) && runKept<R>(s) && m <= s) {
-        return &equalRun<R, m, s, Pool>;
+        return &equalRun<R, m, s, Pool, F>;
     } else {
         return nullptr;
     }
 }
-template <const OmvoModeRules* R, typename Pool, size_t... I>
-constexpr std::array<EqualRunFn<Pool>, sizeof...(I)> equalRunsOf(std::index_sequence<I...>) {
-    return {equalRunOf<R, Pool, I>()...};
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, size_t... I>
+constexpr std::array<EqualRunFn<Pool, F>, sizeof...(I)> equalRunsOf(std::index_sequence<I...>) {
+    return {equalRunOf<R, Pool, F, I>()...};
 }
-template <const OmvoModeRules* R, typename Pool>
-inline constexpr std::array<EqualRunFn<Pool>, kRunKinds * kRunKinds> kEqualRuns =
-    equalRunsOf<R, Pool>(std::make_index_sequence<kRunKinds * kRunKinds>{});
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F = kOmvoFormBlend>
+inline constexpr std::array<EqualRunFn<Pool, F>, kRunKinds * kRunKinds> kEqualRuns =
+    equalRunsOf<R, Pool, F>(std::make_index_sequence<kRunKinds * kRunKinds>{});
 
 } // namespace omvo_ed
 
@@ -682,13 +693,15 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
         if constexpr (R != nullptr && Bits == 2) {
             const int32_t sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
             const int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
-            const auto fn = kEqualRuns<R, Pool<Draw>>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
-                                                      size_t(runKindOf<R>(sum_s) + 1)];
+            constexpr OmvoCoreForm kForm = kOmvoCoreForm<Ht>;
+            const auto fn =
+                kEqualRuns<R, Pool<Draw>, kForm>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
+                                                 size_t(runKindOf<R>(sum_s) + 1)];
             if (fn != nullptr) {
                 const auto thr = [ht](int32_t sum) {
                     return ht->thresh[std::clamp(sum >> 6, 0, 255)];
                 };
-                EqualRun r{s.words,
+                EqualRun<kForm> r{s.words,
                            s.index,
                            x,
                            n,
@@ -720,7 +733,8 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
                                                     Walk{{{w0, w1}, pos}, index, -1}, cell, run);
     auto words = end.words;
     words.finish(ht->px_count, ht->out_shift, out);
-    const int32_t last_x = end.last_x;
+    const int32_t last_x = kOmvoCoreForm<Ht>.pending_without_cells ? std::max(end.last_x, 0)
+                                                                    : end.last_x;
     if (last_x >= 0) {
         if (Bits == 2) {
             err_m[last_x] = medium.p0;
@@ -728,6 +742,58 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
         }
         err_s[last_x] = small.p0;
         err_s[last_x + 1] = small.p1;
+    }
+}
+
+// Dither then diffusion of one plane at one bit per dot: each cell's pixels first get the dots
+// of the matrix (a dot where the pixel's dither threshold lies above its matrix value, the
+// matrix stepped on by 4 a cell from `index`), then one pass of the rules `R` decides the cell's
+// amounts with those dots held (PassKind::kOverDither). `amounts(k, level)` gives a pixel's
+// diffusion amount and dither threshold in area k; the areas are walked as
+// omvo_ink_halftone_edMS walks them and stores the pending values as it does, with the error
+// row `err`, the start words and the pool of one draw a call.
+template <bool Direct, const OmvoModeRules* R, template <typename> class Pool, typename Ht,
+          typename Amounts, typename Draw>
+void omvo_ink_halftone_ed_dt(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas, uint32_t w0,
+                             uint32_t w1, Amounts&& amounts, int32_t pos, int32_t index,
+                             const uint32_t* input, const OmvoPlaneOut& out, int32_t* err,
+                             Draw draw) {
+    using namespace omvo_ed;
+    static_assert(R != nullptr, "dither then diffusion needs its rules");
+    Pool<Draw> pool(draw);
+    PassState state;
+    state.countdown = R->countdown;
+    const int32_t wrap = ht->dm.width * ht->dm.height - 1;
+    const int16_t* mask = ht->dither_mask;
+    OmvoRowWords<1, kOmvoCoreForm<Ht>> words{{w0, w1}, pos};
+    int32_t last_x = -1;
+    int32_t c = 0;
+    for (int32_t k = 0; k < 5; ++k) {
+        for (int32_t x = areas[k].start; x < areas[k].end; x += 2, ++c) {
+            index = (index + 4) & wrap;
+            int32_t f[4], d[4];
+            for (int32_t q = 0; q < 4; ++q) {
+                const auto [amount, dither] = amounts(k, omvo_cell_level<Direct>(input, c, q));
+                f[q] = amount;
+                d[q] = dither;
+            }
+            CellDots dots{kern::bigDots(mask + index, kern::CellLanes{d[0], d[1], d[2], d[3]})};
+            cellPass<PassKind::kOverDither, R>(state, err, x, f, pool, ht->thresh, dots);
+            const uint32_t codes = oneBitCodes(dots.hi | dots.placed);
+            const uint32_t at = out.s[words.pos + 1];
+            words.w[0] |= (codes & 0xFF) * at;
+            words.w[1] |= (codes >> 8) * at;
+            words.next(out);
+            last_x = x;
+        }
+    }
+    words.finish(ht->px_count, ht->out_shift, out);
+    if (kOmvoCoreForm<Ht>.pending_without_cells) {
+        last_x = std::max(last_x, 0);
+    }
+    if (last_x >= 0) {
+        err[last_x] = state.p0;
+        err[last_x + 1] = state.p1;
     }
 }
 

@@ -328,6 +328,9 @@ HL_OMVO_ORDERED_DITHER(1, true, OmvoSet65535);
 // The two-bit forms of the unblended rows.
 HL_OMVO_ORDERED_DITHER_FORM(2, false, OmvoSet256, kOmvoFormPlainRows);
 HL_OMVO_ORDERED_DITHER_FORM(2, true, OmvoSet65535, kOmvoFormPlainRows);
+// The one-bit forms of the unblended rows' stores with the blend.
+HL_OMVO_ORDERED_DITHER_FORM(1, false, OmvoSet1bit, kOmvoFormPlainRowsBlend);
+HL_OMVO_ORDERED_DITHER_FORM(1, true, OmvoSet65535, kOmvoFormPlainRowsBlend);
 #undef HL_OMVO_ORDERED_DITHER_FORM
 #undef HL_OMVO_ORDERED_DITHER
 

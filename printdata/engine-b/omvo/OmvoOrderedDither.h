@@ -34,7 +34,8 @@ inline constexpr OmvoCoreForm kOmvoCoreForm<OmvoDitherBand<F>> = F;
 // [65535] for direct cells). The words' pixel positions are those of kern::pixel_shift<Bits>, as
 // `out`'s dot masks hold them. Without Blocks, cell by cell throughout (the road the blocks are
 // compared with). Built for generation B's form at both bits per dot and for the unblended rows
-// (kOmvoFormPlainRows) at two.
+// (kOmvoFormPlainRows) at two, and for those rows' stores with the blend
+// (kOmvoFormPlainRowsBlend) at one.
 template <int Bits, bool Direct, bool Blocks, typename Set, OmvoCoreForm F>
 void omvo_ordered_dither_band(const OmvoDitherBand<F>& band, const OMVO_AREA_STRUCT_tag* areas,
                               uint32_t w0, uint32_t w1, const Set* sets, int32_t table_sel,

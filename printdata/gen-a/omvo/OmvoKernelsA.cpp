@@ -1,8 +1,9 @@
 // The twelve monochrome-photo modules of generation A: the band driver on this generation's
-// trait, one line each.
+// trait, one line each, and the one-bit modules' plane methods.
 #include "gen-a/omvo/OmvoKernelsA.h"
 
 #include <cstring>
+#include <utility>
 
 namespace hl::genA {
 
@@ -10,20 +11,88 @@ namespace {
 
 using genB::OMVO_D_MODE1x1;
 using genB::OMVO_D_MODE2x1;
-using pd::kStatusBadArgument;
+using genB::OMVO_D_MODE4x1;
 using pd::kStatusBadResource;
 using pd::kStatusOk;
 
 // Ink planes of each value of an ink-direct pixel.
 constexpr int32_t kPlaneOfValue[kOmvoMaxPlanes] = {0, 4, 1, 5, 2, 3, 6, 7, 8, 9};
 
+// The table row of each area for the unblended direct rows: the leading border, the leading
+// transition and the trailing border row 0, the body and the trailing transition the line's.
+int32_t areaRow(int32_t area, int32_t table_sel) {
+    return area == 2 || area == 3 ? table_sel : 0;
+}
+
+} // namespace
+
+template <int Bits, OMVO_MODE_ENUM_tag Mode>
+    requires(Bits == 1)
+void OmvoGenA::screen(const genB::OmvoPlaneCall<Record>& call) {
+    using genB::omvo_ed::OmvoSeedPool;
+    using Set1 = int32_t[kOmvoGrayLevels];
+    using Set65535 = OMVO_SMB_STRUCT_tag[kOmvoDirectLevels];
+    Record* ht = call.ht;
+    const int32_t p = call.plane;
+    const uint32_t* input = ht->ink_buf.plane[call.direct ? p : 0];
+    const auto& gray = ht->one_bit_thresh[call.slot];
+    const auto& direct = ht->smb65535[call.slot];
+    int32_t* err = ht->ebuf_row0[p];
+    const auto draw = [ht] { return OmvoGenA::draw(ht); };
+    const OmvoOneBitBand band = OmvoOneBitBand::of(*ht);
+    constexpr genB::OmvoCoreForm kForm = genB::kOmvoCoreForm<OmvoOneBitBand>;
+    switch (ht->algo[p]) {
+    case OMVO_HT_ALGO_DITHER: {
+        const genB::OmvoDitherBand<kForm> dither = genB::OmvoDitherBand<kForm>::of(*ht);
+        if (call.direct) {
+            genB::omvo_ordered_dither_band<1, true, true, Set65535, kForm>(
+                dither, call.areas, call.w0, call.w1, direct, call.table_sel, call.index, input,
+                call.out, call.pos);
+        } else {
+            genB::omvo_ordered_dither_band<1, false, true, Set1, kForm>(
+                dither, call.areas, call.w0, call.w1, gray, 0, call.index, input, call.out,
+                call.pos);
+        }
+        return;
+    }
+    case OMVO_HT_ALGO_ED:
+        if (call.direct) {
+            genB::omvo_ink_halftone_edMS<1, true, kOmvoRulesA<1, Mode>, OmvoSeedPool, false>(
+                &band, call.areas, call.w0, call.w1, direct, call.table_sel, call.pos, call.index,
+                input, call.out, err, err, draw);
+        } else {
+            genB::omvo_ink_halftone_edMS<1, false, kOmvoRulesA<1, Mode>, OmvoSeedPool, false>(
+                &band, call.areas, call.w0, call.w1, gray, 0, call.pos, call.index, input,
+                call.out, err, err, draw);
+        }
+        return;
+    default:
+        if (call.direct) {
+            const int32_t sel = call.table_sel;
+            const auto amounts = [&direct, sel](int32_t area, int32_t level) {
+                const OMVO_SMB_STRUCT_tag& e = direct[areaRow(area, sel)][level];
+                return std::pair{e.s, e.m};
+            };
+            genB::omvo_ink_halftone_ed_dt<true, kOmvoDitherEdRulesA<Mode>, OmvoSeedPool>(
+                &band, call.areas, call.w0, call.w1, amounts, call.pos, call.index, input,
+                call.out, err, draw);
+        } else {
+            const auto amounts = [&gray](int32_t, int32_t level) {
+                return std::pair{gray[0][level], gray[1][level]};
+            };
+            genB::omvo_ink_halftone_ed_dt<false, kOmvoDitherEdRulesA<Mode>, OmvoSeedPool>(
+                &band, call.areas, call.w0, call.w1, amounts, call.pos, call.index, input,
+                call.out, err, draw);
+        }
+        return;
+    }
+}
+
+namespace {
+
 template <int Bits, OMVO_MODE_ENUM_tag Mode, int32_t Planes>
 int32_t band(OMVO_HT_STRUCT_tag* ht) {
     return genB::omvo_band_driver<Bits, Mode, OmvoGenA, Planes>(ht);
-}
-
-int32_t notBuilt(OMVO_HT_STRUCT_tag* /*ht*/) {
-    return kStatusBadArgument;
 }
 
 } // namespace
@@ -66,16 +135,16 @@ int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht) {
 }
 
 int32_t omvo_2i_D_MODE1x1_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<1, OMVO_D_MODE1x1, 8>(ht);
 }
 int32_t omvo_2i_D_MODE1x1_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<1, OMVO_D_MODE1x1, 10>(ht);
 }
 int32_t omvo_2i_D_MODE2x1_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<1, OMVO_D_MODE2x1, 8>(ht);
 }
 int32_t omvo_2i_D_MODE2x1_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<1, OMVO_D_MODE2x1, 10>(ht);
 }
 int32_t omvo_4i_D_MODE1x1_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
     return band<2, OMVO_D_MODE1x1, 8>(ht);
@@ -90,16 +159,18 @@ int32_t omvo_4i_D_MODE2x1_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
     return band<2, OMVO_D_MODE2x1, 10>(ht);
 }
 int32_t omvo_4i_D_MODE4x1_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE4x1, 8>(ht);
 }
 int32_t omvo_4i_D_MODE4x1_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE4x1, 10>(ht);
 }
+// Dot mode 1x2 screens as dot mode 1x1: only the set-up's tables (dither mask, thresholds)
+// differ.
 int32_t omvo_4i_D_MODE1x2_COLOR_8(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE1x1, 8>(ht);
 }
 int32_t omvo_4i_D_MODE1x2_COLOR_10(OMVO_HT_STRUCT_tag* ht) {
-    return notBuilt(ht);
+    return band<2, OMVO_D_MODE1x1, 10>(ht);
 }
 
 const OmvoKernelsA kOmvoKernelsA = {

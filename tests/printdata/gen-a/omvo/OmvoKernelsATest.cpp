@@ -19,7 +19,11 @@ struct Module {
 const Module kTwoBit[] = {{"1x1 COLOR_8", omvo_4i_D_MODE1x1_COLOR_8, 8},
                           {"1x1 COLOR_10", omvo_4i_D_MODE1x1_COLOR_10, 10},
                           {"2x1 COLOR_8", omvo_4i_D_MODE2x1_COLOR_8, 8},
-                          {"2x1 COLOR_10", omvo_4i_D_MODE2x1_COLOR_10, 10}};
+                          {"2x1 COLOR_10", omvo_4i_D_MODE2x1_COLOR_10, 10},
+                          {"4x1 COLOR_8", omvo_4i_D_MODE4x1_COLOR_8, 8},
+                          {"4x1 COLOR_10", omvo_4i_D_MODE4x1_COLOR_10, 10},
+                          {"1x2 COLOR_8", omvo_4i_D_MODE1x2_COLOR_8, 8},
+                          {"1x2 COLOR_10", omvo_4i_D_MODE1x2_COLOR_10, 10}};
 
 int32_t gray(const uint8_t* px) {
     return (30 * px[0] + 59 * px[1] + 11 * px[2]) / 100;
@@ -291,38 +295,42 @@ TEST(OmvoKernelsA, BandStartCellIsDitheredOnEveryPlane) {
     }
 }
 
-// A band with any plane diffused is refused before it screens: it draws no word of the
-// object's generator, at any first dot and also without dots, and leaves the output; a band of
-// dithered planes draws none either.
-TEST(OmvoKernelsA, DiffusedPlanesAreRefusedBeforeTheyDraw) {
+// Every diffused plane's method draws exactly one word of the object's generator, at any first
+// dot and also in a band without dots; dithered planes draw none, and a refused band draws none.
+TEST(OmvoKernelsA, OneDrawPerDiffusedPlane) {
     struct Case {
         uint8_t diffused; // bit p: plane p diffused
         int32_t first_dot;
         uint32_t dots;
+        uint32_t line_y;
+        int32_t want;
     };
+    const uint32_t kPastLast = uint32_t(genB::OMVO_V_SIZE_MAX);
+    const Case kCases[] = {{0x00, 0, 40, 0, 0},  {0x70, 0, 40, 0, 0}, {0x70, 1, 20, 0, 0},
+                           {0x70, 0, 0, 0, 0},   {0xFF, 3, 24, 0, 0}, {0x81, 0, 2, 0, 0},
+                           {0x01, 2, 0, 0, 0},   {0xFF, 1, 0, 0, 0},
+                           {0xFF, 0, 16, kPastLast, 512}};
     for (const Module& mod : kTwoBit) {
-        for (const Case c : {Case{0x00, 0, 40}, Case{0x70, 0, 40}, Case{0x70, 1, 20},
-                             Case{0x70, 0, 0}, Case{0xFF, 3, 24}, Case{0x81, 0, 2}}) {
+        for (const Case& c : kCases) {
             SCOPED_TRACE(testing::Message() << mod.name << " planes " << int(c.diffused)
                                             << " first dot " << c.first_dot << " dots " << c.dots);
             OmvoKernelRecordA rec(64);
             rec.rgbInput(64);
+            int32_t draws = 0;
             for (int32_t p = 0; p < 8; ++p) {
                 if ((c.diffused >> p & 1) != 0) {
                     rec.ht->algo[p] = OMVO_HT_ALGO_ED;
+                    ++draws;
                 }
             }
-            const OMVO_MPS_RAND_STRUCT_tag want = rec.ht->rand;
-            const std::vector<uint8_t> before[2] = {rec.out[0], rec.out[1]};
-            const int32_t rc = rec.band(mod.kernel, c.first_dot, c.dots, 0, 2);
-            EXPECT_EQ(rc, c.diffused == 0 ? 0 : 512);
+            OMVO_MPS_RAND_STRUCT_tag want = rec.ht->rand;
+            for (int32_t k = 0; c.want == 0 && k < draws; ++k) {
+                pd::get_mps_rand_int32(&want);
+            }
+            EXPECT_EQ(rec.band(mod.kernel, c.first_dot, c.dots, 0, 2, c.line_y), c.want);
             const OMVO_MPS_RAND_STRUCT_tag& got = rec.ht->rand;
             EXPECT_TRUE(got.s0 == want.s0 && got.s1 == want.s1 && got.s2 == want.s2 &&
                         got.s3 == want.s3);
-            if (c.diffused != 0) {
-                EXPECT_EQ(rec.out[0], before[0]);
-                EXPECT_EQ(rec.out[1], before[1]);
-            }
         }
     }
 }
@@ -388,8 +396,7 @@ TEST(OmvoKernelsA, RefusedBandsLeaveTheOutput) {
         {"plane method 2", 512, 0, 16, 0, 0, 0,
          [](OmvoKernelRecordA& r) { r.ht->algo[6] = OMVO_HT_ALGO_DITHER_ED; }},
         {"plane method -1", 512, 0, 16, 0, 0, 0, [](OmvoKernelRecordA& r) { r.ht->algo[0] = -1; }},
-        {"plane method 0 (diffusion)", 512, 1, 16, 0, 0, 0,
-         [](OmvoKernelRecordA& r) { r.ht->algo[5] = OMVO_HT_ALGO_ED; }},
+        {"plane method 3", 512, 1, 16, 0, 0, 0, [](OmvoKernelRecordA& r) { r.ht->algo[7] = 3; }},
         {"band from the line's end", 768, 0, 2, 64, 0, 0, nullptr},
         {"mask guard changed", 768, 0, 16, 0, 0, 0,
          [](OmvoKernelRecordA& r) { r.mask[257] = int16_t(r.mask[1] + 16); }},
@@ -448,7 +455,7 @@ TEST(OmvoKernelsA, EmptyBandAtAnOddFirstDotReadsNoInput) {
 }
 
 // The engine's module table holds each module by bits per dot, dot mode and plane count; the
-// modules of one bit per dot and of dot modes 4x1 and 1x2 answer 512 and write nothing.
+// modules all screen a band.
 TEST(OmvoKernelsA, ModuleTable) {
     struct Entry {
         OmvoKernelA in_table;
@@ -457,18 +464,18 @@ TEST(OmvoKernelsA, ModuleTable) {
     };
     const OmvoKernelsA& t = kOmvoKernelsA;
     const Entry kEntries[] = {
-        {t.one_bit[0][0], omvo_2i_D_MODE1x1_COLOR_8, false},
-        {t.one_bit[0][1], omvo_2i_D_MODE1x1_COLOR_10, false},
-        {t.one_bit[1][0], omvo_2i_D_MODE2x1_COLOR_8, false},
-        {t.one_bit[1][1], omvo_2i_D_MODE2x1_COLOR_10, false},
+        {t.one_bit[0][0], omvo_2i_D_MODE1x1_COLOR_8, true},
+        {t.one_bit[0][1], omvo_2i_D_MODE1x1_COLOR_10, true},
+        {t.one_bit[1][0], omvo_2i_D_MODE2x1_COLOR_8, true},
+        {t.one_bit[1][1], omvo_2i_D_MODE2x1_COLOR_10, true},
         {t.two_bit[0][0], omvo_4i_D_MODE1x1_COLOR_8, true},
         {t.two_bit[0][1], omvo_4i_D_MODE1x1_COLOR_10, true},
         {t.two_bit[1][0], omvo_4i_D_MODE2x1_COLOR_8, true},
         {t.two_bit[1][1], omvo_4i_D_MODE2x1_COLOR_10, true},
-        {t.two_bit[2][0], omvo_4i_D_MODE4x1_COLOR_8, false},
-        {t.two_bit[2][1], omvo_4i_D_MODE4x1_COLOR_10, false},
-        {t.two_bit[3][0], omvo_4i_D_MODE1x2_COLOR_8, false},
-        {t.two_bit[3][1], omvo_4i_D_MODE1x2_COLOR_10, false},
+        {t.two_bit[2][0], omvo_4i_D_MODE4x1_COLOR_8, true},
+        {t.two_bit[2][1], omvo_4i_D_MODE4x1_COLOR_10, true},
+        {t.two_bit[3][0], omvo_4i_D_MODE1x2_COLOR_8, true},
+        {t.two_bit[3][1], omvo_4i_D_MODE1x2_COLOR_10, true},
     };
     for (const Entry& e : kEntries) {
         EXPECT_EQ(e.in_table, e.kernel);
