@@ -287,6 +287,33 @@ TEST(OmvoOneBitA, SingleCellsAtEveryCaseBound) {
     }
 }
 
+// Amounts above the dot unit (a table outside 0 to 4,080) make sums past 16,320; their
+// threshold is the last of `ed_thresh`, never an entry past it: with the last threshold above
+// every value and all others below, no pixel gets a dot, in either method and dot mode.
+TEST(OmvoOneBitA, SumsPastAFullCellReadTheLastThreshold) {
+    for (const Module& mod : {kOneBit[0], kOneBit[2]}) {
+        for (const int32_t algo : {OMVO_HT_ALGO_ED, OMVO_HT_ALGO_DITHER_ED}) {
+            SCOPED_TRACE(testing::Message() << mod.name << " method " << algo);
+            OneBitRecord rec(64);
+            OMVO_HT_STRUCT_tag& h = *rec.ht;
+            for (int32_t x = 0; x < 64; ++x) {
+                rec.grayPixel(0, x, 9);
+                rec.grayPixel(1, x, 9);
+            }
+            h.one_bit_thresh[kOmvoPlaneSlot[0]][0][9] = 5000;
+            h.one_bit_thresh[kOmvoPlaneSlot[0]][1][9] = -1;
+            std::fill_n(h.thresh, 255, -1000000);
+            h.thresh[255] = 1000000;
+            h.algo[0] = algo;
+            ASSERT_EQ(rec.band(mod.kernel, 0, 16, 0, 2), 0);
+            EXPECT_EQ(rec.out[0][0], 0);
+            EXPECT_EQ(rec.out[0][1], 0);
+            EXPECT_EQ(rec.out[1][0], 0);
+            EXPECT_EQ(rec.out[1][1], 0);
+        }
+    }
+}
+
 // The diffusions share the rule tables of generation B's error diffusion: the two-bit dot mode
 // 1x1 rules and the one-bit dot mode 2x1 rules, and for dither then diffusion at dot mode 2x1
 // the two-bit rules, whose single-dot cells end at 576.
