@@ -5,6 +5,7 @@
 #include "OmvoKernelRecordA.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -550,17 +551,22 @@ struct Band {
     uint32_t dots, x, lines;
     int32_t magnify = 0;
     bool direct = false;
+    uint32_t line_y = 0;
 };
 constexpr int32_t kValueOfPlane[10] = {0, 2, 4, 5, 1, 3, 6, 7, 8, 9};
+// `direct_threshold(slot, column, level)`: the ink-direct threshold of a page column, by
+// default `b` of the normal row.
+using DirectThreshold = std::function<int32_t(int32_t slot, int32_t column, int32_t level)>;
 std::vector<uint8_t> oneBitOracle(const OneBitRecord& rec, const std::vector<uint8_t>& before,
-                                  const Band& b, int32_t planes, int32_t line) {
+                                  const Band& b, int32_t planes, int32_t line,
+                                  const DirectThreshold& direct_threshold = {}) {
     const OMVO_HT_STRUCT_tag& h = *rec.ht;
     std::vector<uint8_t> want = before;
     const int32_t a = b.first_dot, n = int32_t(b.dots);
     const int32_t bytes = (a + n + 7) / 8;
     const int32_t in_line = b.lines == 2 ? line : 0;
     for (int32_t p = 0; p < 8; ++p) {
-        const int32_t off = genB::omvo_get_offset(int32_t(b.x), 0, 16, 16, h.dm.shift[p]);
+        const int32_t off = genB::omvo_get_offset(int32_t(b.x), int32_t(b.line_y), 16, 16, h.dm.shift[p]);
         const int32_t slot = kOmvoPlaneSlot[p];
         uint8_t* row = want.data() + size_t(p) * rec.stride;
         for (int32_t q = a; q < 8 * bytes; ++q) {
@@ -575,7 +581,9 @@ std::vector<uint8_t> oneBitOracle(const OneBitRecord& rec, const std::vector<uin
                 if (b.direct) {
                     const uint8_t* v = rec.in[size_t(in_line)].data() +
                                        2 * (8 * at + size_t(kValueOfPlane[p]));
-                    t = h.smb65535[slot][1][std::min(v[0] | v[1] << 8, 65534)].b;
+                    const int32_t level = std::min(v[0] | v[1] << 8, 65534);
+                    t = direct_threshold ? direct_threshold(slot, int32_t(b.x) + q - a, level)
+                                         : h.smb65535[slot][1][level].b;
                 } else {
                     t = h.one_bit_thresh[slot][0][rec.in[size_t(in_line)][3 * at]];
                 }
@@ -674,6 +682,73 @@ TEST(OmvoOneBitA, StartCellIsDitheredForDiffusedPlanes) {
             }
             EXPECT_EQ(got[OMVO_HT_ALGO_ED], got[OMVO_HT_ALGO_DITHER]);
             EXPECT_EQ(got[OMVO_HT_ALGO_DITHER_ED], got[OMVO_HT_ALGO_DITHER]);
+        }
+    }
+}
+
+// Ink-direct input across border and transition areas (line of 64: border 0-7, transition
+// 8-15, body 16-47, transition 48-55, border 56-63), on a normal line (row 1) and in a vertical
+// transition (row 2). Ordered dither reads `b` from row 0 in the borders and the band's row in
+// the body, blended across each transition from its leading side's row to its trailing side's
+// by the weight ((x - 8 or 48) x 32) / 8 of the cell's column x. Dither then diffusion with no
+// amounts (`s` 0: every cell empty, so the dots are the dither's) reads `m` of row 0 in the
+// leading border, the leading transition and the trailing border, and of the band's row in the
+// body and the trailing transition, unblended.
+TEST(OmvoOneBitA, InkDirectRowsByArea) {
+    const auto areaOf = [](int32_t col) {
+        return col < 8 ? 0 : col < 16 ? 1 : col < 48 ? 2 : col < 56 ? 3 : 4;
+    };
+    for (const Module& mod : kOneBit) {
+        for (const int32_t line_y : {20, 5}) {
+            for (const int32_t algo : {OMVO_HT_ALGO_DITHER, OMVO_HT_ALGO_DITHER_ED}) {
+                SCOPED_TRACE(testing::Message()
+                             << mod.name << " line " << line_y << " method " << algo);
+                OneBitRecord rec(64);
+                OMVO_HT_STRUCT_tag& h = *rec.ht;
+                rec.directInput(64, 8);
+                for (OMVO_RECTANGLE_STRUCT_tag& r : h.border) {
+                    r.v[2] = r.v[3] = 8;
+                }
+                h.v_border.c[2] = h.v_border.v[2] = 10;
+                h.v_border.c[3] = h.v_border.v[3] = 1000;
+                const int32_t row = line_y < 10 ? 2 : 1;
+                if (algo == OMVO_HT_ALGO_DITHER_ED) {
+                    for (auto& slot : h.smb65535) {
+                        for (auto& r : slot) {
+                            for (OMVO_SMB_STRUCT_tag& e : r) {
+                                e.s = 0;
+                            }
+                        }
+                    }
+                }
+                for (int32_t p = 0; p < 8; ++p) {
+                    h.algo[p] = algo;
+                }
+                const DirectThreshold threshold = [&h, row, algo, &areaOf](int32_t slot,
+                                                                           int32_t col,
+                                                                           int32_t level) {
+                    const int32_t k = areaOf(col);
+                    const int32_t from[5] = {0, 0, row, row, 0};
+                    const int32_t to[5] = {0, row, row, 0, 0};
+                    const auto& rows = h.smb65535[slot];
+                    if (algo == OMVO_HT_ALGO_DITHER_ED) {
+                        return rows[from[k]][level].m;
+                    }
+                    if (k != 1 && k != 3) {
+                        return rows[from[k]][level].b;
+                    }
+                    const int32_t wt = ((col & ~1) - (k == 1 ? 8 : 48)) * 32 / 8;
+                    return ((32 - wt) * rows[from[k]][level].b + wt * rows[to[k]][level].b) / 32;
+                };
+                const Band b{0, 64, 0, 2, 0, true, uint32_t(line_y)};
+                const std::vector<uint8_t> before[2] = {rec.out[0], rec.out[1]};
+                ASSERT_EQ(rec.band(mod.kernel, 0, 64, 0, 2, uint32_t(line_y)), 0);
+                for (int32_t l = 0; l < 2; ++l) {
+                    EXPECT_EQ(rec.out[size_t(l)],
+                              oneBitOracle(rec, before[l], b, mod.planes, l, threshold))
+                        << "line " << l;
+                }
+            }
         }
     }
 }
