@@ -566,7 +566,8 @@ std::vector<uint8_t> oneBitOracle(const OneBitRecord& rec, const std::vector<uin
     const int32_t bytes = (a + n + 7) / 8;
     const int32_t in_line = b.lines == 2 ? line : 0;
     for (int32_t p = 0; p < 8; ++p) {
-        const int32_t off = genB::omvo_get_offset(int32_t(b.x), int32_t(b.line_y), 16, 16, h.dm.shift[p]);
+        const int32_t off =
+            genB::omvo_get_offset(int32_t(b.x), int32_t(b.line_y), 16, 16, h.dm.shift[p]);
         const int32_t slot = kOmvoPlaneSlot[p];
         uint8_t* row = want.data() + size_t(p) * rec.stride;
         for (int32_t q = a; q < 8 * bytes; ++q) {
