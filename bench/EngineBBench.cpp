@@ -846,3 +846,69 @@ void BM_OmvoKernelA(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kOmvoWidth} * 2 * 8);
 }
 BENCHMARK(BM_OmvoKernelA)->ArgsProduct({{0, 1}, {8, 10}, {0, 1}});
+
+// Generation A's two-bit error diffusion of dot modes 2x1 and 4x1 on bands of 8,000 and 20,000
+// dots (two rows), on the generation-A kernel tests' hand-built object with dot-size tables
+// rising with the darkness (the amounts within one dot): RGB input of the chart-like row, or
+// ink-direct input of eight inks made from it (ink j of a pixel the complement of its channel
+// j mod 3, widened to 16 bits, 257 per step). Arguments:
+// dot mode (1 2x1, 2 4x1), width, input (0 RGB, 1 ink-direct), diffused planes (3: planes 4 to
+// 6 as halftone type 1 sets them, the others dithered; 8: every plane). Items are ink positions
+// (pixels x rows x inks), as in BM_ColourKernelWidth below, whose run gives the yardstick at the
+// same widths.
+void BM_OmvoDiffusionA(benchmark::State& state) {
+    const auto kernel = hl::genA::kOmvoKernelsA.two_bit[state.range(0)][0];
+    const auto width = static_cast<int32_t>(state.range(1));
+    hl::genA::omvotest::OmvoKernelRecordA rec(width);
+    hl::genA::OMVO_HT_STRUCT_tag& h = *rec.ht;
+    const auto entry = [](int32_t level) {
+        const int32_t dark = 255 - level;
+        return hl::genB::OMVO_SMB_STRUCT_tag{dark * 16, dark * 12, dark * 6 - 600};
+    };
+    for (int32_t s = 0; s < hl::genA::kOmvoMaxPlanes; ++s) {
+        for (int32_t l = 0; l < 256; ++l) {
+            h.smb256[s][1][l] = entry(l);
+        }
+        for (int32_t l = 0; l < hl::genA::kOmvoDirectLevels; ++l) {
+            h.smb65535[s][1][l] = entry(l >> 8);
+        }
+    }
+    std::fill(std::begin(h.thresh), std::end(h.thresh), 2040);
+    for (int32_t p = 0; p < 8; ++p) {
+        const bool diffused = state.range(3) == 8 || (p >= 4 && p <= 6);
+        h.algo[p] = diffused ? hl::genA::OMVO_HT_ALGO_ED : hl::genA::OMVO_HT_ALGO_DITHER;
+    }
+    const std::vector<uint8_t> rgb = hl::bench::chartRow(width);
+    if (state.range(2) == 0) {
+        rec.in[0] = rec.in[1] = rgb;
+    } else {
+        rec.directInput(width, 8);
+        for (size_t x = 0; x < size_t(width); ++x) {
+            for (size_t j = 0; j < 8; ++j) {
+                const uint32_t v = uint32_t(255 - rgb[3 * x + j % 3]) * 257u;
+                for (auto& l : rec.in) {
+                    l[16 * x + 2 * j] = uint8_t(v);
+                    l[16 * x + 2 * j + 1] = uint8_t(v >> 8);
+                }
+            }
+        }
+    }
+    uint32_t line = 0;
+    for (auto _ : state) {
+        if (rec.band(kernel, 0, uint32_t(width), 0, 2, line) != 0) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        line += 2;
+        benchmark::DoNotOptimize(rec.out[0].data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{width} * 2 * 8);
+}
+BENCHMARK(BM_OmvoDiffusionA)->ArgsProduct({{1, 2}, {8000, 20000}, {0, 1}, {3, 8}});
+
+// Generation B's one-by-one error-diffusion colour kernel (BM_ColourKernel/0/1) on bands of the
+// widths of BM_OmvoDiffusionA.
+void BM_ColourKernelWidth(benchmark::State& state) {
+    colourKernelBands(state, static_cast<int32_t>(state.range(2)));
+}
+BENCHMARK(BM_ColourKernelWidth)->Args({0, 1, 8000})->Args({0, 1, 20000});

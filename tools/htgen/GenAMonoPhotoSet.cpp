@@ -28,6 +28,11 @@ std::string LutIdText() {
         t.rows.push_back({lut, "-1", smb, "-1", "HT3", "PHOTO", h_res, "720", "MONO", "0", "2",
                           "PK", "MW", offsets});
     }
+    // Error diffusion (halftone type 1) at 720, 1440 and 2880 x 720: dot modes 1x1, 2x1, 4x1.
+    for (const char* h_res : {"720", "1440", "2880"}) {
+        t.rows.push_back({lut, "-1", smb, "-1", "HT1", "PHOTO", h_res, "720", "MONO", "0", "2",
+                          "PK", "MW", offsets});
+    }
     // One bit per dot, error diffusion (halftone type 1), with the one-size table.
     const std::string smb1 = std::to_string(kGenAMonoSmb1Bit);
     for (const char* h_res : {"720", "1440"}) {

@@ -2,10 +2,11 @@
 // the LUT-ID text (resource 0, with the dither-offset column), one gray tone LUT, two 512-level
 // dot-size tables, and the dither matrices and offsets of the generation's dither set
 // (GenADitherSet.h). Its rows are two bits per dot at 720 x 720 (dot mode 1x1) and 1440 x 720
-// (2x1), ordered dither (halftone type 3) on media 0, sub type 0, and the same at one bit per
-// dot with error diffusion (halftone type 1) and a big-dot table; they name no ink-ID
-// correction. Only the three black inks print: light-light black in the highlights, light black
-// through the mid-tones and black in the shadows.
+// (2x1), ordered dither (halftone type 3), and error diffusion (halftone type 1) at those and at
+// 2880 x 720 (4x1), on media 0, sub type 0, and at one bit per dot error diffusion at 720 and
+// 1440 with a big-dot table; they name no ink-ID correction. Only the three black inks print:
+// light-light black in the highlights, light black through the mid-tones and black in the
+// shadows.
 #pragma once
 
 #include <cstdint>

@@ -91,18 +91,20 @@ struct EdRecord {
         r.s0 = (word & 1) << 29; // (s0 >> 29) supplies the low bit
         r.s3 = word >> 1;
     }
-    // The cells of the band of `dots` columns from x0 as the oracle takes them: the entries of
-    // plane 0 at each pixel's level and the mask values of plane 0's walk.
-    std::vector<EdCell> cells(int32_t x0, int32_t dots, bool direct) {
+    // The cells of `dots` columns from x0 as the oracle takes them: the entries of plane 0 at
+    // each pixel's level and the mask values of plane 0's walk, for a band from column x
+    // (x0 = x + 1 after a start cell, which takes a cell's mask values).
+    std::vector<EdCell> cells(int32_t x, int32_t x0, int32_t dots, bool direct) {
         const OMVO_HT_STRUCT_tag& h = *rec.ht;
-        const int32_t off = genB::omvo_get_offset(x0, 0, 16, 16, h.dm.shift[0]);
+        const int32_t off = genB::omvo_get_offset(x, 0, 16, 16, h.dm.shift[0]) + 4 * (x0 - x);
         std::vector<EdCell> out;
         for (int32_t c = 0; 2 * c < dots; ++c) {
             EdCell cell{};
             const int32_t i = (off + 4 * c) & 255;
             const int32_t at[4] = {i, i + 2, i + 1, i + 3};
             for (int32_t q = 0; q < 4; ++q) {
-                const int32_t col = x0 + 2 * c + (q & 1), line = q >> 1;
+                // A lone last column repeats its pixel in the cell's right column.
+                const int32_t col = std::min(x0 + 2 * c + (q & 1), x0 + dots - 1), line = q >> 1;
                 if (direct) {
                     const uint8_t* v = rec.in[size_t(line)].data() + 2 * 8 * size_t(col);
                     const int32_t lv = std::min(v[0] | v[1] << 8, 65534);
@@ -124,18 +126,23 @@ std::vector<int32_t> rowCopy(const int32_t* r) {
 }
 
 // The oracle's expectation for one band of plane 0 from the record as it stands, then the module
-// on it; compares codes, both rows and the generator.
-void expectOracle(EdRecord& r, OmvoKernelA module, EdMode mode, int32_t x0, int32_t dots,
-                  bool direct = false) {
+// on it; compares codes, both rows and the generator. At an odd first dot a the driver screens
+// the start cell and the method's cells start at column x + 1, position a + 1; a pixel past an
+// odd band end is cleared.
+void expectOracle(EdRecord& r, OmvoKernelA module, EdMode mode, int32_t x, int32_t dots,
+                  bool direct = false, int32_t first_dot = 0) {
     std::vector<int32_t> medium = rowCopy(r.medium()), small = rowCopy(r.small());
     OMVO_MPS_RAND_STRUCT_tag rand = r.ht().rand;
-    const auto codes = omvotest::edBand(mode, r.cells(x0, dots, direct), x0, r.ht().thresh, &rand,
-                                        medium.data() + 30, small.data() + 30);
-    ASSERT_EQ(r.rec.band(module, 0, uint32_t(dots), uint32_t(x0), 2), 0);
+    const int32_t x0 = x + (first_dot & 1), pos = (first_dot + 1) & ~1;
+    const auto codes =
+        omvotest::edBand(mode, r.cells(x, x0, x + dots - x0, direct), x0, r.ht().thresh, &rand,
+                         medium.data() + 30, small.data() + 30);
+    ASSERT_EQ(r.rec.band(module, first_dot, uint32_t(dots), uint32_t(x), 2), 0);
     for (int32_t c = 0; c < int32_t(codes.size()); ++c) {
         for (int32_t q = 0; q < 4; ++q) {
-            EXPECT_EQ(r.rec.code(0, q >> 1, 2 * c + (q & 1)), codes[size_t(c)][size_t(q)])
-                << "cell " << c << " pixel " << q;
+            const int32_t at = pos + 2 * c + (q & 1);
+            const int32_t want = at < first_dot + dots ? codes[size_t(c)][size_t(q)] : 0;
+            EXPECT_EQ(r.rec.code(0, q >> 1, at), want) << "cell " << c << " pixel " << q;
         }
     }
     EXPECT_EQ(rowCopy(r.medium()), medium);
@@ -257,9 +264,74 @@ TEST(OmvoDiffusionA, CaseBoundariesMatchTheRules) {
     }
 }
 
+// A limit equal to the value gives no dot, one below it a dot, by hand on a lone cell with zero
+// rows and state (medium pass, p0; the small values 0): a single-dot cell of S = 100 (bits 0x10:
+// no random lift, k = 0) against V = 100; a dense cell (1x1 S = 2000, case 4; 4x1 S = 1600, case
+// 3; bits 0x12 lift nothing without history) against u0 = f0; the 2x1 cell of S = 700 (case 2)
+// spreads when V = 700 is not above th, else decides p0 against u0 = 175.
+TEST(OmvoDiffusionA, ALimitEqualToTheValueGivesNoDot) {
+    struct Case {
+        EdMode mode;
+        int32_t f; // every pixel's medium value
+        uint32_t bits;
+        int32_t th;
+        int32_t p0; // p0's code
+    };
+    const Case kCases[] = {
+        {EdMode::k1x1, 25, 0x10, 100, 0},  {EdMode::k1x1, 25, 0x10, 99, 2},
+        {EdMode::k2x1, 25, 0x10, 100, 0},  {EdMode::k2x1, 25, 0x10, 99, 2},
+        {EdMode::k4x1, 25, 0x10, 100, 0},  {EdMode::k4x1, 25, 0x10, 99, 2},
+        {EdMode::k1x1, 500, 0x12, 500, 0}, {EdMode::k1x1, 500, 0x12, 499, 2},
+        {EdMode::k4x1, 400, 0x12, 400, 0}, {EdMode::k4x1, 400, 0x12, 399, 2},
+        {EdMode::k2x1, 175, 0x12, 175, 0}, {EdMode::k2x1, 175, 0x12, 174, 2},
+        {EdMode::k2x1, 175, 0x12, 700, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " f " << c.f << " th " << c.th);
+        EdRecord r;
+        const OMVO_SMB_STRUCT_tag e{0, c.f, -1};
+        r.cell(20, 0, {{e, e, e, e}});
+        std::fill(std::begin(r.ht().thresh), std::end(r.ht().thresh), c.th);
+        r.firstBits(c.bits);
+        ASSERT_EQ(r.rec.band(moduleOf(c.mode), 0, 2, 20, 2), 0);
+        EXPECT_EQ(r.rec.code(0, 0, 0), c.p0);
+    }
+}
+
+// Amounts outside 0 to 4,080 (which the set-up refuses, so only a hand-filled record has them)
+// read the threshold table at its ends: a cell of S = 20,000 (dense) reads entry 255, which
+// here keeps every pixel without a medium dot; a cell of S = -400 (single-dot) reads entry 0,
+// which here lets it place its dot (k = 0: p0).
+TEST(OmvoDiffusionA, AmountsOutsideTheDotUnitReadTheTableEnds) {
+    struct Case {
+        int32_t f;
+        int32_t p0;
+    };
+    for (const Case c : {Case{5000, 0}, Case{-100, 2}}) {
+        for (const EdMode mode : {EdMode::k1x1, EdMode::k2x1, EdMode::k4x1}) {
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " f " << c.f);
+            EdRecord r;
+            const OMVO_SMB_STRUCT_tag e{0, c.f, -1};
+            r.cell(20, 0, {{e, e, e, e}});
+            std::fill(std::begin(r.ht().thresh), std::end(r.ht().thresh), 0);
+            r.ht().thresh[0] = -1000000;
+            r.ht().thresh[255] = 1000000;
+            r.firstBits(0x10);
+            ASSERT_EQ(r.rec.band(moduleOf(mode), 0, 2, 20, 2), 0);
+            EXPECT_EQ(r.rec.code(0, 0, 0), c.p0);
+            if (c.f > 0) {
+                for (const int32_t q : {1, 2, 3}) {
+                    EXPECT_EQ(r.rec.code(0, q >> 1, q & 1), 0) << "pixel " << q;
+                }
+            }
+        }
+    }
+}
+
 // Mixed bands of every kind of cell (empty runs, full cells, light and dense cells, large dots
 // from the mask), RGB and ink-direct (levels of 65,535 among them), one after another on the
-// same rows so the error carries from band to band, at several starts, in every module.
+// same rows so the error carries from band to band, at several starts and first dots (odd ones
+// put the cells on odd columns) and odd ends, in every module.
 TEST(OmvoDiffusionA, MixedBandsMatchTheRules) {
     for (const EdModule& mod : kEdModules) {
         for (const bool direct : {false, true}) {
@@ -309,10 +381,13 @@ TEST(OmvoDiffusionA, MixedBandsMatchTheRules) {
                         }
                     }
                 }
-                const int32_t x0 = direct ? 0 : 2 * int32_t(gen() % 10);
-                const int32_t dots = direct ? 120 : 2 * (20 + int32_t(gen() % 40));
-                SCOPED_TRACE(testing::Message() << "band " << band << " x " << x0);
-                expectOracle(r, mod.kernel, mod.mode, x0, dots, direct);
+                // RGB bands start at any column and first dot and end on odd counts too.
+                const int32_t x0 = direct ? 0 : int32_t(gen() % 20);
+                const int32_t a = direct ? 0 : int32_t(gen() % 4);
+                const int32_t dots = direct ? 120 : 40 + int32_t(gen() % 80);
+                SCOPED_TRACE(testing::Message() << "band " << band << " x " << x0 << " first dot "
+                                                << a << " dots " << dots);
+                expectOracle(r, mod.kernel, mod.mode, x0, dots, direct, a);
             }
         }
     }
@@ -418,7 +493,7 @@ TEST(OmvoDiffusionA, CallWithoutCellsStoresZerosAtColumnsZeroAndOne) {
 }
 
 // The 1x2 modules give the 1x1 modules' output bytes, error rows, generator state and areas for
-// the same record and bands; the ten-plane modules give the eight-plane modules' planes 0 to 7,
+// the same record and bands (whatever the records' dot mode and halftone type); the ten-plane modules give the eight-plane modules' planes 0 to 7,
 // error rows and generator state.
 TEST(OmvoDiffusionA, OneByTwoAndTenPlanesAsOneByOneAndEight) {
     struct Pair {
@@ -462,6 +537,11 @@ TEST(OmvoDiffusionA, OneByTwoAndTenPlanesAsOneByOneAndEight) {
                     h.algo[q] = OMVO_HT_ALGO_ED;
                 }
             }
+            // The modules read neither the dot mode nor the halftone type.
+            ra.ht->dot_mode = genB::OMVO_D_MODE1x2;
+            ra.ht->ht_type = 1;
+            rb.ht->dot_mode = genB::OMVO_D_MODE1x1;
+            rb.ht->ht_type = 3;
             for (const Band b : {Band{0, 64, 0, 2}, Band{1, 30, 5, 2}, Band{3, 44, 10, 1},
                                  Band{2, 0, 4, 2}, Band{0, 96, 0, 2}}) {
                 if (inks != 0 && (b.x != 0 || b.first_dot % 2 != 0 || b.dots % 2 != 0)) {

@@ -157,6 +157,60 @@ TEST(OmvoEndToEndA, TwoPagesGiveTheSameBytesAndNothingStaysHeld) {
     }
 }
 
+// Halftone type 1 (planes 4, 5 and 6 diffused) in dot modes 1x1, 2x1 and 4x1, each line pair
+// in two bands: two pages of the same bands give the same bytes, the diffused black plane gets
+// dots, and the first page stays as frozen.
+TEST(OmvoEndToEndA, DiffusedPlanesTwoPagesGolden) {
+    const std::map<int32_t, Bytes> set = res::GenAMonoPhotoResources();
+    const genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    KernelsInstalled kernels;
+    for (const int32_t h_res : {720, 1440, 2880}) {
+        SCOPED_TRACE(h_res);
+        const Ht2MemchkCL memory;
+        OMVO_CMM_STRUCT_tag* cm = nullptr;
+        OMVO_HT_STRUCT_tag* ht = nullptr;
+        ASSERT_EQ(OpenEngine(set, tone, h_res, 2, 1, &cm, &ht), kStatusOk);
+        ASSERT_EQ(ht->algo[6], OMVO_HT_ALGO_ED);
+        const std::vector<Bytes> rows = PageRows();
+        // Columns 0 to 39, then 40 to 63, of each line pair.
+        const auto page = [&] {
+            Bytes out;
+            for (int32_t y = 0; y < kLines; y += 2) {
+                Bytes lines[2] = {Bytes(kPlanes * kStride), Bytes(kPlanes * kStride)};
+                for (const uint32_t x : {0u, 40u}) {
+                    const uint8_t* src[2] = {rows[size_t(y)].data() + 3 * x,
+                                             rows[size_t(y) + 1].data() + 3 * x};
+                    uint8_t* dst[2] = {lines[0].data() + x / 4, lines[1].data() + x / 4};
+                    EXPECT_EQ(OmvoHalftone(ht, src, dst, kStride, 0, x == 0 ? 40 : 24, x, 2,
+                                           uint32_t(y), 0, nullptr),
+                              kStatusOk)
+                        << "line " << y << " x " << x;
+                }
+                out.insert(out.end(), lines[0].begin(), lines[0].end());
+                out.insert(out.end(), lines[1].begin(), lines[1].end());
+            }
+            EXPECT_EQ(OmvoHalftonePageEnd(ht), kStatusOk);
+            return out;
+        };
+        const Bytes first = page();
+        const Bytes second = page();
+        EXPECT_EQ(first, second);
+        int32_t diffused_dots = 0;
+        for (size_t at = 0; at < first.size(); ++at) {
+            if ((at / kStride) % kPlanes == 6) {
+                for (int32_t q = 0; q < 4; ++q) {
+                    diffused_dots += (first[at] >> (2 * q) & 3) != 0 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_GT(diffused_dots, 0);
+        test::ExpectMatchesGolden("gen-a/omvo/two-bit-diffused-" + std::to_string(h_res) + ".bin",
+                                  first);
+        EXPECT_EQ(OmvoHalftoneDelete(ht), kStatusOk);
+        EXPECT_EQ(OmvoCmDelete(cm), kStatusOk);
+    }
+}
+
 // Error diffusion at one bit per dot through the band entry (method 1: planes 4 to 6 diffused,
 // or dithered then diffused where their tables have two sizes), both dot modes: the page end
 // clears the error rows and re-seeds the generator, so the second page repeats the first; the
