@@ -754,5 +754,47 @@ TEST(OmvoOneBitA, InkDirectRowsByArea) {
     }
 }
 
+// A one-line band writes both lines through one row, line 1 first: line 0's dots stand, as a
+// two-line band with the same input on both lines places them on line 0, and the second
+// output row is not touched; the error rows are the same.
+TEST(OmvoOneBitA, OneLineBandKeepsLineZero) {
+    for (const Module& mod : kOneBit) {
+        for (const int32_t algo : {OMVO_HT_ALGO_ED, OMVO_HT_ALGO_DITHER_ED}) {
+            SCOPED_TRACE(testing::Message() << mod.name << " method " << algo);
+            std::vector<uint8_t> line0[2];
+            std::vector<int32_t> err[2];
+            for (const uint32_t lines : {1u, 2u}) {
+                OneBitRecord rec(96);
+                OMVO_HT_STRUCT_tag& h = *rec.ht;
+                for (int32_t x = 0; x < 96; ++x) {
+                    rec.grayPixel(0, x, (x * 37 + 11) & 255);
+                    rec.grayPixel(1, x, (x * 37 + 11) & 255);
+                }
+                for (int32_t s = 0; s < kOmvoMaxPlanes; ++s) {
+                    for (int32_t l = 0; l < 256; ++l) {
+                        h.one_bit_thresh[s][0][l] = l * 16;
+                        h.one_bit_thresh[s][1][l] = l * 8 - 600;
+                    }
+                }
+                for (int32_t i = 0; i < 256; ++i) {
+                    h.thresh[i] = 1500 + 4 * i;
+                }
+                for (int32_t p = 0; p < 8; ++p) {
+                    h.algo[p] = algo;
+                }
+                const std::vector<uint8_t> before = rec.out[1];
+                ASSERT_EQ(rec.band(mod.kernel, 3, 77, 9, lines), 0);
+                if (lines == 1) {
+                    EXPECT_EQ(rec.out[1], before);
+                }
+                line0[lines - 1] = rec.out[0];
+                err[lines - 1] = rec.err;
+            }
+            EXPECT_EQ(line0[0], line0[1]);
+            EXPECT_EQ(err[0], err[1]);
+        }
+    }
+}
+
 } // namespace
 } // namespace hl::genA
