@@ -8,6 +8,7 @@
 #include "engine-b/kernels/KernelParts.h"
 #include "engine-b/omvo/OmvoEngine.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace hl::genB {
@@ -185,9 +186,10 @@ inline int32_t omvo_direct_level(uint32_t level) {
 }
 
 // The blend weight (of the "to" set, out of 32) of a cell at column x of a transition that
-// starts on the page at `page_start` and is `width` columns wide there; 0 for a width of 0.
+// starts on the page at `page_start` and is `width` columns wide there; 0 for a width of 0,
+// and within 0 to 32 for a column outside the transition (a blend never leaves its two sets).
 inline int32_t omvo_transition_weight(int32_t x, int32_t page_start, int32_t width) {
-    return width == 0 ? 0 : (x - page_start) * 32 / width;
+    return width == 0 ? 0 : std::clamp((x - page_start) * 32 / width, 0, 32);
 }
 
 // What a generation's band core does differently, chosen by its record type (kOmvoCoreForm).

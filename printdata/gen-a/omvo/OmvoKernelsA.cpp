@@ -24,6 +24,9 @@ int32_t areaRow(int32_t area, int32_t table_sel) {
     return area == 2 || area == 3 ? table_sel : 0;
 }
 
+// The core form of the one-bit methods.
+constexpr genB::OmvoCoreForm kOneBitForm = genB::kOmvoCoreForm<OmvoOneBitBand>;
+
 } // namespace
 
 template <int Bits, OMVO_MODE_ENUM_tag Mode>
@@ -40,16 +43,15 @@ void OmvoGenA::screen(const genB::OmvoPlaneCall<Record>& call) {
     int32_t* err = ht->ebuf_row0[p];
     const auto draw = [ht] { return OmvoGenA::draw(ht); };
     const OmvoOneBitBand band = OmvoOneBitBand::of(*ht);
-    constexpr genB::OmvoCoreForm kForm = genB::kOmvoCoreForm<OmvoOneBitBand>;
     switch (ht->algo[p]) {
     case OMVO_HT_ALGO_DITHER: {
-        const genB::OmvoDitherBand<kForm> dither = genB::OmvoDitherBand<kForm>::of(*ht);
+        const auto dither = genB::OmvoDitherBand<kOneBitForm>::of(*ht);
         if (call.direct) {
-            genB::omvo_ordered_dither_band<1, true, true, Set65535, kForm>(
+            genB::omvo_ordered_dither_band<1, true, true, Set65535, kOneBitForm>(
                 dither, call.areas, call.w0, call.w1, direct, call.table_sel, call.index, input,
                 call.out, call.pos);
         } else {
-            genB::omvo_ordered_dither_band<1, false, true, Set1, kForm>(
+            genB::omvo_ordered_dither_band<1, false, true, Set1, kOneBitForm>(
                 dither, call.areas, call.w0, call.w1, gray, 0, call.index, input, call.out,
                 call.pos);
         }

@@ -33,9 +33,10 @@
 //
 // Results: kStatusOk; kStatusBadArgument for a line at or beyond the last vertical bound, for a
 // plane method the module lacks (two bits: other than 0 and 1; one bit: other than 0, 1 and 2;
-// checked before any plane is screened or any word drawn); kStatusBadResource for a band outside the line's areas, a dither mask without its two guard
-// cells, RGB input without an input-step row, and ink-direct input that does not start at column
-// 0 with an even dot count and an even first dot. Output is written only on kStatusOk.
+// checked before any plane is screened or any word drawn); kStatusBadResource for a band
+// outside the line's areas, a dither mask without its two guard cells, RGB input without an
+// input-step row, and ink-direct input that does not start at column 0 with an even dot count
+// and an even first dot. Output is written only on kStatusOk.
 #pragma once
 
 #include "engine-b/omvo/OmvoBandDriver.h"

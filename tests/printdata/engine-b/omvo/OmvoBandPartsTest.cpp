@@ -731,6 +731,9 @@ TEST(OmvoBandParts, TransitionWeights) {
     EXPECT_EQ(omvo_transition_weight(8, 8, 8), 0);   // the transition's page start: the from set
     EXPECT_EQ(omvo_transition_weight(12, 8, 8), 16); // halfway: the mean
     EXPECT_EQ(omvo_transition_weight(12, 8, 0), 0);  // width 0: weight 0, no division
+    EXPECT_EQ(omvo_transition_weight(16, 8, 8), 32); // the far edge: the to set
+    EXPECT_EQ(omvo_transition_weight(4, 8, 8), 0);   // before the start: no weight below 0
+    EXPECT_EQ(omvo_transition_weight(30, 8, 8), 32); // past the edge: no weight above 32
 }
 
 // --- The start cell ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "OmvoKernelRecordA.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -287,6 +288,33 @@ TEST(OmvoOneBitA, SingleCellsAtEveryCaseBound) {
     }
 }
 
+// Amounts above the dot unit (a table outside 0 to 4,080) make sums past 16,320; their
+// threshold is the last of `ed_thresh`, never an entry past it: with the last threshold above
+// every value and all others below, no pixel gets a dot, in either method and dot mode.
+TEST(OmvoOneBitA, SumsPastAFullCellReadTheLastThreshold) {
+    for (const Module& mod : {kOneBit[0], kOneBit[2]}) {
+        for (const int32_t algo : {OMVO_HT_ALGO_ED, OMVO_HT_ALGO_DITHER_ED}) {
+            SCOPED_TRACE(testing::Message() << mod.name << " method " << algo);
+            OneBitRecord rec(64);
+            OMVO_HT_STRUCT_tag& h = *rec.ht;
+            for (int32_t x = 0; x < 64; ++x) {
+                rec.grayPixel(0, x, 9);
+                rec.grayPixel(1, x, 9);
+            }
+            h.one_bit_thresh[kOmvoPlaneSlot[0]][0][9] = 5000;
+            h.one_bit_thresh[kOmvoPlaneSlot[0]][1][9] = -1;
+            std::fill_n(h.thresh, 255, -1000000);
+            h.thresh[255] = 1000000;
+            h.algo[0] = algo;
+            ASSERT_EQ(rec.band(mod.kernel, 0, 16, 0, 2), 0);
+            EXPECT_EQ(rec.out[0][0], 0);
+            EXPECT_EQ(rec.out[0][1], 0);
+            EXPECT_EQ(rec.out[1][0], 0);
+            EXPECT_EQ(rec.out[1][1], 0);
+        }
+    }
+}
+
 // The diffusions share the rule tables of generation B's error diffusion: the two-bit dot mode
 // 1x1 rules and the one-bit dot mode 2x1 rules, and for dither then diffusion at dot mode 2x1
 // the two-bit rules, whose single-dot cells end at 576.
@@ -523,17 +551,23 @@ struct Band {
     uint32_t dots, x, lines;
     int32_t magnify = 0;
     bool direct = false;
+    uint32_t line_y = 0;
 };
 constexpr int32_t kValueOfPlane[10] = {0, 2, 4, 5, 1, 3, 6, 7, 8, 9};
+// `direct_threshold(slot, column, level)`: the ink-direct threshold of a page column, by
+// default `b` of the normal row.
+using DirectThreshold = std::function<int32_t(int32_t slot, int32_t column, int32_t level)>;
 std::vector<uint8_t> oneBitOracle(const OneBitRecord& rec, const std::vector<uint8_t>& before,
-                                  const Band& b, int32_t planes, int32_t line) {
+                                  const Band& b, int32_t planes, int32_t line,
+                                  const DirectThreshold& direct_threshold = {}) {
     const OMVO_HT_STRUCT_tag& h = *rec.ht;
     std::vector<uint8_t> want = before;
     const int32_t a = b.first_dot, n = int32_t(b.dots);
     const int32_t bytes = (a + n + 7) / 8;
     const int32_t in_line = b.lines == 2 ? line : 0;
     for (int32_t p = 0; p < 8; ++p) {
-        const int32_t off = genB::omvo_get_offset(int32_t(b.x), 0, 16, 16, h.dm.shift[p]);
+        const int32_t off =
+            genB::omvo_get_offset(int32_t(b.x), int32_t(b.line_y), 16, 16, h.dm.shift[p]);
         const int32_t slot = kOmvoPlaneSlot[p];
         uint8_t* row = want.data() + size_t(p) * rec.stride;
         for (int32_t q = a; q < 8 * bytes; ++q) {
@@ -548,7 +582,9 @@ std::vector<uint8_t> oneBitOracle(const OneBitRecord& rec, const std::vector<uin
                 if (b.direct) {
                     const uint8_t* v = rec.in[size_t(in_line)].data() +
                                        2 * (8 * at + size_t(kValueOfPlane[p]));
-                    t = h.smb65535[slot][1][std::min(v[0] | v[1] << 8, 65534)].b;
+                    const int32_t level = std::min(v[0] | v[1] << 8, 65534);
+                    t = direct_threshold ? direct_threshold(slot, int32_t(b.x) + q - a, level)
+                                         : h.smb65535[slot][1][level].b;
                 } else {
                     t = h.one_bit_thresh[slot][0][rec.in[size_t(in_line)][3 * at]];
                 }
@@ -647,6 +683,115 @@ TEST(OmvoOneBitA, StartCellIsDitheredForDiffusedPlanes) {
             }
             EXPECT_EQ(got[OMVO_HT_ALGO_ED], got[OMVO_HT_ALGO_DITHER]);
             EXPECT_EQ(got[OMVO_HT_ALGO_DITHER_ED], got[OMVO_HT_ALGO_DITHER]);
+        }
+    }
+}
+
+// Ink-direct input across border and transition areas (line of 64: border 0-7, transition
+// 8-15, body 16-47, transition 48-55, border 56-63), on a normal line (row 1) and in a vertical
+// transition (row 2). Ordered dither reads `b` from row 0 in the borders and the band's row in
+// the body, blended across each transition from its leading side's row to its trailing side's
+// by the weight ((x - 8 or 48) x 32) / 8 of the cell's column x. Dither then diffusion with no
+// amounts (`s` 0: every cell empty, so the dots are the dither's) reads `m` of row 0 in the
+// leading border, the leading transition and the trailing border, and of the band's row in the
+// body and the trailing transition, unblended.
+TEST(OmvoOneBitA, InkDirectRowsByArea) {
+    const auto areaOf = [](int32_t col) {
+        return col < 8 ? 0 : col < 16 ? 1 : col < 48 ? 2 : col < 56 ? 3 : 4;
+    };
+    for (const Module& mod : kOneBit) {
+        for (const int32_t line_y : {20, 5}) {
+            for (const int32_t algo : {OMVO_HT_ALGO_DITHER, OMVO_HT_ALGO_DITHER_ED}) {
+                SCOPED_TRACE(testing::Message()
+                             << mod.name << " line " << line_y << " method " << algo);
+                OneBitRecord rec(64);
+                OMVO_HT_STRUCT_tag& h = *rec.ht;
+                rec.directInput(64, 8);
+                for (OMVO_RECTANGLE_STRUCT_tag& r : h.border) {
+                    r.v[2] = r.v[3] = 8;
+                }
+                h.v_border.c[2] = h.v_border.v[2] = 10;
+                h.v_border.c[3] = h.v_border.v[3] = 1000;
+                const int32_t row = line_y < 10 ? 2 : 1;
+                if (algo == OMVO_HT_ALGO_DITHER_ED) {
+                    for (auto& slot : h.smb65535) {
+                        for (auto& r : slot) {
+                            for (OMVO_SMB_STRUCT_tag& e : r) {
+                                e.s = 0;
+                            }
+                        }
+                    }
+                }
+                for (int32_t p = 0; p < 8; ++p) {
+                    h.algo[p] = algo;
+                }
+                const DirectThreshold threshold = [&h, row, algo, &areaOf](int32_t slot,
+                                                                           int32_t col,
+                                                                           int32_t level) {
+                    const int32_t k = areaOf(col);
+                    const int32_t from[5] = {0, 0, row, row, 0};
+                    const int32_t to[5] = {0, row, row, 0, 0};
+                    const auto& rows = h.smb65535[slot];
+                    if (algo == OMVO_HT_ALGO_DITHER_ED) {
+                        return rows[from[k]][level].m;
+                    }
+                    if (k != 1 && k != 3) {
+                        return rows[from[k]][level].b;
+                    }
+                    const int32_t wt = ((col & ~1) - (k == 1 ? 8 : 48)) * 32 / 8;
+                    return ((32 - wt) * rows[from[k]][level].b + wt * rows[to[k]][level].b) / 32;
+                };
+                const Band b{0, 64, 0, 2, 0, true, uint32_t(line_y)};
+                const std::vector<uint8_t> before[2] = {rec.out[0], rec.out[1]};
+                ASSERT_EQ(rec.band(mod.kernel, 0, 64, 0, 2, uint32_t(line_y)), 0);
+                for (int32_t l = 0; l < 2; ++l) {
+                    EXPECT_EQ(rec.out[size_t(l)],
+                              oneBitOracle(rec, before[l], b, mod.planes, l, threshold))
+                        << "line " << l;
+                }
+            }
+        }
+    }
+}
+
+// A one-line band writes both lines through one row, line 1 first: line 0's dots stand, as a
+// two-line band with the same input on both lines places them on line 0, and the second
+// output row is not touched; the error rows are the same.
+TEST(OmvoOneBitA, OneLineBandKeepsLineZero) {
+    for (const Module& mod : kOneBit) {
+        for (const int32_t algo : {OMVO_HT_ALGO_ED, OMVO_HT_ALGO_DITHER_ED}) {
+            SCOPED_TRACE(testing::Message() << mod.name << " method " << algo);
+            std::vector<uint8_t> line0[2];
+            std::vector<int32_t> err[2];
+            for (const uint32_t lines : {1u, 2u}) {
+                OneBitRecord rec(96);
+                OMVO_HT_STRUCT_tag& h = *rec.ht;
+                for (int32_t x = 0; x < 96; ++x) {
+                    rec.grayPixel(0, x, (x * 37 + 11) & 255);
+                    rec.grayPixel(1, x, (x * 37 + 11) & 255);
+                }
+                for (int32_t s = 0; s < kOmvoMaxPlanes; ++s) {
+                    for (int32_t l = 0; l < 256; ++l) {
+                        h.one_bit_thresh[s][0][l] = l * 16;
+                        h.one_bit_thresh[s][1][l] = l * 8 - 600;
+                    }
+                }
+                for (int32_t i = 0; i < 256; ++i) {
+                    h.thresh[i] = 1500 + 4 * i;
+                }
+                for (int32_t p = 0; p < 8; ++p) {
+                    h.algo[p] = algo;
+                }
+                const std::vector<uint8_t> before = rec.out[1];
+                ASSERT_EQ(rec.band(mod.kernel, 3, 77, 9, lines), 0);
+                if (lines == 1) {
+                    EXPECT_EQ(rec.out[1], before);
+                }
+                line0[lines - 1] = rec.out[0];
+                err[lines - 1] = rec.err;
+            }
+            EXPECT_EQ(line0[0], line0[1]);
+            EXPECT_EQ(err[0], err[1]);
         }
     }
 }
