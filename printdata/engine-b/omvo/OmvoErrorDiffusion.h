@@ -476,8 +476,8 @@ HL_KERNEL_INLINE inline void cellPass(PassState& p, int32_t* e, int32_t x, const
 // `medium(dots)` and the small pass `small(dots)` on pixel sets; for one bit per dot the one
 // pass `small(dots)`. The cell's codes then go into the words, which hold nothing at its
 // positions yet.
-template <int Bits, typename Medium, typename Small>
-HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits>& words, int32_t& index, int32_t wrap,
+template <int Bits, OmvoCoreForm F, typename Medium, typename Small>
+HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits, F>& words, int32_t& index, int32_t wrap,
                                          const int16_t* mask, const kern::CellRates& big,
                                          const OmvoPlaneOut& out, Medium&& medium, Small&& small) {
     uint32_t codes = 0;
@@ -553,9 +553,11 @@ HL_KERNEL_INLINE inline void runPass(PassState& p, int32_t* e, int32_t x, const 
     }
 }
 
-// A run of n equal cells of a two-bit plane from column x, and the walk's place in the plane.
+// A run of n equal cells of a two-bit plane from column x, and the walk's place in the plane
+// (its words in the record's core form F).
+template <OmvoCoreForm F>
 struct EqualRun {
-    OmvoRowWords<2> words;
+    OmvoRowWords<2, F> words;
     int32_t index;
     int32_t x, n;
     const int16_t* mask;
@@ -569,12 +571,12 @@ struct EqualRun {
 
 // The run walked with both passes' state in registers: each cell's big dots by the matrix, its
 // medium and small passes on pixel sets, then its codes into the words.
-template <const OmvoModeRules* R, int KindM, int KindS, typename Pool>
-[[gnu::noinline, gnu::flatten]] void equalRun(EqualRun& run, PassState& medium_state,
+template <const OmvoModeRules* R, int KindM, int KindS, typename Pool, OmvoCoreForm F>
+[[gnu::noinline, gnu::flatten]] void equalRun(EqualRun<F>& run, PassState& medium_state,
                                               PassState& small_state, Pool& pool_state) {
     PassState medium = medium_state, small = small_state;
     Pool pool = pool_state;
-    OmvoRowWords<2> words = run.words;
+    OmvoRowWords<2, F> words = run.words;
     int32_t index = run.index, x = run.x;
     const int32_t wrap = run.wrap, n = run.n;
     const int16_t* const mask = run.mask;
@@ -604,25 +606,25 @@ template <const OmvoModeRules* R, int KindM, int KindS, typename Pool>
 
 // The run routines of a mode by the kinds of its two passes (kind + 1 at [m * 16 + s]); null
 // where the run goes cell by cell.
-template <typename Pool>
-using EqualRunFn = void (*)(EqualRun&, PassState&, PassState&, Pool&);
+template <typename Pool, OmvoCoreForm F>
+using EqualRunFn = void (*)(EqualRun<F>&, PassState&, PassState&, Pool&);
 inline constexpr int kRunKinds = 16;
-template <const OmvoModeRules* R, typename Pool, size_t I>
-constexpr EqualRunFn<Pool> equalRunOf() {
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, size_t I>
+constexpr EqualRunFn<Pool, F> equalRunOf() {
     constexpr int m = int(I) / kRunKinds - 1, s = int(I) % kRunKinds - 1;
     if constexpr (runKept<R>(m) && runKept<R>(s) && m <= s) {
-        return &equalRun<R, m, s, Pool>;
+        return &equalRun<R, m, s, Pool, F>;
     } else {
         return nullptr;
     }
 }
-template <const OmvoModeRules* R, typename Pool, size_t... I>
-constexpr std::array<EqualRunFn<Pool>, sizeof...(I)> equalRunsOf(std::index_sequence<I...>) {
-    return {equalRunOf<R, Pool, I>()...};
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, size_t... I>
+constexpr std::array<EqualRunFn<Pool, F>, sizeof...(I)> equalRunsOf(std::index_sequence<I...>) {
+    return {equalRunOf<R, Pool, F, I>()...};
 }
-template <const OmvoModeRules* R, typename Pool>
-inline constexpr std::array<EqualRunFn<Pool>, kRunKinds * kRunKinds> kEqualRuns =
-    equalRunsOf<R, Pool>(std::make_index_sequence<kRunKinds * kRunKinds>{});
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F = kOmvoFormBlend>
+inline constexpr std::array<EqualRunFn<Pool, F>, kRunKinds * kRunKinds> kEqualRuns =
+    equalRunsOf<R, Pool, F>(std::make_index_sequence<kRunKinds * kRunKinds>{});
 
 } // namespace omvo_ed
 
@@ -682,13 +684,15 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
         if constexpr (R != nullptr && Bits == 2) {
             const int32_t sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
             const int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
-            const auto fn = kEqualRuns<R, Pool<Draw>>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
-                                                      size_t(runKindOf<R>(sum_s) + 1)];
+            constexpr OmvoCoreForm kForm = kOmvoCoreForm<Ht>;
+            const auto fn =
+                kEqualRuns<R, Pool<Draw>, kForm>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
+                                                 size_t(runKindOf<R>(sum_s) + 1)];
             if (fn != nullptr) {
                 const auto thr = [ht](int32_t sum) {
                     return ht->thresh[std::clamp(sum >> 6, 0, 255)];
                 };
-                EqualRun r{s.words,
+                EqualRun<kForm> r{s.words,
                            s.index,
                            x,
                            n,
