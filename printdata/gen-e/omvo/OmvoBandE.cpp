@@ -128,7 +128,7 @@ GRAY_CHANGE_STRUCT* QZVOmvoInitGray(int32_t input_kind, int32_t dot_mode_code,
         return nullptr;
     }
     auto* g = static_cast<GRAY_CHANGE_STRUCT*>(
-        QZVMemAlloc(memory, sizeof(GRAY_CHANGE_STRUCT), 0, error));
+        QZVMemAlloc(memory, sizeof(GRAY_CHANGE_STRUCT), 1, error));
     if (g == nullptr) {
         return nullptr;
     }
@@ -190,7 +190,7 @@ uint32_t* get_lut_1d(const OmvoLutInfo* lut, int32_t planes, MemManageBlock* mem
         return nullptr;
     }
     auto* out = static_cast<uint32_t*>(
-        QZVMemAlloc(memory, uint32_t(4 * kOmvoLutRows * planes), 0, error));
+        QZVMemAlloc(memory, uint32_t(4 * kOmvoLutRows * planes), 1, error));
     if (out == nullptr) {
         return nullptr;
     }
@@ -217,7 +217,7 @@ OMVO_DO_HALFTONE_STRUCT* QZVOmvoInitDoHt(const OmvoDoHtParams& p, MemManageBlock
         return nullptr;
     }
     auto* rec = static_cast<OMVO_DO_HALFTONE_STRUCT*>(
-        QZVMemAlloc(memory, sizeof(OMVO_DO_HALFTONE_STRUCT), 0, error));
+        QZVMemAlloc(memory, sizeof(OMVO_DO_HALFTONE_STRUCT), 1, error));
     if (rec == nullptr) {
         return nullptr;
     }
@@ -229,7 +229,7 @@ OMVO_DO_HALFTONE_STRUCT* QZVOmvoInitDoHt(const OmvoDoHtParams& p, MemManageBlock
         return nullptr;
     }
     rec->corrected = static_cast<uint32_t*>(
-        QZVMemAlloc(memory, uint32_t(4 * kOmvoLutRows * p.planes), 0, error));
+        QZVMemAlloc(memory, uint32_t(4 * kOmvoLutRows * p.planes), 1, error));
     if (rec->corrected == nullptr) {
         return nullptr;
     }
@@ -242,7 +242,7 @@ OMVO_DO_HALFTONE_STRUCT* QZVOmvoInitDoHt(const OmvoDoHtParams& p, MemManageBlock
         rec->correction[j] = p.smb->colours[j].index;
         if (direct) {
             rec->direct[j] = static_cast<OmvoLevelRow*>(
-                QZVMemAlloc(memory, uint32_t(sizeof(OmvoLevelRow) * kOmvoDirectLevels), 0, error));
+                QZVMemAlloc(memory, uint32_t(sizeof(OmvoLevelRow) * kOmvoDirectLevels), 1, error));
             if (rec->direct[j] == nullptr) {
                 return nullptr;
             }
@@ -338,7 +338,7 @@ OmvoHtStruct* QZVOmvoHtInit(const OmvoDoHtParams& p, int32_t dot_mode_code, MemM
         *error = kQzvBadArgument;
         return nullptr;
     }
-    auto* o = static_cast<OmvoHtStruct*>(QZVMemAlloc(memory, sizeof(OmvoHtStruct), 0, error));
+    auto* o = static_cast<OmvoHtStruct*>(QZVMemAlloc(memory, sizeof(OmvoHtStruct), 1, error));
     if (o == nullptr) {
         return nullptr;
     }
@@ -354,7 +354,7 @@ OmvoHtStruct* QZVOmvoHtInit(const OmvoDoHtParams& p, int32_t dot_mode_code, MemM
         // Ink-direct: two words a pair; gray: one (the gray buffer's (w + 12) x 2 bytes hold
         // half as many words, rounded to whole words of 8 bytes).
         const uint32_t n = buffers == 1 ? ((uint32_t(p.band_width) + 12) * 2 / 8) * 2 : words;
-        o->buffers[j] = static_cast<uint32_t*>(QZVMemAlloc(memory, n * 4, 0, error));
+        o->buffers[j] = static_cast<uint32_t*>(QZVMemAlloc(memory, n * 4, 1, error));
         if (o->buffers[j] == nullptr) {
             return nullptr;
         }

@@ -166,7 +166,7 @@ OMVO_ERROR_DIFFUSION_STRUCT* OmvoInitEd(int32_t method, int32_t planes, int32_t 
         return nullptr;
     }
     auto* ed = static_cast<OMVO_ERROR_DIFFUSION_STRUCT*>(
-        QZVMemAlloc(memory, sizeof(OMVO_ERROR_DIFFUSION_STRUCT), 0, error));
+        QZVMemAlloc(memory, sizeof(OMVO_ERROR_DIFFUSION_STRUCT), 1, error));
     if (ed == nullptr) {
         return nullptr;
     }
@@ -177,7 +177,7 @@ OMVO_ERROR_DIFFUSION_STRUCT* OmvoInitEd(int32_t method, int32_t planes, int32_t 
     }
     const uint32_t words = 2 * uint32_t(width) + 4 * kOmvoErrorSpare;
     for (int32_t p = 0; p < planes; ++p) {
-        auto* block = static_cast<int32_t*>(QZVMemAlloc(memory, words * 4, 0, error));
+        auto* block = static_cast<int32_t*>(QZVMemAlloc(memory, words * 4, 1, error));
         if (block == nullptr) {
             return nullptr;
         }
@@ -188,7 +188,7 @@ OMVO_ERROR_DIFFUSION_STRUCT* OmvoInitEd(int32_t method, int32_t planes, int32_t 
     ed->err_block_words = words;
     // One cell past the widest run, so that the core's first step lands on word 0.
     ed->walk_words = nextPowerOfTwo(2 * width + 8);
-    ed->walk = static_cast<int16_t*>(QZVMemAlloc(memory, uint32_t(ed->walk_words) * 2, 0, error));
+    ed->walk = static_cast<int16_t*>(QZVMemAlloc(memory, uint32_t(ed->walk_words) * 2, 1, error));
     if (ed->walk == nullptr) {
         return nullptr;
     }

@@ -53,7 +53,7 @@ OMVO_SML_TABLE_INFO_STRUCT_TAG* QZVOmvoSetSmlTable(const SmbTotalInfo* total, in
         return nullptr;
     }
     auto* sml = static_cast<OMVO_SML_TABLE_INFO_STRUCT_TAG*>(
-        QZVMemAlloc(memory, sizeof(OMVO_SML_TABLE_INFO_STRUCT_TAG), 0, error));
+        QZVMemAlloc(memory, sizeof(OMVO_SML_TABLE_INFO_STRUCT_TAG), 1, error));
     if (sml == nullptr) {
         return nullptr;
     }
