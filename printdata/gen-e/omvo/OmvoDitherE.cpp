@@ -14,7 +14,7 @@ int32_t nonNegativeMod(int32_t a, int32_t m) {
 // The four levels of pair k in cell order: line 0 first pixel, line 0 second, line 1 first,
 // line 1 second.
 template <bool Direct>
-inline void pairLevels(const uint32_t* input, int32_t k, const int32_t* e, int32_t* l) {
+[[gnu::always_inline]] inline void pairLevels(const uint32_t* input, int32_t k, const int32_t* e, int32_t* l) {
     if constexpr (Direct) {
         const uint32_t top = input[2 * k], bottom = input[2 * k + 1];
         l[0] = omvo_direct_level(e, top >> 16);
@@ -31,10 +31,13 @@ inline void pairLevels(const uint32_t* input, int32_t k, const int32_t* e, int32
 }
 
 // The code of a pixel whose matrix value is m.
+// The code of a pixel whose matrix value is m: with the cumulative rows of 2 bits per dot
+// (value 0 >= value 1 >= value 2) the number of values above m is the largest code whose value
+// lies above it.
 template <int Bits>
-inline uint32_t codeOf(uint32_t m, const OmvoLevelRow& t) {
+[[gnu::always_inline]] inline uint32_t codeOf(uint32_t m, const OmvoLevelRow& t) {
     if constexpr (Bits == 2) {
-        return m < t[2] ? 3u : m < t[1] ? 2u : m < t[0] ? 1u : 0u;
+        return uint32_t(m < t[2]) + uint32_t(m < t[1]) + uint32_t(m < t[0]);
     } else {
         return m < t[0] ? 1u : 0u;
     }
@@ -46,7 +49,7 @@ constexpr int32_t kPerWord = Bits == 2 ? 16 : 32;
 // Places the pair at positions p, p + 1 (p even) dithered at matrix index s into the
 // accumulators.
 template <int Bits, bool Direct>
-inline void ditherPair(uint32_t* acc, int32_t p, int32_t s, const OmvoLevelRow* table,
+[[gnu::always_inline]] inline void ditherPair(uint32_t* acc, int32_t p, int32_t s, const OmvoLevelRow* table,
                        const uint32_t* input, const uint32_t* m, const int32_t* e) {
     int32_t l[4];
     pairLevels<Direct>(input, p / 2, e, l);

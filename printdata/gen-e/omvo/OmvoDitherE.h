@@ -50,6 +50,10 @@ inline int32_t omvo_dither_next(int32_t s, int32_t w, int32_t cells, int32_t vs)
             s += (vs - 2) * w;
         }
     }
+    // A plain step passes the end by less than a matrix; only a shifted one needs the remainder.
+    if (s >= cells) {
+        s -= cells;
+    }
     if (s >= cells || s < 0) {
         s %= cells;
         if (s < 0) {
