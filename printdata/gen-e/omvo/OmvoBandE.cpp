@@ -4,6 +4,10 @@
 #include "gen-e/library/QzvCodes.h"
 #include "gen-e/library/QzvRecords.h"
 
+#include "engine-b/omvo/OmvoBandDriver.h"
+#include "engine-b/omvo/OmvoOrderedDither.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace hl::genE {
@@ -35,6 +39,48 @@ uint32_t corrected(const int32_t* e, uint32_t v) {
         return uint32_t(e[255]);
     }
     return uint32_t(e[hi] + ((e[hi + 1] - e[hi]) * int32_t(lo)) / 256);
+}
+
+// The matrix as core B's ordered dither reads it, or null where its walk differs from this
+// generation's (a size that is not a power of two, a vertical shift other than 2).
+int16_t* mask16Of(const DITHER_MATRIX_INFO_STRUCT_TAG& m, MemManageBlock* memory, int32_t* error) {
+    const int32_t cells = m.width * m.height;
+    if (m.thresholds == nullptr || m.shift_v != 2 || cells < 4 || (cells & (cells - 1)) != 0) {
+        return nullptr;
+    }
+    auto* mask = static_cast<int16_t*>(QZVMemAlloc(memory, uint32_t(cells + 8) * 2, 1, error));
+    if (mask != nullptr) {
+        // Any value from 32,767 up lies above every threshold (cumulative rates of 4080 a size).
+        for (int32_t i = 0; i < cells + 2; ++i) {
+            mask[i] = static_cast<int16_t>(std::min<uint32_t>(m.thresholds[i % cells], 32767));
+        }
+    }
+    return mask;
+}
+
+// A 2-bit gray dither plane on core B's ordered dither: this generation's first byte, then the
+// cells from the first full pair.
+void ditherOnCoreB(uint8_t* const* pair, const OMVO_DO_HALFTONE_STRUCT* rec, int32_t j,
+                   const uint32_t* input, const DITHER_MATRIX_INFO_STRUCT_TAG& m, int32_t left,
+                   int32_t count, int32_t phase, int32_t start) {
+    static constexpr genB::OmvoDotMasks<2> kMasks{};
+    uint32_t acc[2];
+    const int32_t s =
+        omvo_first_byte<2, false>(acc, pair, rec->level[j], input, m, phase, start, nullptr);
+    const int32_t x = left + (phase & 1), end = left + count;
+    const int32_t cells = x < end ? (end - x + 1) / 2 : 0;
+    genB::OMVO_AREA_STRUCT_tag areas[5] = {};
+    areas[0] = {x, x + 2 * cells, 2 * cells, 1};
+    for (int32_t k = 1; k < 5; ++k) {
+        areas[k] = {end, end, 0, 1};
+    }
+    constexpr genB::OmvoCoreForm kForm = genB::kOmvoFormPlainRows;
+    const genB::OmvoDitherBand<kForm> band{m.width * m.height - 1, rec->mask16[j], nullptr,
+                                          uint32_t(count), phase};
+    const genB::OmvoPlaneOut out{{pair[0], pair[1]}, kMasks.s};
+    genB::omvo_ordered_dither_band<2, false, true, genB::OMVO_SMB_STRUCT_tag[256], kForm>(
+        band, areas, acc[0] >> 24, acc[1] >> 24, &rec->smb[j], 0, s - 4, input + (phase + 1) / 2,
+        out, (phase + 1) & ~1);
 }
 
 } // namespace
@@ -266,6 +312,29 @@ OMVO_DO_HALFTONE_STRUCT* QZVOmvoInitDoHt(const OmvoDoHtParams& p, MemManageBlock
     for (int32_t j = 0; j < p.planes; ++j) {
         rec->kernels[j] = dither;
     }
+    if (!direct && p.bits == 2) {
+        rec->smb = static_cast<genB::OMVO_SMB_STRUCT_tag(*)[kOmvoGrayLevels]>(QZVMemAlloc(
+            memory, uint32_t(sizeof(genB::OMVO_SMB_STRUCT_tag) * kOmvoGrayLevels * size_t(p.planes)),
+            1, error));
+        if (rec->smb == nullptr) {
+            return nullptr;
+        }
+        const int16_t* of_matrix[kOmvoMaxPlanes] = {};
+        for (int32_t j = 0; j < p.planes; ++j) {
+            const int32_t k = p.dither->matrix_of_ink[j];
+            if (k < 0 || k >= kDitherMaxInks) {
+                *error = kQzvBadArgument;
+                return nullptr;
+            }
+            if (of_matrix[k] == nullptr) {
+                of_matrix[k] = mask16Of(p.dither->matrices[k], memory, error);
+                if (*error != kQzvOk) {
+                    return nullptr;
+                }
+            }
+            rec->mask16[j] = of_matrix[k];
+        }
+    }
     if (p.method == 1) {
         if (rec->ed->ed_kernel == nullptr || (p.output_type != 9 && p.output_type != 16)) {
             *error = kQzvUnsupported;
@@ -302,8 +371,12 @@ int32_t QZVOmvoDoHalftone(uint8_t* const* out, OMVO_DO_HALFTONE_STRUCT* rec, MPS
             for (int32_t j = 0; j < planes; ++j) {
                 const size_t at = size_t(level) * size_t(planes) + size_t(j);
                 rec->corrected[at] = corrected(rec->correction[j], rec->ordered[at]);
+                OmvoLevelRow& row = rec->level[j][level];
                 omvo_level_row(rec->sml->tables[rec->sml->plane_table[j]], rec->corrected[at],
-                               rec->bits, rec->level[j][level]);
+                               rec->bits, row);
+                if (rec->smb != nullptr) {
+                    rec->smb[j][level] = {int32_t(row[0]), int32_t(row[1]), int32_t(row[2])};
+                }
             }
         }
     }
@@ -314,6 +387,10 @@ int32_t QZVOmvoDoHalftone(uint8_t* const* out, OMVO_DO_HALFTONE_STRUCT* rec, MPS
         const int32_t start = omvo_dither_start_index(m, left + o.h, line + o.v);
         uint8_t* pair[2] = {out[0] + size_t(stride) * size_t(j),
                             (line_count == 2 ? out[1] : out[0]) + size_t(stride) * size_t(j)};
+        if (rec->kernels[j] == omvo_halftone_dt_2bit && rec->mask16[j] != nullptr) {
+            ditherOnCoreB(pair, rec, j, buffers[0], m, left, count, phase, start);
+            continue;
+        }
         // Planes 8 and 9 of ten are halftoned like the others, never left blank.
         rec->kernels[j](pair, direct ? rec->direct[j] : rec->level[j],
                         direct ? buffers[j] : buffers[0], &m, left, count, phase, start, rand,

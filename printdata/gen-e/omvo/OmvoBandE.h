@@ -4,6 +4,7 @@
 // memory manager, which frees them all at once.
 #pragma once
 
+#include "engine-b/omvo/OmvoEngine.h"
 #include "gen-e/colour/QzvColorChange.h"
 #include "gen-e/omvo/OmvoEdE.h"
 #include "gen-e/omvo/OmvoSmlE.h"
@@ -71,6 +72,11 @@ struct OMVO_DO_HALFTONE_STRUCT {
     uint32_t* corrected; // the same after the correction tables, rebuilt every band
     int32_t input_kind;
     int32_t bits;
+    // Core B's ordered dither serves the 2-bit gray dither planes whose matrix it walks the same
+    // way (a power-of-two size, vertical shift 2), with the same dots: the plane's matrix as
+    // 16-bit values (null where it does not serve) and the level rows as its thresholds.
+    const int16_t* mask16[kOmvoMaxPlanes];
+    genB::OMVO_SMB_STRUCT_tag (*smb)[kOmvoGrayLevels];
 };
 
 // What the band set-up takes: the adjusted LUT, the dot-size tables and their correction
