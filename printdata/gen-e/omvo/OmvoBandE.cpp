@@ -90,7 +90,19 @@ void rgb2_gray(uint32_t* const* buffers, const uint8_t** lines, const H_CONV_STR
     uint32_t* out = buffers[0];
     const bool one_pixel = (conv->read_pattern & 0xF) == 1;
     uint32_t step = conv->step_pattern;
-    for (int32_t p = start; p < end; p += 2) {
+    int32_t p = start;
+    if (conv->code == kHConvCopy && end > start) {
+        // Two pixels a pair throughout: core B's gray blocks, 16 pixels of each line at a time
+        // where the processor has the vectors (the same gray and packing).
+        const int32_t blocks = (end - start) / genB::kOmvoGrayBlockPixels;
+        if (blocks > 0 && genB::omvo_gray_blocks(lines[0], lines[1], blocks, out + start / 2)) {
+            const size_t bytes = size_t(blocks) * genB::kOmvoGrayBlockPixels * kRgbBytes;
+            lines[0] += bytes;
+            lines[1] += bytes;
+            p += blocks * genB::kOmvoGrayBlockPixels;
+        }
+    }
+    for (; p < end; p += 2) {
         const uint8_t* a = lines[0];
         const uint8_t* b = lines[1];
         const uint32_t a0 = omvo_gray_of(a), b0 = omvo_gray_of(b);
@@ -333,6 +345,9 @@ OMVO_DO_HALFTONE_STRUCT* QZVOmvoInitDoHt(const OmvoDoHtParams& p, MemManageBlock
                 }
             }
             rec->mask16[j] = of_matrix[k];
+            if (rec->ed->err_block[j] != nullptr) {
+                rec->ed->mask16[j] = of_matrix[k];
+            }
         }
     }
     if (p.method == 1) {

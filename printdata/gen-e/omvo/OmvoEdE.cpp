@@ -102,10 +102,16 @@ void edKernel(uint8_t* const* out, const OmvoLevelRow* table, const uint32_t* in
     OmvoEdBand band{{1, 1}, nullptr, ed->adapted_thresh, uint32_t(count), phase, nullptr};
     int32_t index = 0;
     if constexpr (Bits == 2) {
-        fillWalk(ed, *matrix, s, cells);
-        band.dm.width = ed->walk_words;
-        band.dither_mask = ed->walk;
-        index = ed->walk_words - 4;
+        if (ed->mask16[plane] != nullptr) {
+            band.dm.width = matrix->width * matrix->height;
+            band.dither_mask = ed->mask16[plane];
+            index = s - 4;
+        } else {
+            fillWalk(ed, *matrix, s, cells);
+            band.dm.width = ed->walk_words;
+            band.dither_mask = ed->walk;
+            index = ed->walk_words - 4;
+        }
     }
     genB::OMVO_AREA_STRUCT_tag areas[5] = {};
     areas[0] = {x, x + 2 * cells, 2 * cells, 1};

@@ -39,6 +39,9 @@ struct OMVO_ERROR_DIFFUSION_STRUCT {
     // 16-bit words, at least four a cell of the widest run plus one cell).
     int16_t* walk;
     int32_t walk_words;
+    // The plane's matrix as 16-bit values where the core can walk it as it is (a power-of-two
+    // size, vertical shift 2), which spares the walk; else null.
+    const int16_t* mask16[kOmvoMaxPlanes];
 };
 
 // The threshold table of a parameter set's control points with shift 2: nothing for a set
