@@ -381,7 +381,8 @@ int32_t QZVOmvoDoHalftone(uint8_t* const* out, OMVO_DO_HALFTONE_STRUCT* rec, MPS
         return kQzvBadGeometry;
     }
     const bool direct = QZVIsInkDirect(rec->input_kind) != 0;
-    if (!direct) {
+    if (!direct && rec->levels_built != planes) {
+        rec->levels_built = planes;
         for (int32_t level = 0; level < kOmvoGrayLevels; ++level) {
             for (int32_t j = 0; j < planes; ++j) {
                 const size_t at = size_t(level) * size_t(planes) + size_t(j);

@@ -77,6 +77,10 @@ struct OMVO_DO_HALFTONE_STRUCT {
     // 16-bit values (null where it does not serve) and the level rows as its thresholds.
     const int16_t* mask16[kOmvoMaxPlanes];
     genB::OMVO_SMB_STRUCT_tag (*smb)[kOmvoGrayLevels];
+    // The planes whose level tables hold the current correction tables' values: the tables
+    // follow from the LUT, the correction and the dot-size tables alone, so a band whose
+    // correction did not change reads them as the last band left them.
+    int32_t levels_built;
 };
 
 // What the band set-up takes: the adjusted LUT, the dot-size tables and their correction
