@@ -14,7 +14,8 @@ int32_t nonNegativeMod(int32_t a, int32_t m) {
 // The four levels of pair k in cell order: line 0 first pixel, line 0 second, line 1 first,
 // line 1 second.
 template <bool Direct>
-[[gnu::always_inline]] inline void pairLevels(const uint32_t* input, int32_t k, const int32_t* e, int32_t* l) {
+[[gnu::always_inline]] inline void pairLevels(const uint32_t* input, int32_t k, const int32_t* e,
+                                              int32_t* l) {
     if constexpr (Direct) {
         const uint32_t top = input[2 * k], bottom = input[2 * k + 1];
         l[0] = omvo_direct_level(e, top >> 16);
@@ -49,8 +50,9 @@ constexpr int32_t kPerWord = Bits == 2 ? 16 : 32;
 // Places the pair at positions p, p + 1 (p even) dithered at matrix index s into the
 // accumulators.
 template <int Bits, bool Direct>
-[[gnu::always_inline]] inline void ditherPair(uint32_t* acc, int32_t p, int32_t s, const OmvoLevelRow* table,
-                       const uint32_t* input, const uint32_t* m, const int32_t* e) {
+[[gnu::always_inline]] inline void ditherPair(uint32_t* acc, int32_t p, int32_t s,
+                                              const OmvoLevelRow* table, const uint32_t* input,
+                                              const uint32_t* m, const int32_t* e) {
     int32_t l[4];
     pairLevels<Direct>(input, p / 2, e, l);
     const int32_t at = p % kPerWord<Bits>;

@@ -254,6 +254,44 @@ TEST_F(OmvoBandJob, PagesAreAlikeAndTenPlanesAreAllHalftoned) {
     }
 }
 
+TEST_F(OmvoBandJob, InkDirectPagesAreAlike) {
+    // Eight 16-bit inks a pixel (input kind 9), channel c of pixel i at 20000 + 5000 c + 60 i: every
+    // plane gets dots through its 65,535-step table, and a second page repeats the first.
+    for (const int32_t bits : {1, 2}) {
+        build(8, 9, 1, bits);
+        m_params.input_kind = 9;
+        int32_t error = -1;
+        OmvoHtStruct* o = QZVOmvoHtInit(m_params, 0, m_memory, &error);
+        ASSERT_NE(o, nullptr) << error;
+        std::vector<uint16_t> px(size_t(kWidth) * 8);
+        for (int32_t i = 0; i < kWidth; ++i) {
+            for (int32_t c = 0; c < 8; ++c) {
+                px[size_t(i) * 8 + size_t(c)] = uint16_t(20000 + c * 5000 + 60 * i);
+            }
+        }
+        const uint8_t* in[2] = {reinterpret_cast<const uint8_t*>(px.data()),
+                                reinterpret_cast<const uint8_t*>(px.data())};
+        const uint32_t stride = kWidth / 4;
+        const auto band = [&](uint32_t line) {
+            std::vector<uint8_t> o0(size_t(stride) * 8), o1(o0.size());
+            uint8_t* out[2] = {o0.data(), o1.data()};
+            EXPECT_EQ(QZVOmvoHalftone(o, in, out, stride, 1, kWidth - 4, 0, 2, line), kQzvOk);
+            o0.insert(o0.end(), o1.begin(), o1.end());
+            return o0;
+        };
+        const std::vector<uint8_t> first = band(0);
+        ASSERT_EQ(QZVOmvoHalftonePageEnd(o), kQzvOk);
+        EXPECT_EQ(band(0), first) << bits;
+        for (uint32_t j = 0; j < 8; ++j) {
+            bool any = false;
+            for (size_t i = 0; i < stride; ++i) {
+                any = any || first[j * stride + i] != 0;
+            }
+            EXPECT_TRUE(any) << "plane " << j << ", " << bits << " bits";
+        }
+    }
+}
+
 TEST_F(OmvoBandJob, BandAndPageEndCodes) {
     build(8, 9, 1, 2);
     int32_t error = -1;

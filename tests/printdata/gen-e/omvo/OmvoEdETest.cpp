@@ -22,18 +22,19 @@ TEST(OmvoEdThresholds, ControlPointSets) {
     // Entry j = (d / 2 + (T1 - T0)(j - D0) + T0 d) / d over the listed points times 4. Set A at
     // 2: (1 + 236 + 712) / 2 = 474; C at 9: (3 - 288 + 968 x 6) / 6 = 920; B at 9 is its own
     // point 150 x 4.
+    using P = OmvoEdParam;
     struct Case {
         OmvoEdParam set;
         int32_t bits, index, value;
     };
-    for (const Case c : {Case{OmvoEdParam::OneBit1x1, 1, 0, 356}, Case{OmvoEdParam::OneBit1x1, 1, 1, 356},
-                         Case{OmvoEdParam::TwoBit1x1, 2, 2, 474}, Case{OmvoEdParam::TwoBit1x1, 2, 3, 592},
-                         Case{OmvoEdParam::TwoBit1x1, 2, 12, 1016}, Case{OmvoEdParam::TwoBit1x1, 2, 13, 680},
-                         Case{OmvoEdParam::OneBit1x1, 1, 255, 2568}, Case{OmvoEdParam::TwoBit4x1, 2, 0, 192},
-                         Case{OmvoEdParam::TwoBit4x1, 2, 255, 2580}, Case{OmvoEdParam::OneBit2x1, 1, 9, 600},
-                         Case{OmvoEdParam::TwoBit2x1, 2, 9, 920}, Case{OmvoEdParam::OneBit2x1, 1, 14, 680},
-                         Case{OmvoEdParam::TwoBit2x1, 2, 14, 680}, Case{OmvoEdParam::OneBit2x1, 1, 255, 2560},
-                         Case{OmvoEdParam::TwoBit2x1, 2, 255, 2560}}) {
+    for (const Case c : {Case{P::OneBit1x1, 1, 0, 356}, Case{P::OneBit1x1, 1, 1, 356},
+                         Case{P::TwoBit1x1, 2, 2, 474}, Case{P::TwoBit1x1, 2, 3, 592},
+                         Case{P::TwoBit1x1, 2, 12, 1016}, Case{P::TwoBit1x1, 2, 13, 680},
+                         Case{P::OneBit1x1, 1, 255, 2568}, Case{P::TwoBit4x1, 2, 0, 192},
+                         Case{P::TwoBit4x1, 2, 255, 2580}, Case{P::OneBit2x1, 1, 9, 600},
+                         Case{P::TwoBit2x1, 2, 9, 920}, Case{P::OneBit2x1, 1, 14, 680},
+                         Case{P::TwoBit2x1, 2, 14, 680}, Case{P::OneBit2x1, 1, 255, 2560},
+                         Case{P::TwoBit2x1, 2, 255, 2560}}) {
         std::array<int32_t, 256> t{};
         omvo_ed_thresholds(c.set, c.bits, t.data());
         EXPECT_EQ(t[size_t(c.index)], c.value) << int(c.set) << " at " << c.index;
@@ -286,6 +287,64 @@ TEST_F(OmvoEdKernels, AnOddPhaseDithersTheFirstCellAndDiffusesFromTheNextColumn)
     EXPECT_EQ(e[0], 1000);
     EXPECT_EQ(e[1], 1000);
     EXPECT_EQ(e[2], 0);
+}
+
+} // namespace
+} // namespace hl::genE::test
+
+namespace hl::genE::test {
+namespace {
+
+TEST_F(OmvoEdKernels, DirectTwinsGiveTheDotsOfTheirGrayKernels) {
+    // Gray level 7 everywhere and ink amount 7 x 256 (identity correction: level 1792) read
+    // rows of the same rates, so a direct kernel and its gray twin, from the same random state,
+    // place the same dots and leave the same error lines.
+    struct Case {
+        int32_t bits;
+        OmvoEdParam set;
+        OmvoKernelFn gray, direct;
+    };
+    for (const Case c : {Case{1, OmvoEdParam::OneBit1x1, omvo_halftone_ed_1bit_mode1x1,
+                              omvo_drt_halftone_ed_1bit_mode1x1},
+                         Case{2, OmvoEdParam::TwoBit2x1, omvo_halftone_ed_2bit_mode2x1,
+                              omvo_drt_halftone_ed_2bit_mode2x1},
+                         Case{2, OmvoEdParam::TwoBit4x1, omvo_halftone_ed_2bit_mode4x1,
+                              omvo_drt_halftone_ed_2bit_mode4x1}}) {
+        const OmvoLevelRow rates = {900, 500, 200, 0, 0, 0};
+        std::vector<std::array<uint32_t, 6>> gray_rows(kOmvoGrayLevels);
+        gray_rows[7] = {900, 500, 200};
+        std::vector<std::array<uint32_t, 6>> direct_rows(kOmvoDirectLevels);
+        direct_rows[1792] = {rates[0], rates[1], rates[2]};
+        std::array<int32_t, 256> e{};
+        for (int32_t j = 0; j < 256; ++j) {
+            e[size_t(j)] = j * 256;
+        }
+        const std::vector<uint32_t> gray_in(kWidth / 2, 0x07070707u);
+        const std::vector<uint32_t> direct_in(kWidth, 0x07000700u);
+        std::array<std::vector<uint8_t>, 2> lines;
+        std::array<std::vector<int32_t>, 2> errors;
+        for (int32_t road = 0; road < 2; ++road) {
+            OMVO_ERROR_DIFFUSION_STRUCT* ed = init(c.bits, c.set);
+            QZVSetRandSeed(m_rand);
+            std::vector<uint8_t> l0(kWidth / 2, 0), l1(kWidth / 2, 0);
+            uint8_t* out[2] = {l0.data(), l1.data()};
+            for (int32_t row = 0; row < 4; ++row) {
+                if (road == 0) {
+                    c.gray(out, reinterpret_cast<const OmvoLevelRow*>(gray_rows.data()),
+                           gray_in.data(), &m_info, 0, 40, 0, 0, m_rand, ed, nullptr, 4);
+                } else {
+                    c.direct(out, reinterpret_cast<const OmvoLevelRow*>(direct_rows.data()),
+                             direct_in.data(), &m_info, 0, 40, 0, 0, m_rand, ed, e.data(), 4);
+                }
+                lines[size_t(road)].insert(lines[size_t(road)].end(), l0.begin(), l0.end());
+                lines[size_t(road)].insert(lines[size_t(road)].end(), l1.begin(), l1.end());
+            }
+            errors[size_t(road)].assign(ed->err_block[4], ed->err_block[4] + ed->err_block_words);
+        }
+        EXPECT_EQ(lines[0], lines[1]) << int(c.set);
+        EXPECT_EQ(errors[0], errors[1]) << int(c.set);
+        EXPECT_NE(std::count(lines[0].begin(), lines[0].end(), 0), int64_t(lines[0].size()));
+    }
 }
 
 } // namespace
