@@ -160,8 +160,8 @@ bool toneRecordValid(const ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag& t) {
     const auto within = [](int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; };
     return int64_t(t.tone_x) * t.tone_x + int64_t(t.tone_y) * t.tone_y <= kToneRadius2 &&
            t.gamma >= 1 && within(t.brightness, -25, 25) && within(t.contrast, -25, 25) &&
-           within(t.shadow, -25, 25) && within(t.highlight, -25, 25) &&
-           within(t.max_density, -50, 0) && within(t.highlight_point, 0, 1);
+           within(t.shadow_tonality, -25, 25) && within(t.highlight_tonality, -25, 25) &&
+           within(t.max_optical_density, -50, 0) && within(t.highlight_point, 0, 1);
 }
 
 // Steps 3 to 9 of the tone curve; true when any ran.
@@ -213,10 +213,10 @@ bool toneCurve(double* ramp, const ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag& t,
             }
         }
     }
-    if (t.shadow != 0) {
+    if (t.shadow_tonality != 0) {
         ran = true;
         constexpr double kEdge = 60.0 / 255;
-        const double s = t.shadow;
+        const double s = t.shadow_tonality;
         int32_t m = 0;
         while (m < 256 && ramp[m] < kEdge) {
             ++m;
@@ -228,10 +228,10 @@ bool toneCurve(double* ramp, const ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag& t,
             ramp[i] = clamp01(w) * kEdge;
         }
     }
-    if (t.highlight != 0) {
+    if (t.highlight_tonality != 0) {
         ran = true;
         constexpr double kEdge = 192.0 / 255, kSpan = 63.0 / 255;
-        const double h = t.highlight;
+        const double h = t.highlight_tonality;
         int32_t m = 0;
         while (m < 255 && !(ramp[m] > kEdge)) {
             ++m;
@@ -251,9 +251,9 @@ bool toneCurve(double* ramp, const ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag& t,
             ramp[i] = clamp01(w) * kSpan + kEdge;
         }
     }
-    if (t.max_density < 0) {
+    if (t.max_optical_density < 0) {
         ran = true;
-        const double d = t.max_density;
+        const double d = t.max_optical_density;
         for (int32_t i = 0; i < 256; ++i) {
             const double v = ramp[i];
             const double f = ((-0.0824 * v + 0.3291) * v + 0.0303) * v + 0.7232;

@@ -3,6 +3,7 @@
 // precision (tone curve, colour tone, total-ink limit) and the duty factor.
 #pragma once
 
+#include "engine-b/EngineTypes.h"
 #include "gen-e/library/QzvDotSize.h"
 #include "gen-e/library/QzvMemory.h"
 #include "gen-e/library/QzvRecords.h"
@@ -15,14 +16,10 @@ namespace hl::genE {
 inline constexpr int32_t kOmvoLutColumns = 10;
 inline constexpr int32_t kOmvoLutRows = 256;
 
-// The user's tone record: colour-tone point (x, y) within radius 75, gamma in the LUT's target
-// unit (at least 1), brightness, contrast, shadow and highlight tonality (-25..25), maximum
-// density (-50..0) and the highlight point (0 or 1).
-struct ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag {
-    int32_t tone_x, tone_y, gamma, brightness, contrast, shadow, highlight, max_density,
-        highlight_point;
-};
-static_assert(sizeof(ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag) == 36);
+// The user's tone record (core B's record of CMM_INFO word 15): colour-tone point (x, y) within
+// radius 75, gamma in the LUT's target unit (at least 1), brightness, contrast, shadow and
+// highlight tonality (-25..25), maximum density (-50..0) and the highlight point (0 or 1).
+using ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag = genB::OmvoToneParams;
 
 struct OmvoLutInfo {
     int32_t columns;
