@@ -501,4 +501,20 @@ int32_t QZVOmvoHalftonePageEnd(OmvoHtStruct* o) {
     return QZVOmvoPageEndDoHt(o->ht, o->colours);
 }
 
+int32_t QZVHtOmvo(OmvoInfo* info, const uint8_t* const* in, uint8_t* const* out, uint32_t stride,
+                  int32_t phase, uint32_t count, uint32_t left, uint32_t line_count, uint32_t line,
+                  int32_t /*unused*/, const void* /*unused_pointer*/) {
+    if (info == nullptr || info->ht == nullptr) {
+        return kQzvNoBandObject;
+    }
+    return QZVOmvoHalftone(info->ht, in, out, stride, phase, count, left, line_count, line);
+}
+
+int32_t QZVHtPageEndOmvo(OmvoInfo* info) {
+    if (info == nullptr || info->ht == nullptr) {
+        return kQzvNoPageObject;
+    }
+    return QZVOmvoHalftonePageEnd(info->ht);
+}
+
 } // namespace hl::genE

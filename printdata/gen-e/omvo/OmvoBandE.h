@@ -137,4 +137,15 @@ int32_t QZVOmvoHalftone(OmvoHtStruct* o, const uint8_t* const* in, uint8_t* cons
 // Reseeds the random state and clears the error lines. kQzvNoPageObject without the object.
 int32_t QZVOmvoHalftonePageEnd(OmvoHtStruct* o);
 
+// The path object the library handle keeps for the monochrome-photo path, and its band and
+// page-end entries: kQzvNoBandObject / kQzvNoPageObject without the object or its band object,
+// else the band object's codes.
+struct OmvoInfo {
+    OmvoHtStruct* ht;
+};
+int32_t QZVHtOmvo(OmvoInfo* info, const uint8_t* const* in, uint8_t* const* out, uint32_t stride,
+                  int32_t phase, uint32_t count, uint32_t left, uint32_t line_count, uint32_t line,
+                  int32_t unused, const void* unused_pointer);
+int32_t QZVHtPageEndOmvo(OmvoInfo* info);
+
 } // namespace hl::genE

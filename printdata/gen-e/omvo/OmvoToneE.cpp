@@ -521,4 +521,35 @@ int32_t QZVOmvoCmAdjustDuty(OmvoLutInfo* lut, int32_t factor) {
     return kQzvOk;
 }
 
+OMVO_ADJUST_INFO* QZVOmvoCmmTone(MemManageBlock* memory, ResManageInfo* resources,
+                                 int32_t lut_number, const genB::CMM_INFO* cmm, int32_t* error) {
+    if (error == nullptr) {
+        return nullptr;
+    }
+    if (memory == nullptr || resources == nullptr || cmm == nullptr) {
+        *error = kQzvBadArgument;
+        return nullptr;
+    }
+    if (cmm->word[0] != 0 || cmm->word[genB::kCmmNotColour] != 0 || cmm->tone_params == nullptr) {
+        *error = kQzvBadParameter;
+        return nullptr;
+    }
+    auto* adjust = static_cast<OMVO_ADJUST_INFO*>(
+        QZVMemAlloc(memory, sizeof(OMVO_ADJUST_INFO), 1, error));
+    if (adjust == nullptr) {
+        return nullptr;
+    }
+    adjust->tone = cmm->tone_params;
+    qzv_init_duty_factor(&adjust->duty_factor, cmm->options);
+    qzv_init_smb_correct_data(&adjust->smb_correct, cmm->options);
+    *error = QZVOmvoLUTCreate(&adjust->lut, adjust, lut_number, resources);
+    if (*error == kQzvOk) {
+        *error = QZVOmvoCmAdjustColor(&adjust->lut, adjust);
+    }
+    if (*error == kQzvOk) {
+        *error = QZVOmvoCmAdjustDuty(&adjust->lut, adjust->duty_factor);
+    }
+    return *error == kQzvOk ? adjust : nullptr;
+}
+
 } // namespace hl::genE

@@ -85,6 +85,14 @@ int32_t QZVOmvoCmAdjustColor(OmvoLutInfo* lut, OMVO_ADJUST_INFO* adjust);
 // Every value times factor / 1024, rounded, at most 65280; -1 and 1024 leave the LUT.
 int32_t QZVOmvoCmAdjustDuty(OmvoLutInfo* lut, int32_t factor);
 
+// The colour-management record of the monochrome-photo path from CMM_INFO and the LUT resource
+// `lut_number`: the tone record, the duty factor (option 768) and the dot-size correction data
+// (options 514 and 560), the LUT read, adjusted to the tone record and scaled by the duty
+// factor. Null for a null error out; kQzvBadArgument for null arguments; kQzvBadParameter for a
+// CMM_INFO word 0 or 11 other than 0 or no tone record; the LUT's and the managers' codes.
+OMVO_ADJUST_INFO* QZVOmvoCmmTone(MemManageBlock* memory, ResManageInfo* resources,
+                                 int32_t lut_number, const genB::CMM_INFO* cmm, int32_t* error);
+
 // Ink-limit passes before the limit is given up as not settling.
 inline constexpr int32_t kOmvoInkLimitPasses = 4096;
 

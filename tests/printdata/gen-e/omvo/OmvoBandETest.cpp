@@ -308,6 +308,15 @@ TEST_F(OmvoBandJob, BandAndPageEndCodes) {
     EXPECT_EQ(QZVOmvoHalftone(o, in, out, 6, 4, 4, 0, 1, 0), kQzvBadGeometry);
     EXPECT_EQ(QZVOmvoHalftone(o, in, out, 6, 3, 4, 0, 1, 0), kQzvOk);
     EXPECT_EQ(QZVOmvoHalftonePageEnd(nullptr), kQzvNoPageObject);
+    // The path object's entries: 8 and 12 without it or without its band object.
+    OmvoInfo none{nullptr}, info{o};
+    EXPECT_EQ(QZVHtOmvo(nullptr, in, out, 6, 0, 4, 0, 1, 0, 0, nullptr), kQzvNoBandObject);
+    EXPECT_EQ(QZVHtOmvo(&none, in, out, 6, 0, 4, 0, 1, 0, 0, nullptr), kQzvNoBandObject);
+    EXPECT_EQ(QZVHtPageEndOmvo(nullptr), kQzvNoPageObject);
+    EXPECT_EQ(QZVHtPageEndOmvo(&none), kQzvNoPageObject);
+    EXPECT_EQ(QZVHtOmvo(&info, in, out, 6, 0, 4, 0, 1, 0, 0, nullptr), kQzvOk);
+    EXPECT_EQ(QZVHtOmvo(&info, in, out, 6, 0, 4, 0, 3, 0, 0, nullptr), kQzvBadGeometry);
+    EXPECT_EQ(QZVHtPageEndOmvo(&info), kQzvOk);
 }
 
 } // namespace

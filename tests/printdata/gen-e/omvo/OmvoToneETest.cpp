@@ -356,5 +356,44 @@ TEST(OmvoToneDuty, FactorsRoundAndClamp) {
     EXPECT_EQ(std::memcmp(lut->lut, twice, sizeof twice), 0);
 }
 
+TEST_F(OmvoTone, ColourManagementRecordOfTheJob) {
+    // The tone record {0, 0, 220, 0, ...} with the LUT's target gamma 220: the LUT as read, less
+    // the duty factor 512 of option 768 (half, rounded): row 100 of code 1, 100 x 100 -> 5000.
+    LutResource r;
+    r.blocks = {{"omvo", lutBlock(kEightInks, 220, 3,
+                                  [](int32_t row, int32_t c) { return c == 0 ? row * 100 : 0; })},
+                {"inkd", inkDuty5000(255)}};
+    writeResource(41, r.bytes());
+    int32_t duty = 512;
+    genB::CMM_OPTION_ENTRY entry{768, &duty, sizeof duty};
+    genB::CMM_OPTION_LIST options{1, &entry};
+    genB::CMM_INFO cmm{};
+    cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+    cmm.options = &options;
+    cmm.tone_params = &m_tone;
+    int32_t error = -1;
+    OMVO_ADJUST_INFO* a = QZVOmvoCmmTone(m_memory, m_resources, 41, &cmm, &error);
+    ASSERT_NE(a, nullptr) << error;
+    EXPECT_EQ(a->duty_factor, 512);
+    EXPECT_EQ(a->lut.lut[100 * 8], 5000u);
+    EXPECT_EQ(a->tone, &m_tone);
+
+    // No tone record, or CMM_INFO word 0 or 11 set: the set-up's bad-parameter code.
+    struct Case {
+        int32_t word, value;
+        bool tone;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{0, 1, true}, Case{11, 1, true}}) {
+        genB::CMM_INFO bad = cmm;
+        bad.word[c.word] = c.value;
+        bad.tone_params = c.tone ? &m_tone : nullptr;
+        EXPECT_EQ(QZVOmvoCmmTone(m_memory, m_resources, 41, &bad, &error), nullptr);
+        EXPECT_EQ(error, kQzvBadParameter) << c.word;
+    }
+    EXPECT_EQ(QZVOmvoCmmTone(m_memory, m_resources, 41, nullptr, &error), nullptr);
+    EXPECT_EQ(error, kQzvBadArgument);
+    EXPECT_EQ(QZVOmvoCmmTone(m_memory, m_resources, 41, &cmm, nullptr), nullptr);
+}
+
 } // namespace
 } // namespace hl::genE::test
