@@ -99,8 +99,7 @@ void change_cmyk(uint32_t* out, const RGB2X2_STRUCT_TAG* cell, const HT_LUT_STRU
 }
 
 int32_t qzv_rgb2_cmyk_1pix_expand(uint32_t* out, const uint8_t* const* cursors, int32_t,
-                                  int32_t ink_count, const HT_LUT_STRUCT_TAG* lut,
-                                  uint32_t state) {
+                                  int32_t ink_count, const HT_LUT_STRUCT_TAG* lut, uint32_t state) {
     const int32_t channels = channelsOf(ink_count);
     const RGB2X2_STRUCT_TAG cell = cellOf(cursors, channels, 0, 0);
     change_cmyk(out, &cell, lut, state, ink_count);
@@ -115,8 +114,8 @@ int32_t qzv_rgb2_cmyk_1pix_reduce_by_rgb(uint32_t* out, const uint8_t* const* cu
     for (int32_t c = 0; c < channels; ++c) {
         for (int32_t line = 0; line < 2; ++line) {
             const uint8_t* p = cursors[line];
-            const uint32_t merged = channels == 1 ? std::min(p[0], p[1])
-                                                  : (uint32_t{p[c]} + p[c + channels]) >> 1;
+            const uint32_t merged =
+                channels == 1 ? std::min(p[0], p[1]) : (uint32_t{p[c]} + p[c + channels]) >> 1;
             cell.c[c][2 * line] = cell.c[c][2 * line + 1] = merged;
         }
     }
@@ -164,9 +163,9 @@ int32_t get_cmyk_1pix(INK_INFO* ink, const COLOR_CHANGE_FUNC_STRUCT_TAG* func, u
 }
 
 COLOR_CHANGE_STRUCT* QZVInitCmyk(const genB::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
-                                 const QzvColorInfo* colours, int32_t clear_mode,
-                                 int32_t ink_count, const LutColorCode* codes,
-                                 MemManageBlock* manager, int32_t* error) {
+                                 const QzvColorInfo* colours, int32_t clear_mode, int32_t ink_count,
+                                 const LutColorCode* codes, MemManageBlock* manager,
+                                 int32_t* error) {
     if (error == nullptr) {
         return nullptr;
     }
@@ -203,7 +202,7 @@ COLOR_CHANGE_STRUCT* QZVInitCmyk(const genB::HT_INFO* ht, const LutInfo* lut1, c
         cc->func.one_pixel = kQzvInkDirectStages.one_pixel;
         cc->func.line = halve ? kQzvInkDirectStages.reduce : kQzvInkDirectStages.expand;
     } else {
-        cc->func.one_pixel = !halve          ? qzv_rgb2_cmyk_1pix_expand
+        cc->func.one_pixel = !halve           ? qzv_rgb2_cmyk_1pix_expand
                              : ink_count == 1 ? qzv_rgb2_cmyk_1pix_reduce_by_rgb
                                               : qzv_rgb2_cmyk_1pix_reduce_by_cmyk;
         for (const KernelRow& row : kKernels) {
@@ -216,8 +215,8 @@ COLOR_CHANGE_STRUCT* QZVInitCmyk(const genB::HT_INFO* ht, const LutInfo* lut1, c
         return fail(kQzvBadArgument);
     }
     cc->conv = conv;
-    cc->clear = QZVInitClearOnOff(clear_mode, lut1, lut2, QZVOutputColorOrder(colours, kColourClear),
-                                  manager, error);
+    cc->clear = QZVInitClearOnOff(clear_mode, lut1, lut2,
+                                  QZVOutputColorOrder(colours, kColourClear), manager, error);
     if (cc->clear == nullptr) {
         return nullptr;
     }
@@ -240,8 +239,8 @@ int32_t QZVChangeCmyk(INK_INFO* ink, const COLOR_CHANGE_STRUCT* cc, const uint8_
     const bool odd = offset % 2 != 0;
     if (lines == nullptr || lines[0] == nullptr || (line_count == 2 && lines[1] == nullptr) ||
         (line_count != 1 && line_count != 2) || offset < 0 || offset > 3 ||
-        (odd && code != kHConvCopy && code != kHConvThrice) ||
-        QZVCheckInkInfo(ink) != 0 || (int64_t{offset} + width + 3) / 2 > ink->c1_size) {
+        (odd && code != kHConvCopy && code != kHConvThrice) || QZVCheckInkInfo(ink) != 0 ||
+        (int64_t{offset} + width + 3) / 2 > ink->c1_size) {
         return kQzvBadBand;
     }
     const uint8_t* cursors[4];
@@ -297,7 +296,8 @@ CLEAR_INK_INFO* QZVInitClearOnOff(int32_t mode, const LutInfo* lut1, const LutIn
         *error = kQzvBadArgument;
         return nullptr;
     }
-    auto* info = static_cast<CLEAR_INK_INFO*>(QZVMemAlloc(manager, sizeof(CLEAR_INK_INFO), 1, error));
+    auto* info =
+        static_cast<CLEAR_INK_INFO*>(QZVMemAlloc(manager, sizeof(CLEAR_INK_INFO), 1, error));
     if (info == nullptr) {
         return nullptr;
     }

@@ -19,15 +19,15 @@
 namespace hl::genE {
 
 // Horizontal conversion codes (HT_INFO word 7): output columns per input pixel.
-inline constexpr int32_t kHConvCopy = 0;      // 1
-inline constexpr int32_t kHConvTwice = 1;     // 2
-inline constexpr int32_t kHConvThrice = 2;    // 3
-inline constexpr int32_t kHConvFour = 3;      // 4
-inline constexpr int32_t kHConvEight = 7;     // 8
-inline constexpr int32_t kHConvSixteen = 15;  // 16
-inline constexpr int32_t kHConvFourThirds = 1027; // 4 per 3
+inline constexpr int32_t kHConvCopy = 0;           // 1
+inline constexpr int32_t kHConvTwice = 1;          // 2
+inline constexpr int32_t kHConvThrice = 2;         // 3
+inline constexpr int32_t kHConvFour = 3;           // 4
+inline constexpr int32_t kHConvEight = 7;          // 8
+inline constexpr int32_t kHConvSixteen = 15;       // 16
+inline constexpr int32_t kHConvFourThirds = 1027;  // 4 per 3
 inline constexpr int32_t kHConvEightThirds = 2051; // 8 per 3
-inline constexpr int32_t kHConvHalve = -1;    // 1 per 2
+inline constexpr int32_t kHConvHalve = -1;         // 1 per 2
 
 // The conversion record. Both patterns are rows of 4-bit nibbles, one per output cell, consumed
 // from the least significant end: a read nibble of 1 fills both columns of the cell from one
@@ -64,10 +64,10 @@ struct COLOR_CHANGE_FUNC_STRUCT_TAG {
 
 // Clear-ink on/off record.
 struct CLEAR_INK_INFO {
-    int32_t mode;       // 0 one LUT, 1 two LUTs
-    int32_t value1;     // clear-ink value of LUT 1
-    int32_t value2;     // clear-ink value of LUT 2 (0 with one LUT)
-    int32_t clear_ink;  // output index of the clear ink, -1 when the output has none
+    int32_t mode;      // 0 one LUT, 1 two LUTs
+    int32_t value1;    // clear-ink value of LUT 1
+    int32_t value2;    // clear-ink value of LUT 2 (0 with one LUT)
+    int32_t clear_ink; // output index of the clear ink, -1 when the output has none
 };
 static_assert(sizeof(CLEAR_INK_INFO) == 16);
 
@@ -94,9 +94,9 @@ struct RGB2X2_STRUCT_TAG {
 // outside 0-3, 6-12 or a conversion code outside the nine; the codes of the allocator,
 // QZVSetLut3d and QZVInitClearOnOff. Null error pointer: null.
 COLOR_CHANGE_STRUCT* QZVInitCmyk(const genB::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
-                                 const QzvColorInfo* colours, int32_t clear_mode,
-                                 int32_t ink_count, const LutColorCode* codes,
-                                 MemManageBlock* manager, int32_t* error);
+                                 const QzvColorInfo* colours, int32_t clear_mode, int32_t ink_count,
+                                 const LutColorCode* codes, MemManageBlock* manager,
+                                 int32_t* error);
 
 // Converts one band: `lines` holds lines 0 and 1 of the band and lines 0 and 1 of the LUT tag
 // plane; `width` output positions from `offset` (0-3); `line_count` 1 (line 0 serves as line 1)
@@ -121,9 +121,9 @@ void change_cmyk(uint32_t* out, const RGB2X2_STRUCT_TAG* cell, const HT_LUT_STRU
 
 int32_t qzv_rgb2_cmyk_1pix_expand(uint32_t* out, const uint8_t* const* cursors, int32_t code,
                                   int32_t ink_count, const HT_LUT_STRUCT_TAG* lut, uint32_t state);
-int32_t qzv_rgb2_cmyk_1pix_reduce_by_rgb(uint32_t* out, const uint8_t* const* cursors,
-                                         int32_t code, int32_t ink_count,
-                                         const HT_LUT_STRUCT_TAG* lut, uint32_t state);
+int32_t qzv_rgb2_cmyk_1pix_reduce_by_rgb(uint32_t* out, const uint8_t* const* cursors, int32_t code,
+                                         int32_t ink_count, const HT_LUT_STRUCT_TAG* lut,
+                                         uint32_t state);
 int32_t qzv_rgb2_cmyk_1pix_reduce_by_cmyk(uint32_t* out, const uint8_t* const* cursors,
                                           int32_t code, int32_t ink_count,
                                           const HT_LUT_STRUCT_TAG* lut, uint32_t state);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace hl::genE {
 
@@ -23,39 +24,41 @@ struct Px {
     int32_t c[3];
 };
 
+// f(0), f(1), ... f(N - 1) with constant indices, so that per-ink and per-channel loops become
+// straight code over registers.
+template <int32_t N, class F>
+[[gnu::always_inline]] inline void unroll(F&& f) {
+    [&]<int32_t... I>(std::integer_sequence<int32_t, I...>) {
+        (f(std::integral_constant<int32_t, I>{}), ...);
+    }
+    (std::make_integer_sequence<int32_t, N>{});
+}
+
 template <int N>
 struct Cell {
     static constexpr int32_t channels = InkLayout<N>::channels;
 
     static void read(Px& p, const uint8_t* q) {
-        for (int32_t c = 0; c < channels; ++c) {
-            p.c[c] = q[c];
-        }
+        unroll<channels>([&](auto c) { p.c[c] = q[c]; });
     }
     // Two input pixels merged: the smaller gray value, else the floor average per channel.
     static void merge(Px& p, const uint8_t* q) {
-        for (int32_t c = 0; c < channels; ++c) {
+        unroll<channels>([&](auto c) {
             p.c[c] = channels == 1 ? std::min(q[0], q[1]) : (q[c] + q[c + channels]) >> 1;
-        }
+        });
     }
     static bool differs(const Px& a, const Px& b) {
-        for (int32_t c = 0; c < channels; ++c) {
-            if (std::abs(a.c[c] - b.c[c]) > kEdgeThreshold) {
-                return true;
-            }
-        }
-        return false;
+        bool d = false;
+        unroll<channels>([&](auto c) { d |= std::abs(a.c[c] - b.c[c]) > kEdgeThreshold; });
+        return d;
     }
     static bool isEdge(const Px& p00, const Px& p01, const Px& p10, const Px& p11) {
         return differs(p00, p11) || differs(p01, p00) || differs(p01, p10);
     }
     static bool near(const Px& a, const Px& b) {
-        for (int32_t c = 0; c < channels; ++c) {
-            if (std::abs(a.c[c] - b.c[c]) > kBlendTolerance[c]) {
-                return false;
-            }
-        }
-        return true;
+        bool far = false;
+        unroll<channels>([&](auto c) { far |= std::abs(a.c[c] - b.c[c]) > kBlendTolerance[c]; });
+        return !far;
     }
 };
 
@@ -64,20 +67,19 @@ template <int N>
 struct Lanes {
     uint32_t l[InkLayout<N>::lanes];
 
-    static Lanes of(const uint32_t* point) {
+    [[gnu::always_inline]] static Lanes of(const uint32_t* point) {
         Lanes r;
-        for (int32_t i = 0; i < InkLayout<N>::lanes; ++i) {
-            r.l[i] = (point[i / 2] >> (i % 2 == 0 ? 8 : 0)) & kLaneMask;
-        }
+        unroll<InkLayout<N>::lanes>(
+            [&](auto i) { r.l[i] = (point[i / 2] >> (i % 2 == 0 ? 8 : 0)) & kLaneMask; });
         return r;
     }
     // (this + other + bit) / 2 lane by lane.
-    void average(const Lanes& o, uint32_t bit) {
-        for (int32_t i = 0; i < InkLayout<N>::lanes; ++i) {
-            l[i] = ((l[i] + o.l[i] + bit * kLaneOne) >> 1) & kLaneMask;
-        }
+    [[gnu::always_inline]] void average(const Lanes& o, uint32_t bit) {
+        const uint32_t add = bit * kLaneOne;
+        unroll<InkLayout<N>::lanes>(
+            [&](auto i) { l[i] = ((l[i] + o.l[i] + add) >> 1) & kLaneMask; });
     }
-    uint32_t amount(int32_t ink) const {
+    [[gnu::always_inline]] uint32_t amount(int32_t ink) const {
         const InkPlace p = InkLayout<N>::place[ink];
         return (l[p.lane] >> (p.high ? 16 : 0)) & 0xFFu;
     }
@@ -110,13 +112,13 @@ struct Lookup {
     // up at offset d / 2 and again half a grid interval further; the two points averaged (bit 22)
     // when they differ. pre_post looks up one point at the full offset.
     template <Variant V>
-    Lanes<N> flat(const Px* four, uint32_t d, uint32_t s) const {
+    [[gnu::always_inline]] Lanes<N> flat(const Px* four, uint32_t d, uint32_t s) const {
         const int32_t a = static_cast<int32_t>((s >> 23) & 3u);
         int32_t q[3] = {0, 0, 0};
-        for (int32_t c = 0; c < InkLayout<N>::channels; ++c) {
+        unroll<InkLayout<N>::channels>([&](auto c) {
             const int32_t m = (four[0].c[c] + four[1].c[c] + four[2].c[c] + four[3].c[c] + a) >> 2;
             q[c] = table[m] + static_cast<int32_t>(V == Variant::PreTwice ? d >> 1 : d);
-        }
+        });
         const int32_t ia = indexAt(q);
         Lanes<N> lanes = Lanes<N>::of(grid + static_cast<size_t>(ia) * InkLayout<N>::words);
         if constexpr (V == Variant::PreTwice) {
@@ -132,7 +134,7 @@ struct Lookup {
 };
 
 template <int N>
-uint32_t byteOf(const uint32_t* point, int32_t ink) {
+[[gnu::always_inline]] inline uint32_t byteOf(const uint32_t* point, int32_t ink) {
     const InkPlace p = InkLayout<N>::place[ink];
     return (point[p.lane / 2] >> ((p.lane % 2 == 0 ? 8 : 0) + (p.high ? 16 : 0))) & 0xFFu;
 }
@@ -186,21 +188,19 @@ void lineKernel(INK_INFO* ink, uint32_t* state, const uint8_t** cursors,
                     for (int32_t i = 0; i < 4; ++i) {
                         pt[i] = look.point(q[i], d[h]);
                     }
-                    for (int32_t k = 0; k < N; ++k) {
+                    unroll<N>([&](auto k) {
                         line0[h][k] = (byteOf<N>(pt[0], k) + byteOf<N>(pt[1], k)) >> 1;
                         line1[h][k] = (byteOf<N>(pt[2], k) + byteOf<N>(pt[3], k)) >> 1;
-                    }
+                    });
                 } else {
                     const Lanes<N> lanes = look.template flat<V>(q, d[h], s);
-                    for (int32_t k = 0; k < N; ++k) {
-                        line0[h][k] = line1[h][k] = lanes.amount(k);
-                    }
+                    unroll<N>([&](auto k) { line0[h][k] = line1[h][k] = lanes.amount(k); });
                 }
             }
-            for (int32_t k = 0; k < N; ++k) {
+            unroll<N>([&](auto k) {
                 planes[k * c1 + x / 2] =
                     line0[0][k] << 24 | line0[1][k] << 16 | line1[0][k] << 8 | line1[1][k];
-            }
+            });
             s = 17u * s - 1u;
         }
     } else {
@@ -235,22 +235,18 @@ void lineKernel(INK_INFO* ink, uint32_t* state, const uint8_t** cursors,
             if (C::isEdge(p[0], p[1], p[2], p[3])) {
                 marks |= 1u << ((x / 2) % 32);
                 const uint32_t* pt[4];
-                for (int32_t i = 0; i < 4; ++i) {
-                    pt[i] = look.point(p[i], d);
-                }
-                for (int32_t k = 0; k < N; ++k) {
+                unroll<4>([&](auto i) { pt[i] = look.point(p[i], d); });
+                unroll<N>([&](auto k) {
                     cell[k * c1] = byteOf<N>(pt[0], k) << 24 | byteOf<N>(pt[1], k) << 16 |
                                    byteOf<N>(pt[2], k) << 8 | byteOf<N>(pt[3], k);
-                }
+                });
                 previousFlat = false;
             } else {
                 Lanes<N> lanes = look.template flat<V>(p, d, s);
                 if (previousFlat && C::near(p[0], previousFirst)) {
                     lanes.average(previous, (s >> 20) & 1u);
                 }
-                for (int32_t k = 0; k < N; ++k) {
-                    cell[k * c1] = lanes.amount(k);
-                }
+                unroll<N>([&](auto k) { cell[k * c1] = lanes.amount(k); });
                 previous = lanes;
                 previousFirst = p[0];
                 previousFlat = true;
@@ -282,9 +278,9 @@ void lineKernel(INK_INFO* ink, uint32_t* state, const uint8_t** cursors,
 
 #define HL_QZV_KERNEL(variant, V, treatment, T, n)                                                 \
     void qzv_rgb2_cmyk_##variant##_c##n##_##treatment(                                             \
-        INK_INFO* ink, uint32_t* state, const uint8_t** cursors, const H_CONV_STRUCT_TAG* conv,   \
-        const HT_LUT_STRUCT_TAG* lut, int32_t start, int32_t end) {                               \
-        lineKernel<Variant::V, Treatment::T, n>(ink, state, cursors, conv, lut, start, end);      \
+        INK_INFO* ink, uint32_t* state, const uint8_t** cursors, const H_CONV_STRUCT_TAG* conv,    \
+        const HT_LUT_STRUCT_TAG* lut, int32_t start, int32_t end) {                                \
+        lineKernel<Variant::V, Treatment::T, n>(ink, state, cursors, conv, lut, start, end);       \
     }
 #define HL_QZV_KERNEL_ROW(variant, V, treatment, T)                                                \
     HL_QZV_KERNEL(variant, V, treatment, T, 1)                                                     \

@@ -22,9 +22,9 @@ struct InkPlace {
 // Point layouts: 1 ink word 0 bits 31-24; 4 inks word 0 = ink 0/1/2/3; from 5 inks word 0 =
 // ink 0/4/1/5, word 1 = ink 2/6/3/7, word 2 = ink 8/-/9/-.
 inline constexpr InkPlace kPlaces4[4] = {{0, true}, {1, true}, {0, false}, {1, false}};
-inline constexpr InkPlace kPlacesMany[10] = {{0, true},  {0, false}, {2, true}, {2, false},
-                                             {1, true},  {1, false}, {3, true}, {3, false},
-                                             {4, true},  {4, false}};
+inline constexpr InkPlace kPlacesMany[10] = {{0, true}, {0, false}, {2, true}, {2, false},
+                                             {1, true}, {1, false}, {3, true}, {3, false},
+                                             {4, true}, {4, false}};
 
 template <int N>
 struct InkLayout {

@@ -1,6 +1,5 @@
 // The horizontal conversion record: read and step patterns of each conversion code.
 #include "gen-e/colour/QzvColorChange.h"
-
 #include "gen-e/library/QzvCodes.h"
 
 namespace hl::genE {
@@ -52,6 +51,5 @@ int32_t qzv_hconv_width_unit(int32_t code) {
         return 1;
     }
 }
-
 
 } // namespace hl::genE

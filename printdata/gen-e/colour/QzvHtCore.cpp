@@ -40,8 +40,8 @@ TEXT_ENHANCE_INFO* QZVInitTextEnhance(int32_t gate10, int32_t gate7, int32_t bit
     if (error == nullptr) {
         return nullptr;
     }
-    auto* text = static_cast<TEXT_ENHANCE_INFO*>(
-        QZVMemAlloc(manager, sizeof(TEXT_ENHANCE_INFO), 1, error));
+    auto* text =
+        static_cast<TEXT_ENHANCE_INFO*>(QZVMemAlloc(manager, sizeof(TEXT_ENHANCE_INFO), 1, error));
     if (text == nullptr) {
         return nullptr;
     }
@@ -50,7 +50,8 @@ TEXT_ENHANCE_INFO* QZVInitTextEnhance(int32_t gate10, int32_t gate7, int32_t bit
     text->black_plane = static_cast<uint32_t>(black_plane);
     const bool twoBits = bit_mode == kBitMode2 || extraPlanes;
     const bool inks = ink_count == 1 || ink_count == 4 || ink_count == 5;
-    text->enabled = gate7 == kTextGateConversion && gate10 == kTextGateOn && twoBits && inks ? 1 : 0;
+    text->enabled =
+        gate7 == kTextGateConversion && gate10 == kTextGateOn && twoBits && inks ? 1 : 0;
     *error = kQzvOk;
     return text;
 }
@@ -103,8 +104,7 @@ int32_t QZVTextEnhance(uint8_t** out, const TEXT_ENHANCE_INFO* text, const uint8
 DO_HALFTONE_STRUCT* QZVInitDoHt(const genB::HT_INFO* ht, const HtResNo* numbers,
                                 const SmbTotalInfo* smb, const BrsParam* brs, int32_t ink_count,
                                 const LutColorCode* codes, ED_PARAM_NO parameter_set,
-                                MemManageBlock* manager, ResManageInfo* resources,
-                                int32_t* error) {
+                                MemManageBlock* manager, ResManageInfo* resources, int32_t* error) {
     return QZVInitDoHtWith(&kQzvDotStages, ht, numbers, smb, brs, ink_count, codes, parameter_set,
                            manager, resources, error);
 }
@@ -112,9 +112,8 @@ DO_HALFTONE_STRUCT* QZVInitDoHt(const genB::HT_INFO* ht, const HtResNo* numbers,
 DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_INFO* ht,
                                     const HtResNo* numbers, const SmbTotalInfo* smb,
                                     const BrsParam* brs, int32_t ink_count,
-                                    const LutColorCode* codes, ED_PARAM_NO,
-                                    MemManageBlock* manager, ResManageInfo* resources,
-                                    int32_t* error) {
+                                    const LutColorCode* codes, ED_PARAM_NO, MemManageBlock* manager,
+                                    ResManageInfo* resources, int32_t* error) {
     if (error == nullptr) {
         return nullptr;
     }
@@ -141,7 +140,8 @@ DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_I
         return nullptr;
     }
     const int32_t bit_mode = ht->word[genB::kHtBitsPerDot];
-    dh->ubec = stages->init_ubec(numbers, bit_mode, smb, ink_count, codes, manager, resources, error);
+    dh->ubec =
+        stages->init_ubec(numbers, bit_mode, smb, ink_count, codes, manager, resources, error);
     if (dh->ubec == nullptr) {
         return nullptr;
     }
@@ -150,9 +150,9 @@ DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_I
     return dh;
 }
 
-int32_t QZVDoHalftone(uint8_t** out, DO_HALFTONE_STRUCT* dh, MPS_RAND_STRUCT* rand,
-                      INK_INFO* ink, uint32_t plane_bytes, int32_t phase, int32_t count,
-                      int32_t start, int32_t lines, int32_t line_number) {
+int32_t QZVDoHalftone(uint8_t** out, DO_HALFTONE_STRUCT* dh, MPS_RAND_STRUCT* rand, INK_INFO* ink,
+                      uint32_t plane_bytes, int32_t phase, int32_t count, int32_t start,
+                      int32_t lines, int32_t line_number) {
     if (ink == nullptr || dh == nullptr || rand == nullptr || dh->ubec == nullptr ||
         dh->correct == nullptr || !stagesComplete(dh->stages)) {
         return kQzvBadArgument;
@@ -178,10 +178,10 @@ HT_STRUCT* QZVHtInit(MemManageBlock* manager, ResManageInfo* resources, const Ht
 }
 
 HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
-                         ResManageInfo* resources, const HtResNo* numbers,
-                         const genB::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
-                         int32_t second_lut, const SmbTotalInfo* smb, const BrsParam* brs,
-                         const QzvColorInfo* colours, int32_t* error) {
+                         ResManageInfo* resources, const HtResNo* numbers, const genB::HT_INFO* ht,
+                         const LutInfo* lut1, const LutInfo* lut2, int32_t second_lut,
+                         const SmbTotalInfo* smb, const BrsParam* brs, const QzvColorInfo* colours,
+                         int32_t* error) {
     if (error == nullptr) {
         return nullptr;
     }
@@ -259,9 +259,9 @@ int32_t QZVHalftone(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out, uint
         rc != kQzvOk) {
         return rc;
     }
-    if (const int32_t rc = QZVDoHalftone(out, ht->halftone, ht->rand, ht->ink, plane_bytes, phase,
-                                         n, static_cast<int32_t>(start), l,
-                                         static_cast<int32_t>(line_number));
+    if (const int32_t rc =
+            QZVDoHalftone(out, ht->halftone, ht->rand, ht->ink, plane_bytes, phase, n,
+                          static_cast<int32_t>(start), l, static_cast<int32_t>(line_number));
         rc != kQzvOk) {
         return rc;
     }

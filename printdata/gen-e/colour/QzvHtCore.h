@@ -77,10 +77,10 @@ HT_STRUCT* QZVHtInit(MemManageBlock* manager, ResManageInfo* resources, const Ht
                      const QzvColorInfo* colours, int32_t* error);
 // The same on a given dot stage.
 HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
-                         ResManageInfo* resources, const HtResNo* numbers,
-                         const genB::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
-                         int32_t second_lut, const SmbTotalInfo* smb, const BrsParam* brs,
-                         const QzvColorInfo* colours, int32_t* error);
+                         ResManageInfo* resources, const HtResNo* numbers, const genB::HT_INFO* ht,
+                         const LutInfo* lut1, const LutInfo* lut2, int32_t second_lut,
+                         const SmbTotalInfo* smb, const BrsParam* brs, const QzvColorInfo* colours,
+                         int32_t* error);
 
 // One band: colour change, halftone, text enhancement. `in` holds input lines 0 and 1 and the two
 // LUT tag lines; `out` output lines 0 and 1 at plane 0 of the band's first byte, plane k
@@ -100,8 +100,7 @@ int32_t QZVHalftonePageEnd(HT_STRUCT* ht);
 DO_HALFTONE_STRUCT* QZVInitDoHt(const genB::HT_INFO* ht, const HtResNo* numbers,
                                 const SmbTotalInfo* smb, const BrsParam* brs, int32_t ink_count,
                                 const LutColorCode* codes, ED_PARAM_NO parameter_set,
-                                MemManageBlock* manager, ResManageInfo* resources,
-                                int32_t* error);
+                                MemManageBlock* manager, ResManageInfo* resources, int32_t* error);
 DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_INFO* ht,
                                     const HtResNo* numbers, const SmbTotalInfo* smb,
                                     const BrsParam* brs, int32_t ink_count,
@@ -109,9 +108,9 @@ DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_I
                                     MemManageBlock* manager, ResManageInfo* resources,
                                     int32_t* error);
 // kQzvBadArgument for a missing part or a failed table refresh; the UBEC stage's code.
-int32_t QZVDoHalftone(uint8_t** out, DO_HALFTONE_STRUCT* dh, MPS_RAND_STRUCT* rand,
-                      INK_INFO* ink, uint32_t plane_bytes, int32_t phase, int32_t count,
-                      int32_t start, int32_t lines, int32_t line_number);
+int32_t QZVDoHalftone(uint8_t** out, DO_HALFTONE_STRUCT* dh, MPS_RAND_STRUCT* rand, INK_INFO* ink,
+                      uint32_t plane_bytes, int32_t phase, int32_t count, int32_t start,
+                      int32_t lines, int32_t line_number);
 // kQzvBadArgument for a null state, else 0.
 int32_t QZVPageEndDoHt(DO_HALFTONE_STRUCT* dh, int32_t ink_count);
 

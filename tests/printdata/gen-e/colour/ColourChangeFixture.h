@@ -50,7 +50,8 @@ inline QzvColorInfo colourSet(int32_t inks, int32_t clear_place = -1) {
     QzvColorInfo c{};
     c.count = inks;
     for (int32_t i = 0; i < kMaxOutputColours; ++i) {
-        c.codes[i] = i < inks ? (i == clear_place ? kColourClear : (i == 0 ? 1 : i + 10)) : kColourNone;
+        c.codes[i] =
+            i < inks ? (i == clear_place ? kColourClear : (i == 0 ? 1 : i + 10)) : kColourNone;
     }
     c.black_place = -1;
     return c;
@@ -109,12 +110,8 @@ inline const char* inputName(Input k) {
 
 class ColourChange : public ::testing::Test {
 protected:
-    void SetUp() override {
-        newJob();
-    }
-    void TearDown() override {
-        EXPECT_EQ(QZVDeleteMemMgr(m_memory), kQzvOk);
-    }
+    void SetUp() override { newJob(); }
+    void TearDown() override { EXPECT_EQ(QZVDeleteMemMgr(m_memory), kQzvOk); }
     // A new job: a fresh handle table (a job holds at most 254 blocks), memory manager and
     // generator.
     void newJob() {

@@ -37,9 +37,7 @@ struct ModelGrid {
                                     {0, 0},  {1, 16}, {1, 0},  {2, 24}, {2, 8}};
         return many[ink];
     }
-    static int32_t wordsOf(int32_t inks) {
-        return inks <= 4 ? 1 : inks == 10 ? 3 : 2;
-    }
+    static int32_t wordsOf(int32_t inks) { return inks <= 4 ? 1 : inks == 10 ? 3 : 2; }
     // amount(point index, ink) gives every ink's byte.
     template <typename F>
     ModelGrid(int32_t ink_count, F amount) : inks(ink_count), words(wordsOf(ink_count)) {
@@ -144,7 +142,8 @@ public:
             const int32_t j = x - offset;
             const uint32_t n = (s >> 24) & 0xFEu;
             uint32_t d = n;
-            if (m_variant == ModelVariant::PreTwice && m_treatment != ModelTreatment::ReduceByCmyk) {
+            if (m_variant == ModelVariant::PreTwice &&
+                m_treatment != ModelTreatment::ReduceByCmyk) {
                 // Cells starting on a multiple of 4 take a fresh n, the cell after it n + 128.
                 if ((x & 2) == 0) {
                     lastN = n;
@@ -153,7 +152,8 @@ public:
                 }
             }
             if (m_treatment == ModelTreatment::ReduceByCmyk) {
-                const uint32_t left = m_variant == ModelVariant::PreTwice ? (lastN + 128u) & 0xFFu : n;
+                const uint32_t left =
+                    m_variant == ModelVariant::PreTwice ? (lastN + 128u) & 0xFFu : n;
                 lastN = n;
                 const std::vector<uint32_t> a = halfOf(2 * j, left, s);
                 const std::vector<uint32_t> b = halfOf(2 * j + 2, n, s);
@@ -211,7 +211,8 @@ public:
         }
         if (end % 2 == 1 && width > 0) {
             const int32_t j = width - 1;
-            const int32_t first = m_treatment == ModelTreatment::Expand ? modelColumnPixel(m_code, j) : 2 * j;
+            const int32_t first =
+                m_treatment == ModelTreatment::Expand ? modelColumnPixel(m_code, j) : 2 * j;
             put(out, end - 1, oneColumn(first, s));
         }
         // Pads after the last position up to a multiple of 4.
@@ -289,8 +290,10 @@ private:
         std::vector<uint32_t> out(size_t(m_grid.inks));
         if (edge(p)) {
             for (int32_t k = 0; k < m_grid.inks; ++k) {
-                const uint32_t top = (m_grid.amount(index(p[0], d), k) + m_grid.amount(index(p[1], d), k)) / 2;
-                const uint32_t bottom = (m_grid.amount(index(p[2], d), k) + m_grid.amount(index(p[3], d), k)) / 2;
+                const uint32_t top =
+                    (m_grid.amount(index(p[0], d), k) + m_grid.amount(index(p[1], d), k)) / 2;
+                const uint32_t bottom =
+                    (m_grid.amount(index(p[2], d), k) + m_grid.amount(index(p[3], d), k)) / 2;
                 out[k] = top << 8 | bottom;
             }
         } else {
@@ -316,7 +319,8 @@ private:
                     line[l] = m_grid.amount(index(merged(l, first), d), k);
                 } else {
                     line[l] = (m_grid.amount(index(pixel(l, first), d), k) +
-                               m_grid.amount(index(pixel(l, first + 1), d), k)) / 2;
+                               m_grid.amount(index(pixel(l, first + 1), d), k)) /
+                              2;
                 }
             }
             out[k] = line[0] << 24 | line[0] << 16 | line[1] << 8 | line[1];

@@ -194,11 +194,27 @@ TEST_F(ColourChange, Selection) {
         int32_t rc;
     };
     const Case cases[] = {
-        {4, 0, 4, kQzvUnsupported},  {5, 0, 4, kQzvUnsupported}, {13, 0, 4, kQzvUnsupported},
-        {-1, 0, 4, kQzvUnsupported}, {1, 4, 4, kQzvUnsupported}, {1, 1028, 4, kQzvUnsupported},
-        {1, 0, 9, kQzvBadArgument},  {1, 0, 2, kQzvBadArgument}, {1, 0, 3, kQzvBadArgument},
-        {1, 0, 11, kQzvBadArgument}, {0, 0, 1, kQzvOk},          {1, -1, 10, kQzvOk},
-        {2, 2051, 6, kQzvOk},        {3, 15, 5, kQzvOk},         {7, 1027, 8, kQzvOk},
+        {4, 0, 4, kQzvUnsupported},
+        {5, 0, 4, kQzvUnsupported},
+        {13, 0, 4, kQzvUnsupported},
+        {-1, 0, 4, kQzvUnsupported},
+        {1, 4, 4, kQzvUnsupported},
+        {1, 1028, 4, kQzvUnsupported},
+        {1, 0, 9, kQzvBadArgument},
+        {1, 0, 2, kQzvBadArgument},
+        {1, 0, 3, kQzvBadArgument},
+        {1, 0, 11, kQzvBadArgument},
+        {0, 0, 1, kQzvOk},
+        {1, -1, 10, kQzvOk},
+        {2, 2051, 6, kQzvOk},
+        {3, 15, 5, kQzvOk},
+        {7, 1027, 8, kQzvOk},
+        // Ink-direct kinds need no grid layout: 9 inks are accepted, with no LUT built.
+        {9, 0, 9, kQzvOk},
+        {6, -1, 9, kQzvOk},
+        {12, 1, 3, kQzvOk},
+        {9, 0, 11, kQzvBadArgument},
+        {8, 0, 0, kQzvBadArgument},
     };
     for (const Case& c : cases) {
         SmallLut lut(c.inks);
@@ -209,6 +225,9 @@ TEST_F(ColourChange, Selection) {
                                               colours.codes, m_memory, &error);
         EXPECT_EQ(error, c.rc) << "kind " << c.kind << " code " << c.code << " inks " << c.inks;
         EXPECT_EQ(cc == nullptr, c.rc != kQzvOk);
+        if (cc != nullptr && QZVIsInkDirect(c.kind) != 0) {
+            EXPECT_EQ(cc->lut.packed, nullptr) << "kind " << c.kind;
+        }
     }
     // The kernels and one-pixel functions chosen.
     struct Pick {
@@ -238,21 +257,31 @@ TEST_F(ColourChange, Selection) {
     const genB::HT_INFO ht = htInfo(1, 0);
     const QzvColorInfo colours = colourSet(4);
     int32_t error = -1;
-    EXPECT_EQ(QZVInitCmyk(nullptr, &lut.info, nullptr, &colours, 0, 4, colours.codes, m_memory, &error), nullptr);
+    EXPECT_EQ(
+        QZVInitCmyk(nullptr, &lut.info, nullptr, &colours, 0, 4, colours.codes, m_memory, &error),
+        nullptr);
     EXPECT_EQ(error, kQzvBadArgument);
-    EXPECT_EQ(QZVInitCmyk(&ht, nullptr, nullptr, &colours, 0, 4, colours.codes, m_memory, &error), nullptr);
+    EXPECT_EQ(QZVInitCmyk(&ht, nullptr, nullptr, &colours, 0, 4, colours.codes, m_memory, &error),
+              nullptr);
     EXPECT_EQ(error, kQzvBadArgument);
-    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, nullptr, 0, 4, colours.codes, m_memory, &error), nullptr);
-    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, 4, nullptr, m_memory, &error), nullptr);
-    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, 4, colours.codes, nullptr, &error), nullptr);
+    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, nullptr, 0, 4, colours.codes, m_memory, &error),
+              nullptr);
+    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, 4, nullptr, m_memory, &error),
+              nullptr);
+    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, 4, colours.codes, nullptr, &error),
+              nullptr);
     EXPECT_EQ(error, kQzvBadArgument);
-    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, 4, colours.codes, m_memory, nullptr), nullptr);
+    EXPECT_EQ(
+        QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, 4, colours.codes, m_memory, nullptr),
+        nullptr);
     // Mode 1 (two LUTs) without the second LUT.
-    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 1, 4, colours.codes, m_memory, &error), nullptr);
+    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 1, 4, colours.codes, m_memory, &error),
+              nullptr);
     EXPECT_EQ(error, kQzvBadArgument);
     // The LUT's refusal passes through.
     lut.info.channels = 5;
-    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, 4, colours.codes, m_memory, &error), nullptr);
+    EXPECT_EQ(QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, 4, colours.codes, m_memory, &error),
+              nullptr);
     EXPECT_EQ(error, kQzvChannelMismatch);
 }
 
@@ -277,7 +306,8 @@ TEST_F(ColourChange, BandsEqualTheModel) {
                     if (offset % 2 == 1 && code != 0 && code != 2) {
                         continue;
                     }
-                    for (const int32_t width : {unit * 48, unit * 48 + (code == -1 ? 1 : unit), 0}) {
+                    for (const int32_t width :
+                         {unit * 48, unit * 48 + (code == -1 ? 1 : unit), 0, unit, 2 * unit}) {
                         for (const int32_t lines : {1, 2}) {
                             const int32_t pixels = inputPixels(code, width);
                             const std::vector<uint8_t> l0 = inputLine(input, pixels, channels, 0);
@@ -287,10 +317,11 @@ TEST_F(ColourChange, BandsEqualTheModel) {
                             const ModelBand want = model.band(l0, l1, lines, width, offset, s0);
                             ASSERT_EQ(convert(ink, cc, l0, l1, width, offset, lines), kQzvOk);
                             expectBand(ink, want,
-                                       std::to_string(inks) + " inks, code " + std::to_string(code) +
-                                           ", " + inputName(input) + ", offset " +
-                                           std::to_string(offset) + ", width " +
-                                           std::to_string(width) + ", lines " + std::to_string(lines));
+                                       std::to_string(inks) + " inks, code " +
+                                           std::to_string(code) + ", " + inputName(input) +
+                                           ", offset " + std::to_string(offset) + ", width " +
+                                           std::to_string(width) + ", lines " +
+                                           std::to_string(lines));
                         }
                     }
                 }
@@ -309,7 +340,7 @@ TEST_F(ColourChange, EveryFamilyMemberEqualsTheModel) {
 #define HL_ROW(v, t, V, T)                                                                         \
     Row {                                                                                          \
         ModelVariant::V, ModelTreatment::T, {                                                      \
-            qzv_rgb2_cmyk_##v##_c1_##t, qzv_rgb2_cmyk_##v##_c4_##t, qzv_rgb2_cmyk_##v##_c5_##t,   \
+            qzv_rgb2_cmyk_##v##_c1_##t, qzv_rgb2_cmyk_##v##_c4_##t, qzv_rgb2_cmyk_##v##_c5_##t,    \
                 qzv_rgb2_cmyk_##v##_c6_##t, qzv_rgb2_cmyk_##v##_c7_##t,                            \
                 qzv_rgb2_cmyk_##v##_c8_##t, qzv_rgb2_cmyk_##v##_c10_##t                            \
         }                                                                                          \
@@ -408,14 +439,16 @@ TEST_F(ColourChange, ExactNodeIgnoresTheOffset) {
     INK_INFO* ink = inkBuffers(1);
     std::vector<uint8_t> line(130);
     for (size_t i = 0; i < line.size(); ++i) {
-        line[i] = uint8_t((i / 3) * 40 % 256); // steps of 40 every third pixel: flat and per-pixel cells
+        line[i] =
+            uint8_t((i / 3) * 40 % 256); // steps of 40 every third pixel: flat and per-pixel cells
     }
     for (int32_t band = 0; band < 3; ++band) {
         ASSERT_EQ(convert(ink, cc, line, line, 128, 0, 1), kQzvOk);
         for (int32_t x = 0; x < 128; ++x) {
             const uint32_t word = ink->ink[x / 2];
             const bool perPixel = (ink->edge[x / 64] >> ((x / 2) % 32)) & 1u;
-            const uint32_t amount = perPixel ? (x % 2 == 0 ? word >> 24 : (word >> 16) & 0xFF) : word;
+            const uint32_t amount =
+                perPixel ? (x % 2 == 0 ? word >> 24 : (word >> 16) & 0xFF) : word;
             EXPECT_EQ(amount, uint32_t(line[size_t(x)] / 8 * 8)) << "band " << band << " x " << x;
         }
     }
