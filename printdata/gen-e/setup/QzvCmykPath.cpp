@@ -548,6 +548,11 @@ int32_t qzv_cmyk2_cmyk_1pix(uint32_t* out, const uint8_t* const* cursors, int32_
         }
         consumed = 2 * kBytesPerPixel;
     } else {
+        // Another code reads nothing; the cell's words are defined as no ink.
+        if (ink_count == 4 || ink_count == 5 || ink_count == 6 || ink_count == 7 ||
+            ink_count == 8 || ink_count == 10) {
+            std::fill_n(out, ink_count, 0u);
+        }
         return 0;
     }
     switch (ink_count) {

@@ -60,8 +60,8 @@ HL_QZV_CMYK_KERNEL_PAIR(10)
 #undef HL_QZV_CMYK_KERNEL_DECL
 
 // One cell as an edge cell: code 0 or 2 one pixel per row (returns 4), code -1 two pixels
-// averaged (returns 8), another code reads nothing (returns 0). Ink counts without a member
-// write nothing.
+// averaged (returns 8), another code reads nothing and writes words of no ink (returns 0). Ink
+// counts without a member write nothing.
 int32_t qzv_cmyk2_cmyk_1pix(uint32_t* out, const uint8_t* const* cursors, int32_t code,
                             int32_t ink_count, const HT_LUT_STRUCT_TAG* lut, uint32_t state);
 

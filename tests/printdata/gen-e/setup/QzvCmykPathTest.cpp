@@ -313,6 +313,7 @@ TEST_F(CmykKernels, OnePixelReadsAsAnEdgeCell) {
     EXPECT_EQ(qzv_cmyk2_cmyk_1pix(out, cursors, 0, 9, &m_lut, 0), 4);
     EXPECT_EQ(out[0], 0xABu); // no member for 9 inks: nothing written
     EXPECT_EQ(qzv_cmyk2_cmyk_1pix(out, cursors, 3, 4, &m_lut, 0), 0);
+    EXPECT_EQ(std::vector<uint32_t>(out, out + 5), (std::vector<uint32_t>{0, 0, 0, 0, 0xAB}));
     EXPECT_EQ(qzv_cmyk2_cmyk_1pix(out, cursors, -1, 4, &m_lut, 0), 8);
 }
 
