@@ -411,7 +411,7 @@ LutInfo* QZVLUTCreate(ADJUST_INFO* adjust, int32_t number, int32_t output_type,
                 return fail<LutInfo>(error, kQzvNoPrintMode);
             }
             const size_t bytesNeeded = channels * n1;
-            if (grayTable + bytesNeeded > bytes + length) {
+            if (size_t(grayTable - bytes) + bytesNeeded > length) {
                 return fail<LutInfo>(error, kQzvBadLut);
             }
             graph->gray_table = static_cast<uint8_t*>(QZVMemAlloc(
