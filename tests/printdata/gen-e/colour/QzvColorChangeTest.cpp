@@ -489,7 +489,9 @@ TEST_F(ColourChange, Halving) {
     }
 }
 
-// A band of one line converts as if line 1 were a copy of line 0.
+// A band of one line converts as if line 1 were a copy of line 0. With read nibble 1 (code 1)
+// every cell is then flat, even on noisy input; with read nibble 2 (code 0) only the difference
+// of the two columns makes a cell per-pixel.
 TEST_F(ColourChange, OneLineIsLineZeroTwice) {
     const ModelGrid grid = hashedGrid(6);
     for (const int32_t code : {0, 1, 1027, -1}) {
@@ -502,6 +504,17 @@ TEST_F(ColourChange, OneLineIsLineZeroTwice) {
             QZVSetRandSeed(m_rand);
             ASSERT_EQ(convert(ink, cc, l0, lines == 1 ? other : l0, 96, 0, lines), kQzvOk);
             results[lines - 1].assign(ink->ink, ink->ink + 6 * ink->c1_size);
+            if (lines == 1 && (code == 0 || code == 1)) {
+                for (int32_t x = 0; x < 96; x += 2) {
+                    const uint32_t mark = (ink->edge[x / 64] >> ((x / 2) % 32)) & 1u;
+                    const int32_t a = code == 1 ? x / 2 : x, b = code == 1 ? x / 2 : x + 1;
+                    bool differ = false;
+                    for (int32_t c = 0; c < 3; ++c) {
+                        differ |= std::abs(l0[size_t(3 * a + c)] - l0[size_t(3 * b + c)]) > 25;
+                    }
+                    EXPECT_EQ(mark, differ ? 1u : 0u) << "code " << code << " position " << x;
+                }
+            }
         }
         EXPECT_EQ(results[0], results[1]) << code;
     }
