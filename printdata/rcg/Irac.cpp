@@ -32,6 +32,7 @@ void destroy(IRAC_JOB* job) {
     RBM_Destructor(job->rbm);
     MLE_Destructor(job->mle);
     RSC_Destructor(job->rsc);
+    ICM_Free_Masking(job->mask_e, host);
     host.release(job->js.jump_table);
     host.release(job->js.set1);
     host.release(job->js.set1_inv);
@@ -57,7 +58,16 @@ RcgCode buildJob(IRAC_JOB& job) {
         // neither the merging routines nor a work buffer of line_bytes / repeat bytes can hold.
         return RcgCode::MalformedC;
     }
-    RCG_TRY(ICM_Alloc_Jumptable(job.js, icm, host));
+    const bool e = FormatE(job);
+    if (e) {
+        ICM_Set_MaskingRasterdata(job.mask_e, job.kernels_e, icm, *job.rsc->extra);
+        if (job.kernels_e[0] == nullptr) {
+            return RcgCode::MalformedC;
+        }
+        RCG_TRY(ICM_Alloc_Jumptable(job.mask_e, icm, host));
+    } else {
+        RCG_TRY(ICM_Alloc_Jumptable(job.js, icm, host));
+    }
     const int32_t repeat = job.js.repeat;
     job.align_bytes = icm.bits_per_dot * icm.bits_per_dot * repeat;
     const int64_t lineBytes =
@@ -84,6 +94,9 @@ RcgCode buildJob(IRAC_JOB& job) {
         RCG_TRY(MLE_GetPOLNozzleMax(job.mle, &count));
         RCG_TRY(ICM_Alloc_DisPOLMaskPattern(count, &job.js.set1_size, &job.js.set1, &job.js.set1_inv,
                                             icm, host));
+    }
+    if (e) {
+        RCG_TRY(ICM_Alloc_POLMaskPattern(job.mask_e, icm, *job.rsc->extra, host));
     }
     if (icm.mwsw != 0) {
         RCG_TRY(ICM_Alloc_GradDisPOLMaskPattern(icm.color_shift_len, icm.grad2_count, icm.grad2_values,
@@ -248,7 +261,11 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     const int32_t firstByte = r * bpd / 8;
     const int32_t phase = r % (8 / bpd);
     job->js.extra_byte = phase != 0 ? 1 : 0;
-    ICM_Make_jumptable_area(icm, phase, bpd, job->js);
+    if (FormatE(*job)) {
+        ICM_Make_jumptable(job->mask_e.repeat, bpd, phase, job->mask_e);
+    } else {
+        ICM_Make_jumptable_area(icm, phase, bpd, job->js);
+    }
     int32_t top = 0;
     if (RcgCode code = MLE_StartPage(job->mle, job->page_end, job->image.color_count,
                                      job->plane_codes, fourMask, &top);

@@ -68,6 +68,9 @@ struct MleScheduleInfo {
     int32_t pol_pass_second;
     int32_t* nozzle_index; // nozzle_max entries
     uint8_t* nozzle_state; // nozzle_max entries, NozzleState
+    // nozzle_max entries: the mask entry of the layer phase that marked the nozzle, -1 none
+    // (layers of the second resource format carry one value per phase).
+    int16_t* nozzle_value;
 };
 
 // Pass n of the schedule for a head row whose offset is row_offset; P is the pass cycle. Answers

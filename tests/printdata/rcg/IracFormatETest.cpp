@@ -1,0 +1,119 @@
+// Jobs on the second resource format's weaves, read back as the printer prints them.
+#include "rcg/Irac.h"
+
+#include "RcgTestHost.h"
+#include "RcgTestPage.h"
+#include "jobdecode/JobDecoder.h"
+#include "mwgen/RcgWeavesE.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace hl::rcg;
+using hl::rcg::test::ExpectPrinted;
+using hl::rcg::test::kPlanes;
+using hl::rcg::test::Page;
+using hl::rcg::test::RandomPage;
+using hl::rcg::test::TestHost;
+using hl::res::RcgWeaveE;
+
+namespace {
+
+const int8_t kColourIds[16] = {1, 2, 3, 0, 4, 5, 7, 11};
+
+class JobE {
+public:
+    explicit JobE(RcgWeaveE w, const std::function<void(hl::res::RcgUnitE&)>& edit = {}) : weave(w) {
+        for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+            host.resources[number] = bytes;
+        }
+        unit = hl::res::RcgWeaveUnitE(w);
+        if (edit) {
+            edit(unit);
+        }
+        host.resources[hl::res::RcgUnitNumberE(w)] = hl::res::WriteRcgUnitE(unit);
+    }
+    ~JobE() { IRAC_EndJob(job); }
+
+    RcgCode start(int32_t bytesPerPlane, int32_t pageRasters, int32_t paperKind = 2,
+                  uint32_t flags = 0) {
+        mode = {static_cast<int32_t>(weave), paperKind};
+        image = {bytesPerPlane, pageRasters, kPlanes};
+        option = {0, kColourIds, flags};
+        return IRAC_StartJob(&job, &mode, &image, &option, &value, host.callbacks());
+    }
+    RcgCode print(const Page& page, int32_t left) {
+        if (RcgCode c = IRAC_StartPage(job, left, hl::res::kRcgPageColours); c != RcgCode::Ok) {
+            return c;
+        }
+        const uint32_t stride = static_cast<uint32_t>(page.bytesPerPlane());
+        for (int32_t y = 0; y < page.rasters;) {
+            const int16_t rows = (y % 5 == 1 || y + 1 == page.rasters) ? 1 : 2;
+            const uint8_t* ptrs[2] = {page.rows[y].data(), rows == 2 ? page.rows[y + 1].data() : nullptr};
+            IRACS_DRAWDATA d{ptrs, stride, rows, y};
+            if (RcgCode c = IRAC_DrawData(job, &d); c != RcgCode::Ok) {
+                return c;
+            }
+            y += rows;
+        }
+        return IRAC_EndPage(job);
+    }
+    hl::jobdecode::DecodedJob decode() const {
+        hl::jobdecode::DecodeOptions o;
+        o.h_res = 720;
+        o.v_res = 720;
+        return hl::jobdecode::DecodeJob(host.stream, o);
+    }
+    int32_t down() const { return unit.weave_modes[0].position_base; }
+
+    RcgWeaveE weave;
+    hl::res::RcgUnitE unit;
+    TestHost host;
+    IRAC_JOB* job = nullptr;
+    IRACS_MODE mode{};
+    IRACS_IMAGE image{};
+    IRACS_OPTION option{};
+    IRACS_VALUE value{};
+};
+
+// The single normal layer at pitch 1 and the POL interleave (every line by two passes, one with
+// the mask value's dots and one with its complement's) print every input dot once, at every left
+// position within an alignment unit and for page lengths that do and do not end on a feed.
+TEST(IracFormatETest, EveryWeaveRebuildsEveryPlane) {
+    for (RcgWeaveE w : {RcgWeaveE::SingleRow, RcgWeaveE::PolInterleave}) {
+        for (int32_t rasters : {40, 61, 97}) {
+            for (int32_t left : {0, 1, 2, 3, 5, 13}) {
+                const Page page = RandomPage(57, rasters, 3 * rasters + left);
+                JobE job(w);
+                ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+                ASSERT_EQ(job.print(page, left), RcgCode::Ok);
+                ExpectPrinted(job.decode(), page, left, 0,
+                              "weave " + std::to_string(int(w)) + " rasters " +
+                                  std::to_string(rasters) + " left " + std::to_string(left),
+                              job.down());
+                IRAC_EndJob(job.job);
+                job.job = nullptr;
+                EXPECT_EQ(job.host.heldBlocks(), 0u);
+            }
+        }
+    }
+}
+
+// The pass parity picks the mask value or its complement. With passes grouped by two the
+// parities run 0, 1, 1, 0, 0, 1, ...: the two passes over a line then take the same set on every
+// other feed, so those lines print half their dots twice and lose the other half.
+TEST(IracFormatETest, ThePassParityPicksTheMaskOrItsComplement) {
+    Page page = RandomPage(40, 48, 11);
+    for (auto& row : page.rows) {
+        std::fill(row.begin(), row.end(), 0xFF); // every dot 3
+    }
+    JobE job(RcgWeaveE::PolInterleave, [](hl::res::RcgUnitE& u) { u.pass_group = 2; });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+    const hl::jobdecode::DecodedJob decoded = job.decode();
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_GT(decoded.overlapping_dots, 0);
+}
+
+} // namespace
