@@ -400,7 +400,10 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
             }
         }
     }
-    int32_t n = e >= s ? RBM_SearchNextRaster(job.rbm, s, e - s + 1) : -1;
+    // The ring holds no line before the page's first: a window starting above the page is
+    // searched from line 0, and only a line found (not -1) restarts the weave.
+    const int32_t from = std::max(s, 0);
+    int32_t n = e >= from ? RBM_SearchNextRaster(job.rbm, from, e - from + 1) : -1;
     auto moveTo = [&](int32_t to) -> RcgCode {
         int32_t head = 0;
         RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 2, to, &head));
@@ -413,7 +416,7 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     if (n == s) {
         return job.head_top_state == 0 ? RcgCode::Ok : moveTo(n);
     }
-    if (n > s) {
+    if (n >= 0 && n > s) {
         if (o < 0 && n < job.head_top_pos) {
             int32_t m = std::min(job.head_top_pos - n, -o);
             for (int32_t i = 0; i < keptPlanes(job); ++i) {
@@ -618,6 +621,9 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             if (v > job->head_pos) {
                 job->head_pos = v;
                 ICM_Updata_Bufferingarea(job);
+                if (FormatE(*job)) {
+                    continue; // the second format's loop goes on with the moved weave
+                }
                 return RcgCode::Ok;
             }
             if (v < job->head_pos) {
@@ -625,6 +631,11 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             }
         }
         if (moved) {
+            // After a restart the second format's loop goes on: the passes of the restarted weave
+            // are drawn as soon as the ring holds their rows, also in the page end's last call.
+            if (FormatE(*job)) {
+                continue;
+            }
             return RcgCode::Ok;
         }
         RCG_TRY(icm.four_color != 0 ? drawFourColour(*job) : drawPlanes(*job));

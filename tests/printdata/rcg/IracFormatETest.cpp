@@ -116,4 +116,37 @@ TEST(IracFormatETest, ThePassParityPicksTheMaskOrItsComplement) {
     EXPECT_GT(decoded.overlapping_dots, 0);
 }
 
+// Blank skip: with the paper kind's blank-skip byte set, the weave restarts at the first line
+// with data after a blank stretch (searched from the head position over the skip window) instead
+// of passing over the blank lines; what it prints still lands where the page puts it. A
+// restart in the page end's last drawing still draws the passes after it.
+TEST(IracFormatETest, BlankSkipJumpsOverBlankStretchesAndPrintsEveryDot) {
+    for (RcgWeaveE w : {RcgWeaveE::SingleRow}) {
+        for (int32_t blankFrom : {0, 9, 20, 59}) {
+            Page page = RandomPage(37, 90, 5 + blankFrom);
+            for (int32_t y = blankFrom; y < blankFrom + 31; ++y) {
+                std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+            }
+            JobE job(w, [](hl::res::RcgUnitE& u) {
+                u.modes[2].head_top = 1;
+                u.modes[2].table_select = {0, -1, 0, -1}; // the restart takes slot 2
+                u.skip_window_start = 0;
+                u.skip_window_end = 15;
+            });
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(job.print(page, 3), RcgCode::Ok);
+            const hl::jobdecode::DecodedJob decoded = job.decode();
+            ExpectPrinted(decoded, page, 3, 0,
+                          "blank skip, weave " + std::to_string(int(w)) + " from " +
+                              std::to_string(blankFrom),
+                          job.down());
+            // Fewer passes than without the skip: count the vertical moves.
+            JobE plain(w);
+            ASSERT_EQ(plain.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(plain.print(page, 3), RcgCode::Ok);
+            EXPECT_LT(job.host.stream.size(), plain.host.stream.size());
+        }
+    }
+}
+
 } // namespace
