@@ -1,5 +1,6 @@
 // Jobs on the second resource format's weaves, read back as the printer prints them.
 #include "rcg/Irac.h"
+#include "rcg/Mle.h"
 
 #include "RcgTestHost.h"
 #include "RcgTestPage.h"
@@ -147,6 +148,134 @@ TEST(IracFormatETest, BlankSkipJumpsOverBlankStretchesAndPrintsEveryDot) {
             EXPECT_LT(job.host.stream.size(), plain.host.stream.size());
         }
     }
+}
+
+// The page and job states of a job on the second format: a second page start (51), a page end
+// without a page (52), rows without a page (53), rows out of order (14, the page stopped: its end
+// answers 0 and leaves the error state, 51 then), and the job still frees all it holds.
+TEST(IracFormatETest, StatesOfThePageAndJob) {
+    const Page page = RandomPage(24, 30, 2);
+    JobE job(RcgWeaveE::PolInterleave);
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    const uint8_t* rows[2] = {page.rows[4].data(), page.rows[5].data()};
+    IRACS_DRAWDATA band{rows, static_cast<uint32_t>(page.bytesPerPlane()), 2, 4};
+    IRACS_DRAWDATA early = band;
+    early.first_raster = 2;
+    EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::WrongStateEndPage);
+    EXPECT_EQ(IRAC_DrawData(job.job, &band), RcgCode::WrongStateDrawData);
+    ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+    EXPECT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::WrongStateStartPage);
+    ASSERT_EQ(IRAC_DrawData(job.job, &band), RcgCode::Ok);
+    EXPECT_EQ(IRAC_DrawData(job.job, &early), RcgCode::BadDrawRecord);
+    EXPECT_EQ(IRAC_DrawData(job.job, &band), RcgCode::WrongStateDrawData);
+    EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok);
+    EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::WrongStateEndPage);
+    EXPECT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::WrongStateStartPage);
+    IRAC_EndJob(job.job);
+    job.job = nullptr;
+    EXPECT_EQ(job.host.heldBlocks(), 0u);
+}
+
+// A failed send stops the page; ending the page and the job then leaves nothing allocated. Every
+// allocation of the job's start failing in turn leaves nothing either.
+TEST(IracFormatETest, AFailedPageOrStartLeavesNothing) {
+    const Page page = RandomPage(24, 30, 4);
+    for (int32_t failAt : {0, 3, 40}) {
+        JobE job(RcgWeaveE::PolInterleave);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        job.host.failSendAt = failAt;
+        EXPECT_NE(job.print(page, 0), RcgCode::Ok) << failAt;
+        IRAC_EndPage(job.job);
+        IRAC_EndJob(job.job);
+        job.job = nullptr;
+        EXPECT_EQ(job.host.heldBlocks(), 0u) << failAt;
+    }
+    for (int32_t n = 0;; ++n) {
+        JobE job(RcgWeaveE::PolInterleave);
+        job.host.failAllocAt = n;
+        const RcgCode c = job.start(page.bytesPerPlane(), page.rasters);
+        if (c == RcgCode::Ok) {
+            EXPECT_GT(n, 20);
+            break;
+        }
+        EXPECT_EQ(job.job, nullptr);
+        EXPECT_EQ(job.host.heldBlocks(), 0u) << "allocation " << n;
+        EXPECT_TRUE(job.host.heldResources.empty()) << "allocation " << n;
+    }
+}
+
+// Paper kind 3 is a continuous page: bands past the declared rows grow it by whole pages instead
+// of being refused, and every dot is printed. Paper kind 2 with the data-start byte and option bit
+// 0 sends the data-start command once, at the page start; without the option it goes out before
+// the first row with data.
+TEST(IracFormatETest, PaperKindsTwoAndThree) {
+    for (RcgWeaveE w : {RcgWeaveE::SingleRow, RcgWeaveE::PolInterleave}) {
+        const Page page = RandomPage(31, 97, 21);
+        JobE job(w);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), 30, 3), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 2), RcgCode::Ok);
+        ExpectPrinted(job.decode(), page, 2, 0, "continuous, weave " + std::to_string(int(w)),
+                      job.down());
+        JobE cut(w);
+        ASSERT_EQ(cut.start(page.bytesPerPlane(), 30, 2), RcgCode::Ok);
+        EXPECT_EQ(cut.print(page, 2), RcgCode::BadDrawRecord);
+    }
+    for (uint32_t flags : {0u, kIracRasterStart}) {
+        Page page = RandomPage(31, 40, 8);
+        for (int32_t y = 0; y < 12; ++y) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+        JobE job(RcgWeaveE::SingleRow, [](hl::res::RcgUnitE& u) { u.modes[2].first_tc = 1; });
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 2, flags), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+        const hl::jobdecode::DecodedJob decoded = job.decode();
+        int32_t starts = 0;
+        size_t firstStart = 0, firstRaster = SIZE_MAX;
+        for (const auto& c : decoded.commands) {
+            if (c.name == "ESC ( d") {
+                firstStart = starts++ == 0 ? c.offset : firstStart;
+            } else if (c.name == "ESC i" && firstRaster == SIZE_MAX) {
+                firstRaster = c.offset;
+            }
+        }
+        EXPECT_EQ(starts, 1) << flags;
+        EXPECT_LT(firstStart, firstRaster) << flags;
+        ExpectPrinted(decoded, page, 0, 0, "data start " + std::to_string(flags), job.down());
+    }
+}
+
+// Colours whose resource nozzle offsets are 0, 2, 2 and 5 take the offsets 0, -2, -2 and -5 and
+// the dense ranks 0, 1, 1 and 2; the smallest offset is -5.
+TEST(IracFormatETest, ColourOffsetsAndRanksFromTheUnitsNozzleOffsets) {
+    TestHost host;
+    for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+        host.resources[number] = bytes;
+    }
+    hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::SingleRow);
+    u.nozzle_offsets = {0, 2, 2, 5, 0, 0, 0, 0};
+    host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::SingleRow)] = hl::res::WriteRcgUnitE(u);
+    IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::SingleRow), 2};
+    RSC_OBJ* rsc = nullptr;
+    ASSERT_EQ(RSC_Constructor(&rsc, &mode, host.callbacks()), RcgCode::Ok);
+    RSC_MLE_DATA* data = nullptr;
+    RSC_GetMLEResourceData(rsc, &data);
+    const int16_t tilt = 0;
+    MleObject* mle = nullptr;
+    ASSERT_EQ(MLE_Constructor(&mle, &tilt, host.callbacks(), data), RcgCode::Ok);
+    const uint8_t codes[4] = {hl::res::kRcgPrinterCodes[0], hl::res::kRcgPrinterCodes[1],
+                              hl::res::kRcgPrinterCodes[2], hl::res::kRcgPrinterCodes[3]};
+    int32_t top = 0;
+    ASSERT_EQ(MLE_StartPage(mle, 100, 4, codes, 0xFFFF, &top), RcgCode::Ok);
+    const int32_t offsets[4] = {0, -2, -2, -5};
+    const int32_t ranks[4] = {0, 1, 1, 2};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(MLE_GetOffsetNozzle(mle, i), offsets[i]) << i;
+        EXPECT_EQ(MLE_GetIndexNozzle(mle, i), ranks[i]) << i;
+    }
+    EXPECT_EQ(MLE_GetOffsetNozzleMax(mle), -5);
+    MLE_Destructor(mle);
+    RSC_Destructor(rsc);
+    EXPECT_EQ(host.heldBlocks(), 0u);
 }
 
 } // namespace
