@@ -85,6 +85,25 @@ RcgCode buildJob(IRAC_JOB& job) {
         icm.auto_bottom = 0;
         icm.ring_depth = MLE_GetHeadheight(job.mle);
     }
+    if (e && ((job.flags & kIracNoColourMono) != 0 || job.mode.mode_index == 2) &&
+        icm.color_mono != 0) {
+        // The switching goes with the several-rows path and, without a row-colour record, the
+        // frequency record; the ring then holds what one head row's passes need.
+        RSC_ICM_EXTRA& ex = *job.rsc->extra;
+        icm.color_mono = 0;
+        icm.multi_code = 0;
+        if (ex.row_colour == 0) {
+            ex.frequency = 0;
+        }
+        icm.ring_depth = MLE_GetHeadheight(job.mle);
+        if (icm.head_top != 0) {
+            // The blank-skip window reaches skip_window_end lines below the head, plus the spread
+            // of the rows' offsets.
+            const int32_t pitch = mleData->table_count > 0 ? mleData->tables[0].nozzle_pitch : 1;
+            const int32_t spread = icm.ring_depth - pitch * (icm.head->nozzles_per_row - 1) - 1;
+            icm.ring_depth = std::max(icm.ring_depth, icm.search_to + spread + 1);
+        }
+    }
     if (icm.mask_kind == 1 || icm.mask_kind == 2) {
         RCG_TRY(ICM_Alloc_GradDisPOLMaskPattern(icm.color_shift_len, icm.grad1_count, icm.grad1_values,
                                                 &job.js.set1_size, &job.js.set1, &job.js.set1_inv,

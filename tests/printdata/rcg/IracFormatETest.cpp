@@ -278,4 +278,40 @@ TEST(IracFormatETest, ColourOffsetsAndRanksFromTheUnitsNozzleOffsets) {
     EXPECT_EQ(host.heldBlocks(), 0u);
 }
 
+// Paper kind 2, or option bit 2 on another kind, switches the unit's colour/mono switching off:
+// the job's bytes are those of the same unit without the switching. On paper kind 0 it stays on
+// and the bytes differ (the monochrome stretch of the page goes to the monochrome row).
+TEST(IracFormatETest, PaperKindTwoOrOptionBitTwoSwitchesColourMonoOff) {
+    Page page = RandomPage(29, 80, 6);
+    for (int32_t y = 20; y < 60; ++y) {
+        for (int32_t p = 0; p < kPlanes; ++p) {
+            if (hl::res::kRcgPrinterCodes[p] != 0x00) { // all but black blank: a mono stretch
+                std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), 0);
+            }
+        }
+    }
+    auto switching = [](hl::res::RcgUnitE& u) {
+        u.colour_mono = 1;
+        u.mono_codes = {0};
+        u.mono_lead = 8;
+        u.skip_window_end = 8;
+        for (hl::res::RcgModeValues& m : u.modes) {
+            m.table_select = {0, 0, -1, -1};
+        }
+    };
+    auto bytesOf = [&](bool withSwitching, int32_t paperKind, uint32_t flags) {
+        JobE job(RcgWeaveE::SingleRow, [&](hl::res::RcgUnitE& u) {
+            if (withSwitching) {
+                switching(u);
+            }
+        });
+        EXPECT_EQ(job.start(page.bytesPerPlane(), page.rasters, paperKind, flags), RcgCode::Ok);
+        EXPECT_EQ(job.print(page, 0), RcgCode::Ok);
+        return job.host.stream;
+    };
+    EXPECT_EQ(bytesOf(true, 2, 0), bytesOf(false, 2, 0));
+    EXPECT_EQ(bytesOf(true, 0, kIracNoColourMono), bytesOf(false, 0, 0));
+    EXPECT_NE(bytesOf(true, 0, 0), bytesOf(false, 0, 0));
+}
+
 } // namespace
