@@ -409,8 +409,18 @@ RcgCode IRAC_GetMemorySize(const IRACS_MODE* mode, const IRACS_IMAGE* image,
     if (code == RcgCode::Ok) {
         const uint64_t repeat = static_cast<uint64_t>(job->js.repeat);
         const uint64_t work = static_cast<uint64_t>(job->work_bytes);
-        const uint64_t total = (repeat + 1) * work + sizeof(IRAC_JOB) +
-                               (2ull * icm.jt_ext_count + 1) * icm.jt_table_bytes +
+        // The second format holds one table per mask value and complement, with the values'
+        // complements and its pattern rows.
+        uint64_t masking = (2ull * icm.jt_ext_count + 1) * icm.jt_table_bytes;
+        if (FormatE(*job)) {
+            const ICM_MASKING_E& m = job->mask_e;
+            masking = (2ull * m.mask_count + 1) * icm.jt_table_bytes + 2ull * m.mask_count +
+                      uint64_t(m.pattern_count) * sizeof(ICM_PASSMASK_PATTERN);
+            for (int32_t i = 0; i < m.pattern_count; ++i) {
+                masking += 2ull * uint64_t(m.patterns[i].rows) * uint64_t(m.patterns[i].row_size);
+            }
+        }
+        const uint64_t total = (repeat + 1) * work + sizeof(IRAC_JOB) + masking +
                                128ull * icm.color_shift_len *
                                    (uint64_t(std::max<int16_t>(icm.grad1_count, 0)) +
                                     uint64_t(std::max<int16_t>(icm.grad2_count, 0))) +

@@ -1,5 +1,6 @@
 // Jobs on the second resource format's weaves, read back as the printer prints them.
 #include "rcg/Irac.h"
+#include "rcg/IcmMaskE.h"
 #include "rcg/Mle.h"
 
 #include "RcgTestHost.h"
@@ -312,6 +313,33 @@ TEST(IracFormatETest, PaperKindTwoOrOptionBitTwoSwitchesColourMonoOff) {
     EXPECT_EQ(bytesOf(true, 2, 0), bytesOf(false, 2, 0));
     EXPECT_EQ(bytesOf(true, 0, kIracNoColourMono), bytesOf(false, 0, 0));
     EXPECT_NE(bytesOf(true, 0, 0), bytesOf(false, 0, 0));
+}
+
+// The memory query counts the second format's pattern rows: a pass-mask entry of 4 patterns
+// over 3 row phases adds its rows (3 x 4 x 64 bytes, and their complements), its pattern-table
+// entry and what the parsed entry holds (the record and 4 pattern numbers).
+TEST(IracFormatETest, MemoryQueryCountsThePatternRows) {
+    auto query = [](bool entry) {
+        JobE job(RcgWeaveE::SingleRow, [entry](hl::res::RcgUnitE& u) {
+            if (entry) {
+                u.mask_entries = {{0x0001, 4, {0, 1, 0, 1}}};
+            }
+        });
+        hl::res::RcgDirectory d = hl::res::RcgWeaveDirectoryE();
+        d.grad_patterns = {0x80000000u, 1u, 0xF0000000u, 0x0000000Fu};
+        d.color_shift = {0, 1, 2};
+        d.shift1_seq = {1};
+        job.host.resources[256] = hl::res::WriteRcgDirectory(d);
+        const IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::SingleRow), 2};
+        const IRACS_IMAGE image{16, 100, kPlanes};
+        const IRACS_OPTION option{0, kColourIds, 0};
+        IRACS_MEMSIZE size{};
+        EXPECT_EQ(IRAC_GetMemorySize(&mode, &image, &option, &size, job.host.callbacks()), RcgCode::Ok);
+        EXPECT_EQ(job.host.heldBlocks(), 0u);
+        return size.total_bytes;
+    };
+    EXPECT_EQ(query(true) - query(false),
+              2 * 3 * 4 * 64 + sizeof(ICM_PASSMASK_PATTERN) + sizeof(RSC_ICM_MASKENTRY) + 4 * 2);
 }
 
 } // namespace
