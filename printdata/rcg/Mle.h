@@ -57,6 +57,7 @@ struct MleSchedule {
     int32_t normal_start, mwsw_start, footer_start;
     int16_t nozzle_max;
     int32_t print_from, print_to; // lines outside [print_from, print_to) are never printed
+    bool pol_from_group;          // RSC_MLE_DATA::pol_from_group of the loaded mode
 };
 
 struct MleScheduleInfo {

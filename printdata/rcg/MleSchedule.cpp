@@ -292,7 +292,10 @@ bool GetSchedule(MleSchedule& s, MleScheduleInfo& info, int32_t r, int32_t n, in
             switch (static_cast<LayerKind>(kindOf(x))) {
             case LayerKind::Normal: append(x, b, np, kNozzleNormal); break;
             case LayerKind::Footer: footerUpdate(x, b, s, kNozzleOverlap); break;
-            case LayerKind::UpperPol: append(x, b, np, kNozzlePolFirst); break;
+            case LayerKind::UpperPol:
+                append(x, b, np,
+                       s.pol_from_group && n + s.upper_count < P ? kNozzleNormal : kNozzlePolFirst);
+                break;
             case LayerKind::LowerPol: append(x, b, np, kNozzlePolSecond); break;
             case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
             case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
@@ -388,6 +391,7 @@ RcgCode GetResouceData(MleSchedule& s, const RSC_MLE_DATA& rsc, const Host& host
     }
     const RSC_MLE_TABLE& t = rsc.tables[sel];
     s.table = t;
+    s.pol_from_group = rsc.pol_from_group != 0;
     s.table.layers = nullptr;
     if (t.layer_count > 0) {
         s.table.layers = host.alloc<RSC_MLE_LAYER>(static_cast<size_t>(t.layer_count));

@@ -72,6 +72,9 @@ struct RSC_HEAD {
 };
 
 struct RSC_MLE_DATA {
+    // Second format: the upper band's POL nozzles of the normal region's first passes (pass
+    // number + upper-band passes below the pass group) print as normal nozzles.
+    uint8_t pol_from_group;
     int16_t row_count;
     uint8_t* row_codes;
     int16_t table_select[layout::kLogicCount]; // rewritten to positions in tables, or -1

@@ -342,4 +342,53 @@ TEST(IracFormatETest, MemoryQueryCountsThePatternRows) {
               2 * 3 * 4 * 64 + sizeof(ICM_PASSMASK_PATTERN) + sizeof(RSC_ICM_MASKENTRY) + 4 * 2);
 }
 
+// In the normal region a POL layer's nozzles print as normal nozzles while the pass number plus
+// the upper-band passes is below the pass group, and as POL nozzles (kind 2) from then on: with a
+// pass group of 3 passes 0-2 print normal, 3 and 4 POL. Either way the layer phase's mask entry
+// goes with the nozzle.
+TEST(IracFormatETest, PolNozzlesOfTheFirstPassesPrintAsNormal) {
+    TestHost host;
+    for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+        host.resources[number] = bytes;
+    }
+    hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::PolInterleave);
+    u.pass_group = 3;
+    host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::PolInterleave)] = hl::res::WriteRcgUnitE(u);
+    IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::PolInterleave), 2};
+    RSC_OBJ* rsc = nullptr;
+    ASSERT_EQ(RSC_Constructor(&rsc, &mode, host.callbacks()), RcgCode::Ok);
+    RSC_MLE_DATA* data = nullptr;
+    RSC_GetMLEResourceData(rsc, &data);
+    const int16_t tilt = 0;
+    MleObject* mle = nullptr;
+    ASSERT_EQ(MLE_Constructor(&mle, &tilt, host.callbacks(), data), RcgCode::Ok);
+    const uint8_t codes[1] = {hl::res::kRcgPrinterCodes[0]};
+    int32_t top = 0;
+    int32_t head = 0;
+    ASSERT_EQ(MLE_StartPage(mle, 200, 1, codes, 0xFFFF, &top), RcgCode::Ok);
+    ASSERT_EQ(MLE_CreateSchedulingTable(mle, 0, &head), RcgCode::Ok);
+    const uint8_t kinds[5] = {kNozzleNormal, kNozzleNormal, kNozzleNormal, kNozzlePolFirst,
+                              kNozzlePolFirst};
+    for (int32_t n = 0; n < 5; ++n) {
+        MleScheduleInfo* info = nullptr;
+        int32_t N = 0;
+        int32_t P = 0;
+        ASSERT_EQ(MLE_GetScheduleInfo(mle, 0, &info, &N, &P), RcgCode::Ok);
+        EXPECT_EQ(info->head_position, -8 + 4 * n) << n;
+        for (int32_t i = 0; i < N; ++i) {
+            if (info->head_position + i < 0) {
+                continue; // above the page
+            }
+            EXPECT_EQ(info->nozzle_state[i], kinds[n]) << n << " " << i;
+            EXPECT_EQ(info->nozzle_value[i], 0) << n << " " << i; // the POL layer marks them all
+        }
+        bool end = false;
+        ASSERT_EQ(MLE_Next(mle, &head, &end), RcgCode::Ok);
+    }
+    MLE_EndPage(mle);
+    MLE_Destructor(mle);
+    RSC_Destructor(rsc);
+    EXPECT_EQ(host.heldBlocks(), 0u);
+}
+
 } // namespace
