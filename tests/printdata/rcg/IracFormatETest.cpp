@@ -391,4 +391,58 @@ TEST(IracFormatETest, PolNozzlesOfTheFirstPassesPrintAsNormal) {
     EXPECT_EQ(host.heldBlocks(), 0u);
 }
 
+// The paper-advance correction moves the paper in its own unit (numerator 2880 per inch at 720
+// rasters per inch: 4 units a raster), the table's entry for the pass added to each move: the
+// page start's move is table[0] (the head has not moved yet), every later pass of the 8-raster
+// feed moves 32 + table[k mod 3]. With a table of zeros the job, read in 1/2880 inch, prints the
+// page exactly.
+TEST(IracFormatETest, PaperAdvanceCorrectionMovesInItsOwnUnit) {
+    Page page = RandomPage(23, 48, 12);
+    for (auto& row : page.rows) {
+        std::fill(row.begin(), row.end(), 0x9C); // data on every raster: every pass moves
+    }
+    struct Case {
+        std::vector<int16_t> table;
+        std::vector<int32_t> moves;
+    };
+    const Case cases[] = {{{0}, {32, 32, 32, 32, 32}}, {{1, 2, 3}, {1, 34, 35, 33, 34, 35}}};
+    for (const Case& c : cases) {
+        JobE job(RcgWeaveE::SingleRow, [&](hl::res::RcgUnitE& u) {
+            u.advance = 1;
+            u.advance_numerator = 2880;
+            u.advance_table = c.table;
+        });
+        hl::res::RcgDirectory d = hl::res::RcgWeaveDirectoryE();
+        d.head_top_offset = 18; // base 360: 2880 x 18 / 360 = 144, 2880 x 9 / 360 = 72
+        d.head_bottom_offset = 9;
+        job.host.resources[256] = hl::res::WriteRcgDirectory(d);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+        // ESC ( U: page and horizontal units 2880 / 4, vertical 2880 / 1.
+        std::vector<uint8_t> stream = {0x1B, 0x28, 0x55, 0x05, 0x00, 0x04, 0x01, 0x04, 0x40, 0x0B};
+        stream.insert(stream.end(), job.host.stream.begin(), job.host.stream.end());
+        hl::jobdecode::DecodeOptions o;
+        o.h_res = 720;
+        o.v_res = 720;
+        const hl::jobdecode::DecodedJob decoded = hl::jobdecode::DecodeJob(stream, o);
+        std::vector<int32_t> moves;
+        for (const auto& cmd : decoded.commands) {
+            if (cmd.name == "ESC ( v" && cmd.params.size() == 4) {
+                moves.push_back(static_cast<int32_t>(cmd.params[0] | cmd.params[1] << 8 |
+                                                     cmd.params[2] << 16 |
+                                                     static_cast<uint32_t>(cmd.params[3]) << 24));
+            }
+        }
+        ASSERT_GE(moves.size(), c.moves.size());
+        moves.resize(c.moves.size());
+        EXPECT_EQ(moves, c.moves);
+        if (c.table == std::vector<int16_t>{0}) {
+            ExpectPrinted(decoded, page, 0, 0, "advance in 1/2880", job.down());
+        }
+        // The offsets handed back count in the correction's unit.
+        EXPECT_EQ(job.value.top_offset, 144);
+        EXPECT_EQ(job.value.bottom_offset, 72);
+    }
+}
+
 } // namespace
