@@ -102,6 +102,24 @@ int writeRcgCorpus(const std::filesystem::path& folder) {
             files.emplace_back("seed" + std::to_string(n++), bytes);
         }
     }
+    // The second format's set: bit 5 of the second byte, the weave key less one first.
+    const auto setE = hl::res::RcgWeaveResourcesE();
+    for (uint8_t weave = 1; weave <= 2; ++weave) {
+        for (uint8_t replaced = 0; replaced < 3; ++replaced) {
+            const auto w = static_cast<hl::res::RcgWeaveE>(weave);
+            const uint32_t number = replaced == 0   ? 256
+                                    : replaced == 1 ? hl::res::kRcgColourMap
+                                                    : hl::res::RcgUnitNumberE(w);
+            std::vector<uint8_t> bytes{static_cast<uint8_t>(weave - 1),
+                                       static_cast<uint8_t>(0x20 + replaced)};
+            for (const auto& [k, r] : setE) {
+                if (k == number) {
+                    bytes.insert(bytes.end(), r.begin(), r.end());
+                }
+            }
+            files.emplace_back("seed" + std::to_string(n++), bytes);
+        }
+    }
     return writeFiles(folder, files);
 }
 
