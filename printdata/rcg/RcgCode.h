@@ -123,6 +123,7 @@ enum class RcgCode : int32_t {
     SendDotSize = 341,
     SendRasterStart = 342,
     SendColourMono = 343,
+    SendVPosZero = 344,
     // ---- Raster ring (RBM_) ----
     NoMemoryRing = 401,
     NoMemoryRingData = 402,
