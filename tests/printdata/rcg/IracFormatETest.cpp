@@ -445,4 +445,17 @@ TEST(IracFormatETest, PaperAdvanceCorrectionMovesInItsOwnUnit) {
     }
 }
 
+// Row numbers are 32-bit: a page of 33,000 rows, declared so or grown on continuous paper,
+// prints to its last row.
+TEST(IracFormatETest, APagePast32767RowsPrintsToItsEnd) {
+    const Page page = RandomPage(9, 33000, 77);
+    for (int32_t kind : {2, 3}) {
+        JobE job(RcgWeaveE::PolInterleave);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), kind == 3 ? 1000 : page.rasters, kind), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+        ExpectPrinted(job.decode(), page, 0, 0, "33000 rows, paper kind " + std::to_string(kind),
+                      job.down());
+    }
+}
+
 } // namespace
