@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -35,6 +36,7 @@ struct Job {
     HTMW_INFO_EX record{};
     std::vector<uint8_t> pixels;
     std::string settings = hl::genE::test::SampleSettings();
+    uint32_t hRes = 720; // the job's; 1440 prints the single-row weave at 1440 across
 
     Job() {
         env.Set("TZ", "UTC");
@@ -60,7 +62,18 @@ struct Job {
             pixels[i] = uint8_t(53 * i + 7);
         }
         EXPECT_TRUE(hl::test::WriteChart(dir / "Chart.tif", chart, pixels));
-        record = hl::test::ChartJobRecord(dir / "Chart.tif", jobPath(), 720, 720);
+        record = hl::test::ChartJobRecord(dir / "Chart.tif", jobPath(), hRes, 720);
+        if (hRes != 720) {
+            // The single-row weave with its mask and command resolutions across at the job's.
+            hl::res::RcgUnitE unit = hl::res::RcgWeaveUnitE(hl::res::RcgWeaveE::SingleRow);
+            unit.input_resolution = int16_t(hRes);
+            unit.output_divisor = int16_t(hRes);
+            unit.esc_h_resolution = int16_t(hRes);
+            char name[16];
+            std::snprintf(name, sizeof name, "%x.bin",
+                          hl::res::RcgUnitNumberE(hl::res::RcgWeaveE::SingleRow));
+            hl::test::WriteFileBytes(dir / "Res" / "MW" / name, hl::res::WriteRcgUnitE(unit));
+        }
         record.media = 11;
         record.expand = 4;
         record.p_path = 1;
@@ -232,6 +245,7 @@ TEST(GenEJobTest, TheDecodedJobHoldsThePlanesTheLibraryMade) {
         float chartRes;
         uint32_t flags;
         hl::res::RcgWeaveE weave;
+        uint32_t hRes = 720;
     };
     using hl::res::RcgWeaveE;
     const Case cases[] = {
@@ -242,9 +256,16 @@ TEST(GenEJobTest, TheDecodedJobHoldsThePlanesTheLibraryMade) {
         // 180 dpi: the input repeats each three-byte pixel twice, the library doubles again.
         {"RGB at 180 dpi", true, 3, 180.0f, 0, RcgWeaveE::SingleRow},
         {"eight inks, POL interleave", false, 6, 720.0f, hl::kHTMWSuperMode, RcgWeaveE::PolInterleave},
+        {"eight inks at 1440 x 720", false, 4, 720.0f, 0, RcgWeaveE::SingleRow, 1440},
+        {"RGB at 1440 x 720 from 360 dpi", true, 3, 360.0f, 0, RcgWeaveE::SingleRow, 1440},
+        // A fifth of the dummy rasters (84 above, 142 below), the pattern after the page.
+        {"eight inks with the nozzle pattern", false, 5, 720.0f, 1, RcgWeaveE::SingleRow},
     };
     for (const Case& c : cases) {
         Job job;
+        job.hRes = c.hRes;
+        // A pattern the printer reads as one carriage return (cut after the CR of CR FF).
+        hl::test::WriteFileBytes(job.dir / "Res" / "NozzlePattern.prn", std::vector<uint8_t>{0x0D, 0x0C});
         if (c.rgb) {
             job.rgb();
         }
@@ -252,17 +273,33 @@ TEST(GenEJobTest, TheDecodedJobHoldsThePlanesTheLibraryMade) {
         job.chart.xRes = c.chartRes;
         job.chart.yRes = c.chartRes;
         ASSERT_EQ(job.run([&](HTMW_INFO_EX& r) { r.extension_param = c.flags; }), 0) << c.what;
-        const auto bytes = hl::test::ReadFileBytes(job.jobPath());
+        auto bytes = hl::test::ReadFileBytes(job.jobPath());
+        if ((c.flags & 1) != 0) {
+            // The page up to the footer's pattern block (page format 0 to 660 + 10, its bytes
+            // checked with the writer's footer): a printer that keeps the head's place below
+            // the chart would take the block's feed past that format's bottom.
+            const std::vector<uint8_t> block = {0x1B, 0x28, 0x63, 8, 0, 0, 0, 0, 0, 0x9E, 0x02, 0, 0};
+            const auto at = std::search(bytes.begin(), bytes.end(), block.begin(), block.end());
+            ASSERT_NE(at, bytes.end()) << c.what;
+            bytes.erase(at, bytes.end());
+        }
         const auto decoded = hl::jobdecode::DecodeJob(bytes);
         for (const auto& e : decoded.errors) {
             ADD_FAILURE() << c.what << ": " << e.offset << ": " << e.message;
         }
         ASSERT_EQ(decoded.v_res, 720) << c.what;
-        const uint32_t across = uint32_t(720 / c.chartRes);
+        ASSERT_EQ(decoded.h_res, int32_t(c.hRes)) << c.what;
+        const uint32_t across = uint32_t(float(c.hRes) / c.chartRes);
         const uint32_t down = uint32_t(720 / c.chartRes);
-        const int32_t left = int32_t(float(720 * 3) / 25.4f);
+        const int32_t left = int32_t(float(c.hRes * 3) / 25.4f);
         const int32_t below = hl::res::RcgWeaveUnitE(c.weave).weave_modes[0].position_base;
-        const int32_t top = decoded.page.top_margin + 420 + below;
+        const int32_t topDummies = (c.flags & 1) != 0 ? 84 : 420;
+        const int32_t top = decoded.page.top_margin + topDummies + below;
+        if (c.hRes == 1440) {
+            const std::vector<uint8_t> pageUnits = {0x1B, 0x28, 0x55, 5, 0, 8, 8, 4, 0x80, 0x16};
+            EXPECT_NE(std::search(bytes.begin(), bytes.end(), pageUnits.begin(), pageUnits.end()),
+                      bytes.end()) << c.what;
+        }
         int32_t mismatches = 0;
         const hl::jobdecode::DotPlane none;
         for (uint32_t p = 0; p < 8; ++p) {
