@@ -2,6 +2,7 @@
 
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/GenEWriter.h"
+#include "reswriter/LutWriter.h"
 #include "reswriter/PackWriter.h"
 
 #include <cstdio>
@@ -45,6 +46,17 @@ std::vector<uint8_t> QM17PrintModeText() {
     }
     text += "/end\r\ndither ubec\r\nP plain matte photo\r\nstd natural graph photo vivid\r\nmono\r\n";
     return textBytes(text);
+}
+
+Lut2 QM17ColourLut2() {
+    // A neutral grey axis (gamma 1), the total ink a little below the coated papers of QM15HT.
+    Lut2 lut = ColourLut2(false, MediaFamily{{}, kQM17Lut, 480, 1.0}, true);
+    lut.with_encd = true;
+    return lut;
+}
+
+std::vector<uint8_t> QM17ColourLut() {
+    return WriteLut2(QM17ColourLut2());
 }
 
 std::vector<uint8_t> QM17DotSizeResource() {
@@ -99,6 +111,7 @@ std::vector<uint8_t> QM17OffsetResource() {
 std::vector<PackFile> QM17HalftoneFiles() {
     return {
         {name(0), PackResource(QM17PrintModeText())},
+        {name(kQM17Lut), PackResource(QM17ColourLut(), PackLayout::ColourTablePlanes)},
         {name(kQM17Smb), PackResource(QM17DotSizeResource())},
         {name(kQM17Ubec), PackResource(QM17UbecResource())},
         {name(kQM17Offsets), PackResource(QM17OffsetResource())},
