@@ -114,6 +114,20 @@ public: // the cases of CodesWhereTheyArise change the job through it
         return n;
     }
 
+    // Dots of plane p in the light (first) or dark (second) half of a band's two lines.
+    static int32_t halfDots(const std::vector<uint8_t>& bytes, int32_t plane, bool dark) {
+        int32_t n = 0;
+        for (int32_t line = 0; line < 2; ++line) {
+            const size_t at = size_t(line * 8 + plane) * kPlaneBytes + (dark ? kPlaneBytes / 2 : 0);
+            for (size_t i = 0; i < kPlaneBytes / 2; ++i) {
+                for (int32_t s = 0; s < 8; s += 2) {
+                    n += ((bytes[at + i] >> s) & 3) != 0;
+                }
+            }
+        }
+        return n;
+    }
+
     static constexpr int32_t kWidth = 1440; // two inches at 720 dpi
     static constexpr uint32_t kPlaneBytes = kWidth * 2 / 8;
 
@@ -246,30 +260,9 @@ TEST_F(Library, ColourJobBandsPagesAndRelease) {
 }
 
 // Colour mode 7 makes the monochrome-photo path: without a tone record its set-up refuses the job
-// with code 6 (as QM17HT's front end, which never gives one, sees it), nothing held; a bad kind
-// or no handle gives the band and page codes.
+// with code 6 (as QM17HT's front end, which never gives one, sees it: the set has rows for the
+// mode), nothing held; a bad kind or no handle gives the band and page codes.
 TEST_F(Library, MonoPhotoModeAndHandleCodes) {
-    // A row for the mode: the set's text with a mode-7 name ("mono", word 7 of line C).
-    std::vector<uint8_t> text = res::QM17PrintModeText();
-    std::string s(text.begin(), text.end());
-    const std::string modes = "std natural graph photo vivid";
-    s.replace(s.find(modes), modes.size(), modes + " - - mono");
-    const size_t at = s.find("/end");
-    // Every row of mode "vivid" again, as mode "mono".
-    size_t from = 0;
-    std::string extra;
-    while ((from = s.find(" vivid 0 2 ", from)) != std::string::npos && from < at) {
-        const size_t begin = s.rfind("\r\n", from) + 2;
-        const size_t end = s.find("\r\n", from) + 2;
-        std::string line = s.substr(begin, end - begin);
-        line.replace(line.find(" vivid "), 7, " mono ");
-        extra += line;
-        from = end;
-    }
-    ASSERT_FALSE(extra.empty());
-    s.insert(at, extra);
-    writeResource(0, res::PackResource(std::vector<uint8_t>(s.begin(), s.end())));
-
     genB::CMM_INFO cmm = m_cmm;
     cmm.word[genB::kCmmColourMode] = 7;
     m_param.cmm_info1 = &cmm;
@@ -440,6 +433,63 @@ TEST_F(Library, RoadEngineFront) {
     EXPECT_NE(a0, std::vector<uint8_t>(a0.size(), 0));
     EXPECT_EQ(engine.MrhtEnd(h), kQzvOk);
     EXPECT_EQ(heldHandles(), 0);
+}
+
+// The monochrome-photo path with the tone record {0, 0, 220, 0, 0, 0, 0, 0, 0} on every mono row
+// of the set (media 1 to 3, 720 and 1440 dpi, halftone methods 0 dither and 1 diffusion on
+// planes 4 to 6), also when a second record of the same mode is given: kind 1; white gives no
+// dot (the tone LUT's white row is empty); on a ramp from white to black the black plane has more
+// dots in the dark half; the second page repeats the first; nothing is held after MrhtEnd.
+TEST_F(Library, MonoPhotoJobOnEveryMonoRow) {
+    const genB::OmvoToneParams tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> ramp;
+    for (int32_t x = 0; x < kWidth; ++x) {
+        const uint8_t v = uint8_t(255 - x * 255 / (kWidth - 1));
+        ramp.insert(ramp.end(), {v, v, v});
+    }
+    m_cmm.word[genB::kCmmColourMode] = 7;
+    m_cmm.tone_params = &tone;
+    genB::CMM_INFO second = m_cmm;
+    for (int32_t media = 1; media <= 3; ++media) {
+        for (int32_t hres : {720, 1440}) {
+            for (int32_t method : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << media << " " << hres << " " << method);
+                pd::Ht2MemchkCL reset;
+                m_cmm.word[genB::kCmmMediaType] = second.word[genB::kCmmMediaType] = media;
+                m_ht.word[genB::kHtHRes] = hres;
+                m_ht.word[genB::kHtMethod] = method;
+                m_param.two_cm = method; // a second record with the second method
+                m_param.cmm_info2 = &second;
+                QzvHandle* h = nullptr;
+                ASSERT_EQ(MrhtInit(&h, 1, &m_param), kQzvOk);
+                EXPECT_EQ(h->kind, kQzvPathMonoPhoto);
+                std::vector<uint8_t> pages[2];
+                for (auto& page : pages) {
+                    for (uint32_t line = 0; line < 8; line += 2) {
+                        const uint8_t* lines[4] = {ramp.data(), ramp.data(), nullptr, nullptr};
+                        std::vector<uint8_t> o0(8 * kPlaneBytes), o1(8 * kPlaneBytes);
+                        uint8_t* out[2] = {o0.data(), o1.data()};
+                        ASSERT_EQ(
+                            Halftone(h, lines, out, kPlaneBytes, 0, kWidth, 0, 2, line, 0, nullptr),
+                            kQzvOk);
+                        page.insert(page.end(), o0.begin(), o0.end());
+                        page.insert(page.end(), o1.begin(), o1.end());
+                    }
+                    ASSERT_EQ(HalftonePageEnd(h), kQzvOk);
+                }
+                EXPECT_EQ(pages[0], pages[1]);
+                const std::vector<uint8_t> first(pages[0].begin(),
+                                                 pages[0].begin() + 16 * kPlaneBytes);
+                EXPECT_LT(halfDots(first, 3, false), halfDots(first, 3, true));
+                int32_t rc = -1;
+                const std::vector<uint8_t> white = band(h, {255, 255, 255}, 0, &rc);
+                ASSERT_EQ(rc, kQzvOk);
+                EXPECT_EQ(white, std::vector<uint8_t>(white.size(), 0));
+                EXPECT_EQ(MrhtEnd(h), kQzvOk);
+                EXPECT_EQ(heldHandles(), 0);
+            }
+        }
+    }
 }
 
 // A whole band through every row of the QM17 set the library accepts: media 1 to 3 at 720 and
