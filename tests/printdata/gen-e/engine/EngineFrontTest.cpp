@@ -58,6 +58,10 @@ class Library : public ::testing::Test {
 public: // the cases of CodesWhereTheyArise change the job through it
 
     void SetUp() override {
+        m_ht = {};
+        m_cmm = {};
+        m_param = {};
+        m_tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
         for (const res::PackFile& f : res::QM17HalftoneFiles()) {
             write(f.path, f.bytes);
         }
@@ -136,7 +140,22 @@ public: // the cases of CodesWhereTheyArise change the job through it
     genB::HT_INFO m_ht{};
     genB::CMM_INFO m_cmm{};
     MrhtInitParam m_param{};
+    genB::OmvoToneParams m_tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
 };
+
+// The job asks for the monochrome-photo path with the tone record.
+void monoPhoto(Library& t) {
+    t.m_cmm.word[genB::kCmmColourMode] = 7;
+    t.m_cmm.tone_params = &t.m_tone;
+}
+
+// The tone LUT of the set without its "inkd" block.
+std::vector<uint8_t> toneLutWithoutInkDuty() {
+    std::vector<uint8_t> b = res::QM17ToneLut();
+    // Directory entry 0 is "inkd" (the writer's order): rename it so that no reader takes it.
+    b[24] = 'x';
+    return b;
+}
 
 // The first checks in their order: the handle place, then the block, then the version, then the
 // block's words; nothing is allocated and the handle is untouched by them.
@@ -337,6 +356,31 @@ TEST_F(Library, CodesWhereTheyArise) {
         // The rows are not keyed by the output type; the output colours refuse it.
         {"output type 29", [](Library& t) { t.m_ht.word[genB::kHtOutputType] = 29; },
          kQzvBadParameter},
+        // The monochrome-photo path's set-up.
+        {"mono: CMYK input", [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtInputType] = 4; },
+         kQzvUnsupported},
+        {"mono: ink-direct input of six inks",
+         [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtInputType] = 6; }, kQzvUnsupported},
+        {"mono: dot-mode code 2",
+         [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtExpansion] = 2; }, kQzvUnsupported},
+        {"mono: tone gamma 0", [](Library& t) { monoPhoto(t); t.m_tone.gamma = 0; },
+         kQzvBadParameter},
+        {"mono: tone LUT without its ink duty",
+         [](Library& t) { monoPhoto(t); t.writeResource(110, toneLutWithoutInkDuty()); },
+         kQzvBadLut},
+        // The dot-size table, read before the LUT's columns are matched, has no table for the two
+        // inks of ten-plane output the set does not carry.
+        {"mono: ten planes", [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtOutputType] = 16; },
+         kQzvBadSmb},
+        {"mono: dot-size table refused",
+         [](Library& t) { monoPhoto(t); t.writeResource(510, {1, 2, 3, 4}); }, kQzvBadSmb},
+        {"mono: no dither matrix",
+         [](Library& t) { monoPhoto(t); std::filesystem::remove(t.m_dir / "HT/Rufe710.bin"); },
+         kQzvNoResource},
+        {"mono: dither matrix refused",
+         [](Library& t) { monoPhoto(t); t.writeResource(710, {1, 2, 3, 4}); }, kQzvBadDither},
+        {"mono: CMM_INFO word 0", [](Library& t) { monoPhoto(t); t.m_cmm.word[0] = 1; },
+         kQzvBadParameter},
         // Allocations count from 0: the manager's table block, the handle, then the job's.
         {"no block for the manager", [](Library&) { pd::SetUsrErr("alloc", 0); },
          kQzvAllocFailed},
@@ -359,20 +403,59 @@ TEST_F(Library, CodesWhereTheyArise) {
     }
 }
 
-// Band refusals reach the caller through the handle unchanged; a failed band may be followed by
-// MrhtEnd directly.
+// Band refusals of both paths reach the caller through the handle unchanged (line count 3, no
+// input lines, a band wider than the job); a failed band may be followed by MrhtEnd directly. A
+// release that fails gives its code.
 TEST_F(Library, BandCodesPassThrough) {
+    for (const bool mono : {false, true}) {
+        SCOPED_TRACE(mono);
+        pd::Ht2MemchkCL reset;
+        if (mono) {
+            monoPhoto(*this);
+        }
+        QzvHandle* h = nullptr;
+        ASSERT_EQ(MrhtInit(&h, 1, &m_param), kQzvOk);
+        EXPECT_EQ(h->kind, mono ? kQzvPathMonoPhoto : kQzvPathColour);
+        std::vector<uint8_t> in(size_t(kWidth + 4) * 3, 255);
+        const uint8_t* lines[4] = {in.data(), in.data(), nullptr, nullptr};
+        std::vector<uint8_t> out0(8 * (kPlaneBytes + 1)), out1(8 * (kPlaneBytes + 1));
+        uint8_t* out[2] = {out0.data(), out1.data()};
+        EXPECT_EQ(Halftone(h, lines, out, kPlaneBytes, 0, kWidth, 0, 3, 0, 0, nullptr),
+                  kQzvBadBand);
+        EXPECT_EQ(Halftone(h, nullptr, out, kPlaneBytes, 0, kWidth, 0, 2, 0, 0, nullptr),
+                  kQzvBadBand);
+        if (mono) {
+            EXPECT_EQ(Halftone(h, lines, out, kPlaneBytes + 1, 0, kWidth + 4, 0, 2, 0, 0, nullptr),
+                      kQzvBadBand);
+        }
+        EXPECT_EQ(MrhtEnd(h), kQzvOk);
+        EXPECT_EQ(heldHandles(), 0);
+    }
+    pd::Ht2MemchkCL reset;
     QzvHandle* h = nullptr;
     ASSERT_EQ(MrhtInit(&h, 1, &m_param), kQzvOk);
-    std::vector<uint8_t> in(size_t(kWidth) * 3, 255);
-    const uint8_t* lines[4] = {in.data(), in.data(), nullptr, nullptr};
-    std::vector<uint8_t> out0(8 * kPlaneBytes), out1(8 * kPlaneBytes);
-    uint8_t* out[2] = {out0.data(), out1.data()};
-    EXPECT_EQ(Halftone(h, lines, out, kPlaneBytes, 0, kWidth, 0, 3, 0, 0, nullptr), kQzvBadBand);
-    EXPECT_EQ(Halftone(h, nullptr, out, kPlaneBytes, 0, kWidth, 0, 2, 0, 0, nullptr),
-              kQzvBadBand);
-    EXPECT_EQ(MrhtEnd(h), kQzvOk);
-    EXPECT_EQ(heldHandles(), 0);
+    // The next release fails: as many releases have been made as slots are freed.
+    int32_t freed = 0;
+    for (int32_t i = 0; i < pd::MemCkAllocCount(); ++i) {
+        freed += pd::MemCkSlotAt(i)->state == pd::kMemFreed;
+    }
+    pd::SetUsrErr("free", freed);
+    EXPECT_EQ(MrhtEnd(h), kQzvReleaseFailed);
+    pd::SetUsrErr("clear", 0);
+    // The one block whose release failed is all that stays; release it here.
+    int32_t stays = 0;
+    for (int32_t i = 0; i < pd::MemCkAllocCount(); ++i) {
+        const pd::MemCkSlot* slot = pd::MemCkSlotAt(i);
+        void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(slot->handle));
+        if (slot->state == pd::kMemLocked) {
+            pd::MemUnlock(handle);
+        }
+        if (slot->state == pd::kMemUnlocked || slot->state == pd::kMemAllocated) {
+            ++stays;
+            EXPECT_EQ(pd::MemFree(handle), 0);
+        }
+    }
+    EXPECT_EQ(stays, 1);
 }
 
 // Every code of the library's table reaches the job as the road maps engine codes: 0 success,
