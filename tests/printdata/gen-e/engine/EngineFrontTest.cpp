@@ -489,6 +489,20 @@ TEST_F(Library, OutputColourQuestions) {
     EXPECT_EQ(genE::HalftoneOutColorOrder(nullptr, 10, 1, &m_param), -1);
     EXPECT_EQ(genE::HalftoneOutColorOrder(codes, 10, 1, nullptr), -1);
     EXPECT_EQ(heldHandles(), 0);
+
+    // Rows whose ink set is "12K": black-ink code 12 in the black slot; a job no row fits keeps 0.
+    const std::vector<uint8_t> text = res::QM17PrintModeText();
+    std::string t(text.begin(), text.end());
+    for (size_t at = t.find(" 2 0K "); at != std::string::npos; at = t.find(" 2 0K ", at)) {
+        t.replace(at, 6, " 2 12K ");
+    }
+    writeResource(0, res::PackResource(std::vector<uint8_t>(t.begin(), t.end())));
+    ASSERT_EQ(genE::HalftoneOutColorOrder(codes, 10, 1, &m_param), 8);
+    EXPECT_EQ(codes[3], 12);
+    m_ht.word[genB::kHtHRes] = 360;
+    ASSERT_EQ(genE::HalftoneOutColorOrder(codes, 10, 1, &m_param), 8);
+    EXPECT_EQ(codes[3], 0);
+    EXPECT_EQ(heldHandles(), 0);
 }
 
 // The road's engine front over the library: a group of lines from pixel 0, the library's codes.
