@@ -8,6 +8,7 @@
 #include "gen-e/library/QzvColours.h"
 #include "gen-e/omvo/OmvoBandE.h"
 
+#include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "htgen/QM17HalftoneSet.h"
 #include "reswriter/GenEWriter.h"
@@ -356,6 +357,23 @@ TEST_F(Library, CodesWhereTheyArise) {
         // The rows are not keyed by the output type; the output colours refuse it.
         {"output type 29", [](Library& t) { t.m_ht.word[genB::kHtOutputType] = 29; },
          kQzvBadParameter},
+        {"packed colour LUT of an unknown layout",
+         [](Library& t) {
+             std::vector<uint8_t> lut = res::QM17ColourLut();
+             lut[0] = 'X'; // not the "MR" of a colour LUT
+             // Packed plainly, then marked as a colour LUT stored plane by plane.
+             std::vector<uint8_t> packed = res::PackResource(lut);
+             packed.at(7) = pd::kPackedPlanes;
+             t.writeResource(100, packed);
+         },
+         kQzvBadLutLayout},
+        {"colour: ten planes from the eight-channel LUT",
+         [](Library& t) { t.m_ht.word[genB::kHtOutputType] = 16; }, kQzvChannelMismatch},
+        {"colour: input kind 13", [](Library& t) { t.m_ht.word[genB::kHtInputType] = 13; },
+         kQzvUnsupported},
+        // The bit mode is a key of the rows.
+        {"colour: bit mode 3", [](Library& t) { t.m_ht.word[genB::kHtBitsPerDot] = 3; },
+         kQzvNoPrintMode},
         // The monochrome-photo path's set-up.
         {"mono: CMYK input", [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtInputType] = 4; },
          kQzvUnsupported},
