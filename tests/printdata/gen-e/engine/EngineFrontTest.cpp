@@ -600,6 +600,21 @@ TEST_F(Library, MonoPhotoJobOnEveryMonoRow) {
                 const std::vector<uint8_t> white = band(h, {255, 255, 255}, 0, &rc);
                 ASSERT_EQ(rc, kQzvOk);
                 EXPECT_EQ(white, std::vector<uint8_t>(white.size(), 0));
+                // The tone LUT (QM17ToneLut, darkness d = (255 - gray) / 255): at d = 1 only the
+                // black (plane 3) is inked; at gray 128 (d = 0.498) the black is 0 and the light
+                // black (plane 6, bump at 0.5) and the light-light black (plane 7, bump at 0.3
+                // reaching to 0.6) are inked. The tone record's gamma equals the LUT's target.
+                const std::vector<uint8_t> black = band(h, {0, 0, 0}, 2, &rc);
+                ASSERT_EQ(rc, kQzvOk);
+                const std::vector<uint8_t> gray = band(h, {128, 128, 128}, 4, &rc);
+                ASSERT_EQ(rc, kQzvOk);
+                for (int32_t p = 0; p < 8; ++p) {
+                    SCOPED_TRACE(p);
+                    EXPECT_EQ(dots(black, p) > 0, p == 3);
+                }
+                EXPECT_EQ(dots(gray, 3), 0);
+                EXPECT_GT(dots(gray, 6), 0);
+                EXPECT_GT(dots(gray, 7), 0);
                 EXPECT_EQ(MrhtEnd(h), kQzvOk);
                 EXPECT_EQ(heldHandles(), 0);
             }
