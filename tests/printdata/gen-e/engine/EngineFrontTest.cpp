@@ -330,6 +330,9 @@ TEST_F(Library, CodesWhereTheyArise) {
     } cases[] = {
         {"no resource 0", [](Library& t) { std::filesystem::remove(t.m_dir / "HT/Rufe000.bin"); },
          kQzvNoResource},
+        // The resource fetch refuses a null user value.
+        {"no resource user value", [](Library& t) { t.m_param.resource_access = nullptr; },
+         kQzvNoResource},
         {"resource 0 does not decode", [&](Library& t) { t.writeResource(0, badPack); },
          kQzvBadContainer},
         {"resource 0 without its version mark",
@@ -546,6 +549,16 @@ TEST_F(Library, RoadEngineFront) {
     EXPECT_EQ(a0, b0);
     EXPECT_EQ(a1, b1);
     EXPECT_NE(a0, std::vector<uint8_t>(a0.size(), 0));
+    EXPECT_EQ(engine.MrhtEnd(h), kQzvOk);
+    EXPECT_EQ(heldHandles(), 0);
+
+    // Colour mode 7 with the tone record: the monochrome-photo path behind the same front.
+    monoPhoto(*this);
+    ASSERT_EQ(engine.MrhtInit(&h, 1, m_param), kQzvOk);
+    EXPECT_EQ(reinterpret_cast<QzvHandle*>(h)->kind, kQzvPathMonoPhoto);
+    ASSERT_EQ(engine.Halftone(h, lines, out, kPlaneBytes, kWidth, 2, 0), kQzvOk);
+    EXPECT_NE(a0, std::vector<uint8_t>(a0.size(), 0));
+    EXPECT_EQ(engine.HalftonePageEnd(h), kQzvOk);
     EXPECT_EQ(engine.MrhtEnd(h), kQzvOk);
     EXPECT_EQ(heldHandles(), 0);
 }
