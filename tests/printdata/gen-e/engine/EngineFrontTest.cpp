@@ -63,6 +63,7 @@ public: // the cases of CodesWhereTheyArise change the job through it
         m_cmm = {};
         m_param = {};
         m_tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+        m_options = {0, nullptr};
         for (const res::PackFile& f : res::QM17HalftoneFiles()) {
             write(f.path, f.bytes);
         }
@@ -142,6 +143,15 @@ public: // the cases of CodesWhereTheyArise change the job through it
     genB::CMM_INFO m_cmm{};
     MrhtInitParam m_param{};
     genB::OmvoToneParams m_tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
+    // Option 514: colour identification data (byte 1 the id count plus one, the ids from byte 3:
+    // one id of 50 for each of three dot sizes of eight inks).
+    std::vector<uint8_t> m_ids = [] {
+        std::vector<uint8_t> ids = {0, 25, 0};
+        ids.resize(27, 50);
+        return ids;
+    }();
+    genB::CMM_OPTION_ENTRY m_idOption{514, m_ids.data(), m_ids.size()};
+    genB::CMM_OPTION_LIST m_options{0, nullptr};
 };
 
 // The job asks for the monochrome-photo path with the tone record.
@@ -350,6 +360,17 @@ TEST_F(Library, CodesWhereTheyArise) {
          [](Library& t) { t.writeResource(700, {1, 2, 3, 4}); }, kQzvBadDither},
         {"UBEC matrix not cut into whole blocks", [](Library& t) { t.writeResource(700, oddUbec()); },
          kQzvBadUbec},
+        {"switch of four entries for eight inks",
+         [](Library& t) { t.writeResource(700, res::WriteGenESwitch({700, 700, 700, 700})); },
+         kQzvBadSwitch},
+        {"identification data with a refused configuration",
+         [](Library& t) {
+             t.m_options.count = 1;
+             t.m_options.entries = &t.m_idOption;
+             t.m_cmm.options = &t.m_options;
+             t.writeResource(991, {1, 2, 3, 4});
+         },
+         kQzvBadIdConfig},
         {"dither offsets refused", [](Library& t) { t.writeResource(701, {1, 2, 3, 4}); },
          kQzvBadOffsets},
         {"graph intent without a gray table",
