@@ -21,8 +21,7 @@ OmvoInfo* failWith(int32_t* error, int32_t code) {
 // steps of the resource's levels (at most 256, the others stay 0); a version-5 table's 256 steps
 // are then spread over 511 (omvo_expand_dot_rate). A version-2 resource is refused (kQzvBadSmb).
 SmbTotalInfo* monoDotSizeTables(int32_t number, const QzvColorInfo* colours, int32_t bits,
-                                MemManageBlock* memory, ResManageInfo* resources,
-                                int32_t* error) {
+                                MemManageBlock* memory, ResManageInfo* resources, int32_t* error) {
     auto* t = static_cast<SmbTotalInfo*>(QZVMemAlloc(memory, sizeof(SmbTotalInfo), 1, error));
     if (t == nullptr || (*error = qzv_alloc_dot_rate(t->tables, kOmvoSmlSteps, memory)) != kQzvOk) {
         return nullptr;
@@ -61,8 +60,8 @@ OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, c
     if (error == nullptr) {
         return nullptr;
     }
-    if (cmm == nullptr || ht == nullptr || brs == nullptr || row == nullptr ||
-        colours == nullptr || memory == nullptr || resources == nullptr) {
+    if (cmm == nullptr || ht == nullptr || brs == nullptr || row == nullptr || colours == nullptr ||
+        memory == nullptr || resources == nullptr) {
         return failWith(error, kQzvBadArgument);
     }
     CmmResNo cmmRes{};
@@ -83,8 +82,8 @@ OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, c
     if (planes <= 0 || QZVGetAllOutColorCode(colours) == nullptr) {
         return failWith(error, kQzvBadArgument);
     }
-    SmbTotalInfo* smb = monoDotSizeTables(cmmRes.smb, colours, w[genB::kHtBitsPerDot], memory,
-                                          resources, error);
+    SmbTotalInfo* smb =
+        monoDotSizeTables(cmmRes.smb, colours, w[genB::kHtBitsPerDot], memory, resources, error);
     if (smb == nullptr) {
         return nullptr;
     }

@@ -57,7 +57,6 @@ int32_t heldHandles() {
 
 class Library : public ::testing::Test {
 public: // the cases of CodesWhereTheyArise change the job through it
-
     void SetUp() override {
         m_ht = {};
         m_cmm = {};
@@ -193,8 +192,7 @@ TEST_F(Library, FirstChecksInTheirOrder) {
         {"version 0", true, 0, true, m_param, kQzvBadVersion},
         {"no CMM_INFO", true, 1, true, with([](auto& p) { p.cmm_info1 = nullptr; }),
          kQzvBadParameter},
-        {"no HT_INFO", true, 1, true, with([](auto& p) { p.ht_info = nullptr; }),
-         kQzvBadParameter},
+        {"no HT_INFO", true, 1, true, with([](auto& p) { p.ht_info = nullptr; }), kQzvBadParameter},
         {"LUT count 2", true, 1, true, with([](auto& p) { p.two_cm = 2; }), kQzvBadParameter},
         {"LUT count -1", true, 1, true, with([](auto& p) { p.two_cm = -1; }), kQzvBadParameter},
         {"LUT count 1 without a second", true, 1, true, with([](auto& p) { p.two_cm = 1; }),
@@ -302,8 +300,7 @@ TEST_F(Library, MonoPhotoModeAndHandleCodes) {
     EXPECT_EQ(heldHandles(), 0);
     EXPECT_EQ(road::HTCode2HTMWCode(kQzvBadParameter), -10);
 
-    EXPECT_EQ(Halftone(nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr),
-              kQzvNoBandObject);
+    EXPECT_EQ(Halftone(nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr), kQzvNoBandObject);
     EXPECT_EQ(HalftonePageEnd(nullptr), kQzvNoPageObject);
     QzvHandle odd{nullptr, 2, nullptr};
     EXPECT_EQ(Halftone(&odd, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr), kQzvNoBandObject);
@@ -346,7 +343,9 @@ TEST_F(Library, CodesWhereTheyArise) {
         {"resource 0 does not decode", [&](Library& t) { t.writeResource(0, badPack); },
          kQzvBadContainer},
         {"resource 0 without its version mark",
-         [](Library& t) { t.writeResource(0, {'n', 'o', ' ', 'r', 'o', 'w', 's'}); },
+         [](Library& t) {
+             t.writeResource(0, {'n', 'o', ' ', 'r', 'o', 'w', 's'});
+         },
          kQzvBadPrintModeText},
         {"no row for 360 dpi", [](Library& t) { t.m_ht.word[genB::kHtHRes] = 360; },
          kQzvNoPrintMode},
@@ -354,14 +353,22 @@ TEST_F(Library, CodesWhereTheyArise) {
          kQzvNoResource},
         {"no dot-size table",
          [](Library& t) { std::filesystem::remove(t.m_dir / "HT/Rufe500.bin"); }, kQzvNoResource},
-        {"dot-size table refused", [](Library& t) { t.writeResource(500, {1, 2, 3, 4}); },
+        {"dot-size table refused",
+         [](Library& t) {
+             t.writeResource(500, {1, 2, 3, 4});
+         },
          kQzvBadSmb},
         {"matrix resource of no known kind",
-         [](Library& t) { t.writeResource(700, {1, 2, 3, 4}); }, kQzvBadDither},
-        {"UBEC matrix not cut into whole blocks", [](Library& t) { t.writeResource(700, oddUbec()); },
-         kQzvBadUbec},
+         [](Library& t) {
+             t.writeResource(700, {1, 2, 3, 4});
+         },
+         kQzvBadDither},
+        {"UBEC matrix not cut into whole blocks",
+         [](Library& t) { t.writeResource(700, oddUbec()); }, kQzvBadUbec},
         {"switch of four entries for eight inks",
-         [](Library& t) { t.writeResource(700, res::WriteGenESwitch({700, 700, 700, 700})); },
+         [](Library& t) {
+             t.writeResource(700, res::WriteGenESwitch({700, 700, 700, 700}));
+         },
          kQzvBadSwitch},
         {"identification data with a refused configuration",
          [](Library& t) {
@@ -371,7 +378,10 @@ TEST_F(Library, CodesWhereTheyArise) {
              t.writeResource(991, {1, 2, 3, 4});
          },
          kQzvBadIdConfig},
-        {"dither offsets refused", [](Library& t) { t.writeResource(701, {1, 2, 3, 4}); },
+        {"dither offsets refused",
+         [](Library& t) {
+             t.writeResource(701, {1, 2, 3, 4});
+         },
          kQzvBadOffsets},
         {"graph intent without a gray table",
          [](Library& t) { t.m_cmm.word[genB::kCmmColourMode] = 2; }, kQzvBadLut},
@@ -399,33 +409,70 @@ TEST_F(Library, CodesWhereTheyArise) {
         {"colour: bit mode 3", [](Library& t) { t.m_ht.word[genB::kHtBitsPerDot] = 3; },
          kQzvNoPrintMode},
         // The monochrome-photo path's set-up.
-        {"mono: CMYK input", [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtInputType] = 4; },
+        {"mono: CMYK input",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_ht.word[genB::kHtInputType] = 4;
+         },
          kQzvUnsupported},
         {"mono: ink-direct input of six inks",
-         [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtInputType] = 6; }, kQzvUnsupported},
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_ht.word[genB::kHtInputType] = 6;
+         },
+         kQzvUnsupported},
         {"mono: dot-mode code 2",
-         [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtExpansion] = 2; }, kQzvUnsupported},
-        {"mono: tone gamma 0", [](Library& t) { monoPhoto(t); t.m_tone.gamma = 0; },
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_ht.word[genB::kHtExpansion] = 2;
+         },
+         kQzvUnsupported},
+        {"mono: tone gamma 0",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_tone.gamma = 0;
+         },
          kQzvBadParameter},
         {"mono: tone LUT without its ink duty",
-         [](Library& t) { monoPhoto(t); t.writeResource(110, toneLutWithoutInkDuty()); },
+         [](Library& t) {
+             monoPhoto(t);
+             t.writeResource(110, toneLutWithoutInkDuty());
+         },
          kQzvBadLut},
         // The dot-size table, read before the LUT's columns are matched, has no table for the two
         // inks of ten-plane output the set does not carry.
-        {"mono: ten planes", [](Library& t) { monoPhoto(t); t.m_ht.word[genB::kHtOutputType] = 16; },
+        {"mono: ten planes",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_ht.word[genB::kHtOutputType] = 16;
+         },
          kQzvBadSmb},
         {"mono: dot-size table refused",
-         [](Library& t) { monoPhoto(t); t.writeResource(510, {1, 2, 3, 4}); }, kQzvBadSmb},
+         [](Library& t) {
+             monoPhoto(t);
+             t.writeResource(510, {1, 2, 3, 4});
+         },
+         kQzvBadSmb},
         {"mono: no dither matrix",
-         [](Library& t) { monoPhoto(t); std::filesystem::remove(t.m_dir / "HT/Rufe710.bin"); },
+         [](Library& t) {
+             monoPhoto(t);
+             std::filesystem::remove(t.m_dir / "HT/Rufe710.bin");
+         },
          kQzvNoResource},
         {"mono: dither matrix refused",
-         [](Library& t) { monoPhoto(t); t.writeResource(710, {1, 2, 3, 4}); }, kQzvBadDither},
-        {"mono: CMM_INFO word 0", [](Library& t) { monoPhoto(t); t.m_cmm.word[0] = 1; },
+         [](Library& t) {
+             monoPhoto(t);
+             t.writeResource(710, {1, 2, 3, 4});
+         },
+         kQzvBadDither},
+        {"mono: CMM_INFO word 0",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_cmm.word[0] = 1;
+         },
          kQzvBadParameter},
         // Allocations count from 0: the manager's table block, the handle, then the job's.
-        {"no block for the manager", [](Library&) { pd::SetUsrErr("alloc", 0); },
-         kQzvAllocFailed},
+        {"no block for the manager", [](Library&) { pd::SetUsrErr("alloc", 0); }, kQzvAllocFailed},
         {"no block for the handle", [](Library&) { pd::SetUsrErr("alloc", 1); }, kQzvAllocFailed},
         {"no block for a part of the job", [](Library&) { pd::SetUsrErr("alloc", 5); },
          kQzvAllocFailed},
