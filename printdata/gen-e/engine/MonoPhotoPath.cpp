@@ -130,6 +130,10 @@ OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, c
     if (band == nullptr) {
         return nullptr;
     }
+    // The band object holds its own copy of the LUT; the dot-size tables stay apart.
+    if (const int32_t rc = QZVMemFree(memory, adjust); rc != kQzvOk) {
+        return failWith(error, rc);
+    }
     auto* info = static_cast<OmvoInfo*>(QZVMemAlloc(memory, sizeof(OmvoInfo), 1, error));
     if (info == nullptr) {
         return nullptr;
