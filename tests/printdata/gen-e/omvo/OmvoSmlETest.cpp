@@ -4,6 +4,7 @@
 
 #include "reswriter/DotSizeWriter.h"
 
+#include "../../CalibrationRecords.h"
 #include "../library/GenEResources.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,9 @@ TEST_F(OmvoSmlTables, InkDirectTablesRunBetweenTheSteps) {
     OmvoLevelRow* none[1] = {nullptr};
     EXPECT_EQ(QZVOmvoSetInkDirectSmlTable(none, sml, 1, 1), kQzvBadArgument);
 }
+
+// A rate resource number no test writes.
+constexpr int32_t kAbsentRate = 300;
 
 // Dot-size resources read through the library's reader into 511 steps a table.
 class OmvoSmbRead : public GenEResources {
@@ -260,6 +264,48 @@ TEST_F(OmvoSmbRead, OneBitKeepsTheLargeDotOverEveryStep) {
         EXPECT_EQ(step(0, s)[0], uint32_t(2000 + s)) << s;
         EXPECT_EQ(step(0, s)[2], 0u) << s;
     }
+}
+
+TEST_F(OmvoSmbRead, CalibrationRecordRewritesTheIndexTables) {
+    // Record tables in 1/16 level: the identity (16 k) leaves every index table at k x 256.
+    // Cyan's levels halved (8 k): i = 8k >> 4 = k / 2, r = 8k mod 16 (0 or 8), the index
+    // (k / 2) x 256 + floor(256 x (8 << 4) / 256) for odd k, so k x 128 throughout; the other
+    // colours keep theirs. With a record given the id correction never runs: its configuration
+    // and rate resources are absent here, which fails the same call without the record.
+    const std::vector<uint8_t> smb = res::WriteSmbV3(levelTable(512), 16, 4, 0);
+    const std::vector<uint8_t> ids = {0, 3, 0, 5, 6};
+    int32_t cyan = -1;
+    for (int32_t c = 0; c < QZVOutputColorNum(&m_colours); ++c) {
+        if (QZVOutputColorCode(&m_colours, c) == 1) {
+            cyan = c;
+        }
+    }
+    ASSERT_GE(cyan, 0);
+    struct Case {
+        const char* what;
+        double cyan_factor;
+    };
+    for (const Case c : {Case{"identity", 1.0}, Case{"cyan halved", 0.5}}) {
+        std::vector<std::array<uint16_t, 256>> tables(8, hl::test::Scaled(1.0));
+        tables[0] = hl::test::Scaled(c.cyan_factor);
+        const std::vector<uint8_t> record = hl::test::CalibrationRecord(tables);
+        ASSERT_EQ(read(smb), kQzvOk);
+        const SMB_CORRECT_PARAM param{kAbsentRate, ids.data(), ids.size(), record.data(),
+                                      record.size(), "0K", "photo", &m_colours, 9, 2};
+        ASSERT_EQ(QZVOmvoCmCorrectSMB(m_total.get(), &param, m_memory, m_resources), kQzvOk)
+            << c.what;
+        for (int32_t colour = 0; colour < QZVOutputColorNum(&m_colours); ++colour) {
+            const int32_t unit = colour == cyan && c.cyan_factor != 1.0 ? 128 : 256;
+            for (const int32_t k : {0, 1, 2, 77, 128, 255}) {
+                EXPECT_EQ(m_total->colours[colour].index[k], k * unit)
+                    << c.what << ", colour " << colour << ", level " << k;
+            }
+        }
+    }
+    ASSERT_EQ(read(smb), kQzvOk);
+    const SMB_CORRECT_PARAM without{kAbsentRate, ids.data(), ids.size(), nullptr, 0, "0K",
+                                    "photo", &m_colours, 9, 2};
+    EXPECT_NE(QZVOmvoCmCorrectSMB(m_total.get(), &without, m_memory, m_resources), kQzvOk);
 }
 
 TEST(OmvoSmlE, LevelRowsInterpolateAndStopAtTheLastStep) {
