@@ -2,8 +2,10 @@
 
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/GenEWriter.h"
+#include "reswriter/OmvoWriter.h"
 #include "reswriter/PackWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -43,7 +45,18 @@ std::vector<uint8_t> QM17PrintModeText() {
             }
         }
     }
-    text += "/end\r\ndither ubec\r\nP plain matte photo\r\nstd natural graph photo vivid\r\nmono\r\n";
+    // The monochrome-photo rows: error diffusion is halftone method 1, the second name.
+    for (const char* media : kMedia) {
+        for (int32_t h : kHorizontal) {
+            text += std::to_string(kQM17MonoLut) + "\t0 0 -1 -1 " + std::to_string(kQM17MonoSmb) +
+                    " 0 " + std::to_string(kQM17MonoDither) + " -1 " +
+                    std::to_string(kQM17Offsets) + " -1 0 ubec " + media + " " +
+                    std::to_string(h) + " 720 mono 0 2 0K 0 0 0 0 - - - - - " + media + "\r\n";
+        }
+    }
+    // Modes 5 and 6 have no rows; mode 7 is the monochrome photo.
+    text += "/end\r\ndither ubec\r\nP plain matte photo\r\nstd natural graph photo vivid - - "
+            "mono\r\nmono\r\n";
     return textBytes(text);
 }
 
@@ -96,12 +109,63 @@ std::vector<uint8_t> QM17OffsetResource() {
     return WriteGenEOffsets(entries);
 }
 
+std::vector<uint8_t> QM17MonoToneLut() {
+    // Darkness d = 255 - gray level: the lightest black fills first, then the light black, then
+    // black, each over 85 levels up to 65280; the colour inks 8 d each.
+    OmvoLutA l;
+    l.duty_items = {{20, uint16_t(kQM17MonoDuty)}};
+    for (int32_t r = 0; r < 256; ++r) {
+        const int32_t d = 255 - r;
+        const auto part = [d](int32_t from) {
+            return static_cast<uint16_t>(std::clamp(d - from, 0, 85) * 768);
+        };
+        const uint16_t tone = static_cast<uint16_t>(8 * d);
+        // Ink codes 1, 4, 2, 5, 3, 0, 7, 11.
+        l.rows.push_back({tone, tone, tone, tone, tone, part(170), part(85), part(0)});
+    }
+    return WriteOmvoLutA(l);
+}
+
+std::vector<uint8_t> QM17MonoDotSizeResource() {
+    // 512 levels on the SML scale 4080 (255 << 4): level L stands for min(8 L, 4080); small dots
+    // rise to the middle and give way to medium, large dots from three quarters on.
+    DotRateTable table = FlatTable({0, 0, 0}, {10, 25, 40}, 512);
+    for (int32_t l = 0; l < 512; ++l) {
+        const int32_t level = std::min(8 * l, 4080);
+        table.rows[size_t(l)][0] = static_cast<uint16_t>(l < 256 ? level : 4080 - level);
+        table.rows[size_t(l)][1] = static_cast<uint16_t>(l < 256 ? 0 : (level - 2048) / 2);
+        table.rows[size_t(l)][2] = static_cast<uint16_t>(l < 384 ? 0 : level - 3072);
+    }
+    return WriteSmbV3(table, 16, 4, 0);
+}
+
+std::vector<uint8_t> QM17MonoDitherResource() {
+    // A recursive ordered matrix (dispersed dots): the rank of (x, y) interleaves the bits of
+    // x XOR y and y, the lowest bits first, 0..1023, spread over 0..4076.
+    GenEDitherRes d;
+    d.width = kQM17MonoDitherSize;
+    d.height = kQM17MonoDitherSize;
+    for (int32_t y = 0; y < d.height; ++y) {
+        for (int32_t x = 0; x < d.width; ++x) {
+            uint32_t rank = 0;
+            for (int32_t bit = 0; bit < 5; ++bit) {
+                rank = rank << 2 | (((x ^ y) >> bit) & 1) << 1 | ((y >> bit) & 1);
+            }
+            d.values.push_back(rank * 4080 / 1024);
+        }
+    }
+    return WriteGenEDither(d);
+}
+
 std::vector<PackFile> QM17HalftoneFiles() {
     return {
         {name(0), PackResource(QM17PrintModeText())},
         {name(kQM17Smb), PackResource(QM17DotSizeResource())},
         {name(kQM17Ubec), PackResource(QM17UbecResource())},
         {name(kQM17Offsets), PackResource(QM17OffsetResource())},
+        {name(kQM17MonoLut), PackResource(QM17MonoToneLut())},
+        {name(kQM17MonoSmb), PackResource(QM17MonoDotSizeResource())},
+        {name(kQM17MonoDither), PackResource(QM17MonoDitherResource())},
     };
 }
 
