@@ -2,10 +2,11 @@
 
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/GenEWriter.h"
+#include "reswriter/LutWriter.h"
 #include "reswriter/OmvoWriter.h"
 #include "reswriter/PackWriter.h"
 
-#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -45,23 +46,39 @@ std::vector<uint8_t> QM17PrintModeText() {
             }
         }
     }
-    // The monochrome-photo rows: error diffusion is halftone method 1, the second name.
+    // Monochrome-photo rows: the tone LUT and the dither matrix under both halftone names.
     for (const char* media : kMedia) {
         for (int32_t h : kHorizontal) {
-            text += std::to_string(kQM17MonoLut) + "\t0 0 -1 -1 " + std::to_string(kQM17MonoSmb) +
-                    " 0 " + std::to_string(kQM17MonoDither) + " -1 " +
-                    std::to_string(kQM17Offsets) + " -1 0 ubec " + media + " " +
-                    std::to_string(h) + " 720 mono 0 2 0K 0 0 0 0 - - - - - " + media + "\r\n";
+            for (const char* halftone : {"dither", "ubec"}) {
+                text += std::to_string(kQM17ToneLut) + "\t0 0 -1 " + std::to_string(kQM17Rate) +
+                        " " + std::to_string(kQM17MonoSmb) + " 0 " + std::to_string(kQM17Dither) +
+                        " -1 " + std::to_string(kQM17Offsets) + " -1 0 " + halftone + " " + media +
+                        " " + std::to_string(h) + " 720 mono 0 2 0K 0 0 0 0 - - - - - " + media +
+                        "\r\n";
+            }
         }
     }
-    // Modes 5 and 6 have no rows; mode 7 is the monochrome photo.
+    // Mode 7 (the monochrome-photo colour mode) is word 7 of the mode names.
     text += "/end\r\ndither ubec\r\nP plain matte photo\r\nstd natural graph photo vivid - - "
             "mono\r\nmono\r\n";
     return textBytes(text);
 }
 
-std::vector<uint8_t> QM17DotSizeResource() {
-    // Three dot sizes on the SML scale 4080 (255 << 4): small dots first, large dots last.
+Lut2 QM17ColourLut2() {
+    // A neutral grey axis (gamma 1), the total ink a little below the coated papers of QM15HT.
+    Lut2 lut = ColourLut2(false, MediaFamily{{}, kQM17Lut, 480, 1.0}, true);
+    lut.with_encd = true;
+    return lut;
+}
+
+std::vector<uint8_t> QM17ColourLut() {
+    return WriteLut2(QM17ColourLut2());
+}
+
+namespace {
+
+// Three dot sizes on the SML scale 4080 (255 << 4): small dots first, large dots last.
+DotRateTable dotRates() {
     DotRateTable table = FlatTable({0, 0, 0}, {10, 25, 40});
     for (int32_t r = 0; r < 256; ++r) {
         const uint16_t level = static_cast<uint16_t>(r * 16);
@@ -69,7 +86,74 @@ std::vector<uint8_t> QM17DotSizeResource() {
         table.rows[size_t(r)][1] = static_cast<uint16_t>(r < 128 ? 0 : (level - 2048) / 2);
         table.rows[size_t(r)][2] = static_cast<uint16_t>(r < 192 ? 0 : level - 3072);
     }
-    return WriteSmbV3(table, 16, 4, 0);
+    return table;
+}
+
+} // namespace
+
+std::vector<uint8_t> QM17DotSizeResource() {
+    return WriteSmbV3(dotRates(), 16, 4, 0);
+}
+
+std::vector<uint8_t> QM17MonoDotSizeResource() {
+    const DotRateTable rates = dotRates();
+    SmbV5 v;
+    v.formats = {{4080, {10, 25, 40}}};
+    SmbV5::Table t;
+    t.planes.resize(3);
+    for (size_t size = 0; size < 3; ++size) {
+        for (size_t r = 0; r < 256; ++r) {
+            t.planes[size][r] = rates.rows[r][size];
+        }
+    }
+    t.size_index = {0, 1, 2};
+    v.tables = {t};
+    for (const uint8_t ink : {1, 2, 3, 0, 4, 5, 7, 11}) {
+        v.colours.push_back({ink, 0, 255});
+    }
+    return WriteSmbV5(v);
+}
+
+std::vector<uint8_t> QM17ToneLut() {
+    OmvoLutA l;
+    l.ink_codes = {1, 4, 2, 5, 3, 0, 7, 11};
+    l.target_gamma = 220;
+    for (int32_t r = 0; r < 256; ++r) {
+        const double d = (255 - r) / 255.0; // darkness
+        // A bump of height 1 centred at c, width w (zero outside).
+        auto bump = [&](double c, double w) {
+            const double t = (d - c) / w;
+            return t <= -1.0 || t >= 1.0 ? 0.0 : (1.0 - t * t) * (1.0 - t * t);
+        };
+        const double black = d <= 0.5 ? 0.0 : (d - 0.5) / 0.5;
+        const double light = bump(0.5, 0.4);
+        const double lightLight = bump(0.3, 0.3);
+        const double trace = 0.04 * bump(0.5, 0.5);
+        auto amount = [](double v) { return static_cast<uint16_t>(std::lround(v * 65280.0)); };
+        // Columns in the LUT's ink order: C, LC, M, LM, Y, K, LK, LLK.
+        l.rows.push_back({amount(trace), amount(trace * 0.5), amount(trace * 0.9),
+                          amount(trace * 0.5), amount(trace * 0.8), amount(black),
+                          amount(light * 0.8), amount(lightLight * 0.7)});
+    }
+    return WriteOmvoLutA(l);
+}
+
+std::vector<uint8_t> QM17DitherResource() {
+    GenEDitherRes d;
+    d.width = d.height = kQM17DitherSize;
+    for (int32_t y = 0; y < kQM17DitherSize; ++y) {
+        for (int32_t x = 0; x < kQM17DitherSize; ++x) {
+            // The recursive order: the bits of x ^ y and y interleaved, the lowest bits of the
+            // position giving the highest bits of the value.
+            uint32_t v = 0;
+            for (int32_t bit = 0; bit < 6; ++bit) {
+                const uint32_t a = uint32_t((x ^ y) >> bit) & 1u, b = uint32_t(y >> bit) & 1u;
+                v |= (a << 1 | b) << (2 * (5 - bit));
+            }
+            d.values.push_back(v * 4080u / 4096u);
+        }
+    }
+    return WriteGenEDither(d);
 }
 
 std::vector<uint8_t> QM17UbecResource() {
@@ -109,63 +193,16 @@ std::vector<uint8_t> QM17OffsetResource() {
     return WriteGenEOffsets(entries);
 }
 
-std::vector<uint8_t> QM17MonoToneLut() {
-    // Darkness d = 255 - gray level: the lightest black fills first, then the light black, then
-    // black, each over 85 levels up to 65280; the colour inks 8 d each.
-    OmvoLutA l;
-    l.duty_items = {{20, uint16_t(kQM17MonoDuty)}};
-    for (int32_t r = 0; r < 256; ++r) {
-        const int32_t d = 255 - r;
-        const auto part = [d](int32_t from) {
-            return static_cast<uint16_t>(std::clamp(d - from, 0, 85) * 768);
-        };
-        const uint16_t tone = static_cast<uint16_t>(8 * d);
-        // Ink codes 1, 4, 2, 5, 3, 0, 7, 11.
-        l.rows.push_back({tone, tone, tone, tone, tone, part(170), part(85), part(0)});
-    }
-    return WriteOmvoLutA(l);
-}
-
-std::vector<uint8_t> QM17MonoDotSizeResource() {
-    // 512 levels on the SML scale 4080 (255 << 4): level L stands for min(8 L, 4080); small dots
-    // rise to the middle and give way to medium, large dots from three quarters on.
-    DotRateTable table = FlatTable({0, 0, 0}, {10, 25, 40}, 512);
-    for (int32_t l = 0; l < 512; ++l) {
-        const int32_t level = std::min(8 * l, 4080);
-        table.rows[size_t(l)][0] = static_cast<uint16_t>(l < 256 ? level : 4080 - level);
-        table.rows[size_t(l)][1] = static_cast<uint16_t>(l < 256 ? 0 : (level - 2048) / 2);
-        table.rows[size_t(l)][2] = static_cast<uint16_t>(l < 384 ? 0 : level - 3072);
-    }
-    return WriteSmbV3(table, 16, 4, 0);
-}
-
-std::vector<uint8_t> QM17MonoDitherResource() {
-    // A recursive ordered matrix (dispersed dots): the rank of (x, y) interleaves the bits of
-    // x XOR y and y, the lowest bits first, 0..1023, spread over 0..4076.
-    GenEDitherRes d;
-    d.width = kQM17MonoDitherSize;
-    d.height = kQM17MonoDitherSize;
-    for (int32_t y = 0; y < d.height; ++y) {
-        for (int32_t x = 0; x < d.width; ++x) {
-            uint32_t rank = 0;
-            for (int32_t bit = 0; bit < 5; ++bit) {
-                rank = rank << 2 | (((x ^ y) >> bit) & 1) << 1 | ((y >> bit) & 1);
-            }
-            d.values.push_back(rank * 4080 / 1024);
-        }
-    }
-    return WriteGenEDither(d);
-}
-
 std::vector<PackFile> QM17HalftoneFiles() {
     return {
         {name(0), PackResource(QM17PrintModeText())},
+        {name(kQM17Lut), PackResource(QM17ColourLut(), PackLayout::ColourTablePlanes)},
         {name(kQM17Smb), PackResource(QM17DotSizeResource())},
+        {name(kQM17ToneLut), PackResource(QM17ToneLut())},
+        {name(kQM17MonoSmb), PackResource(QM17MonoDotSizeResource())},
+        {name(kQM17Dither), PackResource(QM17DitherResource())},
         {name(kQM17Ubec), PackResource(QM17UbecResource())},
         {name(kQM17Offsets), PackResource(QM17OffsetResource())},
-        {name(kQM17MonoLut), PackResource(QM17MonoToneLut())},
-        {name(kQM17MonoSmb), PackResource(QM17MonoDotSizeResource())},
-        {name(kQM17MonoDither), PackResource(QM17MonoDitherResource())},
     };
 }
 

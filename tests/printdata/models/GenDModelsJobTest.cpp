@@ -1,10 +1,10 @@
 // The QM15HT and QM16HT bundles of the application tree: each loads with its principal class and
 // its own Resources/ (the halftone set of both black inks, the microweave set, the nozzle-check
 // pattern), and its entry answers what the generation-D job road answers over the same
-// resources. Every print mode of each definition, on each of its paper sources, either prints,
-// decoded as the printer reads it into the planes the real engine handed to the writer, or is
-// refused by the compiled print-mode table before anything is made or written; every row of
-// that table prints over the bundle's resources; the jobs are golden; a calibration record
+// resources. Every print mode of each definition, on each of its paper sources, prints,
+// decoded as the printer reads it into the planes the real engine handed to the writer; a mode
+// outside the compiled print-mode table is refused before anything is made or written; every
+// row of that table prints over the bundle's resources; the jobs are golden; a calibration record
 // changes the dots as its tables say; a job failing at any stage leaves no job file.
 #include "gen-d/job/CHTMW.h"
 
@@ -347,34 +347,25 @@ TEST_P(GenDModelsJobTest, EveryRowOfThePrintModeTablePrintsOverTheBundlesResourc
     }
 }
 
-// Every print mode of the definition on each of its paper sources: a mode the compiled table has
-// a row for prints; one it lacks is refused with kPdInvalid before the engine is made, leaving
-// neither the job nor its staged file. The super-mode indexes (option flag 0x20, which this
-// generation does not read) print the job of the same media's mode without it.
-TEST_P(GenDModelsJobTest, EveryPrintModeOfTheDefinitionPrintsOrIsRefusedBeforeAnythingIsWritten) {
+// Every print mode of the definition on each of its paper sources prints: the definition offers
+// only media (sheet and roll ids), resolutions and black inks that the compiled table has a row
+// for. The super-mode indexes (option flag 0x20, which this generation does not read) print the
+// job of the same media's mode without it.
+TEST_P(GenDModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
     const std::vector<DefinitionMode> modes = DefinitionModesOf(GetParam());
-    ASSERT_EQ(modes.size(), 28u);
+    ASSERT_EQ(modes.size(), 15u);
     const std::set<uint32_t> paths = PaperPathsOf(GetParam());
     ASSERT_EQ(paths, (std::set<uint32_t>{1, kRollPath}));
-    std::set<std::string> printed, refused;
+    std::set<std::string> printed;
     for (const DefinitionMode& m : modes) {
         for (const uint32_t path : paths) {
             SCOPED_TRACE(m.index + " path " + std::to_string(path));
             fs::remove(job());
             const HTMW_INFO_EX r = record(m, path);
+            EXPECT_TRUE(InTheTable(r));
             WatchedEngine engine;
-            const PdCode code = run(r, engine);
-            const std::string name = m.index + (path == kRollPath ? " roll" : " sheet");
-            if (!InTheTable(r)) {
-                refused.insert(name);
-                EXPECT_EQ(code, kPdInvalid);
-                EXPECT_EQ(pd::ToJobResult(code), kHTMWInvalid);
-                EXPECT_EQ(engine.inits, 0);
-                EXPECT_TRUE(noJobFiles());
-                continue;
-            }
-            printed.insert(name);
-            ASSERT_EQ(code, kPdOk);
+            ASSERT_EQ(run(r, engine), kPdOk);
+            printed.insert(m.index + (path == kRollPath ? " roll" : " sheet"));
             const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
             expectThePlanesOnThePage(bytes, r, engine);
             if (m.super) {
@@ -387,13 +378,36 @@ TEST_P(GenDModelsJobTest, EveryPrintModeOfTheDefinitionPrintsOrIsRefusedBeforeAn
             }
         }
     }
-    EXPECT_FALSE(printed.empty());
-    std::string list;
-    for (const std::string& index : printed) {
-        list += " " + index;
+    EXPECT_EQ(printed.size(), 2 * modes.size());
+}
+
+// A print mode the compiled table has no row for is refused with kPdInvalid before the engine
+// is made, leaving neither the job nor its staged file: a resolution no row has, a black ink a
+// medium's rows lack, a medium's resolution of the other black ink only, an unknown medium.
+TEST_P(GenDModelsJobTest, APrintModeOutsideTheTableIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        uint32_t media, ink, h, v;
+    } cases[] = {
+        {"720 x 720, which no row has", 12, 0, 720, 720},
+        {"matte black on a medium of photo-black rows", 12, 1, 1440, 720},
+        {"photo black at 2880 x 1440 on a medium whose row there is matte", 39, 0, 2880, 1440},
+        {"a medium without rows", 2, 0, 1440, 720},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t path : {1u, kRollPath}) {
+            SCOPED_TRACE(std::string(c.what) + " path " + std::to_string(path));
+            fs::remove(job());
+            const HTMW_INFO_EX r = record(c.media, c.ink, c.h, c.v, path);
+            ASSERT_FALSE(InTheTable(r));
+            WatchedEngine engine;
+            const PdCode code = run(r, engine);
+            EXPECT_EQ(code, kPdInvalid);
+            EXPECT_EQ(pd::ToJobResult(code), kHTMWInvalid);
+            EXPECT_EQ(engine.inits, 0);
+            EXPECT_TRUE(noJobFiles());
+        }
     }
-    std::cout << GetParam() << ": " << printed.size() << " modes print:" << list << "; "
-              << refused.size() << " are refused\n";
 }
 
 // Every mode of the definition that prints, with a chart of each channel alone and all together:

@@ -1,5 +1,5 @@
 // The monochrome-photo path set up from a print-mode row of the authored QM17 set and its real
-// resources (tone LUT, 512-level dot-size table, dither matrix, offsets), through to pages.
+// resources (tone LUT, version-5 dot-size table, dither matrix, offsets), through to pages.
 #include "gen-e/omvo/OmvoSetupE.h"
 
 #include "gen-e/library/QzvCodes.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr int32_t kWidth = 64;
 constexpr int32_t kPlanes = 8;
-constexpr int32_t kBlack = 3, kLightBlack = 6, kLightLightBlack = 7; // planes of codes 0, 7, 11
+constexpr int32_t kBlack = 3, kLightBlack = 6, kLightLightBlack = 7; // codes 0, 7, 11
 
 class OmvoSetup : public GenEResources {
 protected:
@@ -47,10 +47,13 @@ protected:
         m_ht.word[genB::kHtMaxWidth] = kWidth;
     }
 
-    // The job's row and colours, then the path on fresh managers (a failed set-up leaves a
-    // resource held, as MrhtInit would delete them).
+    // The job's row and colours, then the path, on fresh managers and a fresh handle table as
+    // every job has them.
     OmvoInfo* init(int32_t* error) {
         EXPECT_EQ(QZVDeleteResMgr(m_resources), kQzvOk);
+        EXPECT_EQ(QZVDeleteMemMgr(m_memory), kQzvOk);
+        pd::Ht2MemchkCL job; // resets the handle table
+        m_memory = QZVCreateMemMgr(error);
         m_resources = QZVCreateResMgr(m_memory, this, error);
         SEARCH_PRINT_MODE_INFO key{};
         QZVGetSearchPrintModeInfo(&key, &m_cmm, &m_ht);
@@ -119,22 +122,25 @@ TEST_F(OmvoSetup, RowsOfTheSetBuildThePath) {
             OmvoInfo* info = init(&error);
             ASSERT_NE(info, nullptr) << error;
             EXPECT_EQ(error, kQzvOk);
-            EXPECT_EQ(m_row.lut, res::kQM17MonoLut);
+            EXPECT_EQ(m_row.lut, res::kQM17ToneLut);
             EXPECT_EQ(m_row.smb, res::kQM17MonoSmb);
-            EXPECT_EQ(m_row.ubec_dither, res::kQM17MonoDither);
+            EXPECT_EQ(m_row.ubec_dither, res::kQM17Dither);
             const OMVO_DO_HALFTONE_STRUCT* ht = info->ht->ht;
             EXPECT_EQ(ht->kernels[5], h == 720 ? omvo_halftone_ed_2bit_mode1x1
                                                : omvo_halftone_ed_2bit_mode2x1);
             EXPECT_EQ(ht->kernels[kBlack], omvo_halftone_dt_2bit);
-            EXPECT_EQ(ht->dither->matrices[0].width, res::kQM17MonoDitherSize);
+            EXPECT_EQ(ht->dither->matrices[0].width, res::kQM17DitherSize);
         }
     }
 }
 
 TEST_F(OmvoSetup, TheDotSizeTableHasItsFiveHundredElevenSteps) {
-    // The resource's level L stands for v = min(8 L, 4080): small v below level 256, else
-    // 4080 - v; medium (v - 2048) / 2 from 256; large v - 3072 from 384. Step 300 (v 2400):
-    // (1680, 176, 0); step 510 (v 4080): (0, 1016, 1008); step 100: (800, 0, 0).
+    // The set's version-5 table, row r of level v = 16 r: small v below row 128, else 4080 - v;
+    // medium (v - 2048) / 2 from row 128; large v - 3072 from row 192. Spread over 511 steps:
+    // step 2r is row r, step 2r + 1 the floor mean of rows r and r + 1. Step 100 (row 50):
+    // (800, 0, 0); step 300 (row 150, v 2400): (1680, 176, 0); step 301, the mean of rows 150
+    // and 151 (v 2416: 1664, 184, 0): (1672, 180, 0), total 1852, not one below 1856, so kept;
+    // step 510 repeats row 255 (v 4080): (0, 1016, 1008).
     int32_t error = -1;
     OmvoInfo* info = init(&error);
     ASSERT_NE(info, nullptr) << error;
@@ -142,29 +148,38 @@ TEST_F(OmvoSetup, TheDotSizeTableHasItsFiveHundredElevenSteps) {
     ASSERT_EQ(sml->table_count, 1);
     const OmvoSmlTable& t = sml->tables[0];
     EXPECT_EQ(t.sizes, 3);
-    EXPECT_EQ((Row{t.rates[100][0], t.rates[100][1], t.rates[100][2]}), (Row{800, 0, 0}));
-    EXPECT_EQ((Row{t.rates[300][0], t.rates[300][1], t.rates[300][2]}), (Row{1680, 176, 0}));
-    EXPECT_EQ((Row{t.rates[510][0], t.rates[510][1], t.rates[510][2]}), (Row{0, 1016, 1008}));
+    struct Want {
+        int32_t step;
+        Row rates;
+    };
+    for (const Want w : {Want{100, {800, 0, 0}}, Want{300, {1680, 176, 0}},
+                         Want{301, {1672, 180, 0}}, Want{510, {0, 1016, 1008}}}) {
+        EXPECT_EQ((Row{t.rates[w.step][0], t.rates[w.step][1], t.rates[w.step][2]}), w.rates)
+            << w.step;
+    }
 }
 
 TEST_F(OmvoSetup, CalibrationRecordChangesTheLevelTables) {
-    // The tone record {0, 0, 220, ...} leaves the LUT as authored (its gamma is the LUT's, no
-    // row exceeds the ink duty). Gray 0: black 85 x 768 = 65280, through the identity
-    // correction 65280, step 510: (0, 1016, 1008), cumulative (2024, 2024, 1008). Gray 128: the
-    // light black (127 - 85) x 768 = 32256 = 126 x 256, step 252 (v 2016): (2016, 0, 0).
+    // The tone record {0, 0, 220, ...} leaves the set's LUT as authored (its gamma is the LUT's;
+    // the ink limit touches only the colour inks). Black at gray 0 (darkness 1): 65280, through
+    // the identity correction 65280, step 510: (0, 1016, 1008), cumulative (2024, 2024, 1008).
+    // Black at gray 51 (darkness 0.8): 0.6 x 65280 = 39168 = 153 x 256, step 306 (row 153, v
+    // 2448): (1632, 200, 0), cumulative (1832, 200, 0). The light black at gray 51: 0.8 x
+    // (1 - 0.75^2)^2 x 65280 = 9996 = 39 x 256 + 12, step 78 fraction 12: 624 + ((632 - 624) x
+    // 12 + 64) / 128 = 625.
     // A record that halves black's levels (8 k a level in 1/16) makes black's index k x 128:
-    // gray 0 reads 255 x 128 = 32640, step 255 (v 2040): (2040, 0, 0); the light blacks keep
-    // theirs. An identity record (16 k) changes no table.
+    // 65280 reads 255 x 128 = 32640, step 255 (the mean of rows 127 and 128): (2032, 0, 0);
+    // 39168 reads 153 x 128 = 19584, step 153 (the mean of rows 76 and 77): (1224, 0, 0). The
+    // light black keeps its table. An identity record (16 k) changes nothing.
     struct Case {
         const char* what;
         double black_factor; // 0: no record
-        Row black0, light128, lightest128;
+        Row black0, black51;
     };
-    const Row kFullBlack{2024, 2024, 1008};
     const Case cases[] = {
-        {"no record", 0, kFullBlack, {2016, 0, 0}, kFullBlack},
-        {"identity record", 1.0, kFullBlack, {2016, 0, 0}, kFullBlack},
-        {"black halved", 0.5, {2040, 0, 0}, {2016, 0, 0}, kFullBlack},
+        {"no record", 0, {2024, 2024, 1008}, {1832, 200, 0}},
+        {"identity record", 1.0, {2024, 2024, 1008}, {1832, 200, 0}},
+        {"black halved", 0.5, {2032, 0, 0}, {1224, 0, 0}},
     };
     std::vector<uint8_t> unchanged;
     for (const Case& c : cases) {
@@ -186,8 +201,8 @@ TEST_F(OmvoSetup, CalibrationRecordChangesTheLevelTables) {
         ASSERT_NE(info, nullptr) << error;
         const std::vector<uint8_t> bytes = page(info, 1); // the first band builds the tables
         EXPECT_EQ(levelRow(info, kBlack, 0), c.black0);
-        EXPECT_EQ(levelRow(info, kLightBlack, 128), c.light128);
-        EXPECT_EQ(levelRow(info, kLightLightBlack, 128), c.lightest128);
+        EXPECT_EQ(levelRow(info, kBlack, 51), c.black51);
+        EXPECT_EQ(levelRow(info, kLightBlack, 51), (Row{625, 0, 0}));
         if (c.black_factor == 0) {
             unchanged = bytes;
         } else if (c.black_factor == 1.0) {
@@ -203,7 +218,7 @@ TEST_F(OmvoSetup, TwoPagesGiveTheSameBytes) {
         int32_t h;
         uint64_t digest; // frozen after the set-up's tables above held
     };
-    for (const Case c : {Case{720, 0x0c54f556cc2aa61eull}, Case{1440, 0x30600f34175f21a2ull}}) {
+    for (const Case c : {Case{720, 0x7c8556371115716dull}, Case{1440, 0x3a5b746db89f034dull}}) {
         const int32_t h = c.h;
         m_ht.word[genB::kHtHRes] = h;
         int32_t error = -1;
@@ -216,16 +231,22 @@ TEST_F(OmvoSetup, TwoPagesGiveTheSameBytes) {
             digest = (digest ^ b) * 1099511628211ull;
         }
         EXPECT_EQ(digest, c.digest) << h;
-        // Every plane prints on the ramp.
+        // The blacks print on the ramp; a plane whose LUT column holds no ink stays blank.
         const size_t stride = kWidth / 4;
+        const uint32_t* ordered = info->ht->ht->ordered;
         for (int32_t j = 0; j < kPlanes; ++j) {
-            bool any = false;
+            bool any = false, inked = false;
             for (size_t i = 0; i < first.size(); i += stride * kPlanes) {
                 for (size_t k = 0; k < stride; ++k) {
                     any = any || first[i + size_t(j) * stride + k] != 0;
                 }
             }
-            EXPECT_TRUE(any) << "plane " << j << " at " << h;
+            for (int32_t level = 0; level < 256; ++level) {
+                inked = inked || ordered[level * kPlanes + j] != 0;
+            }
+            if (j == kBlack || j == kLightBlack || j == kLightLightBlack || !inked) {
+                EXPECT_EQ(any, inked) << "plane " << j << " at " << h;
+            }
         }
     }
 }
