@@ -277,6 +277,23 @@ TEST_F(OmvoSetup, RefusedSetUps) {
         m_cmm = cmm;
         m_ht = ht;
     }
+    // Error diffusion has no engine for one bit at four times the vertical resolution, nor for
+    // two bits at half of it.
+    for (const auto& [bits, h, v] : {std::array<int32_t, 3>{1, 2880, 720},
+                                     std::array<int32_t, 3>{2, 720, 1440}}) {
+        genB::HT_INFO ht = m_ht;
+        ht.word[genB::kHtBitsPerDot] = bits;
+        ht.word[genB::kHtHRes] = h;
+        ht.word[genB::kHtVRes] = v;
+        const HtResNo res{res::kQM17Dither, -1, -1, 0};
+        const OmvoLutInfo lut{};
+        const SmbTotalInfo smb{};
+        int32_t error = -1;
+        EXPECT_EQ(QZVOmvoHtInit(m_memory, m_resources, &res, &ht, &lut, &smb, &m_brs, &m_colours,
+                                &error),
+                  nullptr);
+        EXPECT_EQ(error, kQzvBadArgument) << bits << " bits at " << h << " x " << v;
+    }
     int32_t error = -1;
     EXPECT_EQ(QZVInitOmvo(nullptr, &m_ht, &m_brs, &m_row, &m_colours, m_memory, m_resources,
                           &error),
