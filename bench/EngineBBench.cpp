@@ -941,6 +941,7 @@ void BM_MonoDiffusionE(benchmark::State& state) {
     }
     auto smb = std::make_unique<ge::SmbTotalInfo>();
     smb->tables[0] = {4080, 3, reinterpret_cast<ge::SmbRates*>(rates.data()), {}};
+    smb->colour_count = kPlanes;
     for (int32_t j = 0; j < kPlanes; ++j) {
         for (int32_t k = 0; k < 256; ++k) {
             smb->colours[j].index[k] = k * 256;
@@ -955,9 +956,10 @@ void BM_MonoDiffusionE(benchmark::State& state) {
     auto dither = std::make_unique<ge::DITHER_MATRIX_TOTAL_INFO_STRUCT_TAG>();
     dither->matrices[0] = {matrix.data(), 16, 16, 0, 2, nullptr, 0, 0, 0, 0};
     const bool two_by_one = state.range(0) == 1;
+    const ge::BrsParam brs{};
     const ge::OmvoDoHtParams params{
         lut.get(), smb.get(), dither.get(), kPlanes, 9, 1, 0, 2, kWidth,
-        two_by_one ? ge::OmvoEdParam::TwoBit2x1 : ge::OmvoEdParam::TwoBit1x1};
+        two_by_one ? ge::OmvoEdParam::TwoBit2x1 : ge::OmvoEdParam::TwoBit1x1, &brs};
     ge::OmvoHtStruct* o = ge::QZVOmvoHtInit(params, 0, memory, &error);
     if (o == nullptr) {
         state.SkipWithError("set-up failed");

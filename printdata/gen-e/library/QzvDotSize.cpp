@@ -46,19 +46,31 @@ constexpr size_t kVersionAt = smb::kVersion;
 // Level-major (every row holds all sizes) or size-major (all rows of size 0, then size 1...).
 enum class Layout { LevelMajor, SizeMajor };
 
-// Reads 256 rows of `sizes` values of `width` bytes; a stored count of 512 takes every second
-// row. False when the values pass the end.
+// Reads the rows of `sizes` values of `width` bytes from a table of `stored` levels: with the
+// colour reader 256 rows (a stored count of 512 takes every second row), else the rows the
+// list gives for that count, read consecutively. False when the values pass the end.
 bool readRates(ByteView r, size_t at, int32_t stored, int32_t sizes, int32_t width, Layout layout,
-               SmbBasicInfo& t) {
-    if ((stored != 256 && stored != 512) || (width != 1 && width != 2) || sizes < 1 ||
-        sizes > kSmbSizes || !r.has(at, size_t(stored) * sizes * width)) {
+               const SmbReaderList& list, SmbBasicInfo& t) {
+    if ((width != 1 && width != 2) || sizes < 1 || sizes > kSmbSizes || stored < 1 ||
+        !r.has(at, size_t(stored) * sizes * width)) {
         return false;
     }
-    const int32_t step = stored / kSmbLevels;
+    int32_t rows = kSmbLevels, step = 1;
+    if (list.rows_of_levels == nullptr) {
+        if (stored != 256 && stored != 512) {
+            return false;
+        }
+        step = stored / kSmbLevels;
+    } else {
+        rows = list.rows_of_levels(stored);
+        if (rows < 1 || rows > list.rows) {
+            return false;
+        }
+    }
     auto value = [&](size_t index) -> uint32_t {
         return width == 1 ? r.u8(at + index) : r.le16(at + 2 * index);
     };
-    for (int32_t row = 0; row < kSmbLevels; ++row) {
+    for (int32_t row = 0; row < rows; ++row) {
         for (int32_t s = 0; s < sizes; ++s) {
             const size_t stored_row = size_t(row) * step;
             t.rates[row][s] = layout == Layout::LevelMajor ? value(stored_row * sizes + s)
@@ -100,8 +112,10 @@ int32_t readV2(SmbTotalInfo* t, ByteView r) {
         t->colours[c].table = t->colours[c].colour == 0 ? 0 : 1;
     }
     const size_t table0 = kV2Data + size_t(rows) * count1 * width1;
-    if (!readRates(r, kV2Data, rows, count1, width1, Layout::LevelMajor, t->tables[1]) ||
-        !readRates(r, table0, rows, count0, width0, Layout::LevelMajor, t->tables[0])) {
+    if (!readRates(r, kV2Data, rows, count1, width1, Layout::LevelMajor, kSmbColourReader,
+                   t->tables[1]) ||
+        !readRates(r, table0, rows, count0, width0, Layout::LevelMajor, kSmbColourReader,
+                   t->tables[0])) {
         return kQzvBadSmb;
     }
     t->tables[1].full_scale = width1 == 1 ? 255 : 65535;
@@ -109,7 +123,7 @@ int32_t readV2(SmbTotalInfo* t, ByteView r) {
     return kQzvOk;
 }
 
-int32_t readV3(SmbTotalInfo* t, ByteView r) {
+int32_t readV3(SmbTotalInfo* t, ByteView r, const SmbReaderList& list) {
     if (!r.has(0, kV3Data)) {
         return kQzvBadSmb;
     }
@@ -119,7 +133,7 @@ int32_t readV3(SmbTotalInfo* t, ByteView r) {
     SmbBasicInfo& table = t->tables[0];
     if ((bits != 8 && bits != 16) ||
         !fullScale(r.le16(kScaleMode), r.le16(kShift), &table.full_scale) ||
-        !readRates(r, kV3Data, rows, sizes, bits / 8, Layout::LevelMajor, table)) {
+        !readRates(r, kV3Data, rows, sizes, bits / 8, Layout::LevelMajor, list, table)) {
         return kQzvBadSmb;
     }
     const size_t weights = kV3Data + size_t(rows) * sizes * (bits / 8) + smb::kV3SizesGap;
@@ -145,7 +159,8 @@ bool mapInks(const SmbTotalInfo* t, const QzvColorInfo* colours, const LutColorC
     return true;
 }
 
-int32_t readV4(SmbTotalInfo* t, ByteView r, const QzvColorInfo* colours) {
+int32_t readV4(SmbTotalInfo* t, ByteView r, const QzvColorInfo* colours,
+               const SmbReaderList& list) {
     if (!r.has(0, kV4InkEntries)) {
         return kQzvBadSmb;
     }
@@ -189,7 +204,7 @@ int32_t readV4(SmbTotalInfo* t, ByteView r, const QzvColorInfo* colours) {
             SmbBasicInfo& table = t->tables[index];
             const int32_t sizes = r.le16(block + kV4BlockSizes);
             if (!readRates(r, block + kV4BlockRates, rows, sizes, bits / 8, Layout::SizeMajor,
-                           table)) {
+                           list, table)) {
                 return kQzvBadSmb;
             }
             table.full_scale = scale;
@@ -367,7 +382,7 @@ int32_t qzv_alloc_dot_rate(SmbBasicInfo* tables, int32_t rows, MemManageBlock* m
 }
 
 int32_t qzv_read_smb_resource(SmbTotalInfo* t, const uint8_t* bytes, size_t length,
-                              const QzvColorInfo* colours) {
+                              const QzvColorInfo* colours, const SmbReaderList& list) {
     if (t == nullptr || bytes == nullptr || colours == nullptr) {
         return kQzvBadSmb;
     }
@@ -386,19 +401,26 @@ int32_t qzv_read_smb_resource(SmbTotalInfo* t, const uint8_t* bytes, size_t leng
     const ByteView r(bytes, length);
     switch (get_smb_resource_version(bytes, length)) {
     case 2:
-        return readV2(t, r);
+        return list.version2 ? readV2(t, r) : kQzvBadSmb;
     case 3:
-        return readV3(t, r);
+        return readV3(t, r, list);
     case 4:
-        return readV4(t, r, colours);
-    case 5:
-        return readV5(t, r, colours);
+        return readV4(t, r, colours, list);
+    case 5: {
+        const int32_t rc = readV5(t, r, colours);
+        if (rc == kQzvOk && list.expand_v5 != nullptr) {
+            for (int32_t j = 0; j < t->table_count; ++j) {
+                list.expand_v5(t->tables[j].rates, t->tables[j].sizes);
+            }
+        }
+        return rc;
+    }
     default:
         return kQzvBadSmb;
     }
 }
 
-int32_t qzv_trans_dotrate(SmbTotalInfo* t, int32_t output_bits) {
+int32_t qzv_trans_dotrate(SmbTotalInfo* t, int32_t output_bits, int32_t rows) {
     if ((output_bits & 0xF) != 1) {
         return 1;
     }
@@ -410,7 +432,7 @@ int32_t qzv_trans_dotrate(SmbTotalInfo* t, int32_t output_bits) {
         if (table.sizes != 3) {
             return 0;
         }
-        for (int32_t l = 0; l < kSmbLevels; ++l) {
+        for (int32_t l = 0; l < rows; ++l) {
             table.rates[l][0] = table.rates[l][2];
             table.rates[l][1] = table.rates[l][2] = 0;
         }

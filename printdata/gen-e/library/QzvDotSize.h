@@ -57,12 +57,26 @@ int32_t get_smb_resource_version(const uint8_t* bytes, size_t length);
 LutColorCode qzv_rc_ink_code_to_color_code(int32_t ink_code);
 // One block of 10 tables x rows x six rates.
 int32_t qzv_alloc_dot_rate(SmbBasicInfo* tables, int32_t rows, MemManageBlock* manager);
-// Reads versions 2 to 5 into `total` (whose rates are allocated). 0 or kQzvBadSmb.
+// How a path holds the tables it reads: the colour path keeps 256 rows (a resource of 512 levels
+// gives every second one) and reads every version; a path with more rows gives the rows a
+// resource of so many levels fills (-1 refuses it), what follows a version-5 read of 256 rows,
+// and whether version 2 is read at all.
+struct SmbReaderList {
+    int32_t rows;                                        // rows a table holds
+    int32_t (*rows_of_levels)(int32_t levels);           // null: 256 of 256 or 512 levels
+    void (*expand_v5)(SmbRates* rates, int32_t sizes);   // null: the 256 rows stay as read
+    bool version2;
+};
+inline constexpr SmbReaderList kSmbColourReader{kSmbLevels, nullptr, nullptr, true};
+
+// Reads versions 2 to 5 into `total` (whose rates are allocated with `list.rows` rows). 0 or
+// kQzvBadSmb.
 int32_t qzv_read_smb_resource(SmbTotalInfo* total, const uint8_t* bytes, size_t length,
-                              const QzvColorInfo* colours);
+                              const QzvColorInfo* colours,
+                              const SmbReaderList& list = kSmbColourReader);
 // One bit per dot (low four bits of the word 1): a three-size table keeps its largest size, a
-// one-size table stays; 1 done, 0 refused.
-int32_t qzv_trans_dotrate(SmbTotalInfo* total, int32_t output_bits);
+// one-size table stays, over `rows` rows; 1 done, 0 refused.
+int32_t qzv_trans_dotrate(SmbTotalInfo* total, int32_t output_bits, int32_t rows = kSmbLevels);
 // The dot-size tables of resource `number` for the output colours; null with the code.
 SmbTotalInfo* QZVSMBCreate(int32_t number, const QzvColorInfo* colours, int32_t output_bits,
                            MemManageBlock* memory, ResManageInfo* resources, int32_t* error);

@@ -265,8 +265,8 @@ OMVO_DO_HALFTONE_STRUCT* QZVOmvoInitDoHt(const OmvoDoHtParams& p, MemManageBlock
     if (error == nullptr) {
         return nullptr;
     }
-    if (p.lut == nullptr || p.smb == nullptr || p.dither == nullptr || memory == nullptr ||
-        (p.planes != 8 && p.planes != 10)) {
+    if (p.lut == nullptr || p.smb == nullptr || p.dither == nullptr || p.brs == nullptr ||
+        memory == nullptr || (p.planes != 8 && p.planes != 10)) {
         *error = kQzvBadArgument;
         return nullptr;
     }
@@ -296,8 +296,16 @@ OMVO_DO_HALFTONE_STRUCT* QZVOmvoInitDoHt(const OmvoDoHtParams& p, MemManageBlock
         return nullptr;
     }
     const bool direct = QZVIsInkDirect(p.input_kind) != 0;
+    rec->correct = QZVSetSmlCorrectInfo(p.smb, p.brs, memory, error);
+    if (rec->correct == nullptr) {
+        return nullptr;
+    }
+    if (rec->correct->brs == nullptr || rec->correct->brs->count < p.planes) {
+        *error = kQzvBadArgument;
+        return nullptr;
+    }
     for (int32_t j = 0; j < p.planes; ++j) {
-        rec->correction[j] = p.smb->colours[j].index;
+        rec->correction[j] = rec->correct->tables[j];
         if (direct) {
             rec->direct[j] = static_cast<OmvoLevelRow*>(
                 QZVMemAlloc(memory, uint32_t(sizeof(OmvoLevelRow) * kOmvoDirectLevels), 1, error));
@@ -368,8 +376,8 @@ int32_t QZVOmvoDoHalftone(uint8_t* const* out, OMVO_DO_HALFTONE_STRUCT* rec, MPS
                           int32_t count, int32_t left, int32_t line_count, int32_t line) {
     if (out == nullptr || rec == nullptr || rand == nullptr || buffers == nullptr ||
         rec->dither == nullptr || rec->ed == nullptr || rec->ordered == nullptr ||
-        rec->corrected == nullptr || rec->sml == nullptr || planes < 1 ||
-        planes > kOmvoMaxPlanes) {
+        rec->corrected == nullptr || rec->sml == nullptr || rec->correct == nullptr ||
+        planes < 1 || planes > kOmvoMaxPlanes) {
         return kQzvBadArgument;
     }
     for (int32_t j = 0; j < planes; ++j) {
@@ -380,9 +388,15 @@ int32_t QZVOmvoDoHalftone(uint8_t* const* out, OMVO_DO_HALFTONE_STRUCT* rec, MPS
     if (phase < 0 || phase > (rec->bits == 1 ? 7 : 3)) {
         return kQzvBadBand;
     }
+    if (QZVGetBrsModifyData(rec->correct->brs, rec->correct->tables, line) != kQzvOk) {
+        return kQzvBadArgument;
+    }
     const bool direct = QZVIsInkDirect(rec->input_kind) != 0;
-    if (!direct && rec->levels_built != planes) {
+    const size_t table_bytes = sizeof rec->built_from[0] * size_t(planes);
+    if (!direct && (rec->levels_built != planes ||
+                    std::memcmp(rec->built_from, rec->correct->tables, table_bytes) != 0)) {
         rec->levels_built = planes;
+        std::memcpy(rec->built_from, rec->correct->tables, table_bytes);
         for (int32_t level = 0; level < kOmvoGrayLevels; ++level) {
             for (int32_t j = 0; j < planes; ++j) {
                 const size_t at = size_t(level) * size_t(planes) + size_t(j);

@@ -65,7 +65,10 @@ struct OMVO_DO_HALFTONE_STRUCT {
     OMVO_SML_TABLE_INFO_STRUCT_TAG* sml;
     OmvoLevelRow level[kOmvoMaxPlanes][kOmvoGrayLevels]; // gray input, rebuilt every band
     OmvoLevelRow* direct[kOmvoMaxPlanes];                 // ink-direct input, 65,535 rows
-    const int32_t* correction[kOmvoMaxPlanes];            // 256 16-bit levels a plane
+    // Each plane's correction table (256 16-bit levels, its output colour's index table),
+    // refreshed from the correction record's source before every band.
+    SML_CORRECT_INFO* correct;
+    const int32_t* correction[kOmvoMaxPlanes]; // the record's tables
     DITHER_MATRIX_TOTAL_INFO_STRUCT_TAG* dither;
     OMVO_ERROR_DIFFUSION_STRUCT* ed;
     uint32_t* ordered;   // 256 x planes: LUT rows in output-colour order
@@ -77,10 +80,12 @@ struct OMVO_DO_HALFTONE_STRUCT {
     // 16-bit values (null where it does not serve) and the level rows as its thresholds.
     const int16_t* mask16[kOmvoMaxPlanes];
     genB::OMVO_SMB_STRUCT_tag (*smb)[kOmvoGrayLevels];
-    // The planes whose level tables hold the current correction tables' values: the tables
+    // The planes whose level tables hold the correction tables of `built_from`: the tables
     // follow from the LUT, the correction and the dot-size tables alone, so a band whose
-    // correction did not change reads them as the last band left them.
+    // correction did not change reads them as the last band left them, and a band whose
+    // correction changed rebuilds them.
     int32_t levels_built;
+    int32_t built_from[kOmvoMaxPlanes][kSmbLevels];
 };
 
 // What the band set-up takes: the adjusted LUT, the dot-size tables and their correction
@@ -96,6 +101,7 @@ struct OmvoDoHtParams {
     int32_t bits;         // 1 or 2
     int32_t band_width;
     OmvoEdParam ed_param; // from the resolutions and bits (omvo_ed_param_of)
+    const BrsParam* brs;  // the correction record's two values (MrhtInit's parameter block)
 };
 
 // The parameter set of the resolutions and bits per dot (method 1 only, else None); -1 for a
@@ -107,8 +113,9 @@ uint32_t* get_lut_1d(const OmvoLutInfo* lut, int32_t planes, MemManageBlock* mem
                      int32_t* error);
 OMVO_DO_HALFTONE_STRUCT* QZVOmvoInitDoHt(const OmvoDoHtParams& p, MemManageBlock* memory,
                                          int32_t* error);
-// One band over the planes' buffers. kQzvBadArgument for missing parts, kQzvBadBand for a
-// phase out of range.
+// One band over the planes' buffers: the correction tables refreshed, the gray level tables
+// rebuilt when they changed, then the planes' kernels. kQzvBadArgument for missing parts or a
+// failed refresh, kQzvBadBand for a phase out of range.
 int32_t QZVOmvoDoHalftone(uint8_t* const* out, OMVO_DO_HALFTONE_STRUCT* rec, MPS_RAND_STRUCT* rand,
                           uint32_t* const* buffers, int32_t planes, uint32_t stride, int32_t phase,
                           int32_t count, int32_t left, int32_t line_count, int32_t line);

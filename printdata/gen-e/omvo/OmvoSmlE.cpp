@@ -43,6 +43,50 @@ void omvo_expand_dot_rate(uint32_t (*rates)[kSmbSizes], int32_t sizes) {
     }
 }
 
+const SmbReaderList kOmvoSmbReader{kOmvoSmlSteps, omvo_dot_rate_steps, omvo_expand_dot_rate,
+                                   false};
+
+int32_t QZVOmvoSMBCreate(SmbTotalInfo* total, int32_t number, const QzvColorInfo* colours,
+                         int32_t output_bits, MemManageBlock* memory, ResManageInfo* resources) {
+    if (total == nullptr || colours == nullptr || memory == nullptr || resources == nullptr) {
+        return kQzvBadArgument;
+    }
+    if (const int32_t rc = qzv_alloc_dot_rate(total->tables, kOmvoSmlSteps, memory); rc != kQzvOk) {
+        return rc;
+    }
+    int32_t error = kQzvOk;
+    size_t length = 0;
+    const uint8_t* bytes = QZVGetResource(resources, number, &error, &length);
+    if (bytes == nullptr) {
+        return error;
+    }
+    if (const int32_t rc = qzv_read_smb_resource(total, bytes, length, colours, kOmvoSmbReader);
+        rc != kQzvOk) {
+        return rc;
+    }
+    if (qzv_trans_dotrate(total, output_bits, kOmvoSmlSteps) == 0) {
+        return kQzvBadSmb;
+    }
+    return QZVFreeResource(resources);
+}
+
+int32_t QZVOmvoCmCorrectSMB(SmbTotalInfo* total, const SMB_CORRECT_PARAM* param,
+                            MemManageBlock* memory, ResManageInfo* resources) {
+    if (total == nullptr || param == nullptr) {
+        return kQzvBadArgument;
+    }
+    int32_t applied = 0;
+    if (const int32_t rc = qzv_smb_calibration(total, &applied, param->calibration,
+                                               param->calibration_length, param->colours, memory);
+        rc != kQzvOk) {
+        return rc;
+    }
+    if (applied != 0) {
+        return kQzvOk;
+    }
+    return qzv_smb_id_correction(total, param, memory, resources, kOmvoSmlSteps);
+}
+
 OMVO_SML_TABLE_INFO_STRUCT_TAG* QZVOmvoSetSmlTable(const SmbTotalInfo* total, int32_t planes,
                                                    MemManageBlock* memory, int32_t* error) {
     if (error == nullptr) {

@@ -3,6 +3,7 @@
 // scale 4080, the 65,535-step tables of ink-direct input and the per-band level tables.
 #pragma once
 
+#include "gen-e/library/QzvCalibration.h"
 #include "gen-e/library/QzvDotSize.h"
 #include "gen-e/omvo/OmvoDitherE.h"
 
@@ -35,6 +36,21 @@ int32_t omvo_dot_rate_steps(int32_t levels);
 // steps the floor mean of their neighbours, or a copy of the step below where the mean's total
 // is exactly one below that step's; step 510 repeats step 255.
 void omvo_expand_dot_rate(uint32_t (*rates)[kSmbSizes], int32_t sizes);
+
+// The reader list of this path: 511 steps a table (omvo_dot_rate_steps), version 5 spread over
+// them by omvo_expand_dot_rate, version 2 refused.
+extern const SmbReaderList kOmvoSmbReader;
+
+// The dot-size tables of resource `number` into `total` (its rates allocated here, 511 steps a
+// table), folded to one size with one bit per dot. kQzvBadArgument for null arguments;
+// kQzvBadSmb for a resource the reader refuses (version 2, more than 512 levels, a layout or
+// width it does not know) or a table that cannot be folded; the managers' codes.
+int32_t QZVOmvoSMBCreate(SmbTotalInfo* total, int32_t number, const QzvColorInfo* colours,
+                         int32_t output_bits, MemManageBlock* memory, ResManageInfo* resources);
+// The calibration record when one is given (then no id correction runs), else the id
+// correction over 511 steps; the codes of both pass through.
+int32_t QZVOmvoCmCorrectSMB(SmbTotalInfo* total, const SMB_CORRECT_PARAM* param,
+                            MemManageBlock* memory, ResManageInfo* resources);
 
 // The distinct tables of the planes' output colours (tables indexed by `total->colours[p].table`,
 // each with 511 steps), scaled to 4080. Null for a null error out; kQzvBadArgument for null

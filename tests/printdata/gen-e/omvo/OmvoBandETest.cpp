@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -126,6 +127,7 @@ protected:
         }
         m_smb = std::make_unique<SmbTotalInfo>();
         m_smb->tables[0] = {4080, bits == 2 ? 3 : 1, reinterpret_cast<SmbRates*>(m_rates.data()), {}};
+        m_smb->colour_count = planes;
         for (int32_t j = 0; j < planes; ++j) {
             m_smb->colours[j].table = 0;
             for (int32_t k = 0; k < 256; ++k) {
@@ -142,7 +144,8 @@ protected:
         m_dither->matrices[0] = {m_matrix.data(), 16, 16, 0, 2, nullptr, 0, 0, 0, 0};
         m_dither->matrix_count = 1;
         m_params = {m_lut.get(), m_smb.get(), m_dither.get(), planes, output_type, method, 0,
-                    bits, kWidth, OmvoEdParam(omvo_ed_param_of(method, bits, 720, 720))};
+                    bits, kWidth, OmvoEdParam(omvo_ed_param_of(method, bits, 720, 720)),
+                    &m_brs};
     }
     // A page of `bands` two-line bands of the gray ramp; the bytes of every band appended.
     std::vector<uint8_t> page(OmvoHtStruct* o, int32_t planes, int32_t bands) {
@@ -167,6 +170,7 @@ protected:
     std::unique_ptr<SmbTotalInfo> m_smb;
     std::vector<uint32_t> m_matrix;
     std::unique_ptr<DITHER_MATRIX_TOTAL_INFO_STRUCT_TAG> m_dither;
+    BrsParam m_brs{};
     OmvoDoHtParams m_params{};
 };
 
@@ -290,6 +294,44 @@ TEST_F(OmvoBandJob, InkDirectPagesAreAlike) {
             EXPECT_TRUE(any) << "plane " << j << ", " << bits << " bits";
         }
     }
+}
+
+TEST_F(OmvoBandJob, CorrectionChangesRebuildTheLevelTables) {
+    // Dither alone, so a band depends on its line and input only. The correction source of
+    // plane 2 changed to half levels (k x 128) between two bands of the same line: plane 2's
+    // bytes follow the new tables, as a band object set up with them from the start prints
+    // them; the other planes keep theirs; the identity back gives the first band again.
+    constexpr int32_t kPlanes = 8, kPlane = 2;
+    build(kPlanes, 9, 3, 2);
+    int32_t error = -1;
+    OmvoHtStruct* o = QZVOmvoHtInit(m_params, 0, m_memory, &error);
+    ASSERT_NE(o, nullptr) << error;
+    const std::vector<uint8_t> first = page(o, kPlanes, 1);
+    int32_t* source = o->ht->correct->brs->tables[kPlane];
+    for (int32_t k = 0; k < 256; ++k) {
+        source[k] = k * 128;
+    }
+    const std::vector<uint8_t> halved = page(o, kPlanes, 1);
+    for (int32_t k = 0; k < 256; ++k) {
+        m_smb->colours[kPlane].index[k] = k * 128;
+    }
+    OmvoHtStruct* fresh = QZVOmvoHtInit(m_params, 0, m_memory, &error);
+    ASSERT_NE(fresh, nullptr) << error;
+    EXPECT_EQ(page(fresh, kPlanes, 1), halved);
+    const size_t stride = kWidth / 4;
+    for (int32_t j = 0; j < kPlanes; ++j) {
+        bool same = true;
+        for (size_t line = 0; line < 2; ++line) {
+            const size_t at = line * stride * kPlanes + size_t(j) * stride;
+            same = same && std::equal(first.begin() + long(at), first.begin() + long(at + stride),
+                                      halved.begin() + long(at));
+        }
+        EXPECT_EQ(same, j != kPlane) << "plane " << j;
+    }
+    for (int32_t k = 0; k < 256; ++k) {
+        source[k] = k * 256;
+    }
+    EXPECT_EQ(page(o, kPlanes, 1), first);
 }
 
 TEST_F(OmvoBandJob, BandAndPageEndCodes) {
