@@ -524,6 +524,32 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
     return RcgCode::Ok;
 }
 
+// The automatic bottom of the second format, decided once, when every printable line is in the
+// ring: when the lines from the end of the bottom range on are blank and the range holds data, the
+// page ends at the automatic page height, woven by logic 3, and the blank skip stops. Lines at or
+// past the page's rows are not in the ring (their ring lines hold older rows), so the weave prints
+// no line from there on.
+RcgCode autoBottomE(IRAC_JOB& job) {
+    if (job.stored_rasters < job.page_end) {
+        return RcgCode::Ok;
+    }
+    job.auto_bottom_pending = 0;
+    int32_t start = 0;
+    int32_t count = 0;
+    RCG_TRY(MLE_GetAutoBottomRange(job.mle, &start, &count));
+    const int32_t after = start + count;
+    const bool blankAfter =
+        after >= job.stored_rasters || RBM_SearchNextRaster(job.rbm, after, job.stored_rasters - after) < 0;
+    if (count <= 0 || !blankAfter || RBM_SearchNextRaster(job.rbm, start, count) < 0) {
+        return RcgCode::Ok;
+    }
+    job.head_top_pending = 0;
+    RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 3, 0, &job.head_pos));
+    MLE_SetNotPrintRaster(job.mle, -1, job.stored_rasters);
+    ICM_Updata_Bufferingarea(&job);
+    return RcgCode::Ok;
+}
+
 } // namespace
 
 void ICM_Check_BlankData(const RBM_OBJ* rbm, const MleScheduleInfo& info, int32_t slot,
@@ -595,7 +621,9 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
         }
         bool moved = false;
         const int32_t headBefore = job->head_pos;
-        if (job->auto_bottom_pending != 0) {
+        if (job->auto_bottom_pending != 0 && FormatE(*job)) {
+            RCG_TRY(autoBottomE(*job));
+        } else if (job->auto_bottom_pending != 0) {
             if (job->stored_rasters >= job->page_end) {
                 job->auto_bottom_pending = 0;
             }

@@ -330,7 +330,17 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
         }
         job->head_top_end = end ? 1 : 0;
     }
-    if (icm.auto_bottom != 0) {
+    if (icm.auto_bottom != 0 && FormatE(*job)) {
+        // The second format decides on the range when the page's lines are in; here the page
+        // height it would end at, which also bounds the blank skip: a window reaching within a
+        // head of it ends the skip.
+        const int32_t height = MLE_SetAutoBottomPageHeight(job->mle);
+        if (icm.head_top != 0) {
+            const int32_t limit = height - MLE_GetHeadheight(job->mle) - 1;
+            job->head_top_limit = job->head_top_end != 0 ? std::min(job->head_top_limit, limit) : limit;
+            job->head_top_end = 1;
+        }
+    } else if (icm.auto_bottom != 0) {
         if (RcgCode code = MLE_GetAutoBottomRange(job->mle, &job->ab_start, &job->ab_count);
             code != RcgCode::Ok) {
             return failPage(job, code);

@@ -219,13 +219,22 @@ RcgCode MLE_GetNextHeadTopPositionNormal(MleObject* mle, int32_t* line, bool* fl
     return RcgCode::Ok;
 }
 
-RcgCode MLE_GetAutoBottomRange(MleObject* mle, int32_t* top_line, int32_t* length) {
+namespace {
+
+// The page length plus the automatic-bottom distance (rounded up to whole lines).
+int32_t autoBottomDistanceEnd(const MleObject* mle) {
     const RSC_MLE_DATA& r = *mle->resource;
-    const MleSchedule& s = mle->schedule;
     const int64_t d64 = (int64_t{r.v_resolution} * r.head_param - r.base_resolution + 1) /
                             r.base_resolution +
                         mle->page_length;
-    const int32_t D = static_cast<int32_t>(std::clamp<int64_t>(d64, INT32_MIN / 2, INT32_MAX / 2));
+    return static_cast<int32_t>(std::clamp<int64_t>(d64, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+} // namespace
+
+int32_t MLE_SetAutoBottomPageHeight(MleObject* mle) {
+    const RSC_MLE_DATA& r = *mle->resource;
+    const int32_t D = autoBottomDistanceEnd(mle);
     if (r.mode_param != 0) {
         mle->auto_bottom_line = D + static_cast<int32_t>(std::min<uint32_t>(r.mode_param, INT32_MAX / 2));
     } else {
@@ -243,6 +252,14 @@ RcgCode MLE_GetAutoBottomRange(MleObject* mle, int32_t* top_line, int32_t* lengt
         }
         mle->auto_bottom_line = D + S - E2;
     }
+    return mle->auto_bottom_line;
+}
+
+RcgCode MLE_GetAutoBottomRange(MleObject* mle, int32_t* top_line, int32_t* length) {
+    const RSC_MLE_DATA& r = *mle->resource;
+    const MleSchedule& s = mle->schedule;
+    const int32_t D = autoBottomDistanceEnd(mle);
+    MLE_SetAutoBottomPageHeight(mle);
     const RSC_MLE_LAYER* x = nullptr;
     for (int32_t i = 0; i < s.table.layer_count; ++i) {
         const int16_t k = s.table.layers[i].kind;

@@ -117,6 +117,10 @@ RcgCode MLE_GetScheduleInfo(MleObject* mle, int32_t row, MleScheduleInfo** info,
                             int32_t* nozzle_max, int32_t* nozzle_pitch);
 RcgCode MLE_Next(MleObject* mle, int32_t* head_line, bool* end);
 RcgCode MLE_GetNextHeadTopPositionNormal(MleObject* mle, int32_t* line, bool* flag);
+// The automatic page height: the page length plus the resource's automatic-bottom distance, plus
+// its extra rows (or, without them, the largest start less the smallest end of the lower-band
+// layers of logic 3). Kept for the weave change to logic 3.
+int32_t MLE_SetAutoBottomPageHeight(MleObject* mle);
 RcgCode MLE_GetAutoBottomRange(MleObject* mle, int32_t* top_line, int32_t* length);
 RcgCode MLE_ChangeMicroWeaveLogic(MleObject* mle, int32_t logic, int32_t line, int32_t* head_line);
 void MLE_SetNotPrintRaster(MleObject* mle, int32_t from, int32_t to);

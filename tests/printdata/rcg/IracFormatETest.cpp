@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace hl::rcg;
 using hl::rcg::test::ExpectPrinted;
@@ -29,6 +30,9 @@ public:
     explicit JobE(RcgWeaveE w, const std::function<void(hl::res::RcgUnitE&)>& edit = {}) : weave(w) {
         for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
             host.resources[number] = bytes;
+        }
+        if (w == RcgWeaveE::Footer) {
+            host.resources[256] = hl::res::WriteRcgDirectory(hl::res::RcgWeaveDirectoryEWith(w));
         }
         unit = hl::res::RcgWeaveUnitE(w);
         if (edit) {
@@ -443,6 +447,51 @@ TEST(IracFormatETest, PaperAdvanceCorrectionMovesInItsOwnUnit) {
         EXPECT_EQ(job.value.top_offset, 144);
         EXPECT_EQ(job.value.bottom_offset, 72);
     }
+}
+
+// The automatic bottom, decided when every line of the page is in the ring. The footer weave's
+// unit starts the page with its normal weave over the whole page; on a page of 140 lines with the
+// unit's extra 16 lines (distance 0) the automatic page is 156 lines. The bottom range starts at
+// the first normal pass at or below 140 - 2 x 7 = 126 (passes at 16k - 8 and 16k + 1: 129) and
+// reaches the automatic page end. With data in it the page is woven by logic 3 (the footer
+// weave) as a page of 156 lines: the job is byte for byte the footer weave's job on the same
+// page with 16 blank lines added (lines from 140 on are not in the input and print nothing).
+// With the range blank (the page's last 30 lines empty), or with option bit 1, the job is the
+// one without the automatic bottom.
+TEST(IracFormatETest, AutomaticBottomWeavesThePageToTheAutomaticHeight) {
+    auto edit = [](bool on, int16_t slot0) {
+        return [=](hl::res::RcgUnitE& u) {
+            u.modes[2].ring_depth = 96; // the lines still to print when the last line arrives
+            u.modes[2].auto_bottom = on ? 1 : 0;
+            u.modes[2].mode_param = 16;
+            u.modes[2].table_select[0] = slot0;
+        };
+    };
+    auto run = [&](const Page& page, bool on, uint32_t flags, int16_t slot0 = 0) {
+        auto job = std::make_unique<JobE>(RcgWeaveE::Footer, edit(on, slot0));
+        EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters, 2, flags), RcgCode::Ok);
+        EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
+        return job;
+    };
+    Page page = RandomPage(28, 140, 91);
+    for (int32_t y = 129; y < 140; ++y) {
+        std::fill(page.rows[y].begin(), page.rows[y].end(), 0x41); // data in the bottom range
+    }
+    Page longer = page;
+    longer.rasters = 156;
+    longer.rows.resize(156, std::vector<uint8_t>(page.rows[0].size(), 0));
+    const auto on = run(page, true, 0);
+    const auto off = run(page, false, 0);
+    ExpectPrinted(on->decode(), page, 1, 0, "automatic bottom", on->down());
+    ExpectPrinted(off->decode(), page, 1, 0, "no automatic bottom", off->down());
+    EXPECT_NE(on->host.stream, off->host.stream);
+    EXPECT_EQ(on->host.stream, run(longer, false, 0, 1)->host.stream);
+    EXPECT_EQ(run(page, true, kIracNoAutoBottom)->host.stream, off->host.stream);
+
+    for (int32_t y = 110; y < 140; ++y) {
+        std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+    }
+    EXPECT_EQ(run(page, true, 0)->host.stream, run(page, false, 0)->host.stream);
 }
 
 // Row numbers are 32-bit: a page of 33,000 rows, declared so or grown on continuous paper,
