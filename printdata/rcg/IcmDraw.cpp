@@ -143,7 +143,100 @@ bool codedLarger(IRAC_JOB& job, int32_t slot, int32_t N, int32_t P, const MleSch
     return false;
 }
 
-RcgCode drawPlanes(IRAC_JOB& job) {
+// The weighted dot count of dot column x of plane i in this pass (the frequency record's weights
+// for the dot values 1, 2 and 3): for each of the plane's row positions whose column x - position
+// lies within [lo, hi), the dots of that head row (every w-th nozzle from the row's first).
+int32_t frequencyDotCount(const IRAC_JOB& job, int32_t i, int32_t x, int32_t lo, int32_t hi,
+                          const MleScheduleInfo& info, int32_t N, int32_t P, int32_t w) {
+    const RSC_ICM_EXTRA& ex = *job.rsc->extra;
+    const int32_t R = ex.frequency_rows;
+    const int32_t* positions = ex.frequency_positions + static_cast<size_t>(job.freq_index[i]) * R;
+    int32_t histogram[4] = {0, 0, 0, 0};
+    for (int32_t j = 0; j < R; ++j) {
+        const int32_t column = x - positions[j];
+        if (column < lo || column >= hi) {
+            continue;
+        }
+        const int32_t first = (j % w) * P;
+        RBM_CountFrequencyDotCount(job.rbm, histogram, column, info.head_position + first, w * P,
+                                   first, 0, N * P, job.icm->bits_per_dot, i);
+    }
+    return histogram[1] * ex.weights[0] + histogram[2] * ex.weights[1] +
+           histogram[3] * ex.weights[2];
+}
+
+// The number of sub-passes of this pass: the frequency record's pass count when some tested
+// plane has a dense stretch, else 1. Across a plane's data (widened by its low and high row
+// positions) a column counting at least the high count starts or extends a dense run, one
+// between the low and the high count before any run marks a medium start, one at most the low
+// count shortens the run by one. A run longer than the record's high run splits the pass when a
+// medium start lies within the gap limit before the run or one of the next gap-limit columns
+// counts more than the low count.
+int32_t frequencySubPasses(IRAC_JOB& job, int32_t w, bool monoRows) {
+    const RSC_ICM_EXTRA& ex = *job.rsc->extra;
+    if (ex.frequency == 0 || (w == 1 && ex.row_colour == 0) || ex.pass_count <= 1) {
+        return 1;
+    }
+    const int32_t k = 8 / job.icm->bits_per_dot;
+    const int32_t line = job.js.line_bytes;
+    for (int32_t i = 0; i < job.image.color_count; ++i) {
+        if (job.freq_index[i] < 0 || (monoRows && i != job.mono_plane)) {
+            continue;
+        }
+        const int32_t row = monoRows ? MLE_GetCurrentIndex(job.mle) : i;
+        MleScheduleInfo* info = nullptr;
+        int32_t N = 0;
+        int32_t P = 0;
+        if (MLE_GetScheduleInfo(job.mle, row, &info, &N, &P) != RcgCode::Ok) {
+            return 1;
+        }
+        int32_t left = line;
+        int32_t right = line;
+        ICM_Check_BlankData(job.rbm, *info, i, 0, 1, N, P, &left, &right);
+        if (left == line) {
+            continue;
+        }
+        const int32_t lo = left * k;
+        const int32_t hi = (line - right) * k;
+        const int32_t from = std::max(lo + job.freq_low[i], 0);
+        const int32_t to = std::min(hi + job.freq_high[i], line * k);
+        auto count = [&](int32_t x) {
+            return frequencyDotCount(job, i, x, lo, hi, *info, N, P, w);
+        };
+        int32_t run = 0;
+        int32_t runStart = -1;
+        int32_t medium = INT32_MIN / 2;
+        for (int32_t x = from; x < to; ++x) {
+            const int32_t c = count(x);
+            if (c >= ex.high_count) {
+                if (run == 0) {
+                    runStart = x;
+                }
+                ++run;
+                if (run > ex.high_run) {
+                    bool dense = runStart - medium <= ex.gap_limit;
+                    for (int32_t y = x + 1; !dense && y <= x + ex.gap_limit && y < to; ++y) {
+                        dense = count(y) > ex.low_count;
+                    }
+                    if (dense) {
+                        return std::min<int32_t>(ex.pass_count, N);
+                    }
+                }
+            } else if (c > ex.low_count) {
+                if (run == 0) {
+                    medium = x;
+                }
+            } else if (run > 0) {
+                --run;
+            }
+        }
+    }
+    return 1;
+}
+
+// Sub-pass `sub` of `subPasses` of the planes' pass: each plane's share of the nozzles; the
+// pass's vertical move before its first raster, a zero move before a later sub-pass's first.
+RcgCode drawPlanesShare(IRAC_JOB& job, int32_t sub, int32_t subPasses, bool& moved) {
     const RSC_ICM_DATA& icm = *job.icm;
     const bool switching = icm.color_mono != 0;
     const bool colourRows =
@@ -154,7 +247,7 @@ RcgCode drawPlanes(IRAC_JOB& job) {
     const int32_t w = multi ? icm.multi_width : 1;
     const bool overlapMasks = icm.mwsw != 0 || icm.mask_kind == 1 || icm.mask_kind == 2;
     const int32_t line = job.js.line_bytes;
-    bool moved = false;
+    bool subMoved = false;
     RcgCode result = RcgCode::Ok;
     for (int32_t i = 0; i < job.image.color_count && result == RcgCode::Ok; ++i) {
         if (monoRows && i != job.mono_plane) {
@@ -167,9 +260,12 @@ RcgCode drawPlanes(IRAC_JOB& job) {
         if ((result = MLE_GetScheduleInfo(job.mle, row, &info, &N, &P)) != RcgCode::Ok) {
             break;
         }
+        const int32_t share = N / subPasses;
+        const int32_t from = share * sub;
+        const int32_t to = sub + 1 == subPasses ? N : share * (sub + 1);
         int32_t left = line;
         int32_t right = line;
-        ICM_Check_BlankData(job.rbm, *info, i, 0, 1, N, P, &left, &right);
+        ICM_Check_BlankData(job.rbm, *info, i, from, 1, to, P, &left, &right);
         if (left == line) {
             continue;
         }
@@ -177,7 +273,12 @@ RcgCode drawPlanes(IRAC_JOB& job) {
             if ((result = MRC_SendVPos(job.mrc, MLE_GetVPos(job.mle))) != RcgCode::Ok) {
                 break;
             }
-            moved = true;
+            moved = subMoved = true;
+        } else if (!subMoved) {
+            if ((result = MRC_SendVPosZero(job.mrc)) != RcgCode::Ok) {
+                break;
+            }
+            subMoved = true;
         }
         int32_t start = 0;
         int32_t width = 0;
@@ -216,7 +317,7 @@ RcgCode drawPlanes(IRAC_JOB& job) {
                 break;
             }
             for (int32_t n = v; n < N; n += w) {
-                const uint8_t state = info->nozzle_state[n];
+                const uint8_t state = n >= from && n < to ? info->nozzle_state[n] : uint8_t{0};
                 const uint8_t* data =
                     state != 0 ? RBM_GetRasterdata(job.rbm, info->head_position + n * P, i) : nullptr;
                 if (e && data != nullptr) {
@@ -248,10 +349,31 @@ RcgCode drawPlanes(IRAC_JOB& job) {
             }
         }
     }
-    if (icm.multi_code != 0 || switching) {
+    return result;
+}
+
+RcgCode drawPlanes(IRAC_JOB& job) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    // With the frequency record a dense pass goes out as sub-passes, each of a share of the
+    // nozzles, the second and later ones after a zero vertical move.
+    int32_t subPasses = 1;
+    if (FormatE(job)) {
+        const bool switching = icm.color_mono != 0;
+        const bool colourRows = switching && (job.cm_state == CmState::ColourSearching ||
+                                              job.cm_state == CmState::MonoArmed);
+        const bool monoRows = switching && (job.cm_state == CmState::MonoSearching ||
+                                            job.cm_state == CmState::ColourArmed);
+        const int32_t w = icm.multi_code != 0 && !colourRows ? icm.multi_width : 1;
+        subPasses = frequencySubPasses(job, w, monoRows);
+    }
+    bool moved = false;
+    for (int32_t sub = 0; sub < subPasses; ++sub) {
+        RCG_TRY(drawPlanesShare(job, sub, subPasses, moved));
+    }
+    if (icm.multi_code != 0 || icm.color_mono != 0) {
         job.last_pass_pos = job.head_pos;
     }
-    return result;
+    return RcgCode::Ok;
 }
 
 // One stream of the four-colour path: output raster k belongs to nozzle n = j + 2k and takes

@@ -218,6 +218,45 @@ bool takeFourColourRows(IRAC_JOB* job, uint32_t& mask) {
     return k == kFourColourSlots;
 }
 
+// The frequency record's rows of each page plane: the plane whose code the record lists takes its
+// row positions; i is the fewest head rows whose nozzles reach the record's high count in
+// hundredths; the i-th smallest and the i-th largest position bound the columns tested.
+RcgCode takeFrequencyRows(IRAC_JOB* job) {
+    const RSC_ICM_EXTRA& ex = *job->rsc->extra;
+    for (int16_t p = 0; p < 16; ++p) {
+        job->freq_index[p] = -1;
+    }
+    if (ex.frequency == 0 || ex.frequency_rows < 1) {
+        return RcgCode::Ok;
+    }
+    const int32_t R = ex.frequency_rows;
+    const int32_t nozzles = std::max<int32_t>(job->icm->head->nozzles_per_row, 1);
+    int32_t i = 1;
+    while (int64_t{nozzles} * i < ex.high_count / 100 && i < R) {
+        ++i;
+    }
+    for (int16_t p = 0; p < job->image.color_count; ++p) {
+        for (int16_t k = 0; k < ex.frequency_colour_count; ++k) {
+            if (ex.frequency_codes[k] != job->plane_codes[p]) {
+                continue;
+            }
+            Host host(&job->callbacks);
+            int32_t* sorted = host.alloc<int32_t>(static_cast<size_t>(R));
+            if (sorted == nullptr) {
+                return RcgCode::NoMemoryFrequencySort;
+            }
+            std::copy_n(ex.frequency_positions + static_cast<size_t>(k) * R, R, sorted);
+            std::sort(sorted, sorted + R);
+            job->freq_index[p] = k;
+            job->freq_low[p] = sorted[i - 1];
+            job->freq_high[p] = sorted[R - i];
+            host.release(sorted);
+            break;
+        }
+    }
+    return RcgCode::Ok;
+}
+
 RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colors) {
     RSC_ICM_DATA& icm = *job->icm;
     if (page_colors == nullptr || left_position < 0) {
@@ -260,6 +299,12 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     if (icm.four_color != 0) {
         for (int32_t k = 0; k < 3; ++k) {
             job->merge[k] = ICM_MergeRoutine(k + 1);
+        }
+    }
+    if (FormatE(*job)) {
+        if (RcgCode code = takeFrequencyRows(job); code != RcgCode::Ok) {
+            job->state = JobState::Error;
+            return code;
         }
     }
     job->auto_bottom_pending = icm.auto_bottom;

@@ -70,6 +70,12 @@ struct IRAC_JOB {
     int32_t page_end;
     uint8_t page_extended, schedule_end, tc_pending;
     int32_t pass_count;
+    // The second format's frequency record, per page plane: its row-position list in the record
+    // (-1: the plane is not tested) and the low and high row positions that widen the tested
+    // columns.
+    int16_t freq_index[16];
+    int32_t freq_low[16];
+    int32_t freq_high[16];
     MaskRoutine routines[7];
     // The second resource format's masking (its tables made per page) and kernel slots.
     ICM_MASKING_E mask_e;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace hl::rcg;
@@ -492,6 +493,117 @@ TEST(IracFormatETest, AutomaticBottomWeavesThePageToTheAutomaticHeight) {
         std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
     }
     EXPECT_EQ(run(page, true, 0)->host.stream, run(page, false, 0)->host.stream);
+}
+
+// A unit whose colours print with two head rows each (codes c and c + 0x40: logical nozzles
+// 0, 2, 4, 6 and 1, 3, 5, 7 of the 8-nozzle head, so each row's nozzles stand 2 lines apart,
+// ESC ( D at 360) and a frequency record over every colour (both row positions 0, weights 1, 2,
+// 3; low count 2, high count 10, high run 3, gap limit 2, two sub-passes).
+void TwoRowsWithFrequency(hl::res::RcgUnitE& u, bool frequency) {
+    u.rows = 1;
+    u.rows_per_colour = 2;
+    u.row_codes_by_colour.clear();
+    for (uint8_t c : u.colours) {
+        u.row_codes_by_colour.push_back(c);
+        u.row_codes_by_colour.push_back(static_cast<uint8_t>(c + 0x40));
+    }
+    u.esc_v_resolution = 360;
+    u.frequency = frequency ? 1 : 0;
+    u.weights = {1, 2, 3};
+    u.low_count = 2;
+    u.high_count = 10;
+    u.high_run = 3;
+    u.gap_limit = 2;
+    u.pass_count = 2;
+    u.frequency_codes = u.colours;
+    u.frequency_positions.assign(2 * u.colours.size(), 0);
+}
+
+// The job read back with each colour's second row one line below its first, both rows' dots
+// in the colour's plane.
+hl::jobdecode::DecodedJob DecodeTwoRows(const std::vector<uint8_t>& stream) {
+    hl::jobdecode::DecodeOptions o;
+    o.h_res = 720;
+    o.v_res = 720;
+    for (uint8_t c : hl::res::kRcgPrinterCodes) {
+        o.row_offsets[c + 0x40] = 1;
+    }
+    hl::jobdecode::DecodedJob d = hl::jobdecode::DecodeJob(stream, o);
+    for (uint8_t c : hl::res::kRcgPrinterCodes) {
+        auto second = d.planes.find(c + 0x40);
+        if (second == d.planes.end()) {
+            continue;
+        }
+        for (auto& [y, row] : second->second.rows) {
+            std::vector<uint8_t>& into = d.planes[c].rows[y];
+            into.resize(std::max(into.size(), row.size()), 0);
+            for (size_t x = 0; x < row.size(); ++x) {
+                d.overlapping_dots += row[x] != 0 && into[x] != 0 ? 1 : 0;
+                into[x] = static_cast<uint8_t>(into[x] | row[x]);
+            }
+        }
+        d.planes.erase(second);
+    }
+    return d;
+}
+
+// The frequency split, by the weighted dot count of each column over a pass's two rows (a
+// column of dots 3 on all 8 nozzles counts 2 rows x 4 x 3 = 24, of dots 1 counts 8). A page of
+// 48 lines has six passes of all 8 nozzles (head at 0, 8, ..., 40): where the test finds a
+// dense stretch every pass goes out twice, nozzles 0-3 and then 4-7 after a zero vertical move,
+// so 6 zero moves and 2 x 2 x 6 raster headers per colour; else the job is the one without the
+// record. Dense columns (24 >= 10) 0-3 alone are a run longer than 3 with nothing but blank
+// columns next: no split; 0-4 with a medium column (8) next: split; a medium column 0 one
+// column before the run 1-4: split; a run of 3 (0-2) with a medium column next: not long
+// enough. Every dot prints once either way.
+TEST(IracFormatETest, FrequencySplitDrawsDensePassesAsSubPasses) {
+    struct Case {
+        std::string dots; // per column: 'D' dots 3, 'm' dots 1, '.' blank
+        bool split;
+    };
+    const Case cases[] = {{"DDDD", false}, {"DDDDDm", true}, {"mDDDD", true}, {"DDDm", false}};
+    for (const Case& c : cases) {
+        Page page = RandomPage(28, 48, 3);
+        for (auto& row : page.rows) {
+            std::fill(row.begin(), row.end(), 0);
+            for (int32_t p = 0; p < kPlanes; ++p) {
+                for (size_t x = 0; x < c.dots.size(); ++x) {
+                    const int v = c.dots[x] == 'D' ? 3 : c.dots[x] == 'm' ? 1 : 0;
+                    row[p * page.bytesPerPlane() + x / 4] |= static_cast<uint8_t>(v << (6 - 2 * (x % 4)));
+                }
+            }
+        }
+        auto run = [&](bool frequency) {
+            auto job = std::make_unique<JobE>(RcgWeaveE::SingleRow, [frequency](hl::res::RcgUnitE& u) {
+                TwoRowsWithFrequency(u, frequency);
+            });
+            EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            EXPECT_EQ(job->print(page, 0), RcgCode::Ok);
+            return job;
+        };
+        const auto with = run(true);
+        const hl::jobdecode::DecodedJob decoded = DecodeTwoRows(with->host.stream);
+        ExpectPrinted(decoded, page, 0, 0, "frequency " + c.dots, with->down());
+        int32_t zeroMoves = 0;
+        std::map<int32_t, int32_t> headers;
+        for (const auto& cmd : decoded.commands) {
+            if (cmd.name == "ESC ( v" && cmd.params == std::vector<uint8_t>{0, 0, 0, 0}) {
+                ++zeroMoves;
+            } else if (cmd.name == "ESC i" && !cmd.params.empty()) {
+                ++headers[cmd.params[0] & 0x3F];
+            }
+        }
+        EXPECT_EQ(zeroMoves, c.split ? 6 : 0) << c.dots;
+        for (uint8_t code : hl::res::kRcgPrinterCodes) {
+            EXPECT_EQ(headers[code], (c.split ? 2 : 1) * 2 * 6) << c.dots << " " << int(code);
+        }
+        if (!c.split) {
+            EXPECT_EQ(with->host.stream, run(false)->host.stream) << c.dots;
+        } else {
+            ExpectPrinted(DecodeTwoRows(run(false)->host.stream), page, 0, 0, "no record " + c.dots,
+                          with->down());
+        }
+    }
 }
 
 // Row numbers are 32-bit: a page of 33,000 rows, declared so or grown on continuous paper,
