@@ -578,10 +578,16 @@ void colourMonoSearch(IRAC_JOB& job) {
     int32_t t = job.head_pos;
     SwitchEvent& out = job.events[job.event_write];
     SwitchEvent& other = job.events[1 - job.event_write];
+    // The second format's switch flag bit 0: the searches of the half-head rule.
+    const bool halfHead = FormatE(job) && (job.rsc->extra->switch_flags & 1) != 0;
     if (job.cm_state == CmState::ColourSearching) {
         t += icm.search_from;
         const int32_t from = std::max(t, a);
-        const int32_t c = RBM_SearchNextMonoRaster(job.rbm, from, job.received_rasters - from);
+        const int32_t count = job.received_rasters - from;
+        const int32_t c = halfHead ? RBM_SearchNextMonoRasterHHead(job.rbm, from, count,
+                                                                   icm.search_to - icm.search_from + 1,
+                                                                   MLE_GetNozzlePich(job.mle))
+                                   : RBM_SearchNextMonoRaster(job.rbm, from, count);
         if (c >= 0) {
             out = {1, c + icm.cm_row_shift + icm.search_from, c, out.limit};
             job.event_write = static_cast<int16_t>(1 - job.event_write);
@@ -592,7 +598,9 @@ void colourMonoSearch(IRAC_JOB& job) {
     } else if (job.cm_state == CmState::MonoSearching) {
         t += icm.cm_color_gap;
         const int32_t from = std::max(t, a);
-        const int32_t b = RBM_SearchNextColorRaster(job.rbm, from, job.received_rasters - from);
+        const int32_t count = job.received_rasters - from;
+        const int32_t b = halfHead ? RBM_SearchNextColorRasterHHead(job.rbm, from, count)
+                                   : RBM_SearchNextColorRaster(job.rbm, from, count);
         if (b >= 0) {
             out = {0, b - icm.cm_mono_gap, b, out.limit};
             job.event_write = static_cast<int16_t>(1 - job.event_write);
@@ -608,7 +616,23 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
     int32_t k = ev.kind;
     int32_t r = ev.raster;
     bool now = true;
-    if (k == 0) {
+    bool wait = false;
+    if (k == 0 && FormatE(job) && (job.rsc->extra->switch_flags & 1) != 0) {
+        // Half-head rule: once the monochrome weave restarts nearer the colour line (the event
+        // stays and fires again), then the colour weave takes over at that line, at most where
+        // the last skip window still fits on the page.
+        if (job.half_head_wait == 0 && r > icm.cm_color_gap + job.head_pos) {
+            job.half_head_wait = 1;
+            k = 1;
+            r = icm.cm_color_gap + (r - icm.cm_mono_gap);
+            now = false;
+            wait = true;
+        } else {
+            job.half_head_wait = 0;
+            r = std::min(r, icm.search_from - icm.search_to + job.page_end + job.mono_shift - 1);
+        }
+        MLE_SetNotPrintRaster(job.mle, job.last_pass_pos + icm.cm_mono_gap, job.page_end);
+    } else if (k == 0) {
         const int32_t d = std::max(icm.search_to - icm.search_from, 1);
         const int32_t q = (r - (icm.cm_color_gap + job.head_pos)) / d;
         if (q < 1) {
@@ -639,7 +663,7 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         ev.trigger = INT32_MAX;
         job.event_read = static_cast<int16_t>(1 - job.event_read);
         job.passes_since_switch = 0;
-    } else {
+    } else if (!wait) {
         ev.kind = 0;
         ev.raster = job.last_pass_pos + icm.search_from + job.mono_shift + job.normal_max_feed;
     }

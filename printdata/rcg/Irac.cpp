@@ -343,6 +343,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     int16_t colourPlanes = static_cast<int16_t>((1 << job->image.color_count) - 1);
     if (icm.color_mono != 0) {
         job->cm_state = CmState::ColourSearching;
+        job->half_head_wait = 0;
         job->cm_cycle_now = icm.pass_cycle;
         job->gap = icm.cm_mono_gap - icm.cm_color_gap;
         job->normal_max_feed = MLE_GetNormalMaxFeed(job->mle);

@@ -56,6 +56,9 @@ struct IRAC_JOB {
     int16_t cm_cycle_now, mono_plane;
     int32_t gap, last_pass_pos, passes_since_switch, mono_shift, normal_max_feed;
     CmState cm_state;
+    // Second format, half-head switching: the switch back to colour restarted the monochrome
+    // weave nearer the colour line once and waits for the head to reach it again.
+    uint8_t half_head_wait;
     uint8_t auto_bottom_pending;
     int32_t ab_start, ab_count;
     int16_t hshift_row;

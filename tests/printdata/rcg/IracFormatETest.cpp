@@ -640,4 +640,54 @@ TEST(IracFormatETest, RestartsThatDoNotMoveTheHeadDownEnd) {
     EXPECT_EQ(job.host.heldBlocks(), 0u);
 }
 
+// The colour/monochrome switch under the half-head rule (switch flag bit 0) against the plain
+// searches, on stretches of black only (the other planes blank) of 9, 17 and 40 lines after
+// colour. The monochrome threshold T is 8 (lead 8, search offset 0), the window 4 lines (skip
+// window 0-3), the pitch 1. The plain search switches at any run of T lines: all three. The
+// half-head rule needs T + 2 = 10 lines without colour before it looks at a stretch, then takes
+// it when it is longer than T and ceil(m / 8) < ceil(m / 4) x 1 for its m black lines: not the
+// 9 lines, the 17 and 40 lines. A job that does not switch is byte for byte the job of the unit
+// without switching; every job prints every dot once.
+TEST(IracFormatETest, HalfHeadRuleDecidesTheMonochromeSwitch) {
+    struct Case {
+        int32_t lines;
+        bool halfHead;
+        bool switches;
+    };
+    const Case cases[] = {{9, false, true}, {9, true, false}, {17, true, true}, {40, true, true}};
+    for (int32_t from : {7, 20, 33}) {
+        for (const Case& c : cases) {
+            Page page = RandomPage(29, 90, 6 + from);
+            for (int32_t y = from; y < std::min(from + c.lines, page.rasters); ++y) {
+                for (int32_t p = 0; p < kPlanes; ++p) {
+                    if (hl::res::kRcgPrinterCodes[p] != 0x00) {
+                        std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(),
+                                    page.bytesPerPlane(), 0);
+                    }
+                }
+            }
+            auto run = [&](bool switching) {
+                auto job = std::make_unique<JobE>(RcgWeaveE::SingleRow, [&](hl::res::RcgUnitE& u) {
+                    u.colour_mono = switching ? 1 : 0;
+                    u.switch_flags = c.halfHead ? 1 : 0;
+                    u.mono_codes = {0};
+                    u.mono_lead = 8;
+                    u.skip_window_end = 3;
+                    for (hl::res::RcgModeValues& m : u.modes) {
+                        m.table_select = {0, 0, -1, -1};
+                    }
+                });
+                EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+                EXPECT_EQ(job->print(page, 0), RcgCode::Ok);
+                return job;
+            };
+            const std::string what = "from " + std::to_string(from) + " lines " +
+                                     std::to_string(c.lines) + (c.halfHead ? " half-head" : "");
+            const auto with = run(true);
+            ExpectPrinted(with->decode(), page, 0, 0, what, with->down());
+            EXPECT_EQ(with->host.stream != run(false)->host.stream, c.switches) << what;
+        }
+    }
+}
+
 } // namespace
