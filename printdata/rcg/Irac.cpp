@@ -367,6 +367,12 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
                  : -MLE_GetOffsetNozzle(job->mle, job->mono_plane)) +
             icm.cm_row_shift;
     }
+    if (FormatE(*job) && job->head_top_pending != 0 && MLE_GetPOLNozzle(job->mle, 0) > 0) {
+        // A weave whose passes overlap by POL nozzles leaves the lines above a restart with one
+        // pass of their two: the blank skip that would restart it is not taken (the page prints
+        // every pass instead).
+        job->head_top_pending = 0;
+    }
     ICM_Updata_Bufferingarea(job);
     if (icm.head_top != 0) {
         bool end = false;

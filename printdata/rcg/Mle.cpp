@@ -410,6 +410,15 @@ RcgCode MLE_GetPOLNozzleMax(const MleObject* mle, int32_t* count) {
     return RcgCode::Ok;
 }
 
+int32_t MLE_GetPOLNozzle(const MleObject* mle, int32_t phase) {
+    const RSC_MLE_LAYER* l = firstLayer(mle->schedule.table, LayerKind::UpperPol);
+    if (l == nullptr || l->feed_count < 1) {
+        return 0;
+    }
+    const int32_t q = ((phase % l->feed_count) + l->feed_count) % l->feed_count;
+    return l->nozzle_ranges[2 * q + 1] - l->nozzle_ranges[2 * q];
+}
+
 RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t row_count,
                                   uint32_t* bytes) {
     const RSC_MLE_DATA& r = *mle->resource;

@@ -136,6 +136,9 @@ int32_t MLE_GetNormalMaxFeed(const MleObject* mle);
 int32_t MLE_GetNozzleOffsetRCMD(const MleObject* mle, int32_t code);
 int32_t MLE_GetHeadheight(const MleObject* mle);
 RcgCode MLE_GetPOLNozzleMax(const MleObject* mle, int32_t* count);
+// The POL nozzles of feed phase `phase` of the current schedule's first POL layer of the upper
+// band (its phase's nozzle range), 0 without such a layer.
+int32_t MLE_GetPOLNozzle(const MleObject* mle, int32_t phase);
 // The memory of the largest schedule of the logics for a page of page_length lines; leaves the
 // largest nozzle count of those schedules for MLE_GetNozzleMax.
 RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t row_count,

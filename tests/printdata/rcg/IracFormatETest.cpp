@@ -619,15 +619,19 @@ TEST(IracFormatETest, APagePast32767RowsPrintsToItsEnd) {
     }
 }
 
-// A skip window that starts above where a restart puts the head (the POL weave's head stands 8
-// lines above its first printed line, the window starts at the head) makes restarts that do not
-// move the head down; the job still ends (bounded by its rows) and frees everything.
+// A skip window that starts above where a restart puts the head (the single-row weave with its
+// head 8 lines above its first printed line, the window starting at the head) makes restarts
+// that do not move the head down; the job still ends (bounded by its rows) and frees everything.
 TEST(IracFormatETest, RestartsThatDoNotMoveTheHeadDownEnd) {
     Page page = RandomPage(21, 60, 31);
     for (int32_t y = 10; y < 40; ++y) {
         std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
     }
-    JobE job(RcgWeaveE::PolInterleave, [](hl::res::RcgUnitE& u) {
+    JobE job(RcgWeaveE::SingleRow, [](hl::res::RcgUnitE& u) {
+        u.weave_modes[0].position_base = 8;
+        for (hl::res::RcgModeValues& m : u.modes) {
+            m.top_adjust = -8;
+        }
         u.modes[2].head_top = 1;
         u.modes[2].table_select = {0, -1, 0, -1};
         u.skip_window_start = 0;
@@ -687,6 +691,34 @@ TEST(IracFormatETest, HalfHeadRuleDecidesTheMonochromeSwitch) {
             ExpectPrinted(with->decode(), page, 0, 0, what, with->down());
             EXPECT_EQ(with->host.stream != run(false)->host.stream, c.switches) << what;
         }
+    }
+}
+
+// Blank skip on the POL interleave: a restart would leave the lines above it with one of their
+// two passes (half their dots), so the weave is not restarted: over blank stretches of 31 lines
+// at the top, inside and at the end of the page the job is byte for byte the job without the
+// blank skip, and prints every dot once.
+TEST(IracFormatETest, BlankSkipLeavesAPolWeaveWhole) {
+    for (int32_t blankFrom : {0, 9, 20, 59}) {
+        Page page = RandomPage(37, 90, 5 + blankFrom);
+        for (int32_t y = blankFrom; y < blankFrom + 31; ++y) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+        auto run = [&](uint8_t skip) {
+            auto job = std::make_unique<JobE>(RcgWeaveE::PolInterleave, [skip](hl::res::RcgUnitE& u) {
+                u.modes[2].head_top = skip;
+                u.modes[2].table_select = {0, -1, 0, -1};
+                u.skip_window_start = 8;
+                u.skip_window_end = 23;
+            });
+            EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            EXPECT_EQ(job->print(page, 3), RcgCode::Ok);
+            return job;
+        };
+        const auto skipping = run(1);
+        ExpectPrinted(skipping->decode(), page, 3, 0, "POL blank skip " + std::to_string(blankFrom),
+                      skipping->down());
+        EXPECT_EQ(skipping->host.stream, run(0)->host.stream) << blankFrom;
     }
 }
 
