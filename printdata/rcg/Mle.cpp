@@ -344,6 +344,11 @@ RcgCode MLE_ChangeMicroWeaveLogic(MleObject* mle, int32_t logic, int32_t line, i
     return RcgCode::Ok;
 }
 
+void MLE_SetOptionFlag(MleObject* mle, uint8_t bits, bool on) {
+    mle->schedule.option_bits =
+        static_cast<uint8_t>(on ? mle->schedule.option_bits | bits : mle->schedule.option_bits & ~bits);
+}
+
 void MLE_SetNotPrintRaster(MleObject* mle, int32_t from, int32_t to) {
     if (from >= 0) {
         mle->schedule.print_from = from;

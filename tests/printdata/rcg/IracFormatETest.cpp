@@ -722,4 +722,66 @@ TEST(IracFormatETest, BlankSkipLeavesAPolWeaveWhole) {
     }
 }
 
+// The schedule's option bits in the normal region, on the POL interleave with its second layer
+// as an upper-band POL layer (kind 3) or a lower-band one (kind 4), both standing on the normal
+// layer (same start, feed and range), pass group 1 (so from pass 1 on POL nozzles print as POL
+// nozzles). Kind 3: its nozzles are POL nozzles of the first kind; with bit 1 every nozzle of a
+// pass lies on a line of a POL pass of the same phase value (the pass itself), so none prints;
+// bit 0 leaves it. Kind 4: POL nozzles of the second kind; bit 0 makes them normal nozzles; bit 1
+// leaves them.
+TEST(IracFormatETest, ScheduleOptionBitsInTheNormalRegion) {
+    struct Case {
+        int16_t kind;
+        uint8_t bits;
+        uint8_t state;
+    };
+    const Case cases[] = {{3, 0, kNozzlePolFirst},  {3, kOptionUpperPolOff, kNozzleIdle},
+                          {3, kOptionLowerPolNormal, kNozzlePolFirst},
+                          {4, 0, kNozzlePolSecond}, {4, kOptionLowerPolNormal, kNozzleNormal},
+                          {4, kOptionUpperPolOff, kNozzlePolSecond}};
+    for (const Case& c : cases) {
+        TestHost host;
+        for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+            host.resources[number] = bytes;
+        }
+        hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::PolInterleave);
+        u.weave_modes[0].layers[1].kind = c.kind;
+        host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::PolInterleave)] = hl::res::WriteRcgUnitE(u);
+        IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::PolInterleave), 2};
+        RSC_OBJ* rsc = nullptr;
+        ASSERT_EQ(RSC_Constructor(&rsc, &mode, host.callbacks()), RcgCode::Ok);
+        RSC_MLE_DATA* data = nullptr;
+        RSC_GetMLEResourceData(rsc, &data);
+        const int16_t tilt = 0;
+        MleObject* mle = nullptr;
+        ASSERT_EQ(MLE_Constructor(&mle, &tilt, host.callbacks(), data), RcgCode::Ok);
+        const uint8_t codes[1] = {hl::res::kRcgPrinterCodes[0]};
+        int32_t top = 0;
+        int32_t head = 0;
+        ASSERT_EQ(MLE_StartPage(mle, 200, 1, codes, 0xFFFF, &top), RcgCode::Ok);
+        ASSERT_EQ(MLE_CreateSchedulingTable(mle, 0, &head), RcgCode::Ok);
+        MLE_SetOptionFlag(mle, 0xFF, true);
+        MLE_SetOptionFlag(mle, static_cast<uint8_t>(~c.bits), false);
+        bool end = false;
+        ASSERT_EQ(MLE_Next(mle, &head, &end), RcgCode::Ok);
+        for (int32_t n = 1; n < 5; ++n) {
+            MleScheduleInfo* info = nullptr;
+            int32_t N = 0;
+            int32_t P = 0;
+            ASSERT_EQ(MLE_GetScheduleInfo(mle, 0, &info, &N, &P), RcgCode::Ok);
+            for (int32_t i = 0; i < N; ++i) {
+                if (info->head_position + i >= 0) {
+                    EXPECT_EQ(info->nozzle_state[i], c.state)
+                        << "kind " << c.kind << " bits " << int(c.bits) << " pass " << n << " " << i;
+                }
+            }
+            ASSERT_EQ(MLE_Next(mle, &head, &end), RcgCode::Ok);
+        }
+        MLE_EndPage(mle);
+        MLE_Destructor(mle);
+        RSC_Destructor(rsc);
+        EXPECT_EQ(host.heldBlocks(), 0u);
+    }
+}
+
 } // namespace
