@@ -594,6 +594,13 @@ void colourMonoSearch(IRAC_JOB& job) {
             other.limit = c + job.gap;
             job.cm_state = CmState::MonoArmed;
             MLE_SetNotPrintRaster(job.mle, -1, c);
+            const uint8_t switchFlags = FormatE(job) ? job.rsc->extra->switch_flags : uint8_t{0};
+            if (c == 0 && (switchFlags & 5) == 4) {
+                // A monochrome stretch from the page's first line: the restart into it starts the
+                // weave's first layer at the smallest colour offset (switch flag bit 2, without
+                // the half-head rule).
+                MLE_SetOptionFlag(job.mle, kOptionRestartAtOffset, true);
+            }
         }
     } else if (job.cm_state == CmState::MonoSearching) {
         t += icm.cm_color_gap;

@@ -67,7 +67,8 @@ struct MleSchedule {
     // bit 0 (kOptionLowerPolNormal): in the normal region the lower band's POL nozzles print as
     // normal nozzles, and in the lower band its POL passes' lines print nothing; bit 1
     // (kOptionUpperPolOff): a normal-region pass prints nothing on the lines of the upper band's
-    // POL passes of its phase value; bit 2 is kept for the colour/mono restart.
+    // POL passes of its phase value; bit 2 (kOptionRestartAtOffset): the next colour/mono
+    // restart (logic 1) starts the first layer at the smallest colour offset, and clears it.
     uint8_t option_bits;
 };
 

@@ -784,4 +784,44 @@ TEST(IracFormatETest, ScheduleOptionBitsInTheNormalRegion) {
     }
 }
 
+// Option bit 2 and the colour/mono restart (logic 1): colours with resource nozzle offsets 0, 2
+// and 5 (offsets 0, -2, -5); the single-row weave's layer starts at line 0, so a restart at line
+// 0 puts the head (for the colour of the largest offset, 0) at 0. With bit 2 the first layer
+// starts at the smallest offset, -5, and the bit is cleared: the next restart is at 0 again.
+TEST(IracFormatETest, OptionBitTwoStartsTheMonoRestartAtTheSmallestOffset) {
+    TestHost host;
+    for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+        host.resources[number] = bytes;
+    }
+    hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::SingleRow);
+    u.nozzle_offsets = {0, 2, 5, 0, 0, 0, 0, 0};
+    u.modes[2].table_select = {0, 0, -1, -1};
+    host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::SingleRow)] = hl::res::WriteRcgUnitE(u);
+    IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::SingleRow), 2};
+    RSC_OBJ* rsc = nullptr;
+    ASSERT_EQ(RSC_Constructor(&rsc, &mode, host.callbacks()), RcgCode::Ok);
+    RSC_MLE_DATA* data = nullptr;
+    RSC_GetMLEResourceData(rsc, &data);
+    const int16_t tilt = 0;
+    MleObject* mle = nullptr;
+    ASSERT_EQ(MLE_Constructor(&mle, &tilt, host.callbacks(), data), RcgCode::Ok);
+    const uint8_t codes[3] = {hl::res::kRcgPrinterCodes[0], hl::res::kRcgPrinterCodes[1],
+                              hl::res::kRcgPrinterCodes[2]};
+    int32_t top = 0;
+    int32_t head = 0;
+    ASSERT_EQ(MLE_StartPage(mle, 100, 3, codes, 0xFFFF, &top), RcgCode::Ok);
+    ASSERT_EQ(MLE_CreateSchedulingTable(mle, 0, &head), RcgCode::Ok);
+    ASSERT_EQ(MLE_ChangeMicroWeaveLogic(mle, 1, 0, &head), RcgCode::Ok);
+    EXPECT_EQ(head, 0);
+    MLE_SetOptionFlag(mle, kOptionRestartAtOffset, true);
+    ASSERT_EQ(MLE_ChangeMicroWeaveLogic(mle, 1, 0, &head), RcgCode::Ok);
+    EXPECT_EQ(head, -5);
+    ASSERT_EQ(MLE_ChangeMicroWeaveLogic(mle, 1, 0, &head), RcgCode::Ok);
+    EXPECT_EQ(head, 0);
+    MLE_EndPage(mle);
+    MLE_Destructor(mle);
+    RSC_Destructor(rsc);
+    EXPECT_EQ(host.heldBlocks(), 0u);
+}
+
 } // namespace
