@@ -340,7 +340,7 @@ RcgCode MLE_ChangeMicroWeaveLogic(MleObject* mle, int32_t logic, int32_t line, i
         // A colour/mono restart at the page's first line: the weave's first layer starts at the
         // smallest colour offset, so that every row's first pass stands at the page top.
         mle->schedule.table.layers[0].start = mle->row_offset[mle->min_row];
-        mle->schedule.option_bits = static_cast<uint8_t>(mle->schedule.option_bits & ~kOptionRestartAtOffset);
+        MLE_SetOptionFlag(mle, kOptionRestartAtOffset, false);
     }
     if (!GetSchedule(mle->schedule, mle->info, mle->row_offset[mle->max_row], mle->pass_number,
                      mle->resource->pass_cycle)) {
