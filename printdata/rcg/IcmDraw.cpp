@@ -143,7 +143,100 @@ bool codedLarger(IRAC_JOB& job, int32_t slot, int32_t N, int32_t P, const MleSch
     return false;
 }
 
-RcgCode drawPlanes(IRAC_JOB& job) {
+// The weighted dot count of dot column x of plane i in this pass (the frequency record's weights
+// for the dot values 1, 2 and 3): for each of the plane's row positions whose column x - position
+// lies within [lo, hi), the dots of that head row (every w-th nozzle from the row's first).
+int32_t frequencyDotCount(const IRAC_JOB& job, int32_t i, int32_t x, int32_t lo, int32_t hi,
+                          const MleScheduleInfo& info, int32_t N, int32_t P, int32_t w) {
+    const RSC_ICM_EXTRA& ex = *job.rsc->extra;
+    const int32_t R = ex.frequency_rows;
+    const int32_t* positions = ex.frequency_positions + static_cast<size_t>(job.freq_index[i]) * R;
+    int32_t histogram[4] = {0, 0, 0, 0};
+    for (int32_t j = 0; j < R; ++j) {
+        const int32_t column = x - positions[j];
+        if (column < lo || column >= hi) {
+            continue;
+        }
+        const int32_t first = (j % w) * P;
+        RBM_CountFrequencyDotCount(job.rbm, histogram, column, info.head_position + first, w * P,
+                                   first, 0, N * P, job.icm->bits_per_dot, i);
+    }
+    return histogram[1] * ex.weights[0] + histogram[2] * ex.weights[1] +
+           histogram[3] * ex.weights[2];
+}
+
+// The number of sub-passes of this pass: the frequency record's pass count when some tested
+// plane has a dense stretch, else 1. Across a plane's data (widened by its low and high row
+// positions) a column counting at least the high count starts or extends a dense run, one
+// between the low and the high count before any run marks a medium start, one at most the low
+// count shortens the run by one. A run longer than the record's high run splits the pass when a
+// medium start lies within the gap limit before the run or one of the next gap-limit columns
+// counts more than the low count.
+int32_t frequencySubPasses(IRAC_JOB& job, int32_t w, bool monoRows) {
+    const RSC_ICM_EXTRA& ex = *job.rsc->extra;
+    if (ex.frequency == 0 || (w == 1 && ex.row_colour == 0) || ex.pass_count <= 1) {
+        return 1;
+    }
+    const int32_t k = 8 / job.icm->bits_per_dot;
+    const int32_t line = job.js.line_bytes;
+    for (int32_t i = 0; i < job.image.color_count; ++i) {
+        if (job.freq_index[i] < 0 || (monoRows && i != job.mono_plane)) {
+            continue;
+        }
+        const int32_t row = monoRows ? MLE_GetCurrentIndex(job.mle) : i;
+        MleScheduleInfo* info = nullptr;
+        int32_t N = 0;
+        int32_t P = 0;
+        if (MLE_GetScheduleInfo(job.mle, row, &info, &N, &P) != RcgCode::Ok) {
+            return 1;
+        }
+        int32_t left = line;
+        int32_t right = line;
+        ICM_Check_BlankData(job.rbm, *info, i, 0, 1, N, P, &left, &right);
+        if (left == line) {
+            continue;
+        }
+        const int32_t lo = left * k;
+        const int32_t hi = (line - right) * k;
+        const int32_t from = std::max(lo + job.freq_low[i], 0);
+        const int32_t to = std::min(hi + job.freq_high[i], line * k);
+        auto count = [&](int32_t x) {
+            return frequencyDotCount(job, i, x, lo, hi, *info, N, P, w);
+        };
+        int32_t run = 0;
+        int32_t runStart = -1;
+        int32_t medium = INT32_MIN / 2;
+        for (int32_t x = from; x < to; ++x) {
+            const int32_t c = count(x);
+            if (c >= ex.high_count) {
+                if (run == 0) {
+                    runStart = x;
+                }
+                ++run;
+                if (run > ex.high_run) {
+                    bool dense = runStart - medium <= ex.gap_limit;
+                    for (int32_t y = x + 1; !dense && y <= x + ex.gap_limit && y < to; ++y) {
+                        dense = count(y) > ex.low_count;
+                    }
+                    if (dense) {
+                        return std::min<int32_t>(ex.pass_count, N);
+                    }
+                }
+            } else if (c > ex.low_count) {
+                if (run == 0) {
+                    medium = x;
+                }
+            } else if (run > 0) {
+                --run;
+            }
+        }
+    }
+    return 1;
+}
+
+// Sub-pass `sub` of `subPasses` of the planes' pass: each plane's share of the nozzles; the
+// pass's vertical move before its first raster, a zero move before a later sub-pass's first.
+RcgCode drawPlanesShare(IRAC_JOB& job, int32_t sub, int32_t subPasses, bool& moved) {
     const RSC_ICM_DATA& icm = *job.icm;
     const bool switching = icm.color_mono != 0;
     const bool colourRows =
@@ -154,7 +247,7 @@ RcgCode drawPlanes(IRAC_JOB& job) {
     const int32_t w = multi ? icm.multi_width : 1;
     const bool overlapMasks = icm.mwsw != 0 || icm.mask_kind == 1 || icm.mask_kind == 2;
     const int32_t line = job.js.line_bytes;
-    bool moved = false;
+    bool subMoved = false;
     RcgCode result = RcgCode::Ok;
     for (int32_t i = 0; i < job.image.color_count && result == RcgCode::Ok; ++i) {
         if (monoRows && i != job.mono_plane) {
@@ -167,9 +260,12 @@ RcgCode drawPlanes(IRAC_JOB& job) {
         if ((result = MLE_GetScheduleInfo(job.mle, row, &info, &N, &P)) != RcgCode::Ok) {
             break;
         }
+        const int32_t share = N / subPasses;
+        const int32_t from = share * sub;
+        const int32_t to = sub + 1 == subPasses ? N : share * (sub + 1);
         int32_t left = line;
         int32_t right = line;
-        ICM_Check_BlankData(job.rbm, *info, i, 0, 1, N, P, &left, &right);
+        ICM_Check_BlankData(job.rbm, *info, i, from, 1, to, P, &left, &right);
         if (left == line) {
             continue;
         }
@@ -177,7 +273,12 @@ RcgCode drawPlanes(IRAC_JOB& job) {
             if ((result = MRC_SendVPos(job.mrc, MLE_GetVPos(job.mle))) != RcgCode::Ok) {
                 break;
             }
-            moved = true;
+            moved = subMoved = true;
+        } else if (!subMoved) {
+            if ((result = MRC_SendVPosZero(job.mrc)) != RcgCode::Ok) {
+                break;
+            }
+            subMoved = true;
         }
         int32_t start = 0;
         int32_t width = 0;
@@ -216,7 +317,7 @@ RcgCode drawPlanes(IRAC_JOB& job) {
                 break;
             }
             for (int32_t n = v; n < N; n += w) {
-                const uint8_t state = info->nozzle_state[n];
+                const uint8_t state = n >= from && n < to ? info->nozzle_state[n] : uint8_t{0};
                 const uint8_t* data =
                     state != 0 ? RBM_GetRasterdata(job.rbm, info->head_position + n * P, i) : nullptr;
                 if (e && data != nullptr) {
@@ -248,10 +349,31 @@ RcgCode drawPlanes(IRAC_JOB& job) {
             }
         }
     }
-    if (icm.multi_code != 0 || switching) {
+    return result;
+}
+
+RcgCode drawPlanes(IRAC_JOB& job) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    // With the frequency record a dense pass goes out as sub-passes, each of a share of the
+    // nozzles, the second and later ones after a zero vertical move.
+    int32_t subPasses = 1;
+    if (FormatE(job)) {
+        const bool switching = icm.color_mono != 0;
+        const bool colourRows = switching && (job.cm_state == CmState::ColourSearching ||
+                                              job.cm_state == CmState::MonoArmed);
+        const bool monoRows = switching && (job.cm_state == CmState::MonoSearching ||
+                                            job.cm_state == CmState::ColourArmed);
+        const int32_t w = icm.multi_code != 0 && !colourRows ? icm.multi_width : 1;
+        subPasses = frequencySubPasses(job, w, monoRows);
+    }
+    bool moved = false;
+    for (int32_t sub = 0; sub < subPasses; ++sub) {
+        RCG_TRY(drawPlanesShare(job, sub, subPasses, moved));
+    }
+    if (icm.multi_code != 0 || icm.color_mono != 0) {
         job.last_pass_pos = job.head_pos;
     }
-    return result;
+    return RcgCode::Ok;
 }
 
 // One stream of the four-colour path: output raster k belongs to nozzle n = j + 2k and takes
@@ -456,21 +578,36 @@ void colourMonoSearch(IRAC_JOB& job) {
     int32_t t = job.head_pos;
     SwitchEvent& out = job.events[job.event_write];
     SwitchEvent& other = job.events[1 - job.event_write];
+    // The second format's switch flag bit 0: the searches of the half-head rule.
+    const bool halfHead = FormatE(job) && (job.rsc->extra->switch_flags & 1) != 0;
     if (job.cm_state == CmState::ColourSearching) {
         t += icm.search_from;
         const int32_t from = std::max(t, a);
-        const int32_t c = RBM_SearchNextMonoRaster(job.rbm, from, job.received_rasters - from);
+        const int32_t count = job.received_rasters - from;
+        const int32_t c = halfHead ? RBM_SearchNextMonoRasterHHead(job.rbm, from, count,
+                                                                   icm.search_to - icm.search_from + 1,
+                                                                   MLE_GetNozzlePich(job.mle))
+                                   : RBM_SearchNextMonoRaster(job.rbm, from, count);
         if (c >= 0) {
             out = {1, c + icm.cm_row_shift + icm.search_from, c, out.limit};
             job.event_write = static_cast<int16_t>(1 - job.event_write);
             other.limit = c + job.gap;
             job.cm_state = CmState::MonoArmed;
             MLE_SetNotPrintRaster(job.mle, -1, c);
+            const uint8_t switchFlags = FormatE(job) ? job.rsc->extra->switch_flags : uint8_t{0};
+            if (c == 0 && (switchFlags & 5) == 4) {
+                // A monochrome stretch from the page's first line: the restart into it starts the
+                // weave's first layer at the smallest colour offset (switch flag bit 2, without
+                // the half-head rule).
+                MLE_SetOptionFlag(job.mle, kOptionRestartAtOffset, true);
+            }
         }
     } else if (job.cm_state == CmState::MonoSearching) {
         t += icm.cm_color_gap;
         const int32_t from = std::max(t, a);
-        const int32_t b = RBM_SearchNextColorRaster(job.rbm, from, job.received_rasters - from);
+        const int32_t count = job.received_rasters - from;
+        const int32_t b = halfHead ? RBM_SearchNextColorRasterHHead(job.rbm, from, count)
+                                   : RBM_SearchNextColorRaster(job.rbm, from, count);
         if (b >= 0) {
             out = {0, b - icm.cm_mono_gap, b, out.limit};
             job.event_write = static_cast<int16_t>(1 - job.event_write);
@@ -486,7 +623,23 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
     int32_t k = ev.kind;
     int32_t r = ev.raster;
     bool now = true;
-    if (k == 0) {
+    bool wait = false;
+    if (k == 0 && FormatE(job) && (job.rsc->extra->switch_flags & 1) != 0) {
+        // Half-head rule: once the monochrome weave restarts nearer the colour line (the event
+        // stays and fires again), then the colour weave takes over at that line, at most where
+        // the last skip window still fits on the page.
+        if (job.half_head_wait == 0 && r > icm.cm_color_gap + job.head_pos) {
+            job.half_head_wait = 1;
+            k = 1;
+            r = icm.cm_color_gap + (r - icm.cm_mono_gap);
+            now = false;
+            wait = true;
+        } else {
+            job.half_head_wait = 0;
+            r = std::min(r, icm.search_from - icm.search_to + job.page_end + job.mono_shift - 1);
+        }
+        MLE_SetNotPrintRaster(job.mle, job.last_pass_pos + icm.cm_mono_gap, job.page_end);
+    } else if (k == 0) {
         const int32_t d = std::max(icm.search_to - icm.search_from, 1);
         const int32_t q = (r - (icm.cm_color_gap + job.head_pos)) / d;
         if (q < 1) {
@@ -517,10 +670,36 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         ev.trigger = INT32_MAX;
         job.event_read = static_cast<int16_t>(1 - job.event_read);
         job.passes_since_switch = 0;
-    } else {
+    } else if (!wait) {
         ev.kind = 0;
         ev.raster = job.last_pass_pos + icm.search_from + job.mono_shift + job.normal_max_feed;
     }
+    return RcgCode::Ok;
+}
+
+// The automatic bottom of the second format, decided once, when every printable line is in the
+// ring: when the lines from the end of the bottom range on are blank and the range holds data, the
+// page ends at the automatic page height, woven by logic 3, and the blank skip stops. Lines at or
+// past the page's rows are not in the ring (their ring lines hold older rows), so the weave prints
+// no line from there on.
+RcgCode autoBottomE(IRAC_JOB& job) {
+    if (job.stored_rasters < job.page_end) {
+        return RcgCode::Ok;
+    }
+    job.auto_bottom_pending = 0;
+    int32_t start = 0;
+    int32_t count = 0;
+    RCG_TRY(MLE_GetAutoBottomRange(job.mle, &start, &count));
+    const int32_t after = start + count;
+    const bool blankAfter =
+        after >= job.stored_rasters || RBM_SearchNextRaster(job.rbm, after, job.stored_rasters - after) < 0;
+    if (count <= 0 || !blankAfter || RBM_SearchNextRaster(job.rbm, start, count) < 0) {
+        return RcgCode::Ok;
+    }
+    job.head_top_pending = 0;
+    RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 3, 0, &job.head_pos));
+    MLE_SetNotPrintRaster(job.mle, -1, job.stored_rasters);
+    ICM_Updata_Bufferingarea(&job);
     return RcgCode::Ok;
 }
 
@@ -595,7 +774,9 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
         }
         bool moved = false;
         const int32_t headBefore = job->head_pos;
-        if (job->auto_bottom_pending != 0) {
+        if (job->auto_bottom_pending != 0 && FormatE(*job)) {
+            RCG_TRY(autoBottomE(*job));
+        } else if (job->auto_bottom_pending != 0) {
             if (job->stored_rasters >= job->page_end) {
                 job->auto_bottom_pending = 0;
             }

@@ -218,6 +218,45 @@ bool takeFourColourRows(IRAC_JOB* job, uint32_t& mask) {
     return k == kFourColourSlots;
 }
 
+// The frequency record's rows of each page plane: the plane whose code the record lists takes its
+// row positions; i is the fewest head rows whose nozzles reach the record's high count in
+// hundredths; the i-th smallest and the i-th largest position bound the columns tested.
+RcgCode takeFrequencyRows(IRAC_JOB* job) {
+    const RSC_ICM_EXTRA& ex = *job->rsc->extra;
+    for (int16_t p = 0; p < 16; ++p) {
+        job->freq_index[p] = -1;
+    }
+    if (ex.frequency == 0 || ex.frequency_rows < 1) {
+        return RcgCode::Ok;
+    }
+    const int32_t R = ex.frequency_rows;
+    const int32_t nozzles = std::max<int32_t>(job->icm->head->nozzles_per_row, 1);
+    int32_t i = 1;
+    while (int64_t{nozzles} * i < ex.high_count / 100 && i < R) {
+        ++i;
+    }
+    for (int16_t p = 0; p < job->image.color_count; ++p) {
+        for (int16_t k = 0; k < ex.frequency_colour_count; ++k) {
+            if (ex.frequency_codes[k] != job->plane_codes[p]) {
+                continue;
+            }
+            Host host(&job->callbacks);
+            int32_t* sorted = host.alloc<int32_t>(static_cast<size_t>(R));
+            if (sorted == nullptr) {
+                return RcgCode::NoMemoryFrequencySort;
+            }
+            std::copy_n(ex.frequency_positions + static_cast<size_t>(k) * R, R, sorted);
+            std::sort(sorted, sorted + R);
+            job->freq_index[p] = k;
+            job->freq_low[p] = sorted[i - 1];
+            job->freq_high[p] = sorted[R - i];
+            host.release(sorted);
+            break;
+        }
+    }
+    return RcgCode::Ok;
+}
+
 RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colors) {
     RSC_ICM_DATA& icm = *job->icm;
     if (page_colors == nullptr || left_position < 0) {
@@ -262,6 +301,12 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
             job->merge[k] = ICM_MergeRoutine(k + 1);
         }
     }
+    if (FormatE(*job)) {
+        if (RcgCode code = takeFrequencyRows(job); code != RcgCode::Ok) {
+            job->state = JobState::Error;
+            return code;
+        }
+    }
     job->auto_bottom_pending = icm.auto_bottom;
     job->head_top_pending = icm.head_top;
     job->head_top_state = 0;
@@ -298,6 +343,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     int16_t colourPlanes = static_cast<int16_t>((1 << job->image.color_count) - 1);
     if (icm.color_mono != 0) {
         job->cm_state = CmState::ColourSearching;
+        job->half_head_wait = 0;
         job->cm_cycle_now = icm.pass_cycle;
         job->gap = icm.cm_mono_gap - icm.cm_color_gap;
         job->normal_max_feed = MLE_GetNormalMaxFeed(job->mle);
@@ -321,6 +367,12 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
                  : -MLE_GetOffsetNozzle(job->mle, job->mono_plane)) +
             icm.cm_row_shift;
     }
+    if (FormatE(*job) && job->head_top_pending != 0 && MLE_GetPOLNozzle(job->mle, 0) > 0) {
+        // A weave whose passes overlap by POL nozzles leaves the lines above a restart with one
+        // pass of their two: the blank skip that would restart it is not taken (the page prints
+        // every pass instead).
+        job->head_top_pending = 0;
+    }
     ICM_Updata_Bufferingarea(job);
     if (icm.head_top != 0) {
         bool end = false;
@@ -330,7 +382,17 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
         }
         job->head_top_end = end ? 1 : 0;
     }
-    if (icm.auto_bottom != 0) {
+    if (icm.auto_bottom != 0 && FormatE(*job)) {
+        // The second format decides on the range when the page's lines are in; here the page
+        // height it would end at, which also bounds the blank skip: a window reaching within a
+        // head of it ends the skip.
+        const int32_t height = MLE_SetAutoBottomPageHeight(job->mle);
+        if (icm.head_top != 0) {
+            const int32_t limit = height - MLE_GetHeadheight(job->mle) - 1;
+            job->head_top_limit = job->head_top_end != 0 ? std::min(job->head_top_limit, limit) : limit;
+            job->head_top_end = 1;
+        }
+    } else if (icm.auto_bottom != 0) {
         if (RcgCode code = MLE_GetAutoBottomRange(job->mle, &job->ab_start, &job->ab_count);
             code != RcgCode::Ok) {
             return failPage(job, code);

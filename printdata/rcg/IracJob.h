@@ -56,6 +56,9 @@ struct IRAC_JOB {
     int16_t cm_cycle_now, mono_plane;
     int32_t gap, last_pass_pos, passes_since_switch, mono_shift, normal_max_feed;
     CmState cm_state;
+    // Second format, half-head switching: the switch back to colour restarted the monochrome
+    // weave nearer the colour line once and waits for the head to reach it again.
+    uint8_t half_head_wait;
     uint8_t auto_bottom_pending;
     int32_t ab_start, ab_count;
     int16_t hshift_row;
@@ -70,6 +73,12 @@ struct IRAC_JOB {
     int32_t page_end;
     uint8_t page_extended, schedule_end, tc_pending;
     int32_t pass_count;
+    // The second format's frequency record, per page plane: its row-position list in the record
+    // (-1: the plane is not tested) and the low and high row positions that widen the tested
+    // columns.
+    int16_t freq_index[16];
+    int32_t freq_low[16];
+    int32_t freq_high[16];
     MaskRoutine routines[7];
     // The second resource format's masking (its tables made per page) and kernel slots.
     ICM_MASKING_E mask_e;

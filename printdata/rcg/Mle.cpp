@@ -219,13 +219,22 @@ RcgCode MLE_GetNextHeadTopPositionNormal(MleObject* mle, int32_t* line, bool* fl
     return RcgCode::Ok;
 }
 
-RcgCode MLE_GetAutoBottomRange(MleObject* mle, int32_t* top_line, int32_t* length) {
+namespace {
+
+// The page length plus the automatic-bottom distance (rounded up to whole lines).
+int32_t autoBottomDistanceEnd(const MleObject* mle) {
     const RSC_MLE_DATA& r = *mle->resource;
-    const MleSchedule& s = mle->schedule;
     const int64_t d64 = (int64_t{r.v_resolution} * r.head_param - r.base_resolution + 1) /
                             r.base_resolution +
                         mle->page_length;
-    const int32_t D = static_cast<int32_t>(std::clamp<int64_t>(d64, INT32_MIN / 2, INT32_MAX / 2));
+    return static_cast<int32_t>(std::clamp<int64_t>(d64, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+} // namespace
+
+int32_t MLE_SetAutoBottomPageHeight(MleObject* mle) {
+    const RSC_MLE_DATA& r = *mle->resource;
+    const int32_t D = autoBottomDistanceEnd(mle);
     if (r.mode_param != 0) {
         mle->auto_bottom_line = D + static_cast<int32_t>(std::min<uint32_t>(r.mode_param, INT32_MAX / 2));
     } else {
@@ -243,6 +252,14 @@ RcgCode MLE_GetAutoBottomRange(MleObject* mle, int32_t* top_line, int32_t* lengt
         }
         mle->auto_bottom_line = D + S - E2;
     }
+    return mle->auto_bottom_line;
+}
+
+RcgCode MLE_GetAutoBottomRange(MleObject* mle, int32_t* top_line, int32_t* length) {
+    const RSC_MLE_DATA& r = *mle->resource;
+    const MleSchedule& s = mle->schedule;
+    const int32_t D = autoBottomDistanceEnd(mle);
+    MLE_SetAutoBottomPageHeight(mle);
     const RSC_MLE_LAYER* x = nullptr;
     for (int32_t i = 0; i < s.table.layer_count; ++i) {
         const int16_t k = s.table.layers[i].kind;
@@ -318,6 +335,13 @@ RcgCode MLE_ChangeMicroWeaveLogic(MleObject* mle, int32_t logic, int32_t line, i
         code != RcgCode::Ok) {
         return code;
     }
+    if (logic == 1 && (mle->schedule.option_bits & kOptionRestartAtOffset) != 0 &&
+        mle->schedule.table.layer_count > 0) {
+        // A colour/mono restart at the page's first line: the weave's first layer starts at the
+        // smallest colour offset, so that every row's first pass stands at the page top.
+        mle->schedule.table.layers[0].start = mle->row_offset[mle->min_row];
+        MLE_SetOptionFlag(mle, kOptionRestartAtOffset, false);
+    }
     if (!GetSchedule(mle->schedule, mle->info, mle->row_offset[mle->max_row], mle->pass_number,
                      mle->resource->pass_cycle)) {
         return RcgCode::NoPassChange;
@@ -325,6 +349,11 @@ RcgCode MLE_ChangeMicroWeaveLogic(MleObject* mle, int32_t logic, int32_t line, i
     mle->head_line = mle->info.head_position;
     *head_line = mle->head_line;
     return RcgCode::Ok;
+}
+
+void MLE_SetOptionFlag(MleObject* mle, uint8_t bits, bool on) {
+    mle->schedule.option_bits =
+        static_cast<uint8_t>(on ? mle->schedule.option_bits | bits : mle->schedule.option_bits & ~bits);
 }
 
 void MLE_SetNotPrintRaster(MleObject* mle, int32_t from, int32_t to) {
@@ -391,6 +420,15 @@ RcgCode MLE_GetPOLNozzleMax(const MleObject* mle, int32_t* count) {
     }
     *count = widest;
     return RcgCode::Ok;
+}
+
+int32_t MLE_GetPOLNozzle(const MleObject* mle, int32_t phase) {
+    const RSC_MLE_LAYER* l = firstLayer(mle->schedule.table, LayerKind::UpperPol);
+    if (l == nullptr || l->feed_count < 1) {
+        return 0;
+    }
+    const int32_t q = ((phase % l->feed_count) + l->feed_count) % l->feed_count;
+    return l->nozzle_ranges[2 * q + 1] - l->nozzle_ranges[2 * q];
 }
 
 RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t row_count,

@@ -48,6 +48,11 @@ struct MleFooterEntry {
     int8_t overlap_number;
 };
 
+// The schedule's option bits.
+inline constexpr uint8_t kOptionLowerPolNormal = 1;
+inline constexpr uint8_t kOptionUpperPolOff = 2;
+inline constexpr uint8_t kOptionRestartAtOffset = 4;
+
 struct MleSchedule {
     MleFooterEntry* footer_table;
     MleFooterEntry* tail_table; // only while the footer table is built
@@ -58,6 +63,13 @@ struct MleSchedule {
     int16_t nozzle_max;
     int32_t print_from, print_to; // lines outside [print_from, print_to) are never printed
     bool pol_from_group;          // RSC_MLE_DATA::pol_from_group of the loaded mode
+    // Set by the drawing between passes (cleared at page start, kept across weave changes):
+    // bit 0 (kOptionLowerPolNormal): in the normal region the lower band's POL nozzles print as
+    // normal nozzles, and in the lower band its POL passes' lines print nothing; bit 1
+    // (kOptionUpperPolOff): a normal-region pass prints nothing on the lines of the upper band's
+    // POL passes of its phase value; bit 2 (kOptionRestartAtOffset): the next colour/mono
+    // restart (logic 1) starts the first layer at the smallest colour offset, and clears it.
+    uint8_t option_bits;
 };
 
 struct MleScheduleInfo {
@@ -117,9 +129,15 @@ RcgCode MLE_GetScheduleInfo(MleObject* mle, int32_t row, MleScheduleInfo** info,
                             int32_t* nozzle_max, int32_t* nozzle_pitch);
 RcgCode MLE_Next(MleObject* mle, int32_t* head_line, bool* end);
 RcgCode MLE_GetNextHeadTopPositionNormal(MleObject* mle, int32_t* line, bool* flag);
+// The automatic page height: the page length plus the resource's automatic-bottom distance, plus
+// its extra rows (or, without them, the largest start less the smallest end of the lower-band
+// layers of logic 3). Kept for the weave change to logic 3.
+int32_t MLE_SetAutoBottomPageHeight(MleObject* mle);
 RcgCode MLE_GetAutoBottomRange(MleObject* mle, int32_t* top_line, int32_t* length);
 RcgCode MLE_ChangeMicroWeaveLogic(MleObject* mle, int32_t logic, int32_t line, int32_t* head_line);
 void MLE_SetNotPrintRaster(MleObject* mle, int32_t from, int32_t to);
+// Sets (on) or clears the given bits of the schedule's option bits.
+void MLE_SetOptionFlag(MleObject* mle, uint8_t bits, bool on);
 int32_t MLE_GetVPos(const MleObject* mle);
 int32_t MLE_GetOffsetNozzle(const MleObject* mle, int32_t row);
 int32_t MLE_GetOffsetNozzleMax(const MleObject* mle);
@@ -132,6 +150,9 @@ int32_t MLE_GetNormalMaxFeed(const MleObject* mle);
 int32_t MLE_GetNozzleOffsetRCMD(const MleObject* mle, int32_t code);
 int32_t MLE_GetHeadheight(const MleObject* mle);
 RcgCode MLE_GetPOLNozzleMax(const MleObject* mle, int32_t* count);
+// The POL nozzles of feed phase `phase` of the current schedule's first POL layer of the upper
+// band (its phase's nozzle range), 0 without such a layer.
+int32_t MLE_GetPOLNozzle(const MleObject* mle, int32_t phase);
 // The memory of the largest schedule of the logics for a page of page_length lines; leaves the
 // largest nozzle count of those schedules for MLE_GetNozzleMax.
 RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t row_count,

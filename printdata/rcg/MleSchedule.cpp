@@ -293,10 +293,17 @@ bool GetSchedule(MleSchedule& s, MleScheduleInfo& info, int32_t r, int32_t n, in
             case LayerKind::Normal: append(x, b, np, kNozzleNormal); break;
             case LayerKind::Footer: footerUpdate(x, b, s, kNozzleOverlap); break;
             case LayerKind::UpperPol:
-                append(x, b, np,
-                       s.pol_from_group && n + s.upper_count < P ? kNozzleNormal : kNozzlePolFirst);
+                if ((s.option_bits & kOptionUpperPolOff) != 0) {
+                    update(x, b, kNozzleIdle, true);
+                } else {
+                    append(x, b, np,
+                           s.pol_from_group && n + s.upper_count < P ? kNozzleNormal : kNozzlePolFirst);
+                }
                 break;
-            case LayerKind::LowerPol: append(x, b, np, kNozzlePolSecond); break;
+            case LayerKind::LowerPol:
+                append(x, b, np,
+                       (s.option_bits & kOptionLowerPolNormal) != 0 ? kNozzleNormal : kNozzlePolSecond);
+                break;
             case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
             case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
             case LayerKind::MwswPol8: mwswUpdate(x, b, s, r, kNozzleMwswPol8, true); break;
@@ -352,7 +359,8 @@ bool GetSchedule(MleSchedule& s, MleScheduleInfo& info, int32_t r, int32_t n, in
                     info.nozzle_state[i] = kNozzleNormal;
                 }
             } else if (is(x, LayerKind::LowerPol)) {
-                update(x, b, kNozzlePolFirst, true);
+                update(x, b, (s.option_bits & kOptionLowerPolNormal) != 0 ? kNozzleIdle : kNozzlePolFirst,
+                       true);
             }
         });
         eachLayer(s, [&](const RSC_MLE_LAYER& x) {

@@ -35,6 +35,7 @@ enum class RcgCode : int32_t {
     NoMemoryPattern = 36,
     NoMemoryPatternTable = 37,
     NoMemoryHalfPassPattern = 38,
+    NoMemoryFrequencySort = 40, // the frequency record's row positions cannot be sorted
     WrongStateStartPage = 51,
     WrongStateEndPage = 52,
     WrongStateDrawData = 53,

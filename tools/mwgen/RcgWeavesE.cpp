@@ -19,6 +19,16 @@ RcgLayer layerE(int16_t kind, int16_t feed, std::vector<int16_t> values) {
     return l;
 }
 
+// A layer of several feed phases over the whole head, relative start and end as given.
+RcgLayer layerE(int16_t kind, int32_t start, int32_t end, std::vector<int16_t> feeds) {
+    RcgLayer l = layerE(kind, 0, {});
+    l.start = start;
+    l.end = end;
+    l.nozzle_ranges.assign(feeds.size(), {0, kNozzles});
+    l.feeds = std::move(feeds);
+    return l;
+}
+
 RcgUnitE commonE(uint16_t version) {
     RcgUnitE u;
     u.version = version;
@@ -59,6 +69,12 @@ RcgDirectory RcgWeaveDirectoryE() {
     return d;
 }
 
+RcgDirectory RcgWeaveDirectoryEWith(RcgWeaveE w) {
+    RcgDirectory d = RcgWeaveDirectoryE();
+    d.modes.emplace_back(static_cast<uint8_t>(w), RcgUnitNumberE(w));
+    return d;
+}
+
 RcgColourMap RcgWeaveColourMapE() {
     RcgColourMap m = RcgWeaveColourMap();
     m.tag = 4;
@@ -67,7 +83,7 @@ RcgColourMap RcgWeaveColourMapE() {
 }
 
 RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
-    RcgUnitE u = commonE(w == RcgWeaveE::SingleRow ? 0 : 1);
+    RcgUnitE u = commonE(w == RcgWeaveE::PolInterleave ? 1 : 0);
     RcgTable t;
     t.nozzle_pitch = 1;
     switch (w) {
@@ -84,8 +100,17 @@ RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
         t.layers = {layerE(1, 4, {}), layerE(3, 4, {0})};
         u.mask_entries = {{0x0010, 1, {0xCC}}};
         break;
+    case RcgWeaveE::Footer:
+        // The footer table takes each footer pass's nozzles from the normal weave continued, so
+        // that every line is printed once; nozzles 2 lines apart (ESC ( D at 360 rasters).
+        t.nozzle_pitch = 2;
+        t.position_base = 8;
+        t.layers = {layerE(1, 0, -33, {9, 7}), layerE(5, 0, 0, {9, 7}), layerE(2, -32, 0, {1})};
+        u.pass_group = 2;
+        u.esc_v_resolution = 360;
+        break;
     }
-    t.footer_cycle = {1};
+    t.footer_cycle = {static_cast<int16_t>(w == RcgWeaveE::Footer ? 16 : 1)};
     t.footer_follow = {0};
     t.footer_offset = {0};
     t.footer_phase = {0};
@@ -93,6 +118,15 @@ RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
         m.top_adjust = -t.position_base; // the page's first line lies that far below the head
     }
     u.weave_modes = {t};
+    if (w == RcgWeaveE::Footer) {
+        // Mode 1: the same normal weave over the whole page (no footer), for the page start.
+        RcgTable normal = t;
+        normal.layers = {layerE(1, 0, 0, {9, 7})};
+        u.weave_modes = {normal, t};
+        for (RcgModeValues& m : u.modes) {
+            m.table_select = {0, -1, -1, 1};
+        }
+    }
     return u;
 }
 

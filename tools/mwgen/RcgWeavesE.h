@@ -16,11 +16,19 @@ enum class RcgWeaveE : uint8_t {
     SingleRow = 1,     // unit version 0: every line by one pass, 8 nozzles at pitch 1, feed 8
     PolInterleave = 2, // unit version 1: every line by two passes, feed 4, thinned by a POL mask
                        // and its complement by turns (mask entry 0: flags bit 4, value 0xCC)
+    // Not in the sample set (RcgWeaveResourcesE); a job that prints it adds its entry
+    // (RcgWeaveDirectoryEWith). Unit version 0: a pitch-2 head of 8 nozzles, even and odd lines
+    // by turns (feeds 9, 7). The page starts with that weave over the whole page (mode 0);
+    // logic 3 (the automatic bottom) takes mode 1, which hands over 33 lines before the page end
+    // to footer passes one line apart (gap filler and lower band).
+    Footer = 3,
 };
 
 constexpr uint32_t RcgUnitNumberE(RcgWeaveE w) { return 0x300 + static_cast<uint32_t>(w); }
 
 RcgDirectory RcgWeaveDirectoryE();
+// The directory with the entry of a weave outside the sample set added.
+RcgDirectory RcgWeaveDirectoryEWith(RcgWeaveE w);
 RcgColourMap RcgWeaveColourMapE();
 RcgUnitE RcgWeaveUnitE(RcgWeaveE w);
 // The whole set as (number, bytes), the directory first.

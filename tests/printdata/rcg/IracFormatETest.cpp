@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 using namespace hl::rcg;
 using hl::rcg::test::ExpectPrinted;
@@ -29,6 +31,9 @@ public:
     explicit JobE(RcgWeaveE w, const std::function<void(hl::res::RcgUnitE&)>& edit = {}) : weave(w) {
         for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
             host.resources[number] = bytes;
+        }
+        if (w == RcgWeaveE::Footer) {
+            host.resources[256] = hl::res::WriteRcgDirectory(hl::res::RcgWeaveDirectoryEWith(w));
         }
         unit = hl::res::RcgWeaveUnitE(w);
         if (edit) {
@@ -445,6 +450,162 @@ TEST(IracFormatETest, PaperAdvanceCorrectionMovesInItsOwnUnit) {
     }
 }
 
+// The automatic bottom, decided when every line of the page is in the ring. The footer weave's
+// unit starts the page with its normal weave over the whole page; on a page of 140 lines with the
+// unit's extra 16 lines (distance 0) the automatic page is 156 lines. The bottom range starts at
+// the first normal pass at or below 140 - 2 x 7 = 126 (passes at 16k - 8 and 16k + 1: 129) and
+// reaches the automatic page end. With data in it the page is woven by logic 3 (the footer
+// weave) as a page of 156 lines: the job is byte for byte the footer weave's job on the same
+// page with 16 blank lines added (lines from 140 on are not in the input and print nothing).
+// With the range blank (the page's last 30 lines empty), or with option bit 1, the job is the
+// one without the automatic bottom.
+TEST(IracFormatETest, AutomaticBottomWeavesThePageToTheAutomaticHeight) {
+    auto edit = [](bool on, int16_t slot0) {
+        return [=](hl::res::RcgUnitE& u) {
+            u.modes[2].ring_depth = 96; // the lines still to print when the last line arrives
+            u.modes[2].auto_bottom = on ? 1 : 0;
+            u.modes[2].mode_param = 16;
+            u.modes[2].table_select[0] = slot0;
+        };
+    };
+    auto run = [&](const Page& page, bool on, uint32_t flags, int16_t slot0 = 0) {
+        auto job = std::make_unique<JobE>(RcgWeaveE::Footer, edit(on, slot0));
+        EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters, 2, flags), RcgCode::Ok);
+        EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
+        return job;
+    };
+    Page page = RandomPage(28, 140, 91);
+    for (int32_t y = 129; y < 140; ++y) {
+        std::fill(page.rows[y].begin(), page.rows[y].end(), 0x41); // data in the bottom range
+    }
+    Page longer = page;
+    longer.rasters = 156;
+    longer.rows.resize(156, std::vector<uint8_t>(page.rows[0].size(), 0));
+    const auto on = run(page, true, 0);
+    const auto off = run(page, false, 0);
+    ExpectPrinted(on->decode(), page, 1, 0, "automatic bottom", on->down());
+    ExpectPrinted(off->decode(), page, 1, 0, "no automatic bottom", off->down());
+    EXPECT_NE(on->host.stream, off->host.stream);
+    EXPECT_EQ(on->host.stream, run(longer, false, 0, 1)->host.stream);
+    EXPECT_EQ(run(page, true, kIracNoAutoBottom)->host.stream, off->host.stream);
+
+    for (int32_t y = 110; y < 140; ++y) {
+        std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+    }
+    EXPECT_EQ(run(page, true, 0)->host.stream, run(page, false, 0)->host.stream);
+}
+
+// A unit whose colours print with two head rows each (codes c and c + 0x40: logical nozzles
+// 0, 2, 4, 6 and 1, 3, 5, 7 of the 8-nozzle head, so each row's nozzles stand 2 lines apart,
+// ESC ( D at 360) and a frequency record over every colour (both row positions 0, weights 1, 2,
+// 3; low count 2, high count 10, high run 3, gap limit 2, two sub-passes).
+void TwoRowsWithFrequency(hl::res::RcgUnitE& u, bool frequency) {
+    u.rows = 1;
+    u.rows_per_colour = 2;
+    u.row_codes_by_colour.clear();
+    for (uint8_t c : u.colours) {
+        u.row_codes_by_colour.push_back(c);
+        u.row_codes_by_colour.push_back(static_cast<uint8_t>(c + 0x40));
+    }
+    u.esc_v_resolution = 360;
+    u.frequency = frequency ? 1 : 0;
+    u.weights = {1, 2, 3};
+    u.low_count = 2;
+    u.high_count = 10;
+    u.high_run = 3;
+    u.gap_limit = 2;
+    u.pass_count = 2;
+    u.frequency_codes = u.colours;
+    u.frequency_positions.assign(2 * u.colours.size(), 0);
+}
+
+// The job read back with each colour's second row one line below its first, both rows' dots
+// in the colour's plane.
+hl::jobdecode::DecodedJob DecodeTwoRows(const std::vector<uint8_t>& stream) {
+    hl::jobdecode::DecodeOptions o;
+    o.h_res = 720;
+    o.v_res = 720;
+    for (uint8_t c : hl::res::kRcgPrinterCodes) {
+        o.row_offsets[c + 0x40] = 1;
+    }
+    hl::jobdecode::DecodedJob d = hl::jobdecode::DecodeJob(stream, o);
+    for (uint8_t c : hl::res::kRcgPrinterCodes) {
+        auto second = d.planes.find(c + 0x40);
+        if (second == d.planes.end()) {
+            continue;
+        }
+        for (auto& [y, row] : second->second.rows) {
+            std::vector<uint8_t>& into = d.planes[c].rows[y];
+            into.resize(std::max(into.size(), row.size()), 0);
+            for (size_t x = 0; x < row.size(); ++x) {
+                d.overlapping_dots += row[x] != 0 && into[x] != 0 ? 1 : 0;
+                into[x] = static_cast<uint8_t>(into[x] | row[x]);
+            }
+        }
+        d.planes.erase(second);
+    }
+    return d;
+}
+
+// The frequency split, by the weighted dot count of each column over a pass's two rows (a
+// column of dots 3 on all 8 nozzles counts 2 rows x 4 x 3 = 24, of dots 1 counts 8). A page of
+// 48 lines has six passes of all 8 nozzles (head at 0, 8, ..., 40): where the test finds a
+// dense stretch every pass goes out twice, nozzles 0-3 and then 4-7 after a zero vertical move,
+// so 6 zero moves and 2 x 2 x 6 raster headers per colour; else the job is the one without the
+// record. Dense columns (24 >= 10) 0-3 alone are a run longer than 3 with nothing but blank
+// columns next: no split; 0-4 with a medium column (8) next: split; a medium column 0 one
+// column before the run 1-4: split; a run of 3 (0-2) with a medium column next: not long
+// enough. Every dot prints once either way.
+TEST(IracFormatETest, FrequencySplitDrawsDensePassesAsSubPasses) {
+    struct Case {
+        std::string dots; // per column: 'D' dots 3, 'm' dots 1, '.' blank
+        bool split;
+    };
+    const Case cases[] = {{"DDDD", false}, {"DDDDDm", true}, {"mDDDD", true}, {"DDDm", false}};
+    for (const Case& c : cases) {
+        Page page = RandomPage(28, 48, 3);
+        for (auto& row : page.rows) {
+            std::fill(row.begin(), row.end(), 0);
+            for (int32_t p = 0; p < kPlanes; ++p) {
+                for (size_t x = 0; x < c.dots.size(); ++x) {
+                    const int v = c.dots[x] == 'D' ? 3 : c.dots[x] == 'm' ? 1 : 0;
+                    row[p * page.bytesPerPlane() + x / 4] |= static_cast<uint8_t>(v << (6 - 2 * (x % 4)));
+                }
+            }
+        }
+        auto run = [&](bool frequency) {
+            auto job = std::make_unique<JobE>(RcgWeaveE::SingleRow, [frequency](hl::res::RcgUnitE& u) {
+                TwoRowsWithFrequency(u, frequency);
+            });
+            EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            EXPECT_EQ(job->print(page, 0), RcgCode::Ok);
+            return job;
+        };
+        const auto with = run(true);
+        const hl::jobdecode::DecodedJob decoded = DecodeTwoRows(with->host.stream);
+        ExpectPrinted(decoded, page, 0, 0, "frequency " + c.dots, with->down());
+        int32_t zeroMoves = 0;
+        std::map<int32_t, int32_t> headers;
+        for (const auto& cmd : decoded.commands) {
+            if (cmd.name == "ESC ( v" && cmd.params == std::vector<uint8_t>{0, 0, 0, 0}) {
+                ++zeroMoves;
+            } else if (cmd.name == "ESC i" && !cmd.params.empty()) {
+                ++headers[cmd.params[0] & 0x3F];
+            }
+        }
+        EXPECT_EQ(zeroMoves, c.split ? 6 : 0) << c.dots;
+        for (uint8_t code : hl::res::kRcgPrinterCodes) {
+            EXPECT_EQ(headers[code], (c.split ? 2 : 1) * 2 * 6) << c.dots << " " << int(code);
+        }
+        if (!c.split) {
+            EXPECT_EQ(with->host.stream, run(false)->host.stream) << c.dots;
+        } else {
+            ExpectPrinted(DecodeTwoRows(run(false)->host.stream), page, 0, 0, "no record " + c.dots,
+                          with->down());
+        }
+    }
+}
+
 // Row numbers are 32-bit: a page of 33,000 rows, declared so or grown on continuous paper,
 // prints to its last row.
 TEST(IracFormatETest, APagePast32767RowsPrintsToItsEnd) {
@@ -458,15 +619,19 @@ TEST(IracFormatETest, APagePast32767RowsPrintsToItsEnd) {
     }
 }
 
-// A skip window that starts above where a restart puts the head (the POL weave's head stands 8
-// lines above its first printed line, the window starts at the head) makes restarts that do not
-// move the head down; the job still ends (bounded by its rows) and frees everything.
+// A skip window that starts above where a restart puts the head (the single-row weave with its
+// head 8 lines above its first printed line, the window starting at the head) makes restarts
+// that do not move the head down; the job still ends (bounded by its rows) and frees everything.
 TEST(IracFormatETest, RestartsThatDoNotMoveTheHeadDownEnd) {
     Page page = RandomPage(21, 60, 31);
     for (int32_t y = 10; y < 40; ++y) {
         std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
     }
-    JobE job(RcgWeaveE::PolInterleave, [](hl::res::RcgUnitE& u) {
+    JobE job(RcgWeaveE::SingleRow, [](hl::res::RcgUnitE& u) {
+        u.weave_modes[0].position_base = 8;
+        for (hl::res::RcgModeValues& m : u.modes) {
+            m.top_adjust = -8;
+        }
         u.modes[2].head_top = 1;
         u.modes[2].table_select = {0, -1, 0, -1};
         u.skip_window_start = 0;
@@ -477,6 +642,186 @@ TEST(IracFormatETest, RestartsThatDoNotMoveTheHeadDownEnd) {
     IRAC_EndJob(job.job);
     job.job = nullptr;
     EXPECT_EQ(job.host.heldBlocks(), 0u);
+}
+
+// The colour/monochrome switch under the half-head rule (switch flag bit 0) against the plain
+// searches, on stretches of black only (the other planes blank) of 9, 17 and 40 lines after
+// colour. The monochrome threshold T is 8 (lead 8, search offset 0), the window 4 lines (skip
+// window 0-3), the pitch 1. The plain search switches at any run of T lines: all three. The
+// half-head rule needs T + 2 = 10 lines without colour before it looks at a stretch, then takes
+// it when it is longer than T and ceil(m / 8) < ceil(m / 4) x 1 for its m black lines: not the
+// 9 lines, the 17 and 40 lines. A job that does not switch is byte for byte the job of the unit
+// without switching; every job prints every dot once.
+TEST(IracFormatETest, HalfHeadRuleDecidesTheMonochromeSwitch) {
+    struct Case {
+        int32_t lines;
+        bool halfHead;
+        bool switches;
+    };
+    const Case cases[] = {{9, false, true}, {9, true, false}, {17, true, true}, {40, true, true}};
+    for (int32_t from : {7, 20, 33}) {
+        for (const Case& c : cases) {
+            Page page = RandomPage(29, 90, 6 + from);
+            for (int32_t y = from; y < std::min(from + c.lines, page.rasters); ++y) {
+                for (int32_t p = 0; p < kPlanes; ++p) {
+                    if (hl::res::kRcgPrinterCodes[p] != 0x00) {
+                        std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(),
+                                    page.bytesPerPlane(), 0);
+                    }
+                }
+            }
+            auto run = [&](bool switching) {
+                auto job = std::make_unique<JobE>(RcgWeaveE::SingleRow, [&](hl::res::RcgUnitE& u) {
+                    u.colour_mono = switching ? 1 : 0;
+                    u.switch_flags = c.halfHead ? 1 : 0;
+                    u.mono_codes = {0};
+                    u.mono_lead = 8;
+                    u.skip_window_end = 3;
+                    for (hl::res::RcgModeValues& m : u.modes) {
+                        m.table_select = {0, 0, -1, -1};
+                    }
+                });
+                EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+                EXPECT_EQ(job->print(page, 0), RcgCode::Ok);
+                return job;
+            };
+            const std::string what = "from " + std::to_string(from) + " lines " +
+                                     std::to_string(c.lines) + (c.halfHead ? " half-head" : "");
+            const auto with = run(true);
+            ExpectPrinted(with->decode(), page, 0, 0, what, with->down());
+            EXPECT_EQ(with->host.stream != run(false)->host.stream, c.switches) << what;
+        }
+    }
+}
+
+// Blank skip on the POL interleave: a restart would leave the lines above it with one of their
+// two passes (half their dots), so the weave is not restarted: over blank stretches of 31 lines
+// at the top, inside and at the end of the page the job is byte for byte the job without the
+// blank skip, and prints every dot once.
+TEST(IracFormatETest, BlankSkipLeavesAPolWeaveWhole) {
+    for (int32_t blankFrom : {0, 9, 20, 59}) {
+        Page page = RandomPage(37, 90, 5 + blankFrom);
+        for (int32_t y = blankFrom; y < blankFrom + 31; ++y) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+        auto run = [&](uint8_t skip) {
+            auto job = std::make_unique<JobE>(RcgWeaveE::PolInterleave, [skip](hl::res::RcgUnitE& u) {
+                u.modes[2].head_top = skip;
+                u.modes[2].table_select = {0, -1, 0, -1};
+                u.skip_window_start = 8;
+                u.skip_window_end = 23;
+            });
+            EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            EXPECT_EQ(job->print(page, 3), RcgCode::Ok);
+            return job;
+        };
+        const auto skipping = run(1);
+        ExpectPrinted(skipping->decode(), page, 3, 0, "POL blank skip " + std::to_string(blankFrom),
+                      skipping->down());
+        EXPECT_EQ(skipping->host.stream, run(0)->host.stream) << blankFrom;
+    }
+}
+
+// The schedule's option bits in the normal region, on the POL interleave with its second layer
+// as an upper-band POL layer (kind 3) or a lower-band one (kind 4), both standing on the normal
+// layer (same start, feed and range), pass group 1 (so from pass 1 on POL nozzles print as POL
+// nozzles). Kind 3: its nozzles are POL nozzles of the first kind; with bit 1 every nozzle of a
+// pass lies on a line of a POL pass of the same phase value (the pass itself), so none prints;
+// bit 0 leaves it. Kind 4: POL nozzles of the second kind; bit 0 makes them normal nozzles; bit 1
+// leaves them.
+TEST(IracFormatETest, ScheduleOptionBitsInTheNormalRegion) {
+    struct Case {
+        int16_t kind;
+        uint8_t bits;
+        uint8_t state;
+    };
+    const Case cases[] = {{3, 0, kNozzlePolFirst},  {3, kOptionUpperPolOff, kNozzleIdle},
+                          {3, kOptionLowerPolNormal, kNozzlePolFirst},
+                          {4, 0, kNozzlePolSecond}, {4, kOptionLowerPolNormal, kNozzleNormal},
+                          {4, kOptionUpperPolOff, kNozzlePolSecond}};
+    for (const Case& c : cases) {
+        TestHost host;
+        for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+            host.resources[number] = bytes;
+        }
+        hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::PolInterleave);
+        u.weave_modes[0].layers[1].kind = c.kind;
+        host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::PolInterleave)] = hl::res::WriteRcgUnitE(u);
+        IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::PolInterleave), 2};
+        RSC_OBJ* rsc = nullptr;
+        ASSERT_EQ(RSC_Constructor(&rsc, &mode, host.callbacks()), RcgCode::Ok);
+        RSC_MLE_DATA* data = nullptr;
+        RSC_GetMLEResourceData(rsc, &data);
+        const int16_t tilt = 0;
+        MleObject* mle = nullptr;
+        ASSERT_EQ(MLE_Constructor(&mle, &tilt, host.callbacks(), data), RcgCode::Ok);
+        const uint8_t codes[1] = {hl::res::kRcgPrinterCodes[0]};
+        int32_t top = 0;
+        int32_t head = 0;
+        ASSERT_EQ(MLE_StartPage(mle, 200, 1, codes, 0xFFFF, &top), RcgCode::Ok);
+        ASSERT_EQ(MLE_CreateSchedulingTable(mle, 0, &head), RcgCode::Ok);
+        MLE_SetOptionFlag(mle, 0xFF, true);
+        MLE_SetOptionFlag(mle, static_cast<uint8_t>(~c.bits), false);
+        bool end = false;
+        ASSERT_EQ(MLE_Next(mle, &head, &end), RcgCode::Ok);
+        for (int32_t n = 1; n < 5; ++n) {
+            MleScheduleInfo* info = nullptr;
+            int32_t N = 0;
+            int32_t P = 0;
+            ASSERT_EQ(MLE_GetScheduleInfo(mle, 0, &info, &N, &P), RcgCode::Ok);
+            for (int32_t i = 0; i < N; ++i) {
+                if (info->head_position + i >= 0) {
+                    EXPECT_EQ(info->nozzle_state[i], c.state)
+                        << "kind " << c.kind << " bits " << int(c.bits) << " pass " << n << " " << i;
+                }
+            }
+            ASSERT_EQ(MLE_Next(mle, &head, &end), RcgCode::Ok);
+        }
+        MLE_EndPage(mle);
+        MLE_Destructor(mle);
+        RSC_Destructor(rsc);
+        EXPECT_EQ(host.heldBlocks(), 0u);
+    }
+}
+
+// Option bit 2 and the colour/mono restart (logic 1): colours with resource nozzle offsets 0, 2
+// and 5 (offsets 0, -2, -5); the single-row weave's layer starts at line 0, so a restart at line
+// 0 puts the head (for the colour of the largest offset, 0) at 0. With bit 2 the first layer
+// starts at the smallest offset, -5, and the bit is cleared: the next restart is at 0 again.
+TEST(IracFormatETest, OptionBitTwoStartsTheMonoRestartAtTheSmallestOffset) {
+    TestHost host;
+    for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+        host.resources[number] = bytes;
+    }
+    hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::SingleRow);
+    u.nozzle_offsets = {0, 2, 5, 0, 0, 0, 0, 0};
+    u.modes[2].table_select = {0, 0, -1, -1};
+    host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::SingleRow)] = hl::res::WriteRcgUnitE(u);
+    IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::SingleRow), 2};
+    RSC_OBJ* rsc = nullptr;
+    ASSERT_EQ(RSC_Constructor(&rsc, &mode, host.callbacks()), RcgCode::Ok);
+    RSC_MLE_DATA* data = nullptr;
+    RSC_GetMLEResourceData(rsc, &data);
+    const int16_t tilt = 0;
+    MleObject* mle = nullptr;
+    ASSERT_EQ(MLE_Constructor(&mle, &tilt, host.callbacks(), data), RcgCode::Ok);
+    const uint8_t codes[3] = {hl::res::kRcgPrinterCodes[0], hl::res::kRcgPrinterCodes[1],
+                              hl::res::kRcgPrinterCodes[2]};
+    int32_t top = 0;
+    int32_t head = 0;
+    ASSERT_EQ(MLE_StartPage(mle, 100, 3, codes, 0xFFFF, &top), RcgCode::Ok);
+    ASSERT_EQ(MLE_CreateSchedulingTable(mle, 0, &head), RcgCode::Ok);
+    ASSERT_EQ(MLE_ChangeMicroWeaveLogic(mle, 1, 0, &head), RcgCode::Ok);
+    EXPECT_EQ(head, 0);
+    MLE_SetOptionFlag(mle, kOptionRestartAtOffset, true);
+    ASSERT_EQ(MLE_ChangeMicroWeaveLogic(mle, 1, 0, &head), RcgCode::Ok);
+    EXPECT_EQ(head, -5);
+    ASSERT_EQ(MLE_ChangeMicroWeaveLogic(mle, 1, 0, &head), RcgCode::Ok);
+    EXPECT_EQ(head, 0);
+    MLE_EndPage(mle);
+    MLE_Destructor(mle);
+    RSC_Destructor(rsc);
+    EXPECT_EQ(host.heldBlocks(), 0u);
 }
 
 } // namespace
