@@ -228,7 +228,9 @@ PdCode CCreatePrnRuf::PreviousRasterOutput(const genB::HT_INFO* ht, const road::
         return kPdInvalid;
     }
     const uint32_t v = m_request.vRes;
-    const uint32_t imageRasters = ClampedU32(double(float(v) * height));
+    // The height is the chart's rasters over the resolution, in a float: rounded, not cut, so
+    // that the page holds the last raster (a page of the nozzle check does not grow).
+    const uint32_t imageRasters = ClampedU32(std::round(double(v) * double(height)));
     const auto dots = uint64_t(uint32_t(ht->word[genB::kHtMaxWidth]));
     const auto bits = uint64_t(uint32_t(ht->word[genB::kHtBitsPerDot]));
     m_planeBytes = uint32_t((dots * bits + 7) / 8);
