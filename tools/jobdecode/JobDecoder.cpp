@@ -277,9 +277,12 @@ private:
             m_p.y = 0;
             m_p.page_bits = 0;
             m_p.fed = false;
-            m_p.page.top_margin -= m_p.page.top_of_form;
+            // The next page's format counts from the paper's top edge again (in 64 bits: the
+            // job's values are outside input).
+            m_p.page.top_margin = int32_t(int64_t(m_p.page.top_margin) - m_p.page.top_of_form);
             if (m_p.page.bottom_margin) {
-                *m_p.page.bottom_margin -= m_p.page.top_of_form;
+                m_p.page.bottom_margin =
+                    int32_t(int64_t(*m_p.page.bottom_margin) - m_p.page.top_of_form);
             }
             m_p.page.top_of_form = 0;
             ++m_at;
