@@ -3,6 +3,7 @@
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -142,8 +143,10 @@ PdCode CCreatePrnIrac::writeHeaderPRV() {
     return m_jobControl == 0 ? kPdOk : writeFunc(IracPreamble());
 }
 
+// The height is the chart's rasters over the resolution, in a float: rounded, not cut, so that
+// the page holds the last raster (a page of the nozzle check does not grow).
 uint32_t CCreatePrnIrac::ImageRasters(float height) const {
-    return ClampedU32(double(float(m_request.vRes) * height));
+    return ClampedU32(std::round(double(m_request.vRes) * double(height)));
 }
 
 PdCode CCreatePrnIrac::PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,

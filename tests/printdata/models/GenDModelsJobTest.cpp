@@ -193,11 +193,8 @@ protected:
         return std::string_view(GetParam()) == "QM16" ? genD::kRufQM16 : genD::kRufQM15;
     }
 
-    // The record the application fills for a mode: the model's margins, the super-mode flag
-    // from the definition. Without the nozzle check, which the application asks for on both
-    // models: the writer's pattern block moves the paper by the pattern's length within a page
-    // format of that length plus ten rasters, which a printer keeping the head's place on the
-    // page below the chart ejects.
+    // The record the application fills for a mode: the model's margins, the nozzle check (which
+    // the application asks for on both models), the super-mode flag from the definition.
     HTMW_INFO_EX record(uint32_t media, uint32_t ink, uint32_t h, uint32_t v, uint32_t path) const {
         HTMW_INFO_EX r;
         std::memset(&r, 0, sizeof r);
@@ -212,6 +209,7 @@ protected:
         r.p_path = path;
         r.top_margin = 3;
         r.left_margin = 3;
+        r.extension_param = kHTMWNozzleCheck;
         r.version = kHTMWInfoVersion;
         std::strcpy(r.app_name, "HueLedger");
         return r;
@@ -238,16 +236,66 @@ protected:
         genD::PRINT_MODE row{};
         return genD::GetPrintMode({r.media, r.ink_mode, r.h_res, r.v_res, r.bi_d}, row) == kPdOk;
     }
-    // Decodes the job as the printer reads it: no error, the record's resolutions, one page,
-    // and each dot the engine handed on once at its place: from the page format's top margin,
-    // below the top dummy rasters (a fifth of them when a pattern is printed off the sheet path)
-    // and the weave's first line, and from the record's left margin.
-    void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
-                                  const WatchedEngine& engine) const {
+    // The nozzle pattern's vertical length on the record's paper path (rasters).
+    int32_t patternLength(const HTMW_INFO_EX& r) const {
+        if (r.p_path == 259) {
+            return int32_t(r.v_res);
+        }
+        return r.v_res == 720 ? model().patternLength720 : model().patternLength1440;
+    }
+    // The nozzle pattern below the chart, as the bundle's pattern file draws it: the block sets
+    // its page where the chart's head stands and moves the paper by the pattern's length; then
+    // four rows two rasters apart, each of every ink a dash of 48 dots of the largest size.
+    // Takes the rows from the pattern's on out of the decoded planes and leaves the chart's
+    // page as the job's, so that only the chart's dots remain.
+    void expectTheNozzlePatternBelowTheChart(jobdecode::DecodedJob& d,
+                                             const HTMW_INFO_EX& r) const {
+        ASSERT_EQ(d.printed_pages.size(), 2u);
+        const jobdecode::PageFormat block = d.printed_pages[1];
+        EXPECT_GT(block.top_of_form, d.printed_pages[0].top_margin);
+        EXPECT_EQ(block.top_margin, block.top_of_form);
+        EXPECT_EQ(block.bottom_margin, block.top_of_form + patternLength(r) + 10);
+        const int32_t first = block.top_of_form + patternLength(r) + 2;
+        const std::map<int32_t, int32_t> rows = {{first, 48}, {first + 2, 48}, {first + 4, 48},
+                                                 {first + 6, 48}};
+        for (const int32_t colour : hl::test::kEightInkColours) {
+            SCOPED_TRACE("colour " + std::to_string(colour));
+            std::map<int32_t, int32_t> dots; // largest dots per raster of the pattern's page
+            auto& plane = d.planes[colour].rows;
+            // The chart's last passes print below the head's place; the pattern, a pattern's
+            // length further down, below them.
+            for (auto it = plane.lower_bound(first - 2); it != plane.end();) {
+                dots[it->first] = int32_t(std::count(it->second.begin(), it->second.end(), 3));
+                EXPECT_EQ(std::count_if(it->second.begin(), it->second.end(),
+                                        [](uint8_t v) { return v != 0 && v != 3; }),
+                          0);
+                it = plane.erase(it);
+            }
+            EXPECT_EQ(dots, rows);
+        }
+        d.page = d.printed_pages[0];
+    }
+    // The job decoded as the printer reads it, without an error, with the nozzle pattern the
+    // record asks for checked and taken out: the chart's dots alone.
+    jobdecode::DecodedJob decodedChart(const std::vector<uint8_t>& bytes,
+                                       const HTMW_INFO_EX& r) const {
         jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
         for (const auto& e : d.errors) {
             ADD_FAILURE() << e.offset << ": " << e.message;
         }
+        if ((r.extension_param & kHTMWNozzleCheck) != 0) {
+            expectTheNozzlePatternBelowTheChart(d, r);
+        }
+        return d;
+    }
+    // Decodes the job as the printer reads it: no error, the record's resolutions, one page,
+    // the nozzle pattern below the chart when the record asks for it, and each dot the engine
+    // handed on once at its place: from the page format's top margin, below the top dummy
+    // rasters (a fifth of them when a pattern is printed off the sheet path) and the weave's
+    // first line, and from the record's left margin.
+    void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
+                                  const WatchedEngine& engine) const {
+        jobdecode::DecodedJob d = decodedChart(bytes, r);
         // At 2880 dpi across the page unit is 1/5760 inch: each dot stands on every other
         // place of that grid, the ones between stay blank.
         const int32_t across = r.h_res == 2880 ? 2 : 1;
@@ -347,6 +395,27 @@ TEST_P(GenDModelsJobTest, EveryRowOfThePrintModeTablePrintsOverTheBundlesResourc
     }
 }
 
+// A chart whose height in inches a float does not hold exactly (113 lines at 360 dpi: 113/360
+// inch, times the vertical resolution just below 226 and 452 rasters) hands the writer every
+// one of its rasters, and the nozzle check's page, which does not grow, holds them all.
+TEST_P(GenDModelsJobTest, EveryRasterOfAChartFitsThePageOfTheNozzleCheck) {
+    hl::test::ChartForm form;
+    form.width = 12;
+    form.length = 113;
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
+    for (const uint32_t v : {720u, 1440u}) {
+        for (const uint32_t path : {1u, kRollPath}) {
+            SCOPED_TRACE(std::to_string(v) + " path " + std::to_string(path));
+            fs::remove(job());
+            const HTMW_INFO_EX r = record(12, 0, 1440, v, path);
+            WatchedEngine engine;
+            ASSERT_EQ(run(r, engine), kPdOk);
+            EXPECT_EQ(engine.planes.lines.size(), size_t(form.length) * (v / 360));
+            expectThePlanesOnThePage(hl::test::ReadFileBytes(job()), r, engine);
+        }
+    }
+}
+
 // Every print mode of the definition on each of its paper sources prints: the definition offers
 // only media (sheet and roll ids), resolutions and black inks that the compiled table has a row
 // for. The super-mode indexes (option flag 0x20, which this generation does not read) print the
@@ -412,9 +481,9 @@ TEST_P(GenDModelsJobTest, APrintModeOutsideTheTableIsRefusedBeforeAnythingIsWrit
 
 // Every mode of the definition that prints, with a chart of each channel alone and all together:
 // the job byte for byte against its golden file, decoded into the planes the engine handed on,
-// every channel inked. The two models run one code over one set and differ only in the nozzle
-// pattern's length, which these jobs do not print: a mode's golden file (named by the
-// calibration index after the model's digits) is both models'.
+// every channel inked, the nozzle pattern below the chart. The two models run one code over one
+// set and differ in the nozzle pattern's length: each model has its own golden files, named by
+// the calibration index after the model's digits.
 TEST_P(GenDModelsJobTest, GoldenJobOfEveryPrintMode) {
     writeGoldenChart();
     int32_t golden = 0;
@@ -426,7 +495,7 @@ TEST_P(GenDModelsJobTest, GoldenJobOfEveryPrintMode) {
         ASSERT_EQ(run(r, engine), kPdOk);
         const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
         hl::test::ExpectMatchesGolden(
-            "gen-d/" + m.index.substr(2) + ".prn", bytes);
+            "gen-d/" + std::string(GetParam()) + "/" + m.index.substr(2) + ".prn", bytes);
         expectThePlanesOnThePage(bytes, r, engine);
         EXPECT_EQ(hl::test::InkedPlanes(engine.planes), int32_t(kPlanes));
         ++golden;
@@ -498,8 +567,9 @@ TEST_P(GenDModelsJobTest, EachInkChannelOfTheChartPrintsWithItsInkAlone) {
             ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
             fs::remove(job());
             WatchedEngine engine;
-            ASSERT_EQ(run(record(m, path), engine), kPdOk);
-            const jobdecode::DecodedJob d = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+            const HTMW_INFO_EX r = record(m, path);
+            ASSERT_EQ(run(r, engine), kPdOk);
+            const jobdecode::DecodedJob d = decodedChart(hl::test::ReadFileBytes(job()), r);
             const std::map<int32_t, int64_t> dots = hl::test::DotsByColour(d);
             for (const auto& [colour, count] : dots) {
                 if (colour == hl::test::kEightInkColours[c]) {
@@ -557,9 +627,10 @@ TEST_P(GenDModelsJobTest, EachInkOfTheApplicationsChartPrintsWithItsInkAlone) {
         ASSERT_EQ(WriteChartForPrintData(application, inks, reads, chart()), kCoreOK);
         fs::remove(job());
         WatchedEngine engine;
-        ASSERT_EQ(run(record(modes.front().first, modes.front().second), engine), kPdOk);
+        const HTMW_INFO_EX r = record(modes.front().first, modes.front().second);
+        ASSERT_EQ(run(r, engine), kPdOk);
         const std::map<int32_t, int64_t> dots =
-            hl::test::DotsByColour(jobdecode::DecodeJob(hl::test::ReadFileBytes(job())));
+            hl::test::DotsByColour(decodedChart(hl::test::ReadFileBytes(job()), r));
         const int32_t plane = PlaneOfInk(inks[k]);
         ASSERT_GE(plane, 0);
         for (const auto& [colour, count] : dots) {
@@ -624,7 +695,9 @@ TEST_P(GenDModelsJobTest, CalibrationRecordChangesTheInkChannelsAndSoTheDots) {
     writeGoldenChart();
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
-    const auto& [mode, path] = modes.front();
+    // Named copies, not a structured binding: the lambdas below capture them.
+    const DefinitionMode mode = modes.front().first;
+    const uint32_t path = modes.front().second;
     WatchedEngine plainRun;
     ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
     const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
@@ -676,7 +749,9 @@ TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
     ASSERT_TRUE(hl::test::WriteChart(chart(), rgb, hl::test::ChartPixels(rgb)));
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
-    const auto& [mode, path] = modes.front();
+    // Named copies, not a structured binding: the lambdas below capture them.
+    const DefinitionMode mode = modes.front().first;
+    const uint32_t path = modes.front().second;
     WatchedEngine plainRun;
     ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
     const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
@@ -727,7 +802,9 @@ TEST_P(GenDModelsJobTest, FailingStagesLeaveNoJobFile) {
     ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
-    const auto& [mode, path] = modes.front();
+    // Named copies, not a structured binding: the lambdas below capture them.
+    const DefinitionMode mode = modes.front().first;
+    const uint32_t path = modes.front().second;
     ASSERT_EQ(mode.ink, 0u);
     hl::test::ScratchDir pack("hl-gend-pack");
     struct Case {
