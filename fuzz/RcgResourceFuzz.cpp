@@ -2,9 +2,12 @@
 // folder; arbitrary bytes must never make the parser, or a job built on what it accepted, crash,
 // read past a resource's end or leave memory behind. The first byte picks the authored weave
 // (print-mode key 1 to 4), the second which of its resources the rest replaces (0 the directory,
-// 1 the colour translation, 2 the print mode); an accepted set then prints a small page.
+// 1 the colour translation, 2 the print mode); an accepted set then prints a small page. With bit
+// 5 of the second byte the set is the second resource format's (keys 1 and 2, the unit replaced
+// for 2).
 #include "FuzzCheck.h"
 #include "mwgen/RcgWeaves.h"
+#include "mwgen/RcgWeavesE.h"
 #include "rcg/Irac.h"
 
 #include <cstdint>
@@ -80,13 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FuzzHost host;
     g_host = &host;
-    for (auto& [number, bytes] : hl::res::RcgWeaveResources()) {
+    const bool formatE = (data[1] & 0x20) != 0;
+    const auto set = formatE ? hl::res::RcgWeaveResourcesE() : hl::res::RcgWeaveResources();
+    for (auto& [number, bytes] : set) {
         host.resources[number] = bytes;
     }
-    const uint8_t weave = static_cast<uint8_t>(1 + data[0] % 4);
+    const uint8_t weave = static_cast<uint8_t>(1 + data[0] % (formatE ? 2 : 4));
+    const uint32_t unit = formatE ? hl::res::RcgUnitNumberE(static_cast<hl::res::RcgWeaveE>(weave))
+                                  : 0x200u + weave;
     const uint32_t replaced = data[1] % 3 == 0   ? 256
                               : data[1] % 3 == 1 ? hl::res::kRcgColourMap
-                                                 : 0x200u + weave;
+                                                 : unit;
     // Exactly the input's bytes, so that a read past the end is caught.
     host.resources[replaced] = std::vector<uint8_t>(data + 2, data + size);
     const IRACS_CALLBACK cb = Callbacks(host);

@@ -47,6 +47,77 @@ int32_t routineFor(const IRAC_JOB& job, const MleScheduleInfo& info, uint8_t sta
     }
 }
 
+// The second format's kernel for nozzle n of kind w: by the kind and the flags of the nozzle's
+// mask entry, no mask (the normal table), a masked table (A for the first set, B for the second)
+// or a pattern row (the entry's pattern, or its complement for the second set). Every table is
+// entered at the pass's phase a - 1. The masked table of a nozzle is the mask value of its index
+// in its range, modulo the mask count. `rank` is the colour's nozzle rank (the pattern row).
+MaskKernelE kernelForE(IRAC_JOB& job, const MleScheduleInfo& info, int32_t n, uint8_t w,
+                       int32_t start, int32_t rank, int32_t read1, int32_t read2) {
+    ICM_MASKING_E& m = job.mask_e;
+    const RSC_ICM_DATA& icm = *job.icm;
+    const RSC_ICM_EXTRA& ex = *job.rsc->extra;
+    const int16_t value = info.nozzle_value[n];
+    const RSC_ICM_MASKENTRY* entry =
+        w != kNozzleNormal && value >= 0 && value < ex.mask_entry_count ? &ex.mask_entries[value] : nullptr;
+    const uint16_t flags = entry != nullptr ? entry->flags : 0;
+    int32_t set = 0;
+    int32_t kernel = 0;
+    switch (w) {
+    case kNozzlePolFirst:
+    case kNozzlePolSecond: {
+        const int32_t own = w == kNozzlePolFirst ? 1 : 2;
+        if ((flags & 0x0F) != 0) {
+            set = own;
+            kernel = 2;
+        } else if ((flags & 0x10) != 0) {
+            set = info.parity == 1 ? 2 : 1;
+            kernel = 1;
+        } else if ((flags & 0x20) != 0) {
+            set = own;
+            kernel = 1;
+        }
+        break;
+    }
+    case kNozzleOverlap:
+        set = info.mask_number == info.overlap_number ? 1 : 2;
+        kernel = 1;
+        break;
+    case kNozzleMwswPol8:
+    case kNozzleMwswPol7:
+        set = w == kNozzleMwswPol8 ? 1 : 2;
+        kernel = (flags & 0x0F) != 0 ? 2 : 1;
+        break;
+    default: break;
+    }
+    const size_t phase = static_cast<size_t>(std::max(info.mask_number - 1, 0)) * 256 * m.repeat;
+    m.table = m.normal + phase;
+    if (kernel == 1 && m.mask_count > 0) {
+        const int32_t k = info.nozzle_index[n] % m.mask_count;
+        m.table = (set == 1 ? m.table_a : m.table_b) + static_cast<size_t>(k) * m.table_entries + phase;
+        return job.kernels_e[1];
+    }
+    if (kernel == 2 && value < m.pattern_count) {
+        const ICM_PASSMASK_PATTERN& pt = m.patterns[value];
+        const bool pol = (flags & 0x03) != 0;
+        const int32_t blocks = pol ? std::max<int32_t>(entry->count, 1) : std::max(pt.rows, 1);
+        size_t at = static_cast<size_t>(info.nozzle_index[n] % blocks) * 64;
+        if (pol) {
+            const int32_t row = icm.color_shift_len < 2 ? 0 : std::min(rank, icm.color_shift_len - 1);
+            at += static_cast<size_t>(std::max(row, 0)) * pt.row_size;
+        }
+        const uint8_t* rows = set == 1 ? pt.a : pt.b;
+        if (rows == nullptr) {
+            return job.kernels_e[0];
+        }
+        m.pattern1 = rows + at;
+        const int32_t read = (flags & 0x8000) != 0 ? (set == 1 ? read1 : read2) : 0;
+        m.phase1 = (read + start / m.repeat) % 64;
+        return job.kernels_e[2];
+    }
+    return job.kernels_e[0];
+}
+
 // 1 when run-length coding would make the plane's rasters of this pass larger than raw.
 bool codedLarger(IRAC_JOB& job, int32_t slot, int32_t N, int32_t P, const MleScheduleInfo& info,
                  int32_t start, int32_t width) {
@@ -122,6 +193,9 @@ RcgCode drawPlanes(IRAC_JOB& job) {
                 std::clamp(MLE_GetIndexNozzle(job.mle, row), 0, std::max(icm.color_shift_len - 1, 0)));
         }
         const int32_t rank = MLE_GetIndexNozzle(job.mle, row);
+        const bool e = FormatE(job);
+        const int32_t read1 = e ? ICM_Get_DisPOLMaskReadPositionE(icm, rank, info->pol_pass_first) : 0;
+        const int32_t read2 = e ? ICM_Get_DisPOLMaskReadPositionE(icm, rank, info->pol_pass_second) : 0;
         job.js.read_pos1 = info->pol_pass_first < 0
                                ? int16_t{0}
                                : ICM_Get_DisPOLMask_ReadPosition(icm, rank, info->pol_pass_first);
@@ -145,6 +219,15 @@ RcgCode drawPlanes(IRAC_JOB& job) {
                 const uint8_t state = info->nozzle_state[n];
                 const uint8_t* data =
                     state != 0 ? RBM_GetRasterdata(job.rbm, info->head_position + n * P, i) : nullptr;
+                if (e && data != nullptr) {
+                    MaskKernelE k = kernelForE(job, *info, n, state, start, rank, read1, read2);
+                    k(data + start, width, job.mask_e, job.work_buffer);
+                    result = MRC_SendRasterImage_data(job.mrc, job.work_buffer, false);
+                    if (result != RcgCode::Ok) {
+                        break;
+                    }
+                    continue;
+                }
                 MaskRoutine routine = data != nullptr ? job.routines[routineFor(job, *info, state)] : nullptr;
                 if (routine != nullptr) {
                     if (overlapMasks || icm.mask_kind == 3) {
@@ -317,7 +400,10 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
             }
         }
     }
-    int32_t n = e >= s ? RBM_SearchNextRaster(job.rbm, s, e - s + 1) : -1;
+    // The ring holds no line before the page's first: a window starting above the page is
+    // searched from line 0, and only a line found (not -1) restarts the weave.
+    const int32_t from = std::max(s, 0);
+    int32_t n = e >= from ? RBM_SearchNextRaster(job.rbm, from, e - from + 1) : -1;
     auto moveTo = [&](int32_t to) -> RcgCode {
         int32_t head = 0;
         RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 2, to, &head));
@@ -330,7 +416,7 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     if (n == s) {
         return job.head_top_state == 0 ? RcgCode::Ok : moveTo(n);
     }
-    if (n > s) {
+    if (n >= 0 && n > s) {
         if (o < 0 && n < job.head_top_pos) {
             int32_t m = std::min(job.head_top_pos - n, -o);
             for (int32_t i = 0; i < keptPlanes(job); ++i) {
@@ -535,6 +621,9 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             if (v > job->head_pos) {
                 job->head_pos = v;
                 ICM_Updata_Bufferingarea(job);
+                if (FormatE(*job)) {
+                    continue; // the second format's loop goes on with the moved weave
+                }
                 return RcgCode::Ok;
             }
             if (v < job->head_pos) {
@@ -542,6 +631,11 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             }
         }
         if (moved) {
+            // After a restart the second format's loop goes on: the passes of the restarted weave
+            // are drawn as soon as the ring holds their rows, also in the page end's last call.
+            if (FormatE(*job)) {
+                continue;
+            }
             return RcgCode::Ok;
         }
         RCG_TRY(icm.four_color != 0 ? drawFourColour(*job) : drawPlanes(*job));

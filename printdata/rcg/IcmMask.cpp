@@ -1,5 +1,6 @@
 #include "rcg/IcmMask.h"
 
+#include <bit>
 #include <cstring>
 
 namespace hl::rcg {
@@ -139,18 +140,9 @@ constexpr MaskRoutine kFamily[kMaskMembers] = {
     maskRaster<R, MaskMember::DisPol2>, maskRaster<R, MaskMember::Mwsw1>,
     maskRaster<R, MaskMember::Mwsw2>};
 
-uint64_t rotateRight(uint64_t w, int32_t n) {
-    n &= 63;
-    return n == 0 ? w : (w >> n) | (w << (64 - n));
-}
+uint64_t rotateRight(uint64_t w, int32_t n) { return std::rotr(w, n & 63); }
 
-void writeWord(uint64_t w, uint8_t* pattern, uint8_t* inverted) {
-    for (int b = 0; b < 8; ++b) {
-        const uint8_t v = static_cast<uint8_t>(w >> (56 - 8 * b));
-        pattern[b] = v;
-        inverted[b] = static_cast<uint8_t>(~v);
-    }
-}
+void writeWord(uint64_t w, uint8_t* pattern, uint8_t* inverted) { StoreMaskWord(w, pattern, inverted); }
 
 RcgCode allocSet(int32_t rows, int32_t size, uint8_t** patterns, uint8_t** inverted, const Host& host) {
     const size_t bytes = static_cast<size_t>(rows) * static_cast<size_t>(size);

@@ -15,6 +15,15 @@
 
 namespace hl::rcg {
 
+// One 64-bit mask word as 8 pattern bytes, most significant first, and its complement.
+inline void StoreMaskWord(uint64_t w, uint8_t* pattern, uint8_t* inverted) {
+    for (int b = 0; b < 8; ++b) {
+        const uint8_t v = static_cast<uint8_t>(w >> (56 - 8 * b));
+        pattern[b] = v;
+        inverted[b] = static_cast<uint8_t>(~v);
+    }
+}
+
 // The jump-table state of a job, handed to the routines as one group.
 struct ICM_JUMP_STATE {
     int16_t repeat;

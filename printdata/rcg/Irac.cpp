@@ -32,6 +32,7 @@ void destroy(IRAC_JOB* job) {
     RBM_Destructor(job->rbm);
     MLE_Destructor(job->mle);
     RSC_Destructor(job->rsc);
+    ICM_Free_Masking(job->mask_e, host);
     host.release(job->js.jump_table);
     host.release(job->js.set1);
     host.release(job->js.set1_inv);
@@ -57,7 +58,16 @@ RcgCode buildJob(IRAC_JOB& job) {
         // neither the merging routines nor a work buffer of line_bytes / repeat bytes can hold.
         return RcgCode::MalformedC;
     }
-    RCG_TRY(ICM_Alloc_Jumptable(job.js, icm, host));
+    const bool e = FormatE(job);
+    if (e) {
+        ICM_Set_MaskingRasterdata(job.mask_e, job.kernels_e, icm, *job.rsc->extra);
+        if (job.kernels_e[0] == nullptr) {
+            return RcgCode::MalformedC;
+        }
+        RCG_TRY(ICM_Alloc_Jumptable(job.mask_e, icm, host));
+    } else {
+        RCG_TRY(ICM_Alloc_Jumptable(job.js, icm, host));
+    }
     const int32_t repeat = job.js.repeat;
     job.align_bytes = icm.bits_per_dot * icm.bits_per_dot * repeat;
     const int64_t lineBytes =
@@ -75,6 +85,25 @@ RcgCode buildJob(IRAC_JOB& job) {
         icm.auto_bottom = 0;
         icm.ring_depth = MLE_GetHeadheight(job.mle);
     }
+    if (e && ((job.flags & kIracNoColourMono) != 0 || job.mode.mode_index == 2) &&
+        icm.color_mono != 0) {
+        // The switching goes with the several-rows path and, without a row-colour record, the
+        // frequency record; the ring then holds what one head row's passes need.
+        RSC_ICM_EXTRA& ex = *job.rsc->extra;
+        icm.color_mono = 0;
+        icm.multi_code = 0;
+        if (ex.row_colour == 0) {
+            ex.frequency = 0;
+        }
+        icm.ring_depth = MLE_GetHeadheight(job.mle);
+        if (icm.head_top != 0) {
+            // The blank-skip window reaches skip_window_end lines below the head, plus the spread
+            // of the rows' offsets.
+            const int32_t pitch = mleData->table_count > 0 ? mleData->tables[0].nozzle_pitch : 1;
+            const int32_t spread = icm.ring_depth - pitch * (icm.head->nozzles_per_row - 1) - 1;
+            icm.ring_depth = std::max(icm.ring_depth, icm.search_to + spread + 1);
+        }
+    }
     if (icm.mask_kind == 1 || icm.mask_kind == 2) {
         RCG_TRY(ICM_Alloc_GradDisPOLMaskPattern(icm.color_shift_len, icm.grad1_count, icm.grad1_values,
                                                 &job.js.set1_size, &job.js.set1, &job.js.set1_inv,
@@ -84,6 +113,9 @@ RcgCode buildJob(IRAC_JOB& job) {
         RCG_TRY(MLE_GetPOLNozzleMax(job.mle, &count));
         RCG_TRY(ICM_Alloc_DisPOLMaskPattern(count, &job.js.set1_size, &job.js.set1, &job.js.set1_inv,
                                             icm, host));
+    }
+    if (e) {
+        RCG_TRY(ICM_Alloc_POLMaskPattern(job.mask_e, icm, *job.rsc->extra, host));
     }
     if (icm.mwsw != 0) {
         RCG_TRY(ICM_Alloc_GradDisPOLMaskPattern(icm.color_shift_len, icm.grad2_count, icm.grad2_values,
@@ -248,7 +280,11 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     const int32_t firstByte = r * bpd / 8;
     const int32_t phase = r % (8 / bpd);
     job->js.extra_byte = phase != 0 ? 1 : 0;
-    ICM_Make_jumptable_area(icm, phase, bpd, job->js);
+    if (FormatE(*job)) {
+        ICM_Make_jumptable(job->mask_e.repeat, bpd, phase, job->mask_e);
+    } else {
+        ICM_Make_jumptable_area(icm, phase, bpd, job->js);
+    }
     int32_t top = 0;
     if (RcgCode code = MLE_StartPage(job->mle, job->page_end, job->image.color_count,
                                      job->plane_codes, fourMask, &top);
@@ -373,8 +409,18 @@ RcgCode IRAC_GetMemorySize(const IRACS_MODE* mode, const IRACS_IMAGE* image,
     if (code == RcgCode::Ok) {
         const uint64_t repeat = static_cast<uint64_t>(job->js.repeat);
         const uint64_t work = static_cast<uint64_t>(job->work_bytes);
-        const uint64_t total = (repeat + 1) * work + sizeof(IRAC_JOB) +
-                               (2ull * icm.jt_ext_count + 1) * icm.jt_table_bytes +
+        // The second format holds one table per mask value and complement, with the values'
+        // complements and its pattern rows.
+        uint64_t masking = (2ull * icm.jt_ext_count + 1) * icm.jt_table_bytes;
+        if (FormatE(*job)) {
+            const ICM_MASKING_E& m = job->mask_e;
+            masking = (2ull * m.mask_count + 1) * icm.jt_table_bytes + 2ull * m.mask_count +
+                      uint64_t(m.pattern_count) * sizeof(ICM_PASSMASK_PATTERN);
+            for (int32_t i = 0; i < m.pattern_count; ++i) {
+                masking += 2ull * uint64_t(m.patterns[i].rows) * uint64_t(m.patterns[i].row_size);
+            }
+        }
+        const uint64_t total = (repeat + 1) * work + sizeof(IRAC_JOB) + masking +
                                128ull * icm.color_shift_len *
                                    (uint64_t(std::max<int16_t>(icm.grad1_count, 0)) +
                                     uint64_t(std::max<int16_t>(icm.grad2_count, 0))) +

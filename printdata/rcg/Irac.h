@@ -26,10 +26,13 @@ struct IRACS_IMAGE {
 struct IRACS_OPTION {
     int16_t tilt;            // -128 to 127, the head-row tilt correction
     const int8_t* color_ids; // color_count identifiers, each -16 to 16
-    uint32_t flags;          // kIracRasterStart, kIracNoAutoBottom
+    uint32_t flags;          // kIracRasterStart, kIracNoAutoBottom, kIracNoColourMono
 };
 inline constexpr uint32_t kIracRasterStart = 1u << 0; // raster start at page start (mode index 2)
 inline constexpr uint32_t kIracNoAutoBottom = 1u << 1;
+// Second resource format: colour/mono switching and several rows per colour off (paper kind 2
+// has them off too).
+inline constexpr uint32_t kIracNoColourMono = 1u << 2;
 
 struct IRACS_VALUE {
     int16_t top_offset;

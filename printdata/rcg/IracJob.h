@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rcg/IcmMask.h"
+#include "rcg/IcmMaskE.h"
 #include "rcg/Irac.h"
 #include "rcg/Mle.h"
 #include "rcg/Mrc.h"
@@ -70,12 +71,18 @@ struct IRAC_JOB {
     uint8_t page_extended, schedule_end, tc_pending;
     int32_t pass_count;
     MaskRoutine routines[7];
+    // The second resource format's masking (its tables made per page) and kernel slots.
+    ICM_MASKING_E mask_e;
+    MaskKernelE kernels_e[6];
     MergeRoutine merge[3];
     RSC_OBJ* rsc;
     MleObject* mle;
     MRC_OBJ* mrc;
     RBM_OBJ* rbm;
 };
+
+// True for a job on resources of the second format.
+inline bool FormatE(const IRAC_JOB& job) { return job.rsc->format == RscFormat::E; }
 
 // The colour slots of the four-colour mode.
 inline constexpr int32_t kFourColourSlots = 4;

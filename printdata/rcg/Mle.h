@@ -57,6 +57,7 @@ struct MleSchedule {
     int32_t normal_start, mwsw_start, footer_start;
     int16_t nozzle_max;
     int32_t print_from, print_to; // lines outside [print_from, print_to) are never printed
+    bool pol_from_group;          // RSC_MLE_DATA::pol_from_group of the loaded mode
 };
 
 struct MleScheduleInfo {
@@ -68,6 +69,9 @@ struct MleScheduleInfo {
     int32_t pol_pass_second;
     int32_t* nozzle_index; // nozzle_max entries
     uint8_t* nozzle_state; // nozzle_max entries, NozzleState
+    // nozzle_max entries: the mask entry of the layer phase that marked the nozzle, -1 none
+    // (layers of the second resource format carry one value per phase).
+    int16_t* nozzle_value;
 };
 
 // Pass n of the schedule for a head row whose offset is row_offset; P is the pass cycle. Answers

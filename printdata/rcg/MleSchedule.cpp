@@ -31,6 +31,7 @@ public:
     int16_t first() const { return m_l.nozzle_ranges[2 * m_phase]; }
     int16_t end() const { return m_l.nozzle_ranges[2 * m_phase + 1]; }
     int16_t feed() const { return m_l.feeds[m_phase]; }
+    int16_t value() const { return m_l.values != nullptr ? m_l.values[m_phase] : int16_t{-1}; }
     int16_t mask() const { return m_l.mask_numbers[cyc(m_l.mask_phase + m_k, m_l.mask_count)]; }
     int16_t overlap() const {
         return m_l.overlap_numbers[cyc(m_l.overlap_phase + m_k, m_l.overlap_count)];
@@ -115,6 +116,7 @@ void append(const RSC_MLE_LAYER& x, Build& b, int32_t n, uint8_t v) {
         if (i >= 0) {
             b.p.nozzle_state[i] = v;
             b.p.nozzle_index[i] = i - w.first();
+            b.p.nozzle_value[i] = w.value();
         }
     }
 }
@@ -142,6 +144,7 @@ void update(const RSC_MLE_LAYER& x, Build& b, uint8_t v, bool pol) {
                 b.p.nozzle_state[i] = v;
                 if (pol) {
                     b.p.nozzle_index[i] = i - k0;
+                    b.p.nozzle_value[i] = w.value();
                     lastChanged = w.k();
                 }
             }
@@ -188,6 +191,7 @@ void mwswUpdate(const RSC_MLE_LAYER& x, Build& b, const MleSchedule& s, int32_t 
                 b.p.nozzle_state[i] = v;
                 if (pol) {
                     b.p.nozzle_index[i] = i - k0;
+                    b.p.nozzle_value[i] = w.value();
                 }
             }
         });
@@ -223,6 +227,7 @@ void mwswPolUpdate(const RSC_MLE_LAYER& x, Build& b, int32_t n, uint8_t v) {
         if (b.p.nozzle_state[i] == kNozzleOverlap) {
             b.p.nozzle_state[i] = v;
             b.p.nozzle_index[i] = i - w.first();
+            b.p.nozzle_value[i] = w.value();
         }
     }
 }
@@ -261,6 +266,7 @@ bool GetSchedule(MleSchedule& s, MleScheduleInfo& info, int32_t r, int32_t n, in
     for (int32_t i = 0; i < s.nozzle_max; ++i) {
         info.nozzle_state[i] = kNozzleIdle;
         info.nozzle_index[i] = 0;
+        info.nozzle_value[i] = -1;
     }
     int32_t np = n;
     if (np < s.upper_count) {
@@ -286,7 +292,10 @@ bool GetSchedule(MleSchedule& s, MleScheduleInfo& info, int32_t r, int32_t n, in
             switch (static_cast<LayerKind>(kindOf(x))) {
             case LayerKind::Normal: append(x, b, np, kNozzleNormal); break;
             case LayerKind::Footer: footerUpdate(x, b, s, kNozzleOverlap); break;
-            case LayerKind::UpperPol: append(x, b, np, kNozzlePolFirst); break;
+            case LayerKind::UpperPol:
+                append(x, b, np,
+                       s.pol_from_group && n + s.upper_count < P ? kNozzleNormal : kNozzlePolFirst);
+                break;
             case LayerKind::LowerPol: append(x, b, np, kNozzlePolSecond); break;
             case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
             case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
@@ -371,6 +380,7 @@ void FreeSchedule(MleSchedule& s, MleScheduleInfo& info, const Host& host) {
     host.release(s.table.layers);
     host.release(info.nozzle_index);
     host.release(info.nozzle_state);
+    host.release(info.nozzle_value);
     s.footer_allocated = 0;
 }
 
@@ -381,6 +391,7 @@ RcgCode GetResouceData(MleSchedule& s, const RSC_MLE_DATA& rsc, const Host& host
     }
     const RSC_MLE_TABLE& t = rsc.tables[sel];
     s.table = t;
+    s.pol_from_group = rsc.pol_from_group != 0;
     s.table.layers = nullptr;
     if (t.layer_count > 0) {
         s.table.layers = host.alloc<RSC_MLE_LAYER>(static_cast<size_t>(t.layer_count));
@@ -714,7 +725,9 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
     if (allocate) {
         info.nozzle_index = host.alloc<int32_t>(static_cast<size_t>(s.nozzle_max));
         info.nozzle_state = host.alloc<uint8_t>(static_cast<size_t>(s.nozzle_max));
-        if (info.nozzle_index == nullptr || info.nozzle_state == nullptr) {
+        info.nozzle_value = host.alloc<int16_t>(static_cast<size_t>(s.nozzle_max));
+        if (info.nozzle_index == nullptr || info.nozzle_state == nullptr ||
+            info.nozzle_value == nullptr) {
             return RcgCode::NoMemorySchedule;
         }
     }

@@ -393,6 +393,12 @@ RcgCode MRC_SendVPos(MRC_OBJ* mrc, int32_t target) {
     return RcgCode::Ok;
 }
 
+RcgCode MRC_SendVPosZero(MRC_OBJ* mrc) {
+    Command c(kVerticalMove);
+    c.le32(0);
+    return send(mrc, c, RcgCode::SendVPosZero);
+}
+
 RcgCode MRC_SendTCCommand(MRC_OBJ* mrc, int32_t target) {
     if (RcgCode code = MRC_SendVPos(mrc, target); code != RcgCode::Ok) {
         return code;

@@ -41,6 +41,9 @@ RcgCode MRC_Set_arc_vpos(MRC_OBJ* mrc, int32_t amount);
 int32_t MRC_ChangeCurrentHeadPos(MRC_OBJ* mrc, int32_t delta);
 // A relative move to target (or the pending correction); a move of 0 sends nothing (SendVPos).
 RcgCode MRC_SendVPos(MRC_OBJ* mrc, int32_t target);
+// A relative move of 0 (between the sub-passes of a split pass); the current position and the
+// pending correction stay (SendVPosZero).
+RcgCode MRC_SendVPosZero(MRC_OBJ* mrc);
 // The vertical move, then the raster-start command (SendRasterStart).
 RcgCode MRC_SendTCCommand(MRC_OBJ* mrc, int32_t target);
 // Raster resolution, set-up mode, set-up block, dot size, and with with_start the raster start.

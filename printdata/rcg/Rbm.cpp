@@ -168,6 +168,79 @@ int32_t RBM_SearchNextMonoRaster(const RBM_OBJ* rbm, int32_t first, int32_t coun
     return -1;
 }
 
+int32_t RBM_SearchNextColorRasterHHead(const RBM_OBJ* rbm, int32_t first, int32_t count) {
+    const int32_t n = RBM_SearchNextColorRaster(rbm, first, count);
+    if (n > first && n > 0 && rbm->line_masks[lineOf(rbm, n - 1)] != 0) {
+        return n - 1;
+    }
+    return n;
+}
+
+int32_t RBM_SearchNextMonoRasterHHead(const RBM_OBJ* rbm, int32_t first, int32_t count,
+                                      int32_t window, int32_t pitch) {
+    const int32_t T = rbm->gap;
+    const int32_t end = first + count;
+    int32_t z = 0, m = 0, t = 0;
+    // One line into the counters: answers false at a line with colour ink.
+    auto take = [&](int32_t n) {
+        const uint16_t mask = rbm->line_masks[lineOf(rbm, n)];
+        if ((mask & rbm->color_mask) != 0) {
+            return false;
+        }
+        if (mask == 0) {
+            (m == 0 ? z : t) += 1;
+        } else {
+            m += 1 + t;
+            t = 0;
+        }
+        return true;
+    };
+    for (int32_t n = std::max(first, 0); n < end; ++n) {
+        if (!take(n)) {
+            z = m = t = 0;
+            continue;
+        }
+        if (z + m + t < T + 2) {
+            continue;
+        }
+        const int32_t s = n - (m + t) + 1;
+        int32_t e = n + 1;
+        while (e < end && take(e)) {
+            ++e;
+        }
+        const auto ceilDiv = [](int32_t a, int32_t b) { return b > 0 ? (a + b - 1) / b : 0; };
+        if (T < e - s && ceilDiv(m, T) < ceilDiv(m, window) * pitch) {
+            return s == 0 || z > 0 ? s : s + 1;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+void RBM_CountFrequencyDotCount(const RBM_OBJ* rbm, int32_t histogram[4], int32_t x, int32_t a,
+                                int32_t step, int32_t r0, int32_t rmin, int32_t r1,
+                                int32_t bits_per_dot, int32_t slot) {
+    const int32_t k = 8 / bits_per_dot;
+    const int32_t byte = x / k;
+    const int32_t shift = bits_per_dot * (k - x % k - 1);
+    const int32_t mask = bits_per_dot == 1 ? 1 : 3;
+    if (step <= 0 || byte < 0 || byte >= rbm->line_bytes) {
+        return;
+    }
+    int32_t line = a;
+    for (int32_t row = r0; row < r1; row += step, line += step) {
+        if (row < rmin || line < 0) {
+            continue;
+        }
+        const int32_t l = lineOf(rbm, line);
+        if ((rbm->line_masks[l] & (1u << slot)) == 0) {
+            continue;
+        }
+        const uint8_t v = rbm->data[slot][static_cast<size_t>(l) * rbm->line_bytes + byte];
+        ++histogram[(v >> shift) & mask];
+    }
+}
+
 int32_t RBM_CountBlankRaster(const RBM_OBJ* rbm, int32_t first, int32_t count, int32_t slot) {
     int32_t n = 0;
     while (n < count && (RBM_GetLineMask(rbm, first + n) & (1u << slot)) == 0) {

@@ -47,6 +47,21 @@ uint16_t RBM_GetLineMask(const RBM_OBJ* rbm, int32_t raster);
 int32_t RBM_SearchNextRaster(const RBM_OBJ* rbm, int32_t first, int32_t count);
 int32_t RBM_SearchNextColorRaster(const RBM_OBJ* rbm, int32_t first, int32_t count);
 int32_t RBM_SearchNextMonoRaster(const RBM_OBJ* rbm, int32_t first, int32_t count);
+// As RBM_SearchNextColorRaster; a line found after `first` whose line before is not blank gives
+// that earlier line.
+int32_t RBM_SearchNextColorRasterHHead(const RBM_OBJ* rbm, int32_t first, int32_t count);
+// The start of a monochrome stretch worth a switch under the half-head rule (search window
+// `window`, nozzle pitch `pitch`), or -1: a stretch of at least gap + 2 lines without colour ink,
+// longer than gap, whose monochrome lines m need fewer passes of gap lines than of the window
+// (ceil(m / gap) < ceil(m / window) x pitch). A stretch at line 0 or after blank lines starts at
+// its first monochrome line, one right after colour a line later.
+int32_t RBM_SearchNextMonoRasterHHead(const RBM_OBJ* rbm, int32_t first, int32_t count,
+                                      int32_t window, int32_t pitch);
+// Adds the dot values of slot `slot` at dot column x on the lines a, a + step, ... (rows r0,
+// r0 + step, ... below r1, those from rmin on, lines from 0 on) to histogram[0..3].
+void RBM_CountFrequencyDotCount(const RBM_OBJ* rbm, int32_t histogram[4], int32_t x, int32_t a,
+                                int32_t step, int32_t r0, int32_t rmin, int32_t r1,
+                                int32_t bits_per_dot, int32_t slot);
 int32_t RBM_CountBlankRaster(const RBM_OBJ* rbm, int32_t first, int32_t count, int32_t slot);
 uint32_t RBM_GetRasterbufferSize(const RBM_OBJ* rbm);
 uint32_t RBM_SumAllocateMemorySize(const RBM_OBJ* rbm);

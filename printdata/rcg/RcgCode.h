@@ -30,8 +30,11 @@ enum class RcgCode : int32_t {
     NoMemoryJob = 31,
     NoMemoryWork = 32,
     NoMemoryJumpTable = 33,
+    NoMemoryMaskComplements = 34,
     NoMemoryBlank = 35,
     NoMemoryPattern = 36,
+    NoMemoryPatternTable = 37,
+    NoMemoryHalfPassPattern = 38,
     WrongStateStartPage = 51,
     WrongStateEndPage = 52,
     WrongStateDrawData = 53,
@@ -41,7 +44,8 @@ enum class RcgCode : int32_t {
     // After a page extension the microweave logic reports a head position before the current one.
     PageLengthDisagrees = 80,
     // ---- Resource parser (RSC_) ----
-    BadHeadA = 70, // resource A, B or C: tag other than 2 or version other than 1 or 2
+    BadHeadA = 70, // resource A, B or C: not tag 2 with version 1 or 2, nor tag 4 with version 0
+                   // or 1; B and C of another format than A
     BadHeadB = 71,
     BadHeadC = 72,
     // A resource shorter than its counts and offsets say, a negative count, a set-up block longer
@@ -70,11 +74,15 @@ enum class RcgCode : int32_t {
     NoMemoryTableArrays = 142,
     NoMemoryLayerArrays = 151,
     NoMemoryGrad1 = 161,
+    NoMemoryMaskEntries = 161, // the second format's mask entries take the first pattern's place
     NoMemoryGrad2 = 162,
     NoMemoryRemap = 171,
     NoMemoryMultiCodes = 172,
     NoMemoryMonoCodes = 173,
     NoMemoryArcTable = 174,
+    NoMemoryFrequency = 175,
+    NoMemoryRowColour = 176,
+    FrequencyWithoutRows = 180, // a frequency record without rows per colour or a row-colour record
     // ---- Microweave logic and scheduler (MLE_) ----
     NoMemoryMle = 201,
     NoMemoryLayerCopy = 202,
@@ -115,6 +123,7 @@ enum class RcgCode : int32_t {
     SendDotSize = 341,
     SendRasterStart = 342,
     SendColourMono = 343,
+    SendVPosZero = 344,
     // ---- Raster ring (RBM_) ----
     NoMemoryRing = 401,
     NoMemoryRingData = 402,

@@ -88,6 +88,7 @@ private:
 void loadElement(Reader& r, uint8_t& v) { v = r.u8(); }
 void loadElement(Reader& r, int16_t& v) { v = r.s16(); }
 void loadElement(Reader& r, uint32_t& v) { v = r.u32(); }
+void loadElement(Reader& r, int32_t& v) { v = r.s32(); }
 
 // One array of `count` elements at the reader's position: a negative count or one the resource
 // cannot hold is `malformed`; a count of 0 leaves the array null; a failed allocation is noMemory.
@@ -110,11 +111,20 @@ RcgCode readArray(Reader& r, const Host& host, int32_t count, T*& out, RcgCode n
     return RcgCode::Ok;
 }
 
-bool headOk(Reader& r) {
+bool headOk(Reader& r, RscFormat format) {
     uint16_t tag = r.u16At(L::kTag);
     uint16_t version = r.u16At(L::kVersion);
-    return r.ok() && r.size() >= L::kHeadSize && tag == L::kFormatTag &&
-           (version == 1 || version == 2);
+    if (!r.ok() || r.size() < L::kHeadSize) {
+        return false;
+    }
+    return format == RscFormat::D ? tag == L::kFormatTag && (version == 1 || version == 2)
+                                  : tag == L::e::kFormatTag && version <= 1;
+}
+
+// The format of the directory: its tag, when the head is one the parser reads.
+bool directoryFormat(Reader r, RscFormat& format) {
+    format = r.u16At(L::kTag) == L::e::kFormatTag ? RscFormat::E : RscFormat::D;
+    return headOk(r, format);
 }
 
 // The resource fetched from the host, released on every path.
@@ -228,36 +238,32 @@ RcgCode readColourMap(Reader r, const Host& host, RSC_ICM_DATA& icm) {
 }
 
 // The fixed part of resource C, keeping of each five-value field the value at mode_index.
-RcgCode readPrintModeFixed(Reader& r, uint16_t version, int32_t m, RSC_OBJ& obj) {
+// The second format's block between X + 10 and Y: the mask entries' count, the jump table's
+// phases and divisor and the flags of the optional sections.
+void readPrintModeFlagsE(Reader& r, uint16_t version, RSC_OBJ& obj) {
+    namespace E = L::e;
     RSC_ICM_DATA& icm = *obj.icm;
-    RSC_MLE_DATA& mle = *obj.mle;
-    RSC_ESC_DATA& esc = *obj.esc;
-    const size_t x = L::BaseX(version);
-    const size_t y = L::BaseY(version);
-    const size_t mi = static_cast<size_t>(m);
-    icm.h_resolution = r.s16At(L::kHResolution);
-    icm.v_resolution = mle.v_resolution = static_cast<int16_t>(r.u16At(L::kVResolution));
-    icm.bits_per_dot = r.s16At(L::kBitsPerDot);
-    esc.bits_per_dot = static_cast<uint8_t>(r.u16At(L::kBitsPerDot) & 0xFF);
-    icm.pass_cycle = mle.pass_cycle = r.s16At(L::kPassCycle);
-    icm.top_skip = r.s32At(L::kTopSkip + 4 * mi);
-    icm.bottom_skip = r.s32At(L::kBottomSkip + 4 * mi);
-    const size_t rec = L::kModeRecords + L::kModeRecordSize * mi;
-    icm.head_top = r.u8At(rec + L::kRecHeadTop);
-    icm.mode_flag = r.u8At(rec + L::kRecModeFlag);
-    icm.auto_bottom = r.u8At(rec + L::kRecAutoBottom);
-    icm.first_tc = r.u8At(rec + L::kRecFirstTc);
-    uint32_t ringDepth = r.u32At(rec + L::kRecRingDepth);
-    mle.mode_param = r.u32At(rec + L::kRecModeParam);
-    icm.search_from = r.s32At(L::kSearchFrom);
-    icm.search_to = r.s32At(L::kSearchTo);
-    icm.search_spare = r.s32At(L::kSearchSpare);
-    mle.mode_param2 = version == 2 ? r.u32At(L::kModeParam2) : 0;
-    mle.tilt_enable = r.u8At(x + L::kXTiltEnable);
-    icm.four_color = mle.four_color = r.u8At(x + L::kXFourColor);
-    for (size_t i = 0; i < sizeof icm.four_color_pairs; ++i) {
-        icm.four_color_pairs[i] = r.u8At(x + L::kXFourColorPairs + i);
+    RSC_ICM_EXTRA& ex = *obj.extra;
+    ex.mask_entry_count = r.s16At(E::kMaskEntryCount);
+    icm.jt_phases = r.s16At(E::kPhaseCount);
+    icm.jt_mask_resolution = r.s16At(E::kOutputDivisor);
+    icm.hshift = r.u8At(E::kShiftTable);
+    icm.hshift_resolution = r.s16At(E::kShiftResolution);
+    icm.hshift_rows = r.s16At(E::kShiftCycleCount);
+    icm.color_mono = r.u8At(E::kColourMono);
+    icm.multi_code = r.u8At(E::kRowsPerColour);
+    icm.arc = r.u8At(E::kAdvance);
+    ex.row_colour = r.u8At(E::kRowColour);
+    ex.special_row = version == 1 ? r.u8At(E::kSpecialRow) : 0;
+    ex.frequency = r.u8At(E::FrequencyFlag(version));
+    // The jump tables are made per page: n x phases tables of 256 entries.
+    if (icm.jt_mask_resolution > 0 && icm.jt_phases > 0) {
+        icm.jt_table_bytes = static_cast<uint32_t>(icm.h_resolution / icm.jt_mask_resolution) *
+                             static_cast<uint32_t>(icm.jt_phases) * 256u * 2u;
     }
+}
+
+void readPrintModeFlagsD(Reader& r, uint16_t version, size_t x, RSC_ICM_DATA& icm) {
     uint8_t mask = r.u8At(x + L::kXMask);
     icm.mask_option = static_cast<uint8_t>(mask >> 4);
     icm.mask_kind = static_cast<uint8_t>(mask & 0x0F);
@@ -275,6 +281,13 @@ RcgCode readPrintModeFixed(Reader& r, uint16_t version, int32_t m, RSC_OBJ& obj)
     icm.color_mono = r.u8At(x + L::kXColorMono);
     icm.multi_code = r.u8At(x + L::kXMultiCode);
     icm.arc = version == 2 ? r.u8At(x + L::kXArc) : 0;
+}
+
+RcgCode readPrintModeTail(Reader& r, size_t y, int32_t m, uint32_t ringDepth, RSC_OBJ& obj) {
+    RSC_ICM_DATA& icm = *obj.icm;
+    RSC_MLE_DATA& mle = *obj.mle;
+    RSC_ESC_DATA& esc = *obj.esc;
+    const size_t mi = static_cast<size_t>(m);
     esc.dot_size = r.u8At(y + L::kYDotSize);
     esc.m_param = r.u8At(y + L::kYMParam);
     esc.compression = r.s8At(y + L::kYCompression);
@@ -329,11 +342,201 @@ RcgCode readPrintModeFixed(Reader& r, uint16_t version, int32_t m, RSC_OBJ& obj)
     return RcgCode::Ok;
 }
 
-RcgCode readPrintModeBlocks(Reader& r, const Host& host, uint16_t version, RSC_OBJ& obj) {
+RcgCode readPrintModeFixed(Reader& r, uint16_t version, int32_t m, RSC_OBJ& obj) {
+    RSC_ICM_DATA& icm = *obj.icm;
+    RSC_MLE_DATA& mle = *obj.mle;
+    RSC_ESC_DATA& esc = *obj.esc;
+    const bool e = obj.format == RscFormat::E;
+    const size_t x = e ? L::e::kBaseX : L::BaseX(version);
+    const size_t y = e ? L::e::BaseY(version) : L::BaseY(version);
+    const size_t mi = static_cast<size_t>(m);
+    icm.h_resolution = r.s16At(L::kHResolution);
+    icm.v_resolution = mle.v_resolution = static_cast<int16_t>(r.u16At(L::kVResolution));
+    icm.bits_per_dot = r.s16At(L::kBitsPerDot);
+    esc.bits_per_dot = static_cast<uint8_t>(r.u16At(L::kBitsPerDot) & 0xFF);
+    icm.pass_cycle = mle.pass_cycle = r.s16At(L::kPassCycle);
+    icm.top_skip = r.s32At(L::kTopSkip + 4 * mi);
+    icm.bottom_skip = r.s32At(L::kBottomSkip + 4 * mi);
+    const size_t rec = L::kModeRecords + L::kModeRecordSize * mi;
+    icm.head_top = r.u8At(rec + L::kRecHeadTop);
+    icm.mode_flag = r.u8At(rec + L::kRecModeFlag);
+    icm.auto_bottom = r.u8At(rec + L::kRecAutoBottom);
+    icm.first_tc = r.u8At(rec + L::kRecFirstTc);
+    uint32_t ringDepth = r.u32At(rec + L::kRecRingDepth);
+    mle.mode_param = r.u32At(rec + L::kRecModeParam);
+    icm.search_from = r.s32At(L::kSearchFrom);
+    icm.search_to = r.s32At(L::kSearchTo);
+    icm.search_spare = r.s32At(L::kSearchSpare);
+    mle.mode_param2 = e || version == 2 ? r.u32At(L::kModeParam2) : 0;
+    mle.tilt_enable = r.u8At(x + L::kXTiltEnable);
+    icm.four_color = mle.four_color = r.u8At(x + L::kXFourColor);
+    for (size_t i = 0; i < sizeof icm.four_color_pairs; ++i) {
+        icm.four_color_pairs[i] = r.u8At(x + L::kXFourColorPairs + i);
+    }
+    if (e) {
+        readPrintModeFlagsE(r, version, obj);
+    } else {
+        readPrintModeFlagsD(r, version, x, icm);
+    }
+    RCG_TRY(readPrintModeTail(r, y, m, ringDepth, obj));
+    return RcgCode::Ok;
+}
+
+size_t baseY(const RSC_OBJ& obj, uint16_t version) {
+    return obj.format == RscFormat::E ? L::e::BaseY(version) : L::BaseY(version);
+}
+
+// The raster-header colour map, then the head's colour codes (twice) and nozzle offsets.
+RcgCode readPrintModeRows(Reader& r, const Host& host, uint16_t version, RSC_OBJ& obj) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     RSC_ICM_DATA& icm = *obj.icm;
     RSC_MLE_DATA& mle = *obj.mle;
     RSC_ESC_DATA& esc = *obj.esc;
+    if (r.u8At(baseY(obj, version) + L::kYRemap) != 0) {
+        esc.remap_len = r.s16();
+        if (!r.ok()) {
+            return bad;
+        }
+        RCG_TRY(readArray(r, host, esc.remap_len, esc.remap_from, RcgCode::NoMemoryRemap, bad));
+        RCG_TRY(readArray(r, host, esc.remap_len, esc.remap_to, RcgCode::NoMemoryRemap, bad));
+    }
+    if (!r.need(static_cast<size_t>(mle.row_count))) {
+        return bad;
+    }
+    const size_t rowStart = r.pos();
+    RCG_TRY(readArray(r, host, mle.row_count, mle.row_codes, RcgCode::NoMemoryRowCodes, bad));
+    r.seek(rowStart);
+    RCG_TRY(readArray(r, host, mle.row_count, icm.row_codes, RcgCode::NoMemoryRowCodes, bad));
+    RCG_TRY(readArray(r, host, mle.row_count, mle.row_offsets, RcgCode::NoMemoryRowOffsets, bad));
+    return RcgCode::Ok;
+}
+
+// The second format's optional sections, each present when its flag is set, in file order.
+RcgCode readPrintModeSectionsE(Reader& r, const Host& host, RSC_OBJ& obj) {
+    constexpr RcgCode bad = RcgCode::MalformedC;
+    RSC_ICM_DATA& icm = *obj.icm;
+    RSC_MLE_DATA& mle = *obj.mle;
+    RSC_ICM_EXTRA& ex = *obj.extra;
+    if (ex.mask_entry_count < 0) {
+        return bad;
+    }
+    if (ex.mask_entry_count > 0) {
+        ex.mask_entries = host.alloc<RSC_ICM_MASKENTRY>(static_cast<size_t>(ex.mask_entry_count));
+        if (ex.mask_entries == nullptr) {
+            return RcgCode::NoMemoryMaskEntries;
+        }
+        for (int16_t i = 0; i < ex.mask_entry_count; ++i) {
+            RSC_ICM_MASKENTRY& m = ex.mask_entries[i];
+            m.flags = static_cast<uint16_t>(r.s16());
+            m.count = r.s16();
+            if (!r.ok()) {
+                return bad;
+            }
+            // Half-pass entries name no patterns: their count is a pattern height.
+            if ((m.flags & 0x0C) == 0 && m.count > 0) {
+                RCG_TRY(readArray(r, host, m.count, m.patterns, RcgCode::NoMemoryMaskEntries, bad));
+            }
+        }
+    }
+    if (icm.hshift != 0) {
+        if (icm.hshift_rows < 1 || icm.hshift_resolution <= 0) {
+            return bad;
+        }
+        RCG_TRY(readArray(r, host, icm.hshift_rows, icm.hshift_passes, RcgCode::NoMemoryHshift,
+                          bad));
+        RCG_TRY(readArray(r, host, int32_t{icm.jt_phases} * icm.hshift_rows, icm.hshift_offsets,
+                          RcgCode::NoMemoryHshift, bad));
+    }
+    if (icm.color_mono != 0) {
+        ex.switch_flags = r.u8();
+        icm.cm_color_gap = r.s32();
+        icm.cm_mono_gap = r.s32();
+        icm.cm_row_shift = r.s32();
+        icm.cm_cycle = r.s16();
+        icm.mono_codes_len = r.s16();
+        if (!r.ok() || icm.cm_cycle < 1) {
+            return bad;
+        }
+        RCG_TRY(readArray(r, host, icm.mono_codes_len, icm.mono_codes, RcgCode::NoMemoryMonoCodes,
+                          bad));
+        ex.mono_row_codes_len = r.s16();
+        if (!r.ok()) {
+            return bad;
+        }
+        if (ex.mono_row_codes_len > 0) {
+            RCG_TRY(readArray(r, host, ex.mono_row_codes_len, ex.mono_row_codes,
+                              RcgCode::NoMemoryMonoCodes, bad));
+        }
+    }
+    if (icm.multi_code != 0) {
+        icm.multi_width = r.s16();
+        if (!r.ok() || icm.multi_width < 1) {
+            return bad;
+        }
+        RCG_TRY(readArray(r, host, int32_t{mle.row_count} * icm.multi_width, icm.multi_codes,
+                          RcgCode::NoMemoryMultiCodes, bad));
+    }
+    if (icm.arc != 0) {
+        icm.arc_resolution = r.s16();
+        icm.arc_count = r.s16();
+        if (!r.ok() || icm.arc_count < 1 || icm.arc_resolution <= 0) {
+            return bad;
+        }
+        RCG_TRY(readArray(r, host, icm.arc_count, icm.arc_table, RcgCode::NoMemoryArcTable, bad));
+    }
+    if (ex.row_colour != 0) {
+        ex.row_colour_code = r.u8();
+        ex.row_colour_len = r.s16();
+        if (!r.ok()) {
+            return bad;
+        }
+        RCG_TRY(readArray(r, host, ex.row_colour_len, ex.row_colour_codes,
+                          RcgCode::NoMemoryRowColour, bad));
+    }
+    if (ex.special_row != 0) {
+        ex.special_code = r.u8();
+        ex.special_fill = r.u8();
+        ex.special_entry = r.s16();
+        if (!r.ok()) {
+            return bad;
+        }
+    }
+    if (ex.frequency != 0) {
+        if (icm.multi_code != 0) {
+            ex.frequency_rows = icm.multi_width;
+        } else if (ex.row_colour != 0) {
+            ex.frequency_rows = ex.row_colour_len;
+        } else {
+            return RcgCode::FrequencyWithoutRows;
+        }
+        for (uint8_t& w : ex.weights) {
+            w = r.u8();
+        }
+        ex.low_count = r.s32();
+        ex.high_count = r.s32();
+        ex.high_run = r.s16();
+        ex.gap_limit = r.s16();
+        ex.pass_count = r.s16();
+        ex.frequency_colour_count = r.u8();
+        if (!r.ok() || ex.pass_count < 1) {
+            return bad;
+        }
+        RCG_TRY(readArray(r, host, ex.frequency_colour_count, ex.frequency_codes,
+                          RcgCode::NoMemoryFrequency, bad));
+        RCG_TRY(readArray(r, host, int32_t{ex.frequency_colour_count} * ex.frequency_rows,
+                          ex.frequency_positions, RcgCode::NoMemoryFrequency, bad));
+    }
+    return RcgCode::Ok;
+}
+
+RcgCode readPrintModeBlocks(Reader& r, const Host& host, uint16_t version, RSC_OBJ& obj) {
+    constexpr RcgCode bad = RcgCode::MalformedC;
+    RSC_ICM_DATA& icm = *obj.icm;
+    RSC_MLE_DATA& mle = *obj.mle;
+    if (obj.format == RscFormat::E) {
+        RCG_TRY(readPrintModeSectionsE(r, host, obj));
+        return readPrintModeRows(r, host, version, obj);
+    }
     if (icm.mask_kind == 1 || icm.mask_kind == 2) {
         RCG_TRY(readArray(r, host, icm.grad1_count, icm.grad1_values, RcgCode::NoMemoryGrad1, bad));
     }
@@ -387,26 +590,18 @@ RcgCode readPrintModeBlocks(Reader& r, const Host& host, uint16_t version, RSC_O
         }
         RCG_TRY(readArray(r, host, icm.arc_count, icm.arc_table, RcgCode::NoMemoryArcTable, bad));
     }
-    if (r.u8At(L::BaseY(version) + L::kYRemap) != 0) {
-        esc.remap_len = r.s16();
-        if (!r.ok()) {
-            return bad;
-        }
-        RCG_TRY(readArray(r, host, esc.remap_len, esc.remap_from, RcgCode::NoMemoryRemap, bad));
-        RCG_TRY(readArray(r, host, esc.remap_len, esc.remap_to, RcgCode::NoMemoryRemap, bad));
-    }
-    if (!r.need(static_cast<size_t>(mle.row_count))) {
-        return bad;
-    }
-    const size_t rowStart = r.pos();
-    RCG_TRY(readArray(r, host, mle.row_count, mle.row_codes, RcgCode::NoMemoryRowCodes, bad));
-    r.seek(rowStart);
-    RCG_TRY(readArray(r, host, mle.row_count, icm.row_codes, RcgCode::NoMemoryRowCodes, bad));
-    RCG_TRY(readArray(r, host, mle.row_count, mle.row_offsets, RcgCode::NoMemoryRowOffsets, bad));
-    return RcgCode::Ok;
+    return readPrintModeRows(r, host, version, obj);
 }
 
-RcgCode readLayer(Reader& r, const Host& host, uint16_t version, int16_t jtPhases,
+// How a layer is stored: the first format's versions 1 and 2, or the second format.
+enum class LayerForm { D1, D2, E };
+
+size_t layerFixedSize(LayerForm form) {
+    return form == LayerForm::E ? L::e::kLayerFixedSize
+                                : L::LayerFixedSize(form == LayerForm::D2 ? 2 : 1);
+}
+
+RcgCode readLayer(Reader& r, const Host& host, LayerForm form, int16_t jtPhases,
                   RSC_MLE_LAYER& layer) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     constexpr RcgCode noMem = RcgCode::NoMemoryLayerArrays;
@@ -416,9 +611,10 @@ RcgCode readLayer(Reader& r, const Host& host, uint16_t version, int16_t jtPhase
     layer.feed_count = r.s16();
     layer.mask_count = r.s16();
     layer.overlap_count = r.s16();
+    layer.has_values = form == LayerForm::E ? r.s16() : 0;
     layer.feed_phase = r.s16();
     layer.mask_phase = r.s16();
-    layer.overlap_phase = version == 2 ? r.s16() : 0;
+    layer.overlap_phase = form != LayerForm::D1 ? r.s16() : 0;
     layer.feed_sum = r.s16();
     if (!r.ok()) {
         return bad;
@@ -427,6 +623,9 @@ RcgCode readLayer(Reader& r, const Host& host, uint16_t version, int16_t jtPhase
     RCG_TRY(readArray(r, host, 2 * int32_t{layer.feed_count}, layer.nozzle_ranges, noMem, bad));
     RCG_TRY(readArray(r, host, layer.mask_count, layer.mask_numbers, noMem, bad));
     RCG_TRY(readArray(r, host, layer.overlap_count, layer.overlap_numbers, noMem, bad));
+    if (layer.has_values != 0) {
+        RCG_TRY(readArray(r, host, layer.feed_count, layer.values, noMem, bad));
+    }
     // A mask number selects a mask row of the jump table.
     for (int16_t i = 0; i < layer.mask_count; ++i) {
         if (layer.mask_numbers[i] < 1 || layer.mask_numbers[i] > jtPhases) {
@@ -437,7 +636,7 @@ RcgCode readLayer(Reader& r, const Host& host, uint16_t version, int16_t jtPhase
 }
 
 // One selected scheduling table, read within its stored size.
-RcgCode readTable(Reader r, const Host& host, uint16_t version, int16_t jtPhases,
+RcgCode readTable(Reader r, const Host& host, LayerForm form, int16_t jtPhases,
                   RSC_MLE_TABLE& t) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     constexpr RcgCode noMem = RcgCode::NoMemoryTableArrays;
@@ -453,7 +652,7 @@ RcgCode readTable(Reader r, const Host& host, uint16_t version, int16_t jtPhases
     // No layer is shorter than its fixed part: a count the table cannot hold is refused before
     // the layer array is allocated.
     if (!r.ok() || !r.seek(L::kTabLayers) || layers > INT32_MAX ||
-        !r.need(static_cast<size_t>(layers) * L::LayerFixedSize(version))) {
+        !r.need(static_cast<size_t>(layers) * layerFixedSize(form))) {
         return bad;
     }
     t.layer_count = static_cast<int32_t>(layers);
@@ -464,7 +663,7 @@ RcgCode readTable(Reader r, const Host& host, uint16_t version, int16_t jtPhases
         }
     }
     for (int32_t i = 0; i < t.layer_count; ++i) {
-        RCG_TRY(readLayer(r, host, version, jtPhases, t.layers[i]));
+        RCG_TRY(readLayer(r, host, form, jtPhases, t.layers[i]));
     }
     RCG_TRY(readArray(r, host, t.reach_count, t.reach_extra, noMem, bad));
     RCG_TRY(readArray(r, host, t.footer_cycle_count, t.footer_cycle, noMem, bad));
@@ -477,7 +676,7 @@ RcgCode readTable(Reader r, const Host& host, uint16_t version, int16_t jtPhases
     return RcgCode::Ok;
 }
 
-RcgCode readTables(Reader& r, const Host& host, uint16_t version, int16_t jtPhases,
+RcgCode readTables(Reader& r, const Host& host, LayerForm form, int16_t jtPhases,
                    RSC_MLE_DATA& mle) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     const int16_t total = mle.table_count;
@@ -527,7 +726,7 @@ RcgCode readTables(Reader& r, const Host& host, uint16_t version, int16_t jtPhas
         }
         if (next < chosenCount && chosen[next] == n) {
             RcgCode code =
-                readTable(Reader(r.here(), size), host, version, jtPhases, mle.tables[next]);
+                readTable(Reader(r.here(), size), host, form, jtPhases, mle.tables[next]);
             if (code != RcgCode::Ok) {
                 return done(code);
             }
@@ -542,7 +741,10 @@ RcgCode readPrintMode(Reader r, const Host& host, int32_t modeIndex, RSC_OBJ& ob
     const uint16_t version = r.u16At(L::kVersion);
     RCG_TRY(readPrintModeFixed(r, version, modeIndex, obj));
     RCG_TRY(readPrintModeBlocks(r, host, version, obj));
-    return readTables(r, host, version, obj.icm->jt_phases, *obj.mle);
+    const LayerForm form = obj.format == RscFormat::E ? LayerForm::E
+                           : version == 2                ? LayerForm::D2
+                                                         : LayerForm::D1;
+    return readTables(r, host, form, obj.icm->jt_phases, *obj.mle);
 }
 
 RcgCode construct(RSC_OBJ& obj, const Host& host, const IRACS_MODE& mode) {
@@ -557,8 +759,15 @@ RcgCode construct(RSC_OBJ& obj, const Host& host, const IRACS_MODE& mode) {
     if (!res.fetch(L::kDirectoryNumber)) {
         return RcgCode::NoResourceA;
     }
-    if (Reader r = res.reader(); !headOk(r)) {
+    if (!directoryFormat(res.reader(), obj.format)) {
         return RcgCode::BadHeadA;
+    }
+    if (obj.format == RscFormat::E) {
+        obj.mle->pol_from_group = 1;
+        obj.extra = host.alloc<RSC_ICM_EXTRA>();
+        if (obj.extra == nullptr) {
+            return RcgCode::NoMemoryRscPart;
+        }
     }
     uint32_t colourMap = 0;
     uint32_t printMode = 0;
@@ -569,7 +778,7 @@ RcgCode construct(RSC_OBJ& obj, const Host& host, const IRACS_MODE& mode) {
     if (!res.fetch(colourMap)) {
         return RcgCode::NoResourceB;
     }
-    if (Reader r = res.reader(); !headOk(r)) {
+    if (Reader r = res.reader(); !headOk(r, obj.format)) {
         return RcgCode::BadHeadB;
     }
     RCG_TRY(readColourMap(res.reader(), host, *obj.icm));
@@ -578,7 +787,7 @@ RcgCode construct(RSC_OBJ& obj, const Host& host, const IRACS_MODE& mode) {
     if (!res.fetch(printMode)) {
         return RcgCode::NoResourceC;
     }
-    if (Reader r = res.reader(); !headOk(r)) {
+    if (Reader r = res.reader(); !headOk(r, obj.format)) {
         return RcgCode::BadHeadC;
     }
     return readPrintMode(res.reader(), host, mode.mode_index, obj);
@@ -589,6 +798,7 @@ void releaseLayer(const Host& host, RSC_MLE_LAYER& l) {
     host.release(l.nozzle_ranges);
     host.release(l.mask_numbers);
     host.release(l.overlap_numbers);
+    host.release(l.values);
 }
 
 void releaseTable(const Host& host, RSC_MLE_TABLE& t) {
@@ -666,11 +876,24 @@ uint32_t RSC_SumAllocateMemorySize(const RSC_OBJ* obj) {
         halfwords += icm.arc_count;
     }
     sum += 2 * halfwords;
-    sum += icm.jt_table_bytes;
+    if (obj->format == RscFormat::D) {
+        sum += icm.jt_table_bytes; // the second format makes its tables per page, in the job
+    }
     if (icm.multi_code != 0) {
         sum += uint64_t(icm.multi_rows) * icm.multi_width;
     }
     sum += 2ull * uint64_t(esc.remap_len);
+    if (const RSC_ICM_EXTRA* ex = obj->extra) {
+        sum += sizeof(RSC_ICM_EXTRA) + uint64_t(ex->mask_entry_count) * sizeof(RSC_ICM_MASKENTRY);
+        for (int16_t i = 0; ex->mask_entries != nullptr && i < ex->mask_entry_count; ++i) {
+            if (ex->mask_entries[i].patterns != nullptr) {
+                sum += 2ull * uint64_t(ex->mask_entries[i].count);
+            }
+        }
+        sum += uint64_t(ex->mono_row_codes_len > 0 ? ex->mono_row_codes_len : 0) +
+               uint64_t(ex->row_colour_len) + ex->frequency_colour_count +
+               4ull * ex->frequency_colour_count * uint64_t(ex->frequency_rows);
+    }
     for (int16_t i = 0; i < mle.table_count; ++i) {
         const RSC_MLE_TABLE& t = mle.tables[i];
         sum += sizeof(RSC_MLE_TABLE) + uint64_t(t.layer_count) * sizeof(RSC_MLE_LAYER);
@@ -678,6 +901,9 @@ uint32_t RSC_SumAllocateMemorySize(const RSC_OBJ* obj) {
         for (int32_t k = 0; k < t.layer_count; ++k) {
             const RSC_MLE_LAYER& l = t.layers[k];
             sum += 6ull * l.feed_count + 2ull * l.mask_count + 2ull * l.overlap_count;
+            if (l.values != nullptr) {
+                sum += 2ull * l.feed_count;
+            }
         }
     }
     return sum > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(sum);
@@ -719,6 +945,19 @@ void RSC_Destructor(RSC_OBJ* obj) {
         host.release(esc->remap_from);
         host.release(esc->remap_to);
     }
+    if (RSC_ICM_EXTRA* ex = obj->extra) {
+        if (ex->mask_entries != nullptr) {
+            for (int16_t i = 0; i < ex->mask_entry_count; ++i) {
+                host.release(ex->mask_entries[i].patterns);
+            }
+        }
+        host.release(ex->mask_entries);
+        for (uint8_t** a : {&ex->mono_row_codes, &ex->row_colour_codes, &ex->frequency_codes}) {
+            host.release(*a);
+        }
+        host.release(ex->frequency_positions);
+    }
+    host.release(obj->extra);
     host.release(obj->icm);
     host.release(obj->mle);
     host.release(obj->esc);

@@ -34,6 +34,9 @@ struct RSC_MLE_LAYER {
     int16_t mask_phase;
     int16_t overlap_phase; // 0 in version 1
     int16_t feed_sum;
+    // Second format only: one value per feed phase (the nozzle's mask entry), when has_values.
+    int16_t has_values;
+    int16_t* values;
 };
 
 // A scheduling table.
@@ -69,6 +72,9 @@ struct RSC_HEAD {
 };
 
 struct RSC_MLE_DATA {
+    // Second format: the upper band's POL nozzles of the normal region's first passes (pass
+    // number + upper-band passes below the pass group) print as normal nozzles.
+    uint8_t pol_from_group;
     int16_t row_count;
     uint8_t* row_codes;
     int16_t table_select[layout::kLogicCount]; // rewritten to positions in tables, or -1
@@ -151,6 +157,40 @@ struct RSC_ICM_DATA {
     uint8_t* color_map_to;
 };
 
+// A mask entry of the second format: its flags say how the nozzles that name it are thinned
+// (bits 0 and 1 pass-mask patterns, 2 and 3 half-pass patterns, 4 and 5 masked jump tables) and
+// its list names the patterns it rotates.
+struct RSC_ICM_MASKENTRY {
+    uint16_t flags;
+    int16_t count;
+    int16_t* patterns; // count pattern numbers; null for half-pass entries
+};
+
+// The second format's optional records of the drawing part (present when their flag is set).
+struct RSC_ICM_EXTRA {
+    int16_t mask_entry_count;
+    RSC_ICM_MASKENTRY* mask_entries;
+    uint8_t switch_flags; // colour/mono: 0 half-head search, 1 selection command, 2 keep option 4
+    int16_t mono_row_codes_len;
+    uint8_t* mono_row_codes;
+    uint8_t row_colour;
+    uint8_t row_colour_code;
+    int16_t row_colour_len;
+    uint8_t* row_colour_codes;
+    uint8_t special_row;
+    uint8_t special_code;
+    uint8_t special_fill;
+    int16_t special_entry;
+    uint8_t frequency;
+    uint8_t weights[3];
+    int32_t low_count, high_count;
+    int16_t high_run, gap_limit, pass_count;
+    int16_t frequency_rows; // R: rows per colour, else the row-colour record's length
+    int16_t frequency_colour_count;
+    uint8_t* frequency_codes;
+    int32_t* frequency_positions; // frequency_colour_count x frequency_rows
+};
+
 struct RSC_ESC_DATA {
     uint8_t dot_size;
     uint8_t m_param;
@@ -166,8 +206,22 @@ struct RSC_ESC_DATA {
     uint8_t* remap_to;
 };
 
+// The two resource formats the parser reads; the directory's tag decides, and the colour map and
+// the print mode must carry the same tag.
+//  D: tag 2, versions 1 and 2 (the jump table stored in the print mode).
+//  E: tag 4, versions 0 and 1. The shared fields keep their names: the per-mode byte 0 is the
+//     blank skip (head_top), the per-mode word the automatic-bottom extra (mode_param), offset 136
+//     the option bits (mode_param2), the output divisor is jt_mask_resolution (the repeat is the
+//     input resolution over it), the phase count jt_phases, the horizontal shift cycle count
+//     hshift_rows, the rows per colour multi_width, the paper-advance numerator arc_resolution,
+//     the per-mode start offset top_adjust, a layer's b values its overlap numbers and its
+//     cycle_advance its feed_sum. What only E has is in RSC_OBJ::extra.
+enum class RscFormat : uint8_t { D, E };
+
 struct RSC_OBJ {
     const IRACS_CALLBACK* callbacks;
+    RscFormat format;
+    RSC_ICM_EXTRA* extra; // E only
     RSC_ICM_DATA* icm;
     RSC_MLE_DATA* mle;
     RSC_ESC_DATA* esc;

@@ -121,4 +121,31 @@ inline constexpr size_t kTabLayers = 18;          // the layers, then the table'
 // i16 feed_phase, i16 mask_phase, [version 2: i16 overlap_phase], i16 feed_sum, then the arrays.
 constexpr size_t LayerFixedSize(uint16_t version) { return version == 2 ? 24 : 22; }
 
+// ---- The second resource format: tag 4, versions 0 and 1 ----
+// The directory and the colour translation keep the offsets above. The print mode (the unit
+// resource) keeps the fixed part up to X + 10 and from Y on, with X fixed at 140, its own block of
+// flags between them, its own optional sections and layers that may carry a value per phase.
+namespace e {
+inline constexpr uint16_t kFormatTag = 4;
+inline constexpr size_t kOptionBits = 136;      // i32, both versions
+inline constexpr size_t kBaseX = 140;
+inline constexpr size_t kMaskEntryCount = 150;  // i16
+inline constexpr size_t kPhaseCount = 152;      // i16, bit phases of the jump table
+inline constexpr size_t kOutputDivisor = 154;   // i16, repeat = input resolution / this
+inline constexpr size_t kShiftTable = 156;      // u8 flag
+inline constexpr size_t kShiftResolution = 157; // i16
+inline constexpr size_t kShiftCycleCount = 159; // i16
+inline constexpr size_t kColourMono = 161;      // u8 flag
+inline constexpr size_t kRowsPerColour = 162;   // u8 flag
+inline constexpr size_t kAdvance = 163;         // u8 flag, paper-advance correction
+inline constexpr size_t kRowColour = 164;       // u8 flag
+inline constexpr size_t kSpecialRow = 165;      // u8 flag, version 1 only
+// P, the frequency-record flag; Y (the printer-command part) follows it.
+constexpr size_t FrequencyFlag(uint16_t version) { return version == 1 ? 166 : 165; }
+constexpr size_t BaseY(uint16_t version) { return FrequencyFlag(version) + 1; }
+// A layer: i16 kind, i32 start, i32 end, i16 NF, i16 NA, i16 NB, i16 has_values, i16 feed_phase,
+// i16 a_phase, i16 b_phase, i16 cycle_advance, then the arrays (with NF values when has_values).
+inline constexpr size_t kLayerFixedSize = 26;
+} // namespace e
+
 } // namespace hl::rcg::layout

@@ -438,6 +438,11 @@ private:
             break;
         case '\\':
         case 'd':
+            if (letter == 'd' && n == 1) {
+                // The raster generator's data start: one parameter byte, the head does not move.
+                record(CommandKind::Pass, name, 5 + n, 5);
+                break;
+            }
             if (n != 4 || le16(5) == 0) {
                 fatal(name + " malformed");
                 return;

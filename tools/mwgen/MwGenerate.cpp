@@ -2,12 +2,14 @@
 // mwgen --fuzz-corpus <folder> writes the seed corpus of the resource-reader fuzz target instead:
 // one file per reader, its selector byte and argument byte before an authored resource.
 // mwgen --rcg <MW folder> writes the raster command generator's weaves as "<number in hex>.bin";
+// mwgen --rcg-e <MW folder> the same for the weaves of the second resource format;
 // mwgen --rcg-fuzz-corpus <folder> the seeds of its resource fuzz target (the weave and the
 // resource replaced, then that resource).
 #include "foundation/SafeFiles.h"
 #include "microweave/MwLayout.h"
 #include "mwgen/MwAuthoredSet.h"
 #include "mwgen/RcgWeaves.h"
+#include "mwgen/RcgWeavesE.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -73,9 +75,10 @@ std::string hexName(uint32_t number) {
     return name;
 }
 
-int writeRcg(const std::filesystem::path& folder) {
+int writeRcg(const std::filesystem::path& folder, bool formatE) {
     std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> files;
-    for (auto& [number, bytes] : hl::res::RcgWeaveResources()) {
+    const auto set = formatE ? hl::res::RcgWeaveResourcesE() : hl::res::RcgWeaveResources();
+    for (auto& [number, bytes] : set) {
         files.emplace_back(hexName(number), bytes);
     }
     return writeFiles(folder, files);
@@ -99,6 +102,24 @@ int writeRcgCorpus(const std::filesystem::path& folder) {
             files.emplace_back("seed" + std::to_string(n++), bytes);
         }
     }
+    // The second format's set: bit 5 of the second byte, the weave key less one first.
+    const auto setE = hl::res::RcgWeaveResourcesE();
+    for (uint8_t weave = 1; weave <= 2; ++weave) {
+        for (uint8_t replaced = 0; replaced < 3; ++replaced) {
+            const auto w = static_cast<hl::res::RcgWeaveE>(weave);
+            const uint32_t number = replaced == 0   ? 256
+                                    : replaced == 1 ? hl::res::kRcgColourMap
+                                                    : hl::res::RcgUnitNumberE(w);
+            std::vector<uint8_t> bytes{static_cast<uint8_t>(weave - 1),
+                                       static_cast<uint8_t>(0x20 + replaced)};
+            for (const auto& [k, r] : setE) {
+                if (k == number) {
+                    bytes.insert(bytes.end(), r.begin(), r.end());
+                }
+            }
+            files.emplace_back("seed" + std::to_string(n++), bytes);
+        }
+    }
     return writeFiles(folder, files);
 }
 
@@ -114,7 +135,10 @@ int main(int argc, char** argv) {
         return argc == 3 ? writeCorpus(argv[2]) : 2;
     }
     if (std::string_view(argv[1]) == "--rcg") {
-        return argc == 3 ? writeRcg(argv[2]) : 2;
+        return argc == 3 ? writeRcg(argv[2], false) : 2;
+    }
+    if (std::string_view(argv[1]) == "--rcg-e") {
+        return argc == 3 ? writeRcg(argv[2], true) : 2;
     }
     if (std::string_view(argv[1]) == "--rcg-fuzz-corpus") {
         return argc == 3 ? writeRcgCorpus(argv[2]) : 2;

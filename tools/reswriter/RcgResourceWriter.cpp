@@ -43,23 +43,30 @@ private:
     std::vector<uint8_t> m_b;
 };
 
-void head(LeBytes& b, uint16_t version) {
-    b.u16At(L::kTag, L::kFormatTag);
+void head(LeBytes& b, uint16_t version, uint16_t tag = L::kFormatTag) {
+    b.u16At(L::kTag, tag);
     b.u16At(L::kVersion, version);
 }
 
 int16_t count16(size_t n) { return static_cast<int16_t>(n); }
 
+// Version 1 and 2 of the first format; kFormE for the second.
+constexpr uint16_t kFormE = 0xFFFF;
+
 void writeLayer(LeBytes& b, const RcgLayer& l, uint16_t version) {
+    const bool e = version == kFormE;
     b.s16(l.kind);
     b.s32(l.start);
     b.s32(l.end);
     b.s16(count16(l.feeds.size()));
     b.s16(count16(l.mask_numbers.size()));
     b.s16(count16(l.overlap_numbers.size()));
+    if (e) {
+        b.s16(l.values.empty() ? 0 : 1);
+    }
     b.s16(l.feed_phase);
     b.s16(l.mask_phase);
-    if (version == 2) {
+    if (version == 2 || e) {
         b.s16(l.overlap_phase);
     }
     int32_t sum = 0;
@@ -74,13 +81,18 @@ void writeLayer(LeBytes& b, const RcgLayer& l, uint16_t version) {
     }
     b.s16s(l.mask_numbers);
     b.s16s(l.overlap_numbers);
+    if (e && !l.values.empty()) {
+        std::vector<int16_t> v = l.values;
+        v.resize(l.feeds.size(), 0);
+        b.s16s(v);
+    }
 }
 
 } // namespace
 
 std::vector<uint8_t> WriteRcgDirectory(const RcgDirectory& d) {
     LeBytes b(L::kRowPositions);
-    head(b, d.version);
+    head(b, d.version, d.tag);
     b.s16At(L::kBaseResolution, d.base_resolution);
     b.u32At(L::kHeadParam, d.head_param);
     b.s16At(L::kRowPosCount, count16(d.row_positions.size()));
@@ -117,7 +129,7 @@ std::vector<uint8_t> WriteRcgDirectory(const RcgDirectory& d) {
 
 std::vector<uint8_t> WriteRcgColourMap(const RcgColourMap& m) {
     LeBytes b(L::kColorMapFrom);
-    head(b, m.version);
+    head(b, m.version, m.tag);
     b.s16At(L::kColorMapLen, count16(m.from.size()));
     b.bytes(m.from);
     b.bytes(m.to);
@@ -263,6 +275,148 @@ std::vector<uint8_t> WriteRcgPrintMode(const RcgPrintMode& p) {
     }
     for (const auto& t : tables) {
         b.bytes(t);
+    }
+    return std::move(b.bytes());
+}
+
+std::vector<uint8_t> WriteRcgWeaveModeE(const RcgTable& t) { return WriteRcgTable(t, kFormE); }
+
+std::vector<uint8_t> WriteRcgUnitE(const RcgUnitE& u) {
+    namespace E = L::e;
+    const size_t x = E::kBaseX;
+    const size_t y = E::BaseY(u.version);
+    LeBytes b(y + L::kYVariable);
+    head(b, u.version, E::kFormatTag);
+    b.s16At(L::kHResolution, u.input_resolution);
+    b.s16At(L::kVResolution, u.vertical_resolution);
+    b.s16At(L::kBitsPerDot, u.bits_per_dot);
+    b.s16At(L::kPassCycle, u.pass_group);
+    for (size_t m = 0; m < L::kModeCount; ++m) {
+        const RcgModeValues& v = u.modes[m];
+        b.s32At(L::kTopSkip + 4 * m, v.top_skip);
+        b.s32At(L::kBottomSkip + 4 * m, v.bottom_skip);
+        const size_t rec = L::kModeRecords + L::kModeRecordSize * m;
+        b.u8At(rec + L::kRecHeadTop, v.head_top);
+        b.u8At(rec + L::kRecModeFlag, v.mode_flag);
+        b.u8At(rec + L::kRecAutoBottom, v.auto_bottom);
+        b.u8At(rec + L::kRecFirstTc, v.first_tc);
+        b.u32At(rec + L::kRecRingDepth, v.ring_depth);
+        b.u32At(rec + L::kRecModeParam, v.mode_param);
+        for (size_t i = 0; i < L::kLogicCount; ++i) {
+            b.s16At(y + L::kYTableSelect + 2 * (L::kLogicCount * m + i), v.table_select[i]);
+        }
+        b.s32At(y + L::kYTopAdjust + 4 * m, v.top_adjust);
+    }
+    b.s32At(L::kSearchFrom, u.skip_window_start);
+    b.s32At(L::kSearchTo, u.skip_window_end);
+    b.s32At(L::kSearchSpare, u.spare);
+    b.s32At(E::kOptionBits, u.option_bits);
+    b.u8At(x + L::kXTiltEnable, u.skew_enabled);
+    b.u8At(x + L::kXFourColor, u.four_colour);
+    for (size_t i = 0; i < u.pair_codes.size(); ++i) {
+        b.u8At(x + L::kXFourColorPairs + i, u.pair_codes[i]);
+    }
+    b.s16At(E::kMaskEntryCount, count16(u.mask_entries.size()));
+    b.s16At(E::kPhaseCount, u.phase_count);
+    b.s16At(E::kOutputDivisor, u.output_divisor);
+    b.u8At(E::kShiftTable, u.shift_table);
+    b.s16At(E::kShiftResolution, u.shift_resolution);
+    b.s16At(E::kShiftCycleCount, count16(u.shift_cycle_lengths.size()));
+    b.u8At(E::kColourMono, u.colour_mono);
+    b.u8At(E::kRowsPerColour, u.rows);
+    b.u8At(E::kAdvance, u.advance);
+    b.u8At(E::kRowColour, u.row_colour);
+    if (u.version == 1) {
+        b.u8At(E::kSpecialRow, u.special_row);
+    }
+    b.u8At(E::FrequencyFlag(u.version), u.frequency);
+    b.u8At(y + L::kYDotSize, u.dot_size);
+    b.u8At(y + L::kYMParam, u.mode_byte);
+    b.u8At(y + L::kYCompression, static_cast<uint8_t>(u.compression));
+    const size_t blockLen = std::min(u.block.size(), L::kFBlockSize);
+    b.s16At(y + L::kYFBlockLen, count16(blockLen));
+    for (size_t i = 0; i < blockLen; ++i) {
+        b.u8At(y + L::kYFBlock + i, u.block[i]);
+    }
+    b.s16At(y + L::kYBaseUnit, u.raster_unit);
+    b.s16At(y + L::kYHResolution, u.esc_h_resolution);
+    b.s16At(y + L::kYVResolution, u.esc_v_resolution);
+    b.u8At(y + L::kYRemap, u.header_map ? 1 : 0);
+    b.s16At(y + L::kYRowCount, count16(u.colours.size()));
+    b.s16At(y + L::kYTableCount, count16(u.weave_modes.size()));
+
+    for (const RcgMaskEntry& m : u.mask_entries) {
+        b.u16(m.flags);
+        b.s16(m.count);
+        if ((m.flags & 0x0C) == 0 && m.count > 0) {
+            std::vector<int16_t> list = m.patterns;
+            list.resize(static_cast<size_t>(m.count), 0);
+            b.s16s(list);
+        }
+    }
+    if (u.shift_table != 0) {
+        b.s16s(u.shift_cycle_lengths);
+        b.s16s(u.shift_values);
+    }
+    if (u.colour_mono != 0) {
+        b.u8(u.switch_flags);
+        b.s32(u.mono_search_offset);
+        b.s32(u.mono_lead);
+        b.s32(u.mono_row_offset);
+        b.s16(u.mono_pass_group);
+        b.s16(count16(u.mono_codes.size()));
+        b.bytes(u.mono_codes);
+        b.s16(count16(u.mono_row_codes.size()));
+        b.bytes(u.mono_row_codes);
+    }
+    if (u.rows != 0) {
+        b.s16(u.rows_per_colour);
+        b.bytes(u.row_codes_by_colour);
+    }
+    if (u.advance != 0) {
+        b.s16(u.advance_numerator);
+        b.s16(count16(u.advance_table.size()));
+        b.s16s(u.advance_table);
+    }
+    if (u.row_colour != 0) {
+        b.u8(u.row_colour_code);
+        b.s16(count16(u.row_colour_codes.size()));
+        b.bytes(u.row_colour_codes);
+    }
+    if (u.version == 1 && u.special_row != 0) {
+        b.u8(u.special_code);
+        b.u8(u.special_fill);
+        b.s16(u.special_entry);
+    }
+    if (u.frequency != 0) {
+        for (uint8_t w : u.weights) {
+            b.u8(w);
+        }
+        b.s32(u.low_count);
+        b.s32(u.high_count);
+        b.s16(u.high_run);
+        b.s16(u.gap_limit);
+        b.s16(u.pass_count);
+        b.u8(static_cast<uint8_t>(u.frequency_codes.size()));
+        b.bytes(u.frequency_codes);
+        for (int32_t v : u.frequency_positions) {
+            b.s32(v);
+        }
+    }
+    if (u.header_map) {
+        b.s16(count16(u.header_codes.size()));
+        b.bytes(u.header_codes);
+        b.bytes(u.header_values);
+    }
+    b.bytes(u.colours);
+    b.s16s(u.nozzle_offsets);
+    std::vector<std::vector<uint8_t>> modes;
+    for (const RcgTable& t : u.weave_modes) {
+        modes.push_back(WriteRcgWeaveModeE(t));
+        b.u32(static_cast<uint32_t>(modes.back().size()));
+    }
+    for (const auto& m : modes) {
+        b.bytes(m);
     }
     return std::move(b.bytes());
 }

@@ -31,12 +31,14 @@ struct RcgDirectory {
     std::vector<uint8_t> dispol_read_start;
     std::vector<std::pair<uint8_t, uint32_t>> modes; // key, number of the print-mode resource
     uint32_t colour_map_number = 0x101;
+    uint16_t tag = 2; // 4 for the second format (versions 0 and 1)
 };
 
 struct RcgColourMap {
     uint16_t version = 2;
     std::vector<uint8_t> from; // colour identifiers as the job names them
     std::vector<uint8_t> to;   // the printer's colour codes, same length
+    uint16_t tag = 2;          // 4 for the second format (versions 0 and 1)
 };
 
 struct RcgLayer {
@@ -50,6 +52,7 @@ struct RcgLayer {
     std::vector<std::pair<int16_t, int16_t>> nozzle_ranges; // one per feed: [first, end)
     std::vector<int16_t> mask_numbers;
     std::vector<int16_t> overlap_numbers;
+    std::vector<int16_t> values; // second format only: one per feed, written when not empty
 };
 
 struct RcgTable {
@@ -127,6 +130,77 @@ struct RcgPrintMode {
     std::vector<int16_t> row_offsets;  // one per head row
     std::vector<RcgTable> tables;
 };
+
+// The print mode of the second format (tag 4, versions 0 and 1): the shared fixed fields, its own
+// block of flags and optional sections, and layers with a value per phase. The per-mode values
+// are RcgModeValues read as: head_top the blank skip, auto_bottom, first_tc the data start at the
+// first data, ring_depth the ring depth, mode_param the automatic-bottom extra, table_select the
+// four schedule slots and top_adjust the start offset.
+struct RcgMaskEntry {
+    uint16_t flags = 0;
+    int16_t count = 0;             // pattern count, or a half-pass pattern's height limit
+    std::vector<int16_t> patterns; // written when flags has neither bit 2 nor 3 and count > 0
+};
+
+struct RcgUnitE {
+    uint16_t version = 0;
+    int16_t input_resolution = 720;
+    int16_t vertical_resolution = 720;
+    int16_t bits_per_dot = 2;
+    int16_t pass_group = 1;
+    std::array<RcgModeValues, 5> modes{};
+    int32_t skip_window_start = 0, skip_window_end = 0, spare = 0;
+    int32_t option_bits = 0;
+    uint8_t skew_enabled = 0;
+    uint8_t four_colour = 0;
+    std::array<uint8_t, 8> pair_codes{};
+    std::vector<RcgMaskEntry> mask_entries;
+    int16_t phase_count = 1;
+    int16_t output_divisor = 720;
+    uint8_t shift_table = 0;
+    int16_t shift_resolution = 0;
+    std::vector<int16_t> shift_cycle_lengths;
+    std::vector<int16_t> shift_values; // phase_count per cycle step
+    uint8_t colour_mono = 0;
+    uint8_t switch_flags = 0;
+    int32_t mono_search_offset = 0, mono_lead = 0, mono_row_offset = 0;
+    int16_t mono_pass_group = 1;
+    std::vector<uint8_t> mono_codes, mono_row_codes;
+    uint8_t rows = 0; // several rows per colour
+    int16_t rows_per_colour = 1;
+    std::vector<uint8_t> row_codes_by_colour; // colour count x rows_per_colour
+    uint8_t advance = 0;
+    int16_t advance_numerator = 0;
+    std::vector<int16_t> advance_table;
+    uint8_t row_colour = 0;
+    uint8_t row_colour_code = 0;
+    std::vector<uint8_t> row_colour_codes;
+    uint8_t special_row = 0; // version 1 only
+    uint8_t special_code = 0, special_fill = 0;
+    int16_t special_entry = 0;
+    uint8_t frequency = 0;
+    std::array<uint8_t, 3> weights{};
+    int32_t low_count = 0, high_count = 0;
+    int16_t high_run = 0, gap_limit = 0, pass_count = 1;
+    std::vector<uint8_t> frequency_codes;
+    std::vector<int32_t> frequency_positions; // codes x rows
+    uint8_t dot_size = 0;
+    uint8_t mode_byte = 0;
+    int8_t compression = 2;
+    std::vector<uint8_t> block; // at most 255 bytes
+    int16_t raster_unit = 2880;
+    int16_t esc_h_resolution = 720;
+    int16_t esc_v_resolution = 720;
+    bool header_map = false;
+    std::vector<uint8_t> header_codes, header_values;
+    std::vector<uint8_t> colours;       // the head's colour codes, one per row
+    std::vector<int16_t> nozzle_offsets; // one per colour
+    std::vector<RcgTable> weave_modes;
+};
+
+std::vector<uint8_t> WriteRcgUnitE(const RcgUnitE& u);
+// One weave mode in the second format (its size is what the mode size list holds).
+std::vector<uint8_t> WriteRcgWeaveModeE(const RcgTable& t);
 
 std::vector<uint8_t> WriteRcgDirectory(const RcgDirectory& d);
 std::vector<uint8_t> WriteRcgColourMap(const RcgColourMap& m);

@@ -46,9 +46,10 @@ struct HandSchedule {
     MleScheduleInfo info{};
     std::vector<int32_t> index;
     std::vector<uint8_t> state;
+    std::vector<int16_t> value;
     explicit HandSchedule(OwnedLayer l, int16_t pitch, int32_t passes, int16_t nozzles)
         : normal(std::move(l)), index(static_cast<size_t>(nozzles)),
-          state(static_cast<size_t>(nozzles)) {
+          state(static_cast<size_t>(nozzles)), value(static_cast<size_t>(nozzles)) {
         s.table.nozzle_pitch = pitch;
         s.table.layer_count = 1;
         s.table.layers = &normal.layer;
@@ -58,6 +59,7 @@ struct HandSchedule {
         s.print_to = INT32_MAX / 2;
         info.nozzle_index = index.data();
         info.nozzle_state = state.data();
+        info.nozzle_value = value.data();
     }
 };
 

@@ -242,6 +242,19 @@ TEST_F(EmitterTest, VerticalMovesAndTheirPendingCorrection) {
     EXPECT_EQ(MRC_GetCurrentPos(mrc), 90);
 }
 
+// The zero move between sub-passes: ESC ( v 0, the position and the pending correction kept.
+TEST_F(EmitterTest, ZeroVerticalMoveLeavesPositionAndCorrection) {
+    MRC_Set_arc_vpos(mrc, 6);
+    EXPECT_EQ(MRC_SendVPosZero(mrc), RcgCode::Ok);
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x28, 0x76, 0x04, 0x00, 0, 0, 0, 0}));
+    EXPECT_EQ(MRC_GetCurrentPos(mrc), 100);
+    host.clearStream();
+    EXPECT_EQ(MRC_SendVPos(mrc, 120), RcgCode::Ok); // still the correction
+    EXPECT_EQ(host.stream, (Bytes{0x1B, 0x28, 0x76, 0x04, 0x00, 6, 0, 0, 0}));
+    host.failSendAt = host.sends;
+    EXPECT_EQ(MRC_SendVPosZero(mrc), RcgCode::SendVPosZero);
+}
+
 TEST_F(EmitterTest, HorizontalPositions) {
     EXPECT_EQ(MRC_SendHPos(mrc, -1), RcgCode::NegativeHPos);
     EXPECT_EQ(MRC_SendHPos(mrc, 0), RcgCode::Ok);

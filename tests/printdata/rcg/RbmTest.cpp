@@ -100,4 +100,94 @@ TEST(RingConstructTest, SizesAndAllocationFailures) {
     EXPECT_EQ(host.heldBlocks(), 0u);
 }
 
+// The second format's ring queries over a ring of 16 lines and two planes: plane 0 colour ink,
+// plane 1 the monochrome ink; runs of T = 4 lines, search window 8, nozzle pitch 2. Lines are
+// given as C (colour), M (monochrome only), . (blank).
+class RingQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(RBM_Constructor(&rbm, 2, 2, 16, 4, host.callbacks()), RcgCode::Ok);
+        RBM_StartPage(rbm, 1, false, 0, 0x01, 4);
+    }
+    void TearDown() override {
+        RBM_Destructor(rbm);
+        EXPECT_EQ(host.heldBlocks(), 0u);
+    }
+    void lines(const char* pattern) {
+        for (int32_t n = 0; pattern[n] != 0; ++n) {
+            std::vector<uint8_t> row(4, 0);
+            if (pattern[n] == 'C') {
+                row[0] = 0x80;
+            } else if (pattern[n] == 'M') {
+                row[2] = 0x80;
+            }
+            uint16_t mask = 0;
+            ASSERT_EQ(RBM_SetRasterdata(rbm, n, 2, row.data(), &mask), RcgCode::Ok);
+        }
+    }
+    TestHost host;
+    RBM_OBJ* rbm = nullptr;
+};
+
+TEST_F(RingQueryTest, ColourSearchWithTheHalfHeadRuleStepsBackOverALineWithData) {
+    lines("..MC....C.......");
+    EXPECT_EQ(RBM_SearchNextColorRaster(rbm, 0, 16), 3);
+    EXPECT_EQ(RBM_SearchNextColorRasterHHead(rbm, 0, 16), 2); // line 2 holds data
+    EXPECT_EQ(RBM_SearchNextColorRasterHHead(rbm, 3, 13), 3); // never before the start
+    EXPECT_EQ(RBM_SearchNextColorRasterHHead(rbm, 4, 12), 8); // line 7 is blank
+    EXPECT_EQ(RBM_SearchNextColorRasterHHead(rbm, -3, 7), 2); // from line 0, up to -3 + 7
+    EXPECT_EQ(RBM_SearchNextColorRasterHHead(rbm, -3, 6), -1);
+    EXPECT_EQ(RBM_SearchNextColorRasterHHead(rbm, 9, 7), -1);
+}
+
+// By hand: the counters reach T + 2 = 6 lines, the stretch s ends at the next colour line e; it is
+// taken when T < e - s and ceil(m / 4) < ceil(m / 8) x 2.
+TEST_F(RingQueryTest, MonoStretchWithTheHalfHeadRule) {
+    struct Case {
+        const char* lines;
+        int32_t start;
+        int32_t found;
+    };
+    const Case cases[] = {
+        {"MMMM......C.....", 0, 0},  // at line 0: s = 0
+        {"..MMMM....C.....", 0, 2},  // after blank lines: its first line
+        {"CMMMM.....C.....", 0, 2},  // right after colour: the line after its first
+        {"CMMMMMMMM.C.....", 0, -1}, // m = 8: ceil(8 / 4) = 2 is not below ceil(8 / 8) x 2
+        {"MMMMC...........", 0, -1}, // after the colour line only blanks: m = 0 needs no pass
+        {"CMMMM.....C.....", 2, 3},  // from inside the stretch: s = 2 with z = 0, so 3
+    };
+    for (const Case& c : cases) {
+        RBM_StartPage(rbm, 1, false, 0, 0x01, 4);
+        lines(c.lines);
+        EXPECT_EQ(RBM_SearchNextMonoRasterHHead(rbm, c.start, 16 - c.start, 8, 2), c.found) << c.lines;
+    }
+}
+
+// Dot values at column x of plane 1 on the lines a, a + s, ...: at 2 bits per dot, column 10 of
+// the ring line is its byte 2 (the left offset byte, then plane byte 1), bits 3-2 (shift
+// 2 x (4 - 10 mod 4 - 1) = 2).
+TEST_F(RingQueryTest, FrequencyHistogramCountsTheDotValuesOfAColumn) {
+    for (int32_t n = 0; n < 8; ++n) {
+        std::vector<uint8_t> row(4, 0);
+        row[2 + 1] = static_cast<uint8_t>((n % 4) << 2); // plane 1's second byte: dot 6 of the line
+        uint16_t mask = 0;
+        ASSERT_EQ(RBM_SetRasterdata(rbm, n, 2, row.data(), &mask), RcgCode::Ok);
+    }
+    // Ring line byte 2 (left offset 1 + plane byte 1) holds dots 8-11 of the ring line; dot 10
+    // sits at bits 3-2. Lines 0, 2, 4, 6 hold the values 0 (blank line: skipped), 2, 0 (blank), 2.
+    int32_t h[4] = {0, 0, 0, 0};
+    RBM_CountFrequencyDotCount(rbm, h, 10, 0, 2, 0, 0, 8, 2, 1);
+    EXPECT_EQ(h[0], 0);
+    EXPECT_EQ(h[2], 2);
+    // Lines 1, 3, 5, 7: 1, 3, 1, 3; rows from 2 only (rows 1 + 2k with r0 = 1, rmin = 2).
+    int32_t g[4] = {0, 0, 0, 0};
+    RBM_CountFrequencyDotCount(rbm, g, 10, 1, 2, 1, 2, 8, 2, 1);
+    EXPECT_EQ(g[1], 1); // line 5
+    EXPECT_EQ(g[3], 2); // lines 3 and 7
+    // Lines before the page are not looked at.
+    int32_t f[4] = {0, 0, 0, 0};
+    RBM_CountFrequencyDotCount(rbm, f, 10, -3, 2, 0, 0, 8, 2, 1);
+    EXPECT_EQ(f[1] + f[3], 2); // lines 1 and 3 only
+}
+
 } // namespace

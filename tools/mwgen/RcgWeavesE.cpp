@@ -1,0 +1,109 @@
+#include "mwgen/RcgWeavesE.h"
+
+#include <iterator>
+
+namespace hl::res {
+
+namespace {
+
+constexpr int16_t kNozzles = 8;
+
+RcgLayer layerE(int16_t kind, int16_t feed, std::vector<int16_t> values) {
+    RcgLayer l;
+    l.kind = kind;
+    l.feeds = {feed};
+    l.nozzle_ranges = {{0, kNozzles}};
+    l.mask_numbers = {1}; // phase 1 of the jump table
+    l.overlap_numbers = {1};
+    l.values = std::move(values);
+    return l;
+}
+
+RcgUnitE commonE(uint16_t version) {
+    RcgUnitE u;
+    u.version = version;
+    u.input_resolution = 720;
+    u.output_divisor = 720; // repeat 1
+    u.phase_count = 1;
+    u.vertical_resolution = 720;
+    u.bits_per_dot = 2;
+    u.pass_group = 1;
+    u.compression = 2;
+    u.raster_unit = 2880;
+    u.esc_h_resolution = 720;
+    u.esc_v_resolution = 720;
+    u.dot_size = 0x10;
+    u.mode_byte = 0x03;
+    u.colours.assign(std::begin(kRcgPrinterCodes), std::end(kRcgPrinterCodes));
+    u.nozzle_offsets.assign(u.colours.size(), 0);
+    for (RcgModeValues& m : u.modes) {
+        m.ring_depth = 64;
+        m.table_select = {0, -1, -1, -1};
+    }
+    return u;
+}
+
+} // namespace
+
+RcgDirectory RcgWeaveDirectoryE() {
+    RcgDirectory d;
+    d.tag = 4;
+    d.version = 0;
+    d.base_resolution = 360;
+    d.nozzles_per_row = kNozzles;
+    d.row_positions.assign(8, 0);
+    for (RcgWeaveE w : {RcgWeaveE::SingleRow, RcgWeaveE::PolInterleave}) {
+        d.modes.emplace_back(static_cast<uint8_t>(w), RcgUnitNumberE(w));
+    }
+    d.colour_map_number = kRcgColourMap;
+    return d;
+}
+
+RcgColourMap RcgWeaveColourMapE() {
+    RcgColourMap m = RcgWeaveColourMap();
+    m.tag = 4;
+    m.version = 0;
+    return m;
+}
+
+RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
+    RcgUnitE u = commonE(w == RcgWeaveE::SingleRow ? 0 : 1);
+    RcgTable t;
+    t.nozzle_pitch = 1;
+    switch (w) {
+    case RcgWeaveE::SingleRow:
+        t.layers = {layerE(1, kNozzles, {})};
+        break;
+    case RcgWeaveE::PolInterleave:
+        // The POL layer stands on the normal one (same start, feed and range), so every nozzle
+        // of a pass is a POL nozzle of mask entry 0. The head starts 8 lines above the page and
+        // advances 4: each line is printed by nozzle i + 4 of one pass and nozzle i of the next,
+        // whose parities differ, so one takes the mask value's dots (0xCC: dots 0 and 2 of a
+        // byte) and the other its complement's (dots 1 and 3).
+        t.position_base = 8;
+        t.layers = {layerE(1, 4, {}), layerE(3, 4, {0})};
+        u.mask_entries = {{0x0010, 1, {0xCC}}};
+        break;
+    }
+    t.footer_cycle = {1};
+    t.footer_follow = {0};
+    t.footer_offset = {0};
+    t.footer_phase = {0};
+    for (RcgModeValues& m : u.modes) {
+        m.top_adjust = -t.position_base; // the page's first line lies that far below the head
+    }
+    u.weave_modes = {t};
+    return u;
+}
+
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>> RcgWeaveResourcesE() {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> set;
+    set.emplace_back(256, WriteRcgDirectory(RcgWeaveDirectoryE()));
+    set.emplace_back(kRcgColourMap, WriteRcgColourMap(RcgWeaveColourMapE()));
+    for (RcgWeaveE w : {RcgWeaveE::SingleRow, RcgWeaveE::PolInterleave}) {
+        set.emplace_back(RcgUnitNumberE(w), WriteRcgUnitE(RcgWeaveUnitE(w)));
+    }
+    return set;
+}
+
+} // namespace hl::res
