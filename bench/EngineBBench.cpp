@@ -15,6 +15,8 @@
 #include "engine-b/omvo/OmvoBandParts.h"
 #include "foundation/ByteOrder.h"
 #include "gen-c/omvo/OmvoKernelsC.h"
+#include "gen-e/library/QzvCodes.h"
+#include "gen-e/omvo/OmvoBandE.h"
 #include "htgen/QM04HalftoneSet.h"
 #include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
@@ -912,3 +914,72 @@ void BM_ColourKernelWidth(benchmark::State& state) {
     colourKernelBands(state, static_cast<int32_t>(state.range(2)));
 }
 BENCHMARK(BM_ColourKernelWidth)->Args({0, 1, 8000})->Args({0, 1, 20000});
+
+// Generation E's monochrome-photo band (two bits per dot, eight planes, output type 9, error
+// diffusion on planes 4, 5 and 6, the others dithered) on the band of BM_ColourKernel: 11904
+// pixels of two rows of the same chart-like page, gray by the input stage. Argument: dot mode
+// (0 1x1, 1 2x1). A hand-built job: ink c of gray level r at (255 - r) (c + 1) x 32, one
+// dot-size table of rates 4s, 2s and 2s at step s, identity correction, a 16 x 16 matrix. Its
+// ink positions per second over those of BM_ColourKernel/0/1 come from one run of both.
+void BM_MonoDiffusionE(benchmark::State& state) {
+    namespace ge = hl::genE;
+    constexpr int32_t kWidth = 11904, kPlanes = 8;
+    hl::pd::Ht2MemchkCL handles;
+    int32_t error = 0;
+    ge::MemManageBlock* memory = ge::QZVCreateMemMgr(&error);
+    auto lut = std::make_unique<ge::OmvoLutInfo>();
+    lut->columns = kPlanes;
+    lut->rows = 256;
+    for (int32_t r = 0; r < 256; ++r) {
+        for (int32_t c = 0; c < kPlanes; ++c) {
+            lut->lut[r * kPlanes + c] = uint32_t((255 - r) * (c + 1) * 32);
+        }
+    }
+    std::vector<std::array<uint32_t, 6>> rates(511);
+    for (uint32_t s = 0; s < 511; ++s) {
+        rates[s] = {4 * s, 2 * s, 2 * s};
+    }
+    auto smb = std::make_unique<ge::SmbTotalInfo>();
+    smb->tables[0] = {4080, 3, reinterpret_cast<ge::SmbRates*>(rates.data()), {}};
+    for (int32_t j = 0; j < kPlanes; ++j) {
+        for (int32_t k = 0; k < 256; ++k) {
+            smb->colours[j].index[k] = k * 256;
+        }
+    }
+    std::vector<uint32_t> matrix(16 * 16 + 2);
+    for (uint32_t i = 0; i < 16 * 16; ++i) {
+        matrix[i] = (i * 2654435761u >> 20) % 4080;
+    }
+    matrix[256] = matrix[0];
+    matrix[257] = matrix[1];
+    auto dither = std::make_unique<ge::DITHER_MATRIX_TOTAL_INFO_STRUCT_TAG>();
+    dither->matrices[0] = {matrix.data(), 16, 16, 0, 2, nullptr, 0, 0, 0, 0};
+    const bool two_by_one = state.range(0) == 1;
+    const ge::OmvoDoHtParams params{
+        lut.get(), smb.get(), dither.get(), kPlanes, 9, 1, 0, 2, kWidth,
+        two_by_one ? ge::OmvoEdParam::TwoBit2x1 : ge::OmvoEdParam::TwoBit1x1};
+    ge::OmvoHtStruct* o = ge::QZVOmvoHtInit(params, 0, memory, &error);
+    if (o == nullptr) {
+        state.SkipWithError("set-up failed");
+        ge::QZVDeleteMemMgr(memory);
+        return;
+    }
+    const std::vector<uint8_t> row = hl::bench::chartRow(kWidth);
+    const uint8_t* in[2] = {row.data(), row.data()};
+    const uint32_t stride = kWidth / 4;
+    std::vector<uint8_t> out0(size_t(stride) * kPlanes), out1(out0.size());
+    uint8_t* out[2] = {out0.data(), out1.data()};
+    uint32_t line = 0;
+    for (auto _ : state) {
+        if (ge::QZVOmvoHalftone(o, in, out, stride, 0, kWidth, 0, 2, line) != ge::kQzvOk) {
+            state.SkipWithError("band refused");
+            break;
+        }
+        line += 2;
+        benchmark::DoNotOptimize(out0.data());
+    }
+    ge::QZVDeleteMemMgr(memory);
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * kPlanes);
+    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * 3);
+}
+BENCHMARK(BM_MonoDiffusionE)->DenseRange(0, 1);

@@ -15,8 +15,10 @@ namespace {
 constexpr const char* kModes[] = {"std", "natural", "graph", "photo", "vivid"};
 static_assert(std::size(kModes) == kQM17Modes);
 
+// The photo papers own the LUT kQM17Lut; the plain-paper rows share it.
+constexpr size_t kPhotoFamily = 2;
 constexpr QM17Family kFamilies[] = {
-    {1, "plain", kQM17Lut, false, 400, 1.10},
+    {1, "plain", kQM17Lut, false, 520, 1.00},
     {2, "matte", 101, true, 480, 1.05},
     {3, "photo", kQM17Lut, false, 520, 1.00},
     {4, "proof", 102, false, 500, 1.00},
@@ -74,7 +76,7 @@ std::vector<uint8_t> QM17PrintModeText() {
     return textBytes(text);
 }
 
-std::vector<uint8_t> QM17ColourLut(const QM17Family& family) {
+Lut2 QM17ColourLut2(const QM17Family& family) {
     // The separation of the eight-ink sets (ColourLut2, channels in kQM17LutInkCodes order) with
     // its "encd" block and the grey axis of the LUT as its gray table.
     Lut2 lut = ColourLut2(family.matte, MediaFamily{{family.key}, family.lut, family.inkLimit,
@@ -89,8 +91,16 @@ std::vector<uint8_t> QM17ColourLut(const QM17Family& family) {
         lut.cgry.insert(lut.cgry.end(), lut.grid.data.begin() + std::ptrdiff_t(node * inks),
                         lut.grid.data.begin() + std::ptrdiff_t((node + 1) * inks));
     }
-    return WriteLut2(lut);
+    return lut;
 }
+
+std::vector<uint8_t> QM17ColourLut(const QM17Family& family) {
+    return WriteLut2(QM17ColourLut2(family));
+}
+
+Lut2 QM17ColourLut2() { return QM17ColourLut2(kFamilies[kPhotoFamily]); }
+
+std::vector<uint8_t> QM17ColourLut() { return QM17ColourLut(kFamilies[kPhotoFamily]); }
 
 std::vector<uint8_t> QM17DotSizeResource(const QM17Resolution& resolution) {
     const PackResolution r{resolution.h, resolution.v, resolution.smb, resolution.dotScale,
@@ -172,8 +182,9 @@ std::vector<uint8_t> QM17OffsetResource() {
 std::vector<PackFile> QM17HalftoneFiles() {
     std::vector<PackFile> files = {{name(0), PackResource(QM17PrintModeText())}};
     for (const QM17Family& f : kFamilies) {
-        if (f.lut != kQM17Lut || f.key == 3) {
-            files.push_back({name(f.lut), PackResource(QM17ColourLut(f))});
+        if (f.lut != kQM17Lut || &f == &kFamilies[kPhotoFamily]) {
+            files.push_back(
+                {name(f.lut), PackResource(QM17ColourLut(f), PackLayout::ColourTablePlanes)});
         }
     }
     for (const QM17Resolution& r : kResolutions) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "htgen/QM04HalftoneSet.h"
+#include "reswriter/LutWriter.h"
 
 #include <array>
 #include <cstdint>
@@ -70,7 +71,15 @@ inline constexpr int32_t kQM17NominalId = 50;
 
 // The resources, unpacked.
 std::vector<uint8_t> QM17PrintModeText();
+// The family's LUT: 17 points per axis from RGB to the eight inks of output type 9 (channels
+// in kQM17LutInkCodes order, the separation of the authored eight-ink sets), the eight inks of a
+// node adding up to at most the family's limit, with its "encd" block and its grey axis as the
+// gray table; and the same LUT before it is written.
 std::vector<uint8_t> QM17ColourLut(const QM17Family& family);
+Lut2 QM17ColourLut2(const QM17Family& family);
+// The LUT kQM17Lut (the photo papers' and the plain-paper rows').
+std::vector<uint8_t> QM17ColourLut();
+Lut2 QM17ColourLut2();
 std::vector<uint8_t> QM17DotSizeResource(const QM17Resolution& resolution);
 // The 720 x 720 table.
 std::vector<uint8_t> QM17DotSizeResource();

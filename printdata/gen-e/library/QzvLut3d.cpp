@@ -64,6 +64,28 @@ void cellTable(const uint8_t* p, int32_t n, GRID_POS_STRUCT* out) {
 
 } // namespace
 
+int32_t qzv_double_gamma_tables(uint32_t first, uint32_t second, uint32_t* decode,
+                                uint32_t* encode) {
+    for (uint32_t j = 0; j < 256; ++j) {
+        decode[j] = double_gamma_decode_core(first, second, 32 * j);
+    }
+    const uint32_t top = double_gamma_decode_core(first, second, kTopCode);
+    uint32_t code = 0;
+    uint32_t e = 0;
+    for (uint32_t k = 0; k < 256; ++k) {
+        const uint32_t target = std::min(256 * k, top);
+        while (e < target) {
+            if (++code > kTopCode) {
+                return kQzvBadArgument;
+            }
+            e = double_gamma_decode_core(first, second, code);
+        }
+        encode[k] = code;
+    }
+    encode[256] = encode[255];
+    return kQzvOk;
+}
+
 int32_t get_mod_unit_size_u32(int32_t channels) {
     if (channels < 1 || channels > 2147483644) {
         return -1;
@@ -169,23 +191,10 @@ int32_t QZVSetLut3d(HT_LUT_STRUCT_TAG* table, const LutInfo* lut, int32_t ink_co
     if (work == nullptr) {
         return error;
     }
-    for (uint32_t j = 0; j < 256; ++j) {
-        work->decode[j] = double_gamma_decode_core(first, second, 32 * j);
+    if (const int32_t rc = qzv_double_gamma_tables(first, second, work->decode, work->encode);
+        rc != kQzvOk) {
+        return rc;
     }
-    const uint32_t top = double_gamma_decode_core(first, second, kTopCode);
-    uint32_t code = 0;
-    uint32_t e = 0;
-    for (uint32_t k = 0; k < 256; ++k) {
-        const uint32_t target = std::min(256 * k, top);
-        while (e < target) {
-            if (++code > kTopCode) {
-                return kQzvBadArgument;
-            }
-            e = double_gamma_decode_core(first, second, code);
-        }
-        work->encode[k] = code;
-    }
-    work->encode[256] = work->encode[255];
     for (int32_t a = 0; a < 3; ++a) {
         cellTable(lut->grid[a], lut->grid_count[a], work->cells[a]);
     }

@@ -26,6 +26,11 @@ struct GRID_POS_STRUCT {
     int32_t fraction;
 };
 
+// The double-gamma decode table (256 levels to the linear scale 0..65280) and its inverse (257
+// entries, codes up to 8160) of a pair first >= second > 0. kQzvBadArgument when the inverse
+// search passes 8160.
+int32_t qzv_double_gamma_tables(uint32_t first, uint32_t second, uint32_t* decode,
+                                uint32_t* encode);
 // Words per cell: 1 for one channel, (n + 3) / 4 otherwise; -1 below 1 or above 2147483644.
 int32_t get_mod_unit_size_u32(int32_t channels);
 void set_regrid_pos32(int64_t* positions);

@@ -1,6 +1,7 @@
 #include "gen-e/setup/QzvColourSetup.h"
 
 #include "gen-e/colour/QzvHtCore.h"
+#include "gen-e/setup/QzvCmykPath.h"
 #include "gen-e/library/QzvCodes.h"
 #include "gen-e/library/QzvLutAdjust.h"
 
@@ -19,6 +20,7 @@ namespace lut2 = hl::genB::lut2;
 
 constexpr uint8_t kLutVersion = '5';
 constexpr uint8_t kNoGammaTable = 255;
+constexpr int32_t kInputInkDirect = 6; // an ink-direct input kind of HT_INFO word 2
 
 // Tag codes of the LUT resource's directory.
 enum class LutTag { Encd, Egry, Dncn, Chcn, Hucn, Gmcn, Cgry, Mlut, Clut, Gama, Mdbg, Cdbg, Other };
@@ -144,6 +146,42 @@ int32_t readEgry(const TagInfo* tags, ByteView r, size_t body, MemManageBlock* m
         }
     }
     *tags->ext_gray = table;
+    return kQzvOk;
+}
+
+// The CMYK members of an ink count: expand and reduce.
+struct CmykMembers {
+    int32_t inks;
+    QzvLineKernel expand;
+    QzvLineKernel reduce;
+};
+constexpr CmykMembers kCmykMembers[] = {
+    {4, qzv_cmyk2_cmyk_pre_quad_c4_expand, qzv_cmyk2_cmyk_pre_quad_c4_reduce},
+    {5, qzv_cmyk2_cmyk_pre_quad_c5_expand, qzv_cmyk2_cmyk_pre_quad_c5_reduce},
+    {6, qzv_cmyk2_cmyk_pre_quad_c6_expand, qzv_cmyk2_cmyk_pre_quad_c6_reduce},
+    {7, qzv_cmyk2_cmyk_pre_quad_c7_expand, qzv_cmyk2_cmyk_pre_quad_c7_reduce},
+    {8, qzv_cmyk2_cmyk_pre_quad_c8_expand, qzv_cmyk2_cmyk_pre_quad_c8_reduce},
+    {10, qzv_cmyk2_cmyk_pre_quad_c10_expand, qzv_cmyk2_cmyk_pre_quad_c10_reduce},
+};
+
+// Gives a colour change set up for ink-direct input (which builds no table) the CMYK path:
+// the 32^4 table of the four-axis LUT and the members of the ink count. kQzvUnsupported for an
+// ink count without members or a LUT of three axes; QZVSetLut4d's codes.
+int32_t useCmykPath(COLOR_CHANGE_STRUCT* cc, const LutInfo* lut, const QzvColorInfo* colours,
+                    MemManageBlock* memory) {
+    const int32_t inks = QZVOutputColorNum(colours);
+    const auto* members = std::find_if(std::begin(kCmykMembers), std::end(kCmykMembers),
+                                       [&](const CmykMembers& m) { return m.inks == inks; });
+    if (members == std::end(kCmykMembers) || lut->kind != kLutKind4d) {
+        return kQzvUnsupported;
+    }
+    if (const int32_t rc = QZVSetLut4d(&cc->lut, lut, inks, QZVGetAllOutColorCode(colours),
+                                       kCmykGrid, memory);
+        rc != kQzvOk) {
+        return rc;
+    }
+    cc->func.line = cc->conv.code == kHConvHalve ? members->reduce : members->expand;
+    cc->func.one_pixel = qzv_cmyk2_cmyk_1pix;
     return kQzvOk;
 }
 
@@ -373,7 +411,7 @@ LutInfo* QZVLUTCreate(ADJUST_INFO* adjust, int32_t number, int32_t output_type,
                 return fail<LutInfo>(error, kQzvNoPrintMode);
             }
             const size_t bytesNeeded = channels * n1;
-            if (grayTable + bytesNeeded > bytes + length) {
+            if (size_t(grayTable - bytes) + bytesNeeded > length) {
                 return fail<LutInfo>(error, kQzvBadLut);
             }
             graph->gray_table = static_cast<uint8_t*>(QZVMemAlloc(
@@ -522,10 +560,24 @@ Color3dInfo* QZVInitColor3d(const genB::CMM_INFO* first, const genB::CMM_INFO* s
     if (smb == nullptr) {
         return nullptr;
     }
-    HT_STRUCT* halftone = QZVHtInit(memory, resources, &htNumbers, ht, lut1, lut2,
-                                    second != nullptr ? 1 : 0, smb, brs, colours, error);
+    // CMYK input (four bytes a pixel, one per axis of a four-axis LUT) has no selector of its own
+    // in the band engine: its colour change is set up as for ink-direct input, which builds no
+    // table, and then given the CMYK path.
+    const bool cmyk = ht != nullptr && QZVIsInputCmyk(ht->word[genB::kHtInputType]) != 0;
+    genB::HT_INFO asDirect{};
+    if (cmyk) {
+        asDirect = *ht;
+        asDirect.word[genB::kHtInputType] = kInputInkDirect;
+    }
+    HT_STRUCT* halftone = QZVHtInit(memory, resources, &htNumbers, cmyk ? &asDirect : ht, lut1,
+                                    lut2, second != nullptr ? 1 : 0, smb, brs, colours, error);
     if (halftone == nullptr) {
         return nullptr;
+    }
+    if (cmyk) {
+        if (const int32_t rc = useCmykPath(halftone->colour, lut1, colours, memory); rc != kQzvOk) {
+            return fail<Color3dInfo>(error, rc);
+        }
     }
     for (CmStruct* cm : {cm1, cm2}) {
         if (cm != nullptr) {

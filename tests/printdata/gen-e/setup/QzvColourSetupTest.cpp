@@ -7,6 +7,7 @@
 #include "../../CalibrationRecords.h"
 
 #include "gen-e/colour/QzvHtCore.h"
+#include "gen-e/setup/QzvCmykPath.h"
 #include "htgen/QM17HalftoneSet.h"
 #include "reswriter/LutWriter.h"
 
@@ -187,14 +188,7 @@ protected:
                       static_cast<std::streamsize>(f.bytes.size()));
         }
         road::SetResourcePath({m_dir / "HT", "Rufe%3.3d.bin"});
-        res::Lut2 l;
-        l.grid = res::NearIdentityGrid(5, 8);
-        l.ink_codes = {1, 2, 3, 0, 4, 5, 7, 11};
-        l.with_encd = true;
-        const std::vector<uint8_t> lut = res::WriteLut2(l);
-        std::ofstream out(m_dir / "HT" / "Rufe100.bin", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(lut.data()), std::streamsize(lut.size()));
-        out.close();
+        WriteLut(false);
 
         const SEARCH_PRINT_MODE_INFO key{0, 1, 0, 1, 9, 720, 720, 2};
         int32_t error = -1;
@@ -211,6 +205,17 @@ protected:
         m_ht.word[genB::kHtMaxWidth] = 64;
         m_cmm.options = &m_list;
     }
+    // The LUT of the rows (resource 100): eight channels in output type 9's colour order, three
+    // axes (RGB input) or four (CMYK input).
+    void WriteLut(bool four) {
+        res::Lut2 l;
+        l.grid = four ? res::NearIdentityGrid4(3, 8) : res::NearIdentityGrid(5, 8);
+        l.ink_codes = {1, 2, 3, 0, 4, 5, 7, 11};
+        l.with_encd = true;
+        const std::vector<uint8_t> lut = res::WriteLut2(l);
+        std::ofstream out(m_dir / "HT" / "Rufe100.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(lut.data()), std::streamsize(lut.size()));
+    }
     Color3dInfo* Init(const genB::CMM_INFO* second, int32_t* error) {
         return QZVInitColor3d(&m_cmm, second, &m_ht, 0, 0, &m_brs, m_row, &m_colours, m_memory,
                               m_resources, error);
@@ -220,9 +225,13 @@ protected:
         m_list.count = int32_t(m_entries.size());
         m_list.entries = m_entries.data();
     }
-    // One band of two lines of 16 pixels of one RGB colour; the eight planes of both lines.
-    std::vector<uint8_t> Band(Color3dInfo* info, uint8_t value, int32_t* rc) {
-        std::vector<uint8_t> in(16 * 3, value);
+    // One band of two lines of 16 pixels of one colour (`bytes` per pixel); the eight planes of
+    // both lines.
+    std::vector<uint8_t> Band(Color3dInfo* info, std::vector<uint8_t> pixel, int32_t* rc) {
+        std::vector<uint8_t> in;
+        for (int32_t p = 0; p < 16; ++p) {
+            in.insert(in.end(), pixel.begin(), pixel.end());
+        }
         const uint8_t* lines[4] = {in.data(), in.data(), nullptr, nullptr};
         std::vector<uint8_t> out0(8 * 4, 0), out1(8 * 4, 0);
         uint8_t* out[2] = {out0.data(), out1.data()};
@@ -246,17 +255,17 @@ TEST_F(ColourPath, SetUpBandsAndPageEnd) {
     ASSERT_EQ(error, kQzvOk);
     ASSERT_NE(info, nullptr);
     int32_t rc = -1;
-    const std::vector<uint8_t> white = Band(info, 255, &rc);
+    const std::vector<uint8_t> white = Band(info, {255, 255, 255}, &rc);
     ASSERT_EQ(rc, kQzvOk);
     EXPECT_EQ(white, std::vector<uint8_t>(white.size(), 0)); // white: no ink
-    const std::vector<uint8_t> black = Band(info, 0, &rc);
+    const std::vector<uint8_t> black = Band(info, {0, 0, 0}, &rc);
     ASSERT_EQ(rc, kQzvOk);
     EXPECT_NE(black, std::vector<uint8_t>(black.size(), 0));
     // The page end restores the random state: the next page's first band repeats this page's.
     ASSERT_EQ(QZVHtPageEndColor3d(info), kQzvOk);
-    const std::vector<uint8_t> again = Band(info, 255, &rc);
+    const std::vector<uint8_t> again = Band(info, {255, 255, 255}, &rc);
     EXPECT_EQ(again, white);
-    EXPECT_EQ(Band(info, 0, &rc), black);
+    EXPECT_EQ(Band(info, {0, 0, 0}, &rc), black);
 
     EXPECT_EQ(QZVHtColor3d(nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr),
               kQzvNoBandObject);
@@ -271,6 +280,34 @@ TEST_F(ColourPath, SetUpBandsAndPageEnd) {
     second.word[genB::kCmmBrightness] = 10;
     EXPECT_NE(Init(&second, &error), nullptr);
     EXPECT_EQ(error, kQzvOk);
+}
+
+// CMYK input (kind 4) with a four-axis LUT runs the CMYK path: the 32^4 table and the
+// eight-ink members; four bytes a pixel. A three-axis LUT, or kind 5, is refused with 20.
+TEST_F(ColourPath, CmykInputRunsTheCmykPath) {
+    WriteLut(true);
+    m_ht.word[genB::kHtInputType] = 4;
+    int32_t error = -1;
+    Color3dInfo* info = Init(nullptr, &error);
+    ASSERT_EQ(error, kQzvOk);
+    EXPECT_EQ(info->halftone->colour->func.line, &qzv_cmyk2_cmyk_pre_quad_c8_expand);
+    EXPECT_EQ(info->halftone->colour->func.one_pixel, &qzv_cmyk2_cmyk_1pix);
+    int32_t rc = -1;
+    const std::vector<uint8_t> white = Band(info, {255, 255, 255, 0}, &rc);
+    ASSERT_EQ(rc, kQzvOk);
+    EXPECT_EQ(white, std::vector<uint8_t>(white.size(), 0));
+    const std::vector<uint8_t> black = Band(info, {0, 0, 0, 255}, &rc);
+    ASSERT_EQ(rc, kQzvOk);
+    EXPECT_NE(black, std::vector<uint8_t>(black.size(), 0));
+    ASSERT_EQ(QZVHtPageEndColor3d(info), kQzvOk);
+    EXPECT_EQ(Band(info, {0, 0, 0, 255}, &rc), black);
+
+    WriteLut(false);
+    EXPECT_EQ(Init(nullptr, &error), nullptr);
+    EXPECT_EQ(error, kQzvUnsupported);
+    m_ht.word[genB::kHtInputType] = 5;
+    EXPECT_EQ(Init(nullptr, &error), nullptr);
+    EXPECT_EQ(error, kQzvUnsupported);
 }
 
 // CMM_INFO word 0 or 11 other than 0: 6; a missing part: 19.
