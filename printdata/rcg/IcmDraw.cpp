@@ -594,6 +594,7 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             return RcgCode::Ok;
         }
         bool moved = false;
+        const int32_t headBefore = job->head_pos;
         if (job->auto_bottom_pending != 0) {
             if (job->stored_rasters >= job->page_end) {
                 job->auto_bottom_pending = 0;
@@ -631,9 +632,12 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             }
         }
         if (moved) {
-            // After a restart the second format's loop goes on: the passes of the restarted weave
-            // are drawn as soon as the ring holds their rows, also in the page end's last call.
-            if (FormatE(*job)) {
+            // After a restart that moved the head down the second format's loop goes on: the
+            // passes of the restarted weave are drawn as soon as the ring holds their rows, also
+            // in the page end's last call. A restart that did not move it down (a resource whose
+            // skip window starts above where a restart puts the head) returns as the first
+            // format does, so that it cannot repeat within one call.
+            if (FormatE(*job) && job->head_pos > headBefore) {
                 continue;
             }
             return RcgCode::Ok;

@@ -99,6 +99,10 @@ protected:
 
     PdCode ReleaseJob() override;
 
+    // The chart the check found and the request's vertical repeat of it (valid from the check on).
+    const TiffCheck& Chart() const { return m_chart; }
+    uint32_t ExpansionY() const { return m_expY; }
+
 private:
     PdCode CheckJob() override;
     PdCode SetUp(StagedJobFile& staged) override;

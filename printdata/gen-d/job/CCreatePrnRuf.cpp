@@ -1,178 +1,52 @@
 #include "gen-d/job/CCreatePrnRuf.h"
 
-#include "foundation/ByteOrder.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 namespace hl::genD {
 
 namespace {
 
 using road::Append;
+using road::GraphicsCommand;
 using road::RemoteRecord;
-using rcg::RcgCode;
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kGMode[] = {kEsc, 0x28, 0x47, 0x01, 0x00, 0x01};
 constexpr uint8_t kMwMode[] = {kEsc, 0x28, 0x69, 0x01, 0x00, 0x00};
 constexpr uint8_t kEm[] = {kEsc, 0x19, 0x31};
 constexpr uint8_t kColorCommand[] = {kEsc, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02};
-// The base unit of the unit command: 5760 per inch.
-constexpr uint32_t kBaseUnit = 5760;
 // The sheet path, whose page is as long as the chart.
 constexpr uint32_t kSheetPath = 259;
-// The nozzle pattern's paper in inches (on the roll paths).
-constexpr double kPatternInches = 2.511;
-
-// ESC ( letter, the parameter count and the little-endian words.
-Bytes GraphicsCommand(char letter, std::initializer_list<uint32_t> words) {
-    Bytes b = {kEsc, 0x28, uint8_t(letter), uint8_t(4 * words.size()), 0x00};
-    for (const uint32_t w : words) {
-        uint8_t le[4];
-        hl::StoreLE32(le, w);
-        b.insert(b.end(), le, le + 4);
-    }
-    return b;
-}
-
-bool Between(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
-
-// The g and h margins of the page by vertical resolution (rasters).
-std::array<int32_t, 2> PageMargins(uint32_t vRes) {
-    switch (vRes) {
-    case 720:
-        return {84, 142};
-    case 1440:
-        return {168, 284};
-    case 360:
-        return {42, 71};
-    default:
-        return {0, 0};
-    }
-}
-
-uint32_t ClampedU32(double v) {
-    if (!(v > 0)) {
-        return 0;
-    }
-    return v >= double(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max()
-                                                             : uint32_t(v);
-}
-
-// The three NUL bytes, the job-language preamble and ESC @.
-Bytes Preamble() {
-    Bytes b = road::JobLanguageSwitch();
-    Append(b, road::kInitialize);
-    return b;
-}
 
 } // namespace
-
-PdCode ChangeIRACError(RcgCode code) {
-    const int32_t c = rcg::ToInt(code);
-    if (c == 0) {
-        return kPdOk;
-    }
-    if (Between(c, 1, 7) || Between(c, 9, 16) || Between(c, 20, 22) || c == 114 || c == 243 ||
-        c == 317 || c == 318) {
-        return kPdInvalid;
-    }
-    if (Between(c, 31, 33) || c == 35 || c == 36 || c == 101 || c == 102 || c == 112 ||
-        c == 113 || c == 115 || c == 122 || Between(c, 132, 139) || c == 141 || c == 142 ||
-        c == 151 || Between(c, 161, 165) || Between(c, 171, 174) || Between(c, 201, 203) ||
-        c == 301 || c == 302 || Between(c, 401, 404)) {
-        return kPdNoMemory;
-    }
-    if (Between(c, 70, 72) || c == 111 || c == 121 || c == 131 || c == 242) {
-        return kPdMissingResource;
-    }
-    if (Between(c, 331, 343)) {
-        return kPdFlushFailed;
-    }
-    return kPdFailure;
-}
-
-std::array<int32_t, 2> DummyRasters(uint32_t vRes) {
-    switch (vRes) {
-    case 720:
-        return {420, 710};
-    case 1440:
-        return {840, 1420};
-    case 360:
-        return {210, 355};
-    default:
-        return {0, 0};
-    }
-}
-
-Bytes TimeRecord(const std::tm& local) {
-    const auto year = uint16_t(local.tm_year + 1900);
-    return RemoteRecord("TI", {0x00, uint8_t(year >> 8), uint8_t(year & 0xFF),
-                               uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday),
-                               uint8_t(local.tm_hour), uint8_t(local.tm_min),
-                               uint8_t(local.tm_sec)});
-}
 
 CCreatePrnRuf::CCreatePrnRuf(const road::JobRequest& request, std::filesystem::path file,
                              uint16_t remote, const PRINT_MODE& mode,
                              std::filesystem::path resourceFolder, const Clock& clock,
                              const RufModel& model)
-    : CCreatePrn(request, std::move(file), remote), m_printMode(mode),
-      m_resourceFolder(std::move(resourceFolder)), m_clock(clock), m_model(model) {
-    m_resources.folder = m_resourceFolder;
-}
-
-CCreatePrnRuf::~CCreatePrnRuf() {
-    // A job given up mid-raster: nothing more reaches the file, and the generator's job frees.
-    if (m_job != nullptr) {
-        rcg::IRAC_AbortJob(m_job);
-        m_job = nullptr;
-    }
-}
-
-int32_t CCreatePrnRuf::Send(void* context, const uint8_t* data, int32_t len, int32_t) {
-    auto* self = static_cast<CCreatePrnRuf*>(context);
-    if (self->m_file == nullptr || data == nullptr || len < 0 ||
-        std::fwrite(data, 1, size_t(len), self->m_file) != size_t(len)) {
-        self->m_sendFailed = true;
-        return 0;
-    }
-    return 1;
-}
-
-PdCode CCreatePrnRuf::writeHeaderPRV() {
-    return m_jobControl == 0 ? kPdOk : writeFunc(Preamble());
-}
+    : CCreatePrnIrac(request, std::move(file), remote, std::move(resourceFolder), clock,
+                     kSheetPath),
+      m_printMode(mode), m_model(model) {}
 
 PdCode CCreatePrnRuf::setHeaderRMT(Bytes& out) const {
     out.clear();
     const std::string resolution = road::ResolutionText(m_request.hRes, m_request.vRes);
     const auto paper = uint32_t(m_request.paperPath);
-    const bool pattern = m_request.nozzleCheck() && paper != kSheetPath;
+    const bool pattern = PatternCutsDummies();
     const uint8_t sheet = (paper & 0xFF) == 3 && ((paper >> 8) & 0xFF) == 1 ? 1 : 0;
-    auto localNow = [this] {
-        const std::time_t t = std::chrono::system_clock::to_time_t(m_clock.now());
-        std::tm local{};
-        localtime_r(&t, &local);
-        return local;
-    };
     Append(out, road::kInitialize);
     Append(out, road::kRemoteStart);
-    Append(out, TimeRecord(localNow()));
+    Append(out, TimeRecord(LocalNow()));
     Append(out, road::JobStartRecord(resolution));
     Append(out, road::JobNameRecord(resolution));
     Append(out, road::kRemoteEnd);
     // The preamble once more, then the second remote-mode block.
-    Append(out, Preamble());
+    Append(out, road::IracPreamble());
     Append(out, road::kInitialize);
     Append(out, road::kRemoteStart);
     Append(out, RemoteRecord("PM", {0x00, 0x00}));
-    Append(out, TimeRecord(localNow()));
+    Append(out, TimeRecord(LocalNow()));
     Append(out, RemoteRecord("DP", {0x00, 0x00}));
     Append(out, RemoteRecord("SN", {0x00}));
     Append(out, RemoteRecord("MI", {0x00, 0x01, uint8_t(m_request.media & 0xFF), 0x00}));
@@ -191,15 +65,15 @@ Bytes CCreatePrnRuf::HeaderGRA(int32_t pageRasters, float scaleX,
                                const rcg::IRACS_VALUE& value) const {
     const uint32_t v = m_request.vRes;
     const uint32_t h = m_request.hRes;
-    const auto unitV = uint8_t(v == 0 ? 0 : kBaseUnit / v);
-    const auto unitH = uint8_t(h == 2880 ? 1 : (h == 0 ? 0 : kBaseUnit / h));
-    const auto [g, hm] = PageMargins(v);
+    const auto unitV = uint8_t(v == 0 ? 0 : road::kIracBaseUnit / v);
+    const auto unitH = uint8_t(h == 2880 ? 1 : (h == 0 ? 0 : road::kIracBaseUnit / h));
+    const auto [g, hm] = road::PageMargins(v);
     const auto paper = uint32_t(m_request.paperPath);
     const bool pattern = m_request.nozzleCheck();
-    const auto patternRasters = int64_t(double(v) * kPatternInches);
+    const auto patternRasters = int64_t(double(v) * road::kPatternInches);
     // The top never wraps below the paper's edge, whatever offset the generator reports.
     const int64_t top = std::max<int64_t>(
-        0, int64_t(ClampedU32(std::floor(double(v) * m_request.topMargin / 25.4))) + g -
+        0, int64_t(road::ClampedU32(std::floor(double(v) * m_request.topMargin / 25.4))) + g -
                value.top_offset);
     const int64_t bottom = int64_t(pageRasters) + g + value.bottom_offset;
     int64_t length = 0;
@@ -222,159 +96,18 @@ Bytes CCreatePrnRuf::HeaderGRA(int32_t pageRasters, float scaleX,
     return b;
 }
 
-PdCode CCreatePrnRuf::PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
-                                           float width, float height) {
-    if (ht == nullptr || mode == nullptr) {
-        return kPdInvalid;
-    }
+int32_t CCreatePrnRuf::NozzlePatternMove() const {
     const uint32_t v = m_request.vRes;
-    const uint32_t imageRasters = ClampedU32(double(float(v) * height));
-    const auto dots = uint64_t(uint32_t(ht->word[genB::kHtMaxWidth]));
-    const auto bits = uint64_t(uint32_t(ht->word[genB::kHtBitsPerDot]));
-    m_planeBytes = uint32_t((dots * bits + 7) / 8);
-    m_raster.assign(size_t(road::kPlanes) * m_planeBytes, 0);
-    m_rows[0] = m_raster.data();
-    if (const PdCode code = OpenPrn("ab"); code != kPdOk) {
-        return code;
-    }
-    auto [top, bottom] = DummyRasters(v);
-    if (m_request.nozzleCheck() && uint32_t(m_request.paperPath) != kSheetPath) {
-        m_mode.mode_index = 2;
-        top /= 5;
-        bottom /= 5;
-    } else {
-        m_mode.mode_index = rcg::kEndlessModeIndex;
-    }
-    m_topDummy = top;
-    m_bottomDummy = bottom;
-    m_mode.print_mode_id = m_printMode.mwModeId & 0xFF;
-    m_image.bytes_per_plane = int32_t(m_planeBytes);
-    m_image.page_rasters = int32_t(std::min<uint64_t>(
-        uint64_t(imageRasters) + uint64_t(top) + uint64_t(bottom),
-        uint64_t(std::numeric_limits<int32_t>::max())));
-    m_image.color_count = road::kPlanes;
-    m_option = {0, m_colorIds, 0};
-    m_callbacks = rcg::MRF_CallbackTable(nullptr, &m_resources);
-    m_callbacks.SendData = &CCreatePrnRuf::Send;
-    m_callbacks.send_context = this;
-    m_rasterNo = 0;
-    rcg::IRACS_MEMSIZE memory{};
-    RcgCode code =
-        rcg::IRAC_GetMemorySize(&m_mode, &m_image, &m_option, &memory, &m_callbacks);
-    if (code == RcgCode::Ok) {
-        code = rcg::IRAC_StartJob(&m_job, &m_mode, &m_image, &m_option, &m_value, &m_callbacks);
-    }
-    if (code != RcgCode::Ok) {
-        return ChangeIRACError(code);
-    }
-    if (const PdCode written = writeFunc(HeaderGRA(m_image.page_rasters, width, m_value));
-        written != kPdOk) {
-        return written;
-    }
-    // The left margin word is in millimetres, as the top margin word; the generator places the
-    // page in dots.
-    code = rcg::IRAC_StartPage(m_job, leftMarginDots(), kPageColors);
-    if (code != RcgCode::Ok) {
-        return m_sendFailed ? kPdFlushFailed : ChangeIRACError(code);
-    }
-    m_pageOpen = true;
-    return kPdOk;
-}
-
-PdCode CCreatePrnRuf::WriteData(const uint8_t* line, size_t length) {
-    if (m_raster.empty() || m_job == nullptr) {
-        return kPdNoMemory;
-    }
-    if (line == nullptr || length > m_raster.size()) {
-        return kPdInvalid;
-    }
-    std::memcpy(m_raster.data(), line, length);
-    std::memset(m_raster.data() + length, 0, m_raster.size() - length);
-    const rcg::IRACS_DRAWDATA draw{m_rows, m_planeBytes, 1, m_rasterNo};
-    const RcgCode code = rcg::IRAC_DrawData(m_job, &draw);
-    ++m_rasterNo;
-    if (m_sendFailed) {
-        return kPdFlushFailed;
-    }
-    return ChangeIRACError(code);
-}
-
-PdCode CCreatePrnRuf::endGenerator() {
-    if (m_job == nullptr) {
-        return kPdOk;
-    }
-    PdCode code = kPdOk;
-    if (m_pageOpen) {
-        code = ChangeIRACError(rcg::IRAC_EndPage(m_job));
-        m_pageOpen = false;
-    }
-    rcg::IRAC_EndJob(m_job);
-    m_job = nullptr;
-    return m_sendFailed ? kPdFlushFailed : code;
-}
-
-PdCode CCreatePrnRuf::AfterRasterOutput() {
-    // The page's last passes go out while the file is still open.
-    const PdCode ended = endGenerator();
-    const PdCode closed = IsOpen() ? ClosePrn() : kPdFailure;
-    return ended != kPdOk ? ended : closed;
-}
-
-PdCode CCreatePrnRuf::AdjustNozzlePattern(Bytes& out) const {
-    out.clear();
-    if (!m_request.nozzleCheck()) {
-        return kPdOk;
-    }
-    Bytes pattern;
-    if (const PdCode code =
-            road::LoadNozzlePattern(m_resourceFolder / road::kNozzlePatternName, pattern);
-        code != kPdOk) {
-        return code;
-    }
-    const uint32_t v = m_request.vRes;
-    int32_t b = 0;
     if (uint32_t(m_request.paperPath) == kSheetPath) {
-        b = int32_t(v);
-    } else if (v == 720) {
-        b = m_model.patternLength720;
-    } else if (v == 1440) {
-        b = m_model.patternLength1440;
+        return int32_t(v);
     }
-    const auto page = uint32_t(b + 10);
-    Append(out, GraphicsCommand('c', {0, page}));
-    Append(out, GraphicsCommand('C', {page}));
-    Append(out, GraphicsCommand('S', {0, page}));
-    Append(out, GraphicsCommand('v', {uint32_t(b)}));
-    Append(out, pattern);
-    return kPdOk;
-}
-
-PdCode CCreatePrnRuf::writeFooterPRV() {
-    Bytes b;
-    if (const PdCode code = AdjustNozzlePattern(b); code != kPdOk) {
-        return code;
+    if (v == 720) {
+        return m_model.patternLength720;
     }
-    if (m_request.formFeed()) {
-        b.push_back(kFormFeed);
+    if (v == 1440) {
+        return m_model.patternLength1440;
     }
-    Append(b, road::kInitialize);
-    return writeFunc(b);
-}
-
-PdCode CCreatePrnRuf::writeFooterRMT() {
-    if (m_jobControl == 0) {
-        return kPdOk;
-    }
-    Bytes b(std::begin(road::kInitialize), std::end(road::kInitialize));
-    Append(b, road::kRemoteStart);
-    Append(b, RemoteRecord("LD", {}));
-    Append(b, road::kRemoteEnd);
-    Append(b, road::kInitialize);
-    Append(b, road::kRemoteStart);
-    Append(b, RemoteRecord("LD", {}));
-    Append(b, RemoteRecord("JE", {0x00}));
-    Append(b, road::kRemoteEnd);
-    return writeFunc(b);
+    return 0;
 }
 
 } // namespace hl::genD

@@ -445,4 +445,38 @@ TEST(IracFormatETest, PaperAdvanceCorrectionMovesInItsOwnUnit) {
     }
 }
 
+// Row numbers are 32-bit: a page of 33,000 rows, declared so or grown on continuous paper,
+// prints to its last row.
+TEST(IracFormatETest, APagePast32767RowsPrintsToItsEnd) {
+    const Page page = RandomPage(9, 33000, 77);
+    for (int32_t kind : {2, 3}) {
+        JobE job(RcgWeaveE::PolInterleave);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), kind == 3 ? 1000 : page.rasters, kind), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+        ExpectPrinted(job.decode(), page, 0, 0, "33000 rows, paper kind " + std::to_string(kind),
+                      job.down());
+    }
+}
+
+// A skip window that starts above where a restart puts the head (the POL weave's head stands 8
+// lines above its first printed line, the window starts at the head) makes restarts that do not
+// move the head down; the job still ends (bounded by its rows) and frees everything.
+TEST(IracFormatETest, RestartsThatDoNotMoveTheHeadDownEnd) {
+    Page page = RandomPage(21, 60, 31);
+    for (int32_t y = 10; y < 40; ++y) {
+        std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+    }
+    JobE job(RcgWeaveE::PolInterleave, [](hl::res::RcgUnitE& u) {
+        u.modes[2].head_top = 1;
+        u.modes[2].table_select = {0, -1, 0, -1};
+        u.skip_window_start = 0;
+        u.skip_window_end = 15;
+    });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    EXPECT_EQ(job.print(page, 0), RcgCode::Ok);
+    IRAC_EndJob(job.job);
+    job.job = nullptr;
+    EXPECT_EQ(job.host.heldBlocks(), 0u);
+}
+
 } // namespace

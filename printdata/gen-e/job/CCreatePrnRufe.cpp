@@ -1,0 +1,128 @@
+#include "gen-e/job/CCreatePrnRufe.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hl::genE {
+
+namespace {
+
+using road::Append;
+using road::GraphicsCommand;
+using road::RemoteRecord;
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kGMode[] = {kEsc, 0x28, 0x47, 0x01, 0x00, 0x01};
+constexpr uint8_t kMwMode[] = {kEsc, 0x28, 0x69, 0x01, 0x00, 0x00};
+constexpr uint8_t kColorCommand[] = {kEsc, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02};
+// IK's ink-mode bytes: photo black, matte black.
+constexpr uint8_t kInkModeByte[2] = {49, 81};
+
+} // namespace
+
+std::optional<std::array<uint8_t, 2>> PaperPathBytes(uint32_t paperPath) {
+    static constexpr std::array<uint8_t, 2> kCpp[4] = {{0x01, 0xFF}, {0x00, 0x00}, {0x03, 0x01},
+                                                       {0x02, 0x02}};
+    if (paperPath < 1 || paperPath > 4) {
+        return std::nullopt;
+    }
+    return kCpp[paperPath - 1];
+}
+
+CCreatePrnRufe::CCreatePrnRufe(const road::JobRequest& request, std::filesystem::path file,
+                               uint16_t remote, const PRINT_MODE& mode,
+                               const PRINT_HEADER& header, uint32_t imageRasters,
+                               std::filesystem::path resourceFolder, const Clock& clock)
+    : CCreatePrnIrac(request, std::move(file), remote, std::move(resourceFolder), clock,
+                     kFullPagePath),
+      m_printMode(mode), m_printHeader(header), m_imageRasters(imageRasters) {}
+
+PdCode CCreatePrnRufe::PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
+                                            float width, float height) {
+    // Without dummy counts the nozzle-check page would have no room cut for its pattern.
+    if (road::DummyRasters(m_request.vRes)[0] == 0) {
+        return kPdInvalid;
+    }
+    // Bit modes above 2 name a plane layout the eight-plane raster does not hold.
+    if (ht != nullptr && ht->word[genB::kHtBitsPerDot] != 1 && ht->word[genB::kHtBitsPerDot] != 2) {
+        return kPdInvalid;
+    }
+    return CCreatePrnIrac::PreviousRasterOutput(ht, mode, width, height);
+}
+
+PdCode CCreatePrnRufe::setHeaderRMT(Bytes& out) const {
+    out.clear();
+    const auto paper = PaperPathBytes(uint32_t(m_request.paperPath));
+    const auto ink = uint32_t(m_request.inkMode);
+    if (!paper || ink > 1) {
+        return kPdInvalid;
+    }
+    const std::string resolution = road::ResolutionText(m_request.hRes, m_request.vRes);
+    const uint8_t sheet = (*paper)[0] == 0x03 && (*paper)[1] == 0x01 ? 1 : 0;
+    Append(out, road::kInitialize);
+    Append(out, road::kRemoteStart);
+    Append(out, road::TimeRecord(LocalNow()));
+    Append(out, RemoteRecord("IK", {0x00, kInkModeByte[ink]}));
+    Append(out, RemoteRecord("NC", {0x00, 0x00}));
+    Append(out, road::JobStartRecord(resolution));
+    Append(out, road::JobNameRecord(resolution));
+    Append(out, RemoteRecord("SN", {0x00}));
+    Append(out, RemoteRecord("PP", {0x00, (*paper)[0], (*paper)[1]}));
+    Append(out, RemoteRecord("MI", {0x00, 0x01, uint8_t(m_request.media & 0xFF), 0x00}));
+    Append(out, RemoteRecord("DP", {0x00, 0x00}));
+    Append(out, RemoteRecord("US", {0x00, 0x00, uint8_t(PatternCutsDummies() ? 2 : 0)}));
+    Append(out, RemoteRecord("US", {0x00, 0x01, 0x00}));
+    Append(out, RemoteRecord("US", {0x00, 0x02, 0x01}));
+    Append(out, RemoteRecord("PH", {0x00, uint8_t(m_printHeader.phValue() & 0xFF)}));
+    Append(out, RemoteRecord("EX", {0x00, 0x00, 0x00, 0x00, 0x05, sheet}));
+    Append(out, road::kRemoteEnd);
+    return kPdOk;
+}
+
+Bytes CCreatePrnRufe::HeaderGRA(int32_t pageRasters, float scaleX,
+                                const rcg::IRACS_VALUE& value) const {
+    const uint32_t v = m_request.vRes;
+    const uint32_t h = m_request.hRes;
+    const auto unitV = uint8_t(v == 0 ? 0 : road::kIracBaseUnit / v);
+    const auto unitH = uint8_t(h == 2880 ? 1 : (h == 0 ? 0 : road::kIracBaseUnit / h));
+    const auto [g, k] = road::PageMargins(v);
+    const auto patternRasters = int64_t(double(v) * road::kPatternInches);
+    // The top never wraps below the paper's edge, whatever offset the generator reports.
+    const int64_t top = std::max<int64_t>(
+        0, int64_t(road::ClampedU32(std::floor(double(v) * m_request.topMargin / 25.4))) + g -
+               value.top_offset);
+    const int64_t bottom = int64_t(pageRasters) + g + value.bottom_offset;
+    int64_t length = 0;
+    if (PatternCutsDummies()) {
+        length = pageRasters - g - k + patternRasters;
+    } else {
+        length = pageRasters + 2 * g + (m_request.nozzleCheck() ? patternRasters : 0);
+    }
+    const auto width = int32_t(float(v) * scaleX);
+    Bytes b(std::begin(road::kInitialize), std::end(road::kInitialize));
+    Append(b, kGMode);
+    Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, unitV, unitV, unitH, 0x80, 0x16});
+    Append(b, Bytes{kEsc, 0x55, uint8_t(m_request.bidirectional ? 0 : 1)});
+    Append(b, kMwMode);
+    Append(b, kColorCommand);
+    Append(b, GraphicsCommand('C', {uint32_t(length)}));
+    Append(b, GraphicsCommand('c', {uint32_t(top), uint32_t(bottom)}));
+    Append(b, GraphicsCommand('S', {uint32_t(width), uint32_t(length)}));
+    return b;
+}
+
+int32_t CCreatePrnRufe::NozzlePatternMove() const {
+    const uint32_t v = m_request.vRes;
+    if (uint32_t(m_request.paperPath) == kFullPagePath) {
+        return int32_t(v);
+    }
+    if (v == 720) {
+        return 660;
+    }
+    if (v == 1440) {
+        return 1330;
+    }
+    return 0;
+}
+
+} // namespace hl::genE

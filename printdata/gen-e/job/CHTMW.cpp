@@ -1,0 +1,148 @@
+#include "gen-e/job/CHTMW.h"
+
+#include "road/EngineLink.h"
+#include "road/JobEntry.h"
+
+namespace hl::genE {
+
+namespace {
+
+namespace fs = std::filesystem;
+using road::CalibrationData;
+
+constexpr uint16_t kRemoteOn = 1;
+constexpr uint32_t kInkChannels = 8;
+
+constexpr road::PrnFileSizeRow kPrnFileSize[] = {
+    {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
+
+} // namespace
+
+std::span<const road::PrnFileSizeRow> PrnFileSizeQM17() { return kPrnFileSize; }
+
+road::ResourceTemplate RufeResources(const fs::path& resourceFolder) {
+    return {resourceFolder / "HT", "Rufe%3.3d.bin"};
+}
+
+CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
+    : ChartJobDriver(request, setup.freeSpace, true, kGenEInkJob), m_engine(engine),
+      m_setup(std::move(setup)) {}
+
+PdCode CHTMW::LoadTables() {
+    const fs::path settings = m_setup.resourceFolder / kPrintSettingsName;
+    if (const PdCode code = CreatePrintModeTable(settings, m_modes); code != kPdOk) {
+        return code;
+    }
+    return CreatePrintHeaderTable(settings, m_headers);
+}
+
+PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
+    const auto row = FindPrintMode(m_modes, request);
+    if (!row) {
+        return kPdInvalid;
+    }
+    m_printMode = *row;
+    return kPdOk;
+}
+
+PdCode CHTMW::SelectPrintMode() {
+    if (const PdCode code = getPrintMode(m_request); code != kPdOk) {
+        return code;
+    }
+    const auto header = FindPrintHeader(m_headers, m_request);
+    if (!header) {
+        return kPdInvalid;
+    }
+    m_printHeader = *header;
+    // The PP record has bytes for paper paths 1 to 4 only; the eight-plane raster holds one or
+    // two bits per dot.
+    if (!PaperPathBytes(uint32_t(m_request.paperPath)) ||
+        (m_printMode.bitMode != 1 && m_printMode.bitMode != 2)) {
+        return kPdInvalid;
+    }
+    return kPdOk;
+}
+
+std::unique_ptr<road::ChartEngineLink> CHTMW::MakeLink() {
+    return std::make_unique<CMRHTLink>(m_engine, RufeResources(m_setup.resourceFolder));
+}
+
+std::unique_ptr<road::CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
+    const Clock& clock = m_setup.clock != nullptr ? *m_setup.clock : SystemClock();
+    // The chart's rasters as a whole number: the page then holds exactly the chart and its
+    // dummy rasters.
+    const uint64_t rasters = uint64_t(Chart().length) * ExpansionY();
+    return std::make_unique<CCreatePrnRufe>(m_request, path, kRemoteOn, m_printMode,
+                                            m_printHeader, uint32_t(rasters),
+                                            m_setup.resourceFolder, clock);
+}
+
+void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
+    auto& cw = cmm.word;
+    auto& hw = ht.word;
+    cw[genB::kCmmSubType] = m_printMode.cmmModeKey;
+    cw[genB::kCmmMediaType] = m_printMode.cmmMediaKey;
+    cw[genB::kCmmColourMode] = m_printMode.colourMode;
+    hw[genB::kHtMethod] = m_printMode.htMethod;
+    hw[genB::kHtSubMethod] = m_printMode.htWord1;
+    hw[genB::kHtBitsPerDot] = m_printMode.bitMode;
+}
+
+road::RasterMode CHTMW::RasterModeOf() const { return {m_printMode.bitMode, 0, 0}; }
+
+road::ChartJobForm CHTMW::JobFormOf(const road::TiffCheck& chart) const {
+    return chart.samples == kGenERgbJob.chart.samples ? kGenERgbJob : kGenEInkJob;
+}
+
+PdCode CHTMW::OpenInput(const road::ChartJobForm& form, uint32_t width, uint32_t expX,
+                        uint32_t expY, std::unique_ptr<road::CDataInputTiff>& input) {
+    const uint32_t channels = form.chart.samples;
+    input = std::make_unique<road::CDataInputTiff>(m_request.chart, kInkChannels, expX, expY, 0);
+    if (const PdCode code = input->Prepare(); code != kPdOk) {
+        return code;
+    }
+    if (channels == kInkChannels) {
+        if (const PdCode code = input->AddModifyClass(std::make_unique<road::CDataModify8to8>(width));
+            code != kPdOk) {
+            return code;
+        }
+    }
+    if (expX > 1) {
+        // Repeated by the chart's own pixel size: an RGB pixel is three bytes.
+        return input->AddModifyClass(
+            std::make_unique<road::CDataModifyExp>(width, channels, channels, expX));
+    }
+    return kPdOk;
+}
+
+PdCode CHTMW::ReadOptions(road::JobOptions& options) {
+    options.Reset();
+    const bool withFile = m_request.calibration != CalibrationData::None;
+    if (withFile) {
+        if (const PdCode code = road::ReadWholeFile(m_request.calibrationPath, options.bytes);
+            code != kPdOk) {
+            return code;
+        }
+    }
+    options.entries.push_back({kOptionGammaTag, &m_optionValue, sizeof m_optionValue});
+    if (withFile) {
+        const int32_t tag = m_request.calibration == CalibrationData::CalibrationRecord
+                                ? road::kOptionCalibRecord
+                                : road::kOptionColorId;
+        options.entries.push_back({tag, options.bytes.data(), options.bytes.size()});
+    }
+    options.list = std::make_unique<genB::CMM_OPTION_LIST>();
+    options.list->count = int32_t(options.entries.size());
+    options.list->entries = options.entries.data();
+    return kPdOk;
+}
+
+PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
+    return road::RunJobEntry(info, road::RecordRule::CurrentOnly, {},
+                             [&](const road::JobRequest& request) {
+                                 CHTMW driver(request, engine, setup);
+                                 return driver.Run(request);
+                             });
+}
+
+} // namespace hl::genE

@@ -1,0 +1,295 @@
+#include "road/CCreatePrnIrac.h"
+
+#include "foundation/ByteOrder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace hl::road {
+
+namespace {
+
+using rcg::RcgCode;
+
+constexpr uint8_t kFormFeed = 0x0C;
+
+bool Between(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
+} // namespace
+
+PdCode ChangeIRACError(RcgCode code) {
+    const int32_t c = rcg::ToInt(code);
+    if (c == 0) {
+        return kPdOk;
+    }
+    if (Between(c, 1, 7) || Between(c, 9, 16) || Between(c, 20, 22) || c == 114 || c == 243 ||
+        c == 317 || c == 318) {
+        return kPdInvalid;
+    }
+    if (Between(c, 31, 33) || c == 35 || c == 36 || c == 101 || c == 102 || c == 112 ||
+        c == 113 || c == 115 || c == 122 || Between(c, 132, 139) || c == 141 || c == 142 ||
+        c == 151 || Between(c, 161, 165) || Between(c, 171, 174) || Between(c, 201, 203) ||
+        c == 301 || c == 302 || Between(c, 401, 404)) {
+        return kPdNoMemory;
+    }
+    if (Between(c, 70, 72) || c == 111 || c == 121 || c == 131 || c == 242) {
+        return kPdMissingResource;
+    }
+    if (Between(c, 331, 343)) {
+        return kPdFlushFailed;
+    }
+    return kPdFailure;
+}
+
+std::array<int32_t, 2> DummyRasters(uint32_t vRes) {
+    switch (vRes) {
+    case 720:
+        return {420, 710};
+    case 1440:
+        return {840, 1420};
+    case 360:
+        return {210, 355};
+    default:
+        return {0, 0};
+    }
+}
+
+std::array<int32_t, 2> PageMargins(uint32_t vRes) {
+    switch (vRes) {
+    case 720:
+        return {84, 142};
+    case 1440:
+        return {168, 284};
+    case 360:
+        return {42, 71};
+    default:
+        return {0, 0};
+    }
+}
+
+Bytes TimeRecord(const std::tm& local) {
+    const auto year = uint16_t(local.tm_year + 1900);
+    return RemoteRecord("TI", {0x00, uint8_t(year >> 8), uint8_t(year & 0xFF),
+                               uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday),
+                               uint8_t(local.tm_hour), uint8_t(local.tm_min),
+                               uint8_t(local.tm_sec)});
+}
+
+Bytes GraphicsCommand(char letter, std::initializer_list<uint32_t> words) {
+    Bytes b = {0x1B, 0x28, uint8_t(letter), uint8_t(4 * words.size()), 0x00};
+    for (const uint32_t w : words) {
+        uint8_t le[4];
+        hl::StoreLE32(le, w);
+        b.insert(b.end(), le, le + 4);
+    }
+    return b;
+}
+
+Bytes IracPreamble() {
+    Bytes b = JobLanguageSwitch();
+    Append(b, kInitialize);
+    return b;
+}
+
+uint32_t ClampedU32(double v) {
+    if (!(v > 0)) {
+        return 0;
+    }
+    return v >= double(std::numeric_limits<uint32_t>::max()) ? std::numeric_limits<uint32_t>::max()
+                                                             : uint32_t(v);
+}
+
+CCreatePrnIrac::CCreatePrnIrac(const JobRequest& request, std::filesystem::path file,
+                               uint16_t remote, std::filesystem::path resourceFolder,
+                               const Clock& clock, uint32_t fullPagePath)
+    : CCreatePrn(request, std::move(file), remote), m_resourceFolder(std::move(resourceFolder)),
+      m_clock(clock), m_fullPagePath(fullPagePath) {
+    m_resources.folder = m_resourceFolder;
+}
+
+CCreatePrnIrac::~CCreatePrnIrac() {
+    // A job given up mid-raster: nothing more reaches the file, and the generator's job frees.
+    if (m_job != nullptr) {
+        rcg::IRAC_AbortJob(m_job);
+        m_job = nullptr;
+    }
+}
+
+int32_t CCreatePrnIrac::Send(void* context, const uint8_t* data, int32_t len, int32_t) {
+    auto* self = static_cast<CCreatePrnIrac*>(context);
+    if (self->m_file == nullptr || data == nullptr || len < 0 ||
+        std::fwrite(data, 1, size_t(len), self->m_file) != size_t(len)) {
+        self->m_sendFailed = true;
+        return 0;
+    }
+    return 1;
+}
+
+bool CCreatePrnIrac::PatternCutsDummies() const {
+    return m_request.nozzleCheck() && uint32_t(m_request.paperPath) != m_fullPagePath;
+}
+
+std::tm CCreatePrnIrac::LocalNow() const {
+    const std::time_t t = std::chrono::system_clock::to_time_t(m_clock.now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+PdCode CCreatePrnIrac::writeHeaderPRV() {
+    return m_jobControl == 0 ? kPdOk : writeFunc(IracPreamble());
+}
+
+uint32_t CCreatePrnIrac::ImageRasters(float height) const {
+    return ClampedU32(double(float(m_request.vRes) * height));
+}
+
+PdCode CCreatePrnIrac::PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
+                                            float width, float height) {
+    if (ht == nullptr || mode == nullptr) {
+        return kPdInvalid;
+    }
+    const uint32_t v = m_request.vRes;
+    const uint32_t imageRasters = ImageRasters(height);
+    const auto dots = uint64_t(uint32_t(ht->word[genB::kHtMaxWidth]));
+    const auto bits = uint64_t(uint32_t(ht->word[genB::kHtBitsPerDot]));
+    m_planeBytes = uint32_t((dots * bits + 7) / 8);
+    m_raster.assign(size_t(kPlanes) * m_planeBytes, 0);
+    m_rows[0] = m_raster.data();
+    if (const PdCode code = OpenPrn("ab"); code != kPdOk) {
+        return code;
+    }
+    auto [top, bottom] = DummyRasters(v);
+    if (PatternCutsDummies()) {
+        m_mode.mode_index = 2;
+        top /= 5;
+        bottom /= 5;
+    } else {
+        m_mode.mode_index = rcg::kEndlessModeIndex;
+    }
+    m_topDummy = top;
+    m_bottomDummy = bottom;
+    m_mode.print_mode_id = PrintModeKey();
+    m_image.bytes_per_plane = int32_t(m_planeBytes);
+    m_image.page_rasters = int32_t(std::min<uint64_t>(
+        uint64_t(imageRasters) + uint64_t(top) + uint64_t(bottom),
+        uint64_t(std::numeric_limits<int32_t>::max())));
+    m_image.color_count = kPlanes;
+    m_option = {0, m_colorIds, 0};
+    m_callbacks = rcg::MRF_CallbackTable(nullptr, &m_resources);
+    m_callbacks.SendData = &CCreatePrnIrac::Send;
+    m_callbacks.send_context = this;
+    m_rasterNo = 0;
+    rcg::IRACS_MEMSIZE memory{};
+    RcgCode code =
+        rcg::IRAC_GetMemorySize(&m_mode, &m_image, &m_option, &memory, &m_callbacks);
+    if (code == RcgCode::Ok) {
+        code = rcg::IRAC_StartJob(&m_job, &m_mode, &m_image, &m_option, &m_value, &m_callbacks);
+    }
+    if (code != RcgCode::Ok) {
+        return ChangeIRACError(code);
+    }
+    if (const PdCode written = writeFunc(HeaderGRA(m_image.page_rasters, width, m_value));
+        written != kPdOk) {
+        return written;
+    }
+    // The left margin word is in millimetres, as the top margin word; the generator places the
+    // page in dots.
+    code = rcg::IRAC_StartPage(m_job, leftMarginDots(), kPageColors);
+    if (code != RcgCode::Ok) {
+        return m_sendFailed ? kPdFlushFailed : ChangeIRACError(code);
+    }
+    m_pageOpen = true;
+    return kPdOk;
+}
+
+PdCode CCreatePrnIrac::WriteData(const uint8_t* line, size_t length) {
+    if (m_raster.empty() || m_job == nullptr) {
+        return kPdNoMemory;
+    }
+    if (line == nullptr || length > m_raster.size()) {
+        return kPdInvalid;
+    }
+    std::memcpy(m_raster.data(), line, length);
+    std::memset(m_raster.data() + length, 0, m_raster.size() - length);
+    const rcg::IRACS_DRAWDATA draw{m_rows, m_planeBytes, 1, m_rasterNo};
+    const RcgCode code = rcg::IRAC_DrawData(m_job, &draw);
+    ++m_rasterNo;
+    if (m_sendFailed) {
+        return kPdFlushFailed;
+    }
+    return ChangeIRACError(code);
+}
+
+PdCode CCreatePrnIrac::endGenerator() {
+    if (m_job == nullptr) {
+        return kPdOk;
+    }
+    PdCode code = kPdOk;
+    if (m_pageOpen) {
+        code = ChangeIRACError(rcg::IRAC_EndPage(m_job));
+        m_pageOpen = false;
+    }
+    rcg::IRAC_EndJob(m_job);
+    m_job = nullptr;
+    return m_sendFailed ? kPdFlushFailed : code;
+}
+
+PdCode CCreatePrnIrac::AfterRasterOutput() {
+    // The page's last passes go out while the file is still open.
+    const PdCode ended = endGenerator();
+    const PdCode closed = IsOpen() ? ClosePrn() : kPdFailure;
+    return ended != kPdOk ? ended : closed;
+}
+
+PdCode CCreatePrnIrac::AdjustNozzlePattern(Bytes& out) const {
+    out.clear();
+    if (!m_request.nozzleCheck()) {
+        return kPdOk;
+    }
+    Bytes pattern;
+    if (const PdCode code = LoadNozzlePattern(m_resourceFolder / kNozzlePatternName, pattern);
+        code != kPdOk) {
+        return code;
+    }
+    const int32_t b = NozzlePatternMove();
+    const auto page = uint32_t(b + 10);
+    Append(out, GraphicsCommand('c', {0, page}));
+    Append(out, GraphicsCommand('C', {page}));
+    Append(out, GraphicsCommand('S', {0, page}));
+    Append(out, GraphicsCommand('v', {uint32_t(b)}));
+    Append(out, pattern);
+    return kPdOk;
+}
+
+PdCode CCreatePrnIrac::writeFooterPRV() {
+    Bytes b;
+    if (const PdCode code = AdjustNozzlePattern(b); code != kPdOk) {
+        return code;
+    }
+    if (m_request.formFeed()) {
+        b.push_back(kFormFeed);
+    }
+    Append(b, kInitialize);
+    return writeFunc(b);
+}
+
+PdCode CCreatePrnIrac::writeFooterRMT() {
+    if (m_jobControl == 0) {
+        return kPdOk;
+    }
+    Bytes b(std::begin(kInitialize), std::end(kInitialize));
+    Append(b, kRemoteStart);
+    Append(b, RemoteRecord("LD", {}));
+    Append(b, kRemoteEnd);
+    Append(b, kInitialize);
+    Append(b, kRemoteStart);
+    Append(b, RemoteRecord("LD", {}));
+    Append(b, RemoteRecord("JE", {0x00}));
+    Append(b, kRemoteEnd);
+    return writeFunc(b);
+}
+
+} // namespace hl::road
