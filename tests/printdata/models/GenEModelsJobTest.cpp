@@ -32,7 +32,6 @@ using hl::test::DefinitionMode;
 using hl::test::kRollPath;
 
 constexpr uint32_t kPlanes = 8;
-constexpr uint32_t kSheetPath = 1;
 constexpr uint32_t kChartWidth = 12;
 constexpr uint32_t kChartLength = 5;
 constexpr float kChartDpi = 360.0f;
