@@ -355,7 +355,7 @@ TEST_F(QM17Pack, EveryRowOfResourceZeroLoadsItsResources) {
                 EXPECT_EQ(row->rate, r.rate);
                 EXPECT_EQ(row->ubec_dither, res::kQM17Ubec);
                 EXPECT_EQ(row->ubec_vinfo, res::kQM17Offsets);
-                EXPECT_STREQ(row->second_name, r.weave);
+                EXPECT_STREQ(row->second_name, family.name);
 
                 // Colour intent 2 (the graph adjustments) needs the LUT's gray table.
                 ADJUST_INFO adjust{};
@@ -373,6 +373,18 @@ TEST_F(QM17Pack, EveryRowOfResourceZeroLoadsItsResources) {
                                                        m_resources, &error);
                 ASSERT_EQ(error, kQzvOk);
                 EXPECT_EQ(smb->tables[0].sizes, res::kQM17IdDotSizes);
+                // Each level's dot sizes share at most every pixel, and full ink covers them.
+                int32_t last = 0;
+                for (int32_t level = 0; level < 256; ++level) {
+                    int32_t cover = 0;
+                    for (int32_t size = 0; size < smb->tables[0].sizes; ++size) {
+                        cover += int32_t(smb->tables[0].rates[level][size]);
+                    }
+                    ASSERT_LE(cover, smb->tables[0].full_scale) << "level " << level;
+                    ASSERT_GE(cover, last) << "level " << level;
+                    last = cover;
+                }
+                EXPECT_EQ(last, smb->tables[0].full_scale);
                 auto* set = QZVSetDitherMatrix(row->ubec_dither, 8, ThreshSortMode::RowPair,
                                                m_memory, m_resources, &error);
                 ASSERT_EQ(error, kQzvOk);
@@ -388,7 +400,7 @@ TEST_F(QM17Pack, EveryRowOfResourceZeroLoadsItsResources) {
 // table through the configuration (991) and the resolution's rate resource.
 TEST_F(QM17Pack, CorrectionsReachEveryColour) {
     for (const res::QM17Resolution& r : res::QM17Resolutions()) {
-        SCOPED_TRACE(r.weave);
+        SCOPED_TRACE(testing::Message() << r.h << "x" << r.v);
         const std::vector<int32_t> row = {2,        0, 3, r.h, r.v, res::kQM17SubType, 0,
                                           res::kQM17Method, 0, res::kQM17BitsPerDot};
         FillRecords(row, r.h, r.v);

@@ -177,6 +177,39 @@ TEST_F(Calibration, MergeRefusesAShiftAboveEight) {
     EXPECT_EQ(merge_smb_correction(m_smb->colours, &mod, 1), -1);
 }
 
+// The SML correction record: per colour a copy of the index table and its code, the two
+// correction parameters and a zero per colour; the refresh copies the tables in colour order.
+TEST_F(Calibration, SmlCorrectionRecordCopiesTheIndexTables) {
+    Prepare(1); // C M Y K
+    m_smb->colours[2].index[7] = 1234;
+    const BrsParam brs{{5, -6}};
+    int32_t error = -1;
+    SML_CORRECT_INFO* sml = QZVSetSmlCorrectInfo(m_smb, &brs, m_memory, &error);
+    ASSERT_EQ(error, kQzvOk);
+    ASSERT_NE(sml->brs, nullptr);
+    EXPECT_EQ(sml->brs->count, 4);
+    EXPECT_EQ(sml->brs->param.value[1], -6);
+    EXPECT_EQ(std::vector<int32_t>(sml->brs->codes, sml->brs->codes + 4),
+              (std::vector<int32_t>{1, 2, 3, 0}));
+    EXPECT_EQ(std::vector<int32_t>(sml->brs->extra, sml->brs->extra + 4),
+              std::vector<int32_t>(4, 0));
+    m_smb->colours[2].index[7] = 0; // the record holds its own copy
+    EXPECT_EQ(QZVGetBrsModifyData(sml->brs, sml->tables, 4), kQzvOk);
+    EXPECT_EQ(sml->tables[2][7], 1234);
+    EXPECT_EQ(sml->tables[3][255], 65280);
+    EXPECT_EQ(QZVGetBrsModifyData(nullptr, sml->tables, 4), kQzvOk);
+
+    EXPECT_EQ(QZVSetSmlCorrectInfo(m_smb, nullptr, m_memory, &error), nullptr);
+    EXPECT_EQ(error, kQzvBadArgument);
+    m_smb->colour_count = 11;
+    EXPECT_EQ(QZVSetSmlCorrectInfo(m_smb, &brs, m_memory, &error), nullptr);
+    EXPECT_EQ(error, kQzvBadArgument);
+    m_smb->colour_count = 0;
+    EXPECT_EQ(QZVSetSmlCorrectInfo(m_smb, &brs, m_memory, &error), nullptr);
+    EXPECT_EQ(error, kQzvBadArgument);
+    EXPECT_EQ(QZVSetSmlCorrectInfo(m_smb, &brs, m_memory, nullptr), nullptr);
+}
+
 // ---- Id correction ------------------------------------------------------------------------------
 
 // Configuration for output type `type`: E inks x F = 1 slot x G = 1 size, the type-3 record

@@ -9,10 +9,12 @@
 #include "gen-e/colour/QzvHtCore.h"
 #include "gen-e/setup/QzvCmykPath.h"
 #include "htgen/QM17HalftoneSet.h"
+#include "reswriter/DotSizeWriter.h"
 #include "reswriter/LutWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -366,6 +368,80 @@ TEST_F(ColourPath, CalibrationRecordReachesTheHalftone) {
     record[8] = 0x91; // version 401
     Options({{kOptionCalibration, record.data(), record.size()}});
     int32_t error = -1;
+    EXPECT_EQ(Init(nullptr, &error), nullptr);
+    EXPECT_EQ(error, kQzvBadParameter);
+}
+
+// Identification data (tag 514) through the set-up: configuration 991 for output type 9 (eight
+// inks, one slot, three sizes, ink c at base c, the row's second name "plain" selecting slot 0)
+// and the row's rate resource (kQM17Rate) with one segment per size, over a dot-size table
+// of whole-level steps written here. The correction keeps each level's
+// ink amount times the factor: a factor of 1 (segment (0, 128, 255, 128)) keeps every level's
+// amount, one half (0, 0, 255, 0) halves it (within the rounding of the position). The option
+// must carry its byte count: without one the data is refused (6).
+TEST_F(ColourPath, IdentificationDataCorrectsThroughTheRateResource) {
+    ASSERT_STREQ(m_row->second_name, "plain");
+    std::vector<std::vector<uint8_t>> inks;
+    const uint8_t codes[8] = {1, 2, 3, 0, 4, 5, 7, 11};
+    for (uint8_t c = 0; c < 8; ++c) {
+        inks.push_back({codes[c], c});
+    }
+    const std::vector<uint8_t> config =
+        res::WriteConfigV1({res::ConfigSizes(8, 1, 3), res::ConfigFixed(), res::ConfigSizeList(3),
+                            res::ConfigInks(9, "", 1, inks), res::ConfigModes({{"plain", 0}}),
+                            res::ConfigEnd()});
+    auto write = [&](int32_t number, const std::vector<uint8_t>& b) {
+        std::ofstream out(m_dir / "HT" / ("Rufe" + std::to_string(number) + ".bin"),
+                          std::ios::binary);
+        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    };
+    write(kIdConfigResource, config);
+    // A dot-size table whose rates step by whole levels of the scale 4080 (16 a level), so that
+    // a position's amount is exact within one row: small dots to level 128 and back, medium
+    // dots from 128, large dots from 192.
+    res::DotRateTable ramp = res::FlatTable({0, 0, 0}, {10, 25, 40});
+    for (int32_t r = 0; r < 256; ++r) {
+        const uint16_t level = static_cast<uint16_t>(r * 16);
+        ramp.rows[size_t(r)][0] = static_cast<uint16_t>(r < 128 ? level : 4080 - level);
+        ramp.rows[size_t(r)][1] = static_cast<uint16_t>(r < 128 ? 0 : (level - 2048) / 2);
+        ramp.rows[size_t(r)][2] = static_cast<uint16_t>(r < 192 ? 0 : level - 3072);
+    }
+    write(res::kQM17Smb, res::WriteSmbV3(ramp, 16, 4, 0));
+    std::vector<uint8_t> id = {0, 25, 0};
+    for (int32_t i = 0; i < 24; ++i) {
+        id.push_back(uint8_t(40 + i));
+    }
+    // The nominal amount of an 8.8 level, from the set's own dot-size table.
+    int32_t error = -1;
+    const SmbTotalInfo* nominal =
+        QZVSMBCreate(res::kQM17Smb, &m_colours, 2, m_memory, m_resources, &error);
+    ASSERT_EQ(error, kQzvOk);
+    const int32_t unit[6] = {65536, 65536, 65536, 65536, 65536, 65536};
+    auto amount = [&](int32_t level) {
+        return int64_t{calc_smb_weight(level, &nominal->tables[0], unit, 256)};
+    };
+    for (const bool half : {false, true}) {
+        SCOPED_TRACE(half);
+        std::vector<res::RateEntry> entries;
+        const std::array<uint16_t, 4> segment =
+            half ? std::array<uint16_t, 4>{0, 0, 255, 0} : std::array<uint16_t, 4>{0, 128, 255, 128};
+        for (uint8_t c : codes) {
+            entries.push_back({c, {}, {segment, segment, segment}});
+        }
+        write(res::kQM17Rate, res::WriteRateResource(1, 3, entries));
+        Options({{kOptionColourId, id.data(), id.size()}});
+        Color3dInfo* info = Init(nullptr, &error);
+        ASSERT_EQ(error, kQzvOk);
+        const BrsInfData* brs = info->halftone->halftone->correct->brs;
+        for (int32_t c = 0; c < 8; ++c) {
+            for (int32_t k = 0; k < 256; ++k) {
+                const int64_t want = half ? amount(256 * k) / 2 : amount(256 * k);
+                const int64_t got = amount(brs->tables[c][k]);
+                ASSERT_LE(std::abs(got - want), want / 100 + 400) << c << " " << k;
+            }
+        }
+    }
+    Options({{kOptionColourId, id.data(), 0}});
     EXPECT_EQ(Init(nullptr, &error), nullptr);
     EXPECT_EQ(error, kQzvBadParameter);
 }
