@@ -31,6 +31,27 @@ inline std::map<int32_t, int64_t> DotsByColour(const jobdecode::DecodedJob& d) {
     return out;
 }
 
+// At 2880 dpi across the page unit is 1/5760 inch, so each dot of a job stands on every other
+// place of that grid: keeps the dots of the even places of every plane's rows (halving them) and
+// answers how many dots stood on the places between, which must stay blank.
+inline int64_t KeepEveryOtherPlace(jobdecode::DecodedJob& d) {
+    int64_t between = 0;
+    for (auto& [colour, plane] : d.planes) {
+        for (auto& [raster, dots] : plane.rows) {
+            std::vector<uint8_t> own((dots.size() + 1) / 2);
+            for (size_t k = 0; k < dots.size(); ++k) {
+                if (k % 2 == 0) {
+                    own[k / 2] = dots[k];
+                } else if (dots[k] != 0) {
+                    ++between;
+                }
+            }
+            dots = std::move(own);
+        }
+    }
+    return between;
+}
+
 // A job with the nozzle-check pattern appended once after its raster, decoded whole as a printer
 // with the inks `inks` reads it: no command refused, no dot off the page, and below the chart
 // each ink's four rows of 48-dot dashes, none of them over another dot. Answers the job with

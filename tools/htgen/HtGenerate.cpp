@@ -11,6 +11,9 @@
 //   htgen <Resources folder> QM15HT    the whole Resources/ of the QM15HT and QM16HT bundles:
 //                                      QM15's set, the microweave set, the nozzle pattern
 //   htgen <Resources folder> QM17      QM17HT's halftone set
+//   htgen <Resources folder> QM17HT    the whole Resources/ of the QM17HT bundle: the print
+//                                      settings, QM17's set, the microweave set, the nozzle
+//                                      pattern
 #include "htgen/FrontendAHalftoneSet.h"
 #include "htgen/FrontendB2HalftoneSet.h"
 #include "htgen/GenAHalftoneSet.h"
@@ -18,6 +21,7 @@
 #include "htgen/QM13HalftoneSet.h"
 #include "htgen/QM15BundleSet.h"
 #include "htgen/QM15ColourSet.h"
+#include "htgen/QM17BundleSet.h"
 #include "htgen/QM17HalftoneSet.h"
 
 #include <cstdio>
@@ -54,6 +58,9 @@ int main(int argc, char** argv) {
         }
         if (files.empty() && model == "QM17") {
             files = hl::res::QM17HalftoneFiles();
+        }
+        if (files.empty() && model == "QM17HT") {
+            files = hl::res::QM17BundleFiles();
         }
         failure = files.empty() ? std::string("no pack for model ") + argv[2]
                                 : hl::res::WritePackFiles(argv[1], files);

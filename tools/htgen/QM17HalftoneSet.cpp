@@ -12,9 +12,24 @@ namespace hl::res {
 
 namespace {
 
-constexpr const char* kMedia[] = {"plain", "matte", "photo"};
 constexpr const char* kModes[] = {"std", "natural", "graph", "photo", "vivid"};
-constexpr int32_t kHorizontal[] = {720, 1440};
+static_assert(std::size(kModes) == kQM17Modes);
+
+// The photo papers own the LUT kQM17Lut; the plain-paper rows share it.
+constexpr size_t kPhotoFamily = 2;
+constexpr QM17Family kFamilies[] = {
+    {1, "plain", kQM17Lut, false, 520, 1.00},
+    {2, "matte", 101, true, 480, 1.05},
+    {3, "photo", kQM17Lut, false, 520, 1.00},
+    {4, "proof", 102, false, 500, 1.00},
+};
+
+// Finer resolutions print smaller dots.
+constexpr QM17Resolution kResolutions[] = {
+    {720, 720, kQM17Smb, 900, 100, "QM17MW720x720"},
+    {1440, 720, 501, 901, 70, "QM17MW1440x720"},
+    {2880, 1440, 502, 902, 40, "QM17MW2880x1440"},
+};
 
 std::vector<uint8_t> textBytes(const std::string& text) {
     return {text.begin(), text.end()};
@@ -28,47 +43,103 @@ std::string name(int32_t n) {
 
 } // namespace
 
+std::span<const QM17Family> QM17Families() { return kFamilies; }
+
+std::span<const QM17Resolution> QM17Resolutions() { return kResolutions; }
+
 std::vector<uint8_t> QM17PrintModeText() {
     std::string text = "QM17 print modes\r\n//520 print-mode table\r\nrow layout\r\n";
     text += "LUT x y unsup rate SMB-ID bSMB-ID ubec_dither ubec_extbl ubec_vinfo ubec_tmp HT-ID "
             "Halftone media hres vres mode sub OUT_BIT ink_set upper lower left right u1 u2 u3 u4 "
             "u5 name2\r\n";
-    for (const char* media : kMedia) {
-        for (int32_t h : kHorizontal) {
+    for (const QM17Family& f : kFamilies) {
+        for (const QM17Resolution& r : kResolutions) {
             for (const char* mode : kModes) {
-                text += std::to_string(kQM17Lut) + "\t0 0 -1 " + std::to_string(kQM17Rate) + " " +
-                        std::to_string(kQM17Smb) + " 0 " + std::to_string(kQM17Ubec) + " -1 " +
-                        std::to_string(kQM17Offsets) + " -1 0 ubec " + media + " " +
-                        std::to_string(h) + " 720 " + mode + " 0 2 0K 0 0 0 0 - - - - - " +
-                        media + "\r\n";
+                text += std::to_string(f.lut) + "\t0 0 -1 " + std::to_string(r.rate) + " " +
+                        std::to_string(r.smb) + " 0 " + std::to_string(kQM17Ubec) + " -1 " +
+                        std::to_string(kQM17Offsets) + " -1 0 ubec " + f.name + " " +
+                        std::to_string(r.h) + " " + std::to_string(r.v) + " " + mode + " " +
+                        std::to_string(kQM17SubType) + " " + std::to_string(kQM17BitsPerDot) +
+                        (f.matte ? " 0MK" : " 0PK") + " 0 0 0 0 - - - - - " + r.weave + "\r\n";
             }
         }
     }
-    text += "/end\r\ndither ubec\r\nP plain matte photo\r\nstd natural graph photo vivid\r\nmono\r\n";
+    text += "/end\r\ndither ubec\r\nP";
+    for (const QM17Family& f : kFamilies) {
+        text += std::string(" ") + f.name;
+    }
+    text += "\r\n";
+    for (const char* mode : kModes) {
+        text += std::string(mode) + (mode == kModes[kQM17Modes - 1] ? "\r\n" : " ");
+    }
+    text += "mono\r\n";
     return textBytes(text);
 }
 
-Lut2 QM17ColourLut2() {
-    // A neutral grey axis (gamma 1), the total ink a little below the coated papers of QM15HT.
-    Lut2 lut = ColourLut2(false, MediaFamily{{}, kQM17Lut, 480, 1.0}, true);
+Lut2 QM17ColourLut2(const QM17Family& family) {
+    // The separation of the eight-ink sets (ColourLut2, channels in kQM17LutInkCodes order) with
+    // its "encd" block and the grey axis of the LUT as its gray table.
+    Lut2 lut = ColourLut2(family.matte, MediaFamily{{family.key}, family.lut, family.inkLimit,
+                                                    family.gamma},
+                          true);
     lut.with_encd = true;
+    lut.encd = {1, 1, 1, 1};
+    const size_t n = lut.grid.axis_r.size();
+    const size_t inks = size_t(lut.grid.outputs);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t node = (i * n + i) * n + i;
+        lut.cgry.insert(lut.cgry.end(), lut.grid.data.begin() + std::ptrdiff_t(node * inks),
+                        lut.grid.data.begin() + std::ptrdiff_t((node + 1) * inks));
+    }
     return lut;
 }
 
-std::vector<uint8_t> QM17ColourLut() {
-    return WriteLut2(QM17ColourLut2());
+std::vector<uint8_t> QM17ColourLut(const QM17Family& family) {
+    return WriteLut2(QM17ColourLut2(family));
 }
 
-std::vector<uint8_t> QM17DotSizeResource() {
-    // Three dot sizes on the SML scale 4080 (255 << 4): small dots first, large dots last.
-    DotRateTable table = FlatTable({0, 0, 0}, {10, 25, 40});
-    for (int32_t r = 0; r < 256; ++r) {
-        const uint16_t level = static_cast<uint16_t>(r * 16);
-        table.rows[size_t(r)][0] = static_cast<uint16_t>(r < 128 ? level : 4080 - level);
-        table.rows[size_t(r)][1] = static_cast<uint16_t>(r < 128 ? 0 : (level - 2048) / 2);
-        table.rows[size_t(r)][2] = static_cast<uint16_t>(r < 192 ? 0 : level - 3072);
+Lut2 QM17ColourLut2() { return QM17ColourLut2(kFamilies[kPhotoFamily]); }
+
+std::vector<uint8_t> QM17ColourLut() { return QM17ColourLut(kFamilies[kPhotoFamily]); }
+
+std::vector<uint8_t> QM17DotSizeResource(const QM17Resolution& resolution) {
+    const PackResolution r{resolution.h, resolution.v, resolution.smb, resolution.dotScale,
+                           kQM17BitsPerDot};
+    return WriteSmbV3(DotRates(r), 16, 4, 0);
+}
+
+std::vector<uint8_t> QM17DotSizeResource() { return QM17DotSizeResource(kResolutions[0]); }
+
+std::vector<uint8_t> QM17RateResource(const QM17Resolution& resolution) {
+    // Per ink the same line for the three dot sizes, from ID 0 to ID 100 through the rate 1.0
+    // (stored 128) at the nominal ID; smaller dots vary less with the ID.
+    const uint16_t half = uint16_t(64 * resolution.dotScale / 100);
+    std::vector<RateEntry> entries;
+    for (const uint8_t code : kQM17PlaneCodes) {
+        RateEntry e{code, {}, {}};
+        for (int32_t size = 0; size < kQM17IdDotSizes; ++size) {
+            e.lines.push_back({0, uint16_t(128 - half), 2 * kQM17NominalId, uint16_t(128 + half)});
+        }
+        entries.push_back(std::move(e));
     }
-    return WriteSmbV3(table, 16, 4, 0);
+    return WriteRateResource(1, kQM17IdDotSizes, entries);
+}
+
+std::vector<uint8_t> QM17ConfigResource() {
+    // Eight ID values (one per ink) in one slot for each of the three dot sizes; every weave
+    // selects slot 0, and one-bit output takes the big dot's values.
+    std::vector<std::vector<uint8_t>> inks;
+    for (size_t i = 0; i < kQM17PlaneCodes.size(); ++i) {
+        inks.push_back({kQM17PlaneCodes[i], uint8_t(i)});
+    }
+    std::vector<std::pair<std::string, uint8_t>> modes;
+    for (const QM17Resolution& r : kResolutions) {
+        modes.emplace_back(r.weave, uint8_t(2 << 4));
+    }
+    return WriteConfigV1({ConfigSizes(uint8_t(kQM17PlaneCodes.size()), 1, kQM17IdDotSizes),
+                          ConfigFixed(), ConfigSizeList(kQM17IdDotSizes),
+                          ConfigInks(uint8_t(kQM17OutputType), "", 1, inks), ConfigModes(modes),
+                          ConfigEnd()});
 }
 
 std::vector<uint8_t> QM17UbecResource() {
@@ -109,13 +180,21 @@ std::vector<uint8_t> QM17OffsetResource() {
 }
 
 std::vector<PackFile> QM17HalftoneFiles() {
-    return {
-        {name(0), PackResource(QM17PrintModeText())},
-        {name(kQM17Lut), PackResource(QM17ColourLut(), PackLayout::ColourTablePlanes)},
-        {name(kQM17Smb), PackResource(QM17DotSizeResource())},
-        {name(kQM17Ubec), PackResource(QM17UbecResource())},
-        {name(kQM17Offsets), PackResource(QM17OffsetResource())},
-    };
+    std::vector<PackFile> files = {{name(0), PackResource(QM17PrintModeText())}};
+    for (const QM17Family& f : kFamilies) {
+        if (f.lut != kQM17Lut || &f == &kFamilies[kPhotoFamily]) {
+            files.push_back(
+                {name(f.lut), PackResource(QM17ColourLut(f), PackLayout::ColourTablePlanes)});
+        }
+    }
+    for (const QM17Resolution& r : kResolutions) {
+        files.push_back({name(r.smb), PackResource(QM17DotSizeResource(r))});
+        files.push_back({name(r.rate), PackResource(QM17RateResource(r))});
+    }
+    files.push_back({name(kQM17Config), PackResource(QM17ConfigResource())});
+    files.push_back({name(kQM17Ubec), PackResource(QM17UbecResource())});
+    files.push_back({name(kQM17Offsets), PackResource(QM17OffsetResource())});
+    return files;
 }
 
 } // namespace hl::res

@@ -1,36 +1,90 @@
 // The generation-E halftone resource set of QM17HT ("HT/Rufe%03d.bin", packed): the print-mode
-// table of resource 0, the colour LUT, one dot-size table, the UBEC matrix and its offsets. The
-// print-mode rows cover output type 9 at 720 x 720
-// and 1440 x 720 dpi, two bits per dot, the media values 1 to 3 (plain, matte, photo) and the
-// modes 0 to 4; every row names the resources below. Computed from constants.
+// table of resource 0, one colour LUT per media family, one dot-size table and one rate resource
+// per resolution, the dot-size configuration (991), the UBEC matrix and its offsets. The
+// print-mode rows cover output type 9 (eight inks), halftone method 1 (UBEC), two bits per dot,
+// the line-B keys 1 to 4 (plain, matte, photo and proofing papers), the modes 0 to 4 and the
+// resolutions 720 x 720, 1440 x 720 and 2880 x 1440; every row names the resources below.
+// Computed from constants: the same bytes every build.
 #pragma once
 
 #include "htgen/QM04HalftoneSet.h"
 #include "reswriter/LutWriter.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace hl::res {
 
+// The photo papers' LUT (and the plain-paper rows'); the other families' follow in QM17Families.
 inline constexpr int32_t kQM17Lut = 100;
-inline constexpr int32_t kQM17Rate = 300;
+// The 720 x 720 dot-size table; the others follow in QM17Resolutions.
 inline constexpr int32_t kQM17Smb = 500;
 inline constexpr int32_t kQM17Ubec = 700;
 inline constexpr int32_t kQM17Offsets = 701;
 inline constexpr int32_t kQM17UbecWidth = 64;
 inline constexpr int32_t kQM17UbecHeight = 32;
+inline constexpr int32_t kQM17Config = kConfigResource; // 991
+
+// The values of a job that select the rows, besides media key and resolution.
+inline constexpr int32_t kQM17Method = 1;     // HT_INFO word 0: "ubec", word 1 of line A
+inline constexpr int32_t kQM17SubType = 0;    // CMM_INFO word 7
+inline constexpr int32_t kQM17BitsPerDot = 2; // HT_INFO word 6
+inline constexpr int32_t kQM17OutputType = 9; // eight inks
+inline constexpr int32_t kQM17Modes = 5;      // line C: std natural graph photo vivid
+
+// A media family: its line-B key (CMM_INFO word 8), its name there, its LUT, its black ink and
+// the total ink limit and grey-axis tone of its LUT.
+struct QM17Family {
+    int32_t key;
+    const char* name;
+    int32_t lut;
+    bool matte;
+    int32_t inkLimit;
+    double gamma;
+};
+std::span<const QM17Family> QM17Families();
+
+// A resolution of the rows with its dot-size table, its rate resource, the relative dot volume
+// and the second name of its rows (the weave name the configuration keys its slot by).
+struct QM17Resolution {
+    int32_t h, v;
+    int32_t smb;
+    int32_t rate;
+    int32_t dotScale;
+    const char* weave;
+};
+std::span<const QM17Resolution> QM17Resolutions();
+
+// The colour codes of the LUT's eight channels in node byte order: channel c reaches the ink
+// buffer k for which the ink-direct order (0, 2, 4, 5, 1, 3, 6, 7) names c, so that the output
+// colours of type 9 (C, M, Y, K, LC, LM, LK, LLK) each get their ink.
+inline constexpr std::array<uint8_t, 8> kQM17LutInkCodes = {1, 4, 2, 5, 3, 0, 7, 11};
+// The output colours of type 9 in plane order, as the rate resources and the configuration
+// name them.
+inline constexpr std::array<uint8_t, 8> kQM17PlaneCodes = {1, 2, 3, 0, 4, 5, 7, 11};
+inline constexpr int32_t kQM17IdDotSizes = 3;
+// The ID value at which the dot rates are the nominal ones (rate 1.0).
+inline constexpr int32_t kQM17NominalId = 50;
 
 // The resources, unpacked.
 std::vector<uint8_t> QM17PrintModeText();
-// The colour LUT of every row: 17 points per axis from RGB to the eight inks of output type 9
-// (cyan, light cyan, magenta, light magenta, yellow, black and the two light blacks, the
-// separation of the authored eight-ink sets), the eight inks of a node adding up to at most 480
-// (of 8 x 255), with its "encd" block.
+// The family's LUT: 17 points per axis from RGB to the eight inks of output type 9 (channels
+// in kQM17LutInkCodes order, the separation of the authored eight-ink sets), the eight inks of a
+// node adding up to at most the family's limit, with its "encd" block and its grey axis as the
+// gray table; and the same LUT before it is written.
+std::vector<uint8_t> QM17ColourLut(const QM17Family& family);
+Lut2 QM17ColourLut2(const QM17Family& family);
+// The LUT kQM17Lut (the photo papers' and the plain-paper rows').
 std::vector<uint8_t> QM17ColourLut();
-// The same LUT before it is written.
 Lut2 QM17ColourLut2();
+std::vector<uint8_t> QM17DotSizeResource(const QM17Resolution& resolution);
+// The 720 x 720 table.
 std::vector<uint8_t> QM17DotSizeResource();
+std::vector<uint8_t> QM17RateResource(const QM17Resolution& resolution);
+std::vector<uint8_t> QM17ConfigResource();
 std::vector<uint8_t> QM17UbecResource();
 std::vector<uint8_t> QM17OffsetResource();
 

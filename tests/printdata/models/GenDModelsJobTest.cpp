@@ -253,20 +253,7 @@ protected:
         const int32_t across = r.h_res == 2880 ? 2 : 1;
         EXPECT_EQ(d.h_res, int32_t(r.h_res) * across);
         if (across == 2) {
-            for (auto& [colour, plane] : d.planes) {
-                for (auto& [raster, dots] : plane.rows) {
-                    std::vector<uint8_t> own((dots.size() + 1) / 2);
-                    for (size_t k = 0; k < dots.size(); ++k) {
-                        if (k % 2 == 0) {
-                            own[k / 2] = dots[k];
-                        } else if (dots[k] != 0) {
-                            ADD_FAILURE() << "a dot between the 2880 dpi places on raster "
-                                          << raster;
-                        }
-                    }
-                    dots = std::move(own);
-                }
-            }
+            EXPECT_EQ(hl::test::KeepEveryOtherPlace(d), 0) << "dots between the 2880 dpi places";
         }
         EXPECT_EQ(d.v_res, int32_t(r.v_res));
         EXPECT_EQ(d.pages, 1);

@@ -337,7 +337,13 @@ TEST_F(Library, CodesWhereTheyArise) {
         {"dither offsets refused", [](Library& t) { t.writeResource(701, {1, 2, 3, 4}); },
          kQzvBadOffsets},
         {"graph intent without a gray table",
-         [](Library& t) { t.m_cmm.word[genB::kCmmColourMode] = 2; }, kQzvBadLut},
+         [](Library& t) {
+             res::Lut2 lut = res::QM17ColourLut2();
+             lut.cgry.clear();
+             t.writeResource(res::kQM17Lut, res::WriteLut2(lut));
+             t.m_cmm.word[genB::kCmmColourMode] = 2;
+         },
+         kQzvBadLut},
         {"CMM_INFO word 0", [](Library& t) { t.m_cmm.word[0] = 1; }, kQzvBadParameter},
         {"CMM_INFO word 11", [](Library& t) { t.m_cmm.word[genB::kCmmNotColour] = 1; },
          kQzvBadParameter},

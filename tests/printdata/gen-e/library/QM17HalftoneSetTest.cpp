@@ -28,6 +28,7 @@ protected:
 };
 
 TEST_F(QM17Set, EveryRowOfTheTableLoadsItsResources) {
+    // Media keys 1 to 3 (plain, matte, photo): the matte papers have a LUT of their own.
     for (int32_t media = 1; media <= 3; ++media) {
         for (int32_t h : {720, 1440}) {
             for (int32_t mode = 0; mode <= 4; ++mode) {
@@ -36,8 +37,8 @@ TEST_F(QM17Set, EveryRowOfTheTableLoadsItsResources) {
                 int32_t error = -1;
                 const PRINT_MODE_STRUCT* row = QZVPMCreate(m_memory, m_resources, &key, &error);
                 ASSERT_EQ(error, kQzvOk);
-                EXPECT_EQ(row->lut, res::kQM17Lut);
-                EXPECT_EQ(row->smb, res::kQM17Smb);
+                EXPECT_EQ(row->lut, media == 2 ? res::QM17Families()[1].lut : res::kQM17Lut);
+                EXPECT_EQ(row->smb, h == 720 ? res::kQM17Smb : res::QM17Resolutions()[1].smb);
                 EXPECT_EQ(row->ubec_dither, res::kQM17Ubec);
                 EXPECT_EQ(row->ubec_vinfo, res::kQM17Offsets);
                 EXPECT_EQ(QZVGetBkInkCodeFromPrintMode(row), 0);
