@@ -88,7 +88,7 @@ const uint8_t* MRF_GetResource(void* context, uint32_t number, size_t* length) {
     // The number is formatted here, never through a template from outside.
     char name[16];
     std::snprintf(name, sizeof name, "%x.bin", number);
-    auto bytes = hl::ReadRegularFile(rf->folder / "MW" / name, kMaxResourceBytes);
+    auto bytes = hl::ReadRegularFile(rf->folder / "MW" / (rf->prefix + name), kMaxResourceBytes);
     if (!bytes) {
         return nullptr;
     }

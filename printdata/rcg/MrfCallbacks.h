@@ -1,7 +1,7 @@
 // The host callbacks a print-data plug-in hands the raster command generator (the MRF_
 // functions): memory through the C library, the word-wise zero searches, the command stream
 // appended to an open job file, and the microweave resources read whole from the plug-in's
-// resource folder as "<folder>/MW/<number in lower-case hexadecimal>.bin".
+// resource folder as "<folder>/MW/<prefix><number in lower-case hexadecimal>.bin".
 #pragma once
 
 #include "rcg/RcgHost.h"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace hl::rcg {
@@ -24,10 +25,12 @@ int32_t MRF_SendData(void* context, const uint8_t* data, int32_t len, int32_t en
 // Formats into a bounded buffer (a longer text is cut) and prints it to standard output.
 void MRF_DebugLog(const char* format, ...);
 
-// The resource context: the plug-in's resource folder and the resources it handed out.
+// The resource context: the plug-in's resource folder, the resources it handed out and the
+// plug-in's constant file-name prefix ("Ruf" for generation E, none for generation D).
 struct MrfResourceFolder {
     std::filesystem::path folder;
     std::vector<std::vector<uint8_t>*> held;
+    std::string prefix;
     ~MrfResourceFolder();
 };
 // The whole resource file, or null when the context is null or the file cannot be read (a

@@ -108,6 +108,9 @@ protected:
     PdCode writeFooterPRV() override;
     PdCode writeFooterRMT() override;
 
+    // The constant prefix of the model's microweave file names ("MW/<prefix><n in hex>.bin").
+    void SetMicroweavePrefix(std::string prefix) { m_resources.prefix = std::move(prefix); }
+
     std::filesystem::path m_resourceFolder;
     const Clock& m_clock;
     uint32_t m_fullPagePath;

@@ -32,10 +32,11 @@ enum class JobLayer {
     FrontEndACompiled, // front end A, compiled print-mode table
     GenerationC,     // the job driver of the generation-C plug-in (not in this library)
     GenerationD,     // the job driver of the generation-D plug-in (not in this library)
+    GenerationE,     // the job driver of the generation-E plug-in (not in this library)
 };
 
 // The job writer.
-enum class WriterKind { B1, B2, Wumk, VUD, Qy, Ruf };
+enum class WriterKind { B1, B2, Wumk, VUD, Qy, Ruf, Rufe };
 
 struct ModelEntry {
     std::string_view model;

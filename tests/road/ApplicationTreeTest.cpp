@@ -29,7 +29,7 @@ const fs::path kTree = HL_TREE_DIR;
 
 // Print-data plug-ins the tree does not hold yet: their definitions ship ahead of them. The
 // test fails once one of them appears, so that it joins the others here.
-const std::set<std::string> kNotYetBuilt = {"QM17HT"};
+const std::set<std::string> kNotYetBuilt = {};
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -35,7 +35,9 @@ CCreatePrnRufe::CCreatePrnRufe(const road::JobRequest& request, std::filesystem:
                                std::filesystem::path resourceFolder, const Clock& clock)
     : CCreatePrnIrac(request, std::move(file), remote, std::move(resourceFolder), clock,
                      kFullPagePath),
-      m_printMode(mode), m_printHeader(header), m_imageRasters(imageRasters) {}
+      m_printMode(mode), m_printHeader(header), m_imageRasters(imageRasters) {
+    SetMicroweavePrefix(kMicroweavePrefix);
+}
 
 PdCode CCreatePrnRufe::PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
                                             float width, float height) {

@@ -26,6 +26,9 @@ namespace hl::genE {
 
 using road::Bytes;
 
+// The microweave resources of the resource folder are "MW/Ruf<n in hex>.bin".
+inline constexpr const char* kMicroweavePrefix = "Ruf";
+
 // The paper path whose page is as long as the chart (its pattern adds to the page).
 inline constexpr uint32_t kFullPagePath = 3;
 
@@ -35,8 +38,8 @@ std::optional<std::array<uint8_t, 2>> PaperPathBytes(uint32_t paperPath);
 class CCreatePrnRufe final : public road::CCreatePrnIrac {
 public:
     // `mode`, `header`: the job's print-mode and print-header rows; `imageRasters`: the chart's
-    // rasters on the page; `resourceFolder`: the plug-in's resources (the microweave set below
-    // "MW", the nozzle pattern); `clock`: the TI record's time.
+    // rasters on the page; `resourceFolder`: the plug-in's resources (the microweave set as
+    // "MW/Ruf<n in hex>.bin", the nozzle pattern); `clock`: the TI record's time.
     CCreatePrnRufe(const road::JobRequest& request, std::filesystem::path file, uint16_t remote,
                    const PRINT_MODE& mode, const PRINT_HEADER& header, uint32_t imageRasters,
                    std::filesystem::path resourceFolder, const Clock& clock);

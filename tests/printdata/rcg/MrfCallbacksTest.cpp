@@ -41,7 +41,7 @@ TEST(MrfCallbacksTest, ResourcesAreReadWholeFromTheFolderByHexadecimalNumber) {
     hl::test::ScratchDir dir;
     std::filesystem::create_directories(dir.path() / "MW");
     hl::test::WriteFileText(dir.path() / "MW" / "1a2.bin", "abc");
-    MrfResourceFolder rf{dir.path(), {}};
+    MrfResourceFolder rf{dir.path(), {}, {}};
     size_t len = 0;
     const uint8_t* r = MRF_GetResource(&rf, 0x1A2, &len);
     ASSERT_NE(r, nullptr);
@@ -51,6 +51,13 @@ TEST(MrfCallbacksTest, ResourcesAreReadWholeFromTheFolderByHexadecimalNumber) {
     EXPECT_EQ(MRF_GetResource(nullptr, 0x1A2, &len), nullptr);
     MRF_FreeResource(&rf, r);
     EXPECT_TRUE(rf.held.empty());
+    // With a prefix the file's name starts with it: "MW/Ruf1a2.bin".
+    hl::test::WriteFileText(dir.path() / "MW" / "Ruf1a2.bin", "defg");
+    rf.prefix = "Ruf";
+    r = MRF_GetResource(&rf, 0x1A2, &len);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(len, 4u);
+    MRF_FreeResource(&rf, r);
     // A send after the job file is gone reaches no stream and fails.
     const uint8_t b = 1;
     EXPECT_EQ(MRF_SendData(nullptr, &b, 1, 0), 0);

@@ -69,8 +69,8 @@ struct Job {
             unit.input_resolution = int16_t(hRes);
             unit.output_divisor = int16_t(hRes);
             unit.esc_h_resolution = int16_t(hRes);
-            char name[16];
-            std::snprintf(name, sizeof name, "%x.bin",
+            char name[24];
+            std::snprintf(name, sizeof name, "%s%x.bin", kMicroweavePrefix,
                           hl::res::RcgUnitNumberE(hl::res::RcgWeaveE::SingleRow));
             hl::test::WriteFileBytes(dir / "Res" / "MW" / name, hl::res::WriteRcgUnitE(unit));
         }

@@ -95,13 +95,13 @@ private:
     int m_token = 0;
 };
 
-// The second-format microweave set (mwgen/RcgWeavesE.h) as "MW/<hex>.bin".
+// The second-format microweave set (mwgen/RcgWeavesE.h) as "MW/Ruf<hex>.bin".
 inline void WriteMicroweaveSet(const std::filesystem::path& resourceFolder) {
     const std::filesystem::path mw = resourceFolder / "MW";
     std::filesystem::create_directories(mw);
     for (const auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%x.bin", number);
+        char name[24];
+        std::snprintf(name, sizeof name, "%s%x.bin", kMicroweavePrefix, number);
         hl::test::WriteFileBytes(mw / name, bytes);
     }
 }
