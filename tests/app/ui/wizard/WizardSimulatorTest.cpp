@@ -1,5 +1,5 @@
 // The wizard's road on the real plug-ins of the application tree: the print-data plug-in
-// (QM01HT to QM08HT) writes the chart's job, the printer engine sends it to the printer
+// (QM01HT to QM08HT, QM15HT and QM16HT) writes the chart's job, the printer engine sends it to the printer
 // simulator of the model, and
 // the instruments run in their demonstration mode (the set-up scripts/run makes without a
 // printer). The application itself runs in its normal operation mode: the demonstration
@@ -42,7 +42,7 @@ protected:
     static void SetUpTestSuite() {
         // QM04 first: the suite's own tests print to the first model's simulator.
         test::SuiteTree::start(HL_TREE_DIR, {"QM04", "QM05", "QM06", "QM07", "QM08", "QM01",
-                                             "QM02", "QM03"});
+                                             "QM02", "QM03", "QM15", "QM16"});
     }
     static void TearDownTestSuite() { test::SuiteTree::stop(); }
     void SetUp() override {
@@ -52,10 +52,11 @@ protected:
     }
     // Launches and walks the wizard to its print step on the printer with glossy paper in the
     // quality `qualityKey`. `checksPaper`: the printer's engine compares the paper set on the
-    // printer with the chosen one; `checksGap`: its platen gap with the paper's.
+    // printer with the chosen one; `checksGap`: its platen gap with the paper's; `mixesInks`:
+    // the definition asks for the ink cartridges to be shaken first.
     void walkToPrint(const std::string& qualityKey,
                      const std::string& printer = test::kSimulatedPrinter,
-                     bool checksPaper = false, bool checksGap = true) {
+                     bool checksPaper = false, bool checksGap = true, bool mixesInks = false) {
         launch(0);
         const std::vector<std::string> printers = GetPrinterNameArray();
         ASSERT_NE(std::find(printers.begin(), printers.end(), printer), printers.end())
@@ -84,6 +85,9 @@ protected:
         wizard->oWizPopupQuality->setCurrentIndex(quality);
         // The simulated printer's paper and platen gap are printed as they are, and so are the head
         // cleaning and the nozzle check (no cleaning run).
+        if (mixesInks) {
+            app->alerts->pressIndex(0); // "Alert_ink": OK
+        }
         if (checksPaper) {
             app->alerts->pressButton(test::Text("Print As Is Button")); // "Alert_paper"
         }
@@ -182,6 +186,7 @@ struct SimulatedModel {
     const char* key;
     bool checksPaper;
     bool checksGap;
+    bool mixesInks = false;
 };
 
 class WizardModelSimulatorTest : public WizardSimulatorTest,
@@ -189,8 +194,8 @@ class WizardModelSimulatorTest : public WizardSimulatorTest,
 
 TEST_P(WizardModelSimulatorTest, PrintSendsTheModelsJobToThePrinterSimulator) {
     const std::string printer = test::SimulatedPrinterName(GetParam().key);
-    ASSERT_NO_FATAL_FAILURE(
-        walkToPrint("Quality_Fine", printer, GetParam().checksPaper, GetParam().checksGap));
+    ASSERT_NO_FATAL_FAILURE(walkToPrint("Quality_Fine", printer, GetParam().checksPaper,
+                                        GetParam().checksGap, GetParam().mixesInks));
     printAndDry(printer, tree().printer(GetParam().key));
 }
 
@@ -201,7 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Models, WizardModelSimulatorTest,
                                            SimulatedModel{"QM05", false, true},
                                            SimulatedModel{"QM06", true, true},
                                            SimulatedModel{"QM07", true, true},
-                                           SimulatedModel{"QM08", true, true}),
+                                           SimulatedModel{"QM08", true, true},
+                                           SimulatedModel{"QM15", true, true, true},
+                                           SimulatedModel{"QM16", true, true, true}),
                          [](const auto& info) { return std::string(info.param.key); });
 
 
