@@ -23,6 +23,12 @@ constexpr size_t kMaxMagicRun = 64 * 1024;
 constexpr size_t kBufferedPiece = 64 * 1024;
 constexpr int32_t kDefaultResolution = 720; // of the planes, when neither job nor options say
 
+bool SameFormat(const PageFormat& a, const PageFormat& b) {
+    return a.top_of_form == b.top_of_form && a.top_margin == b.top_margin &&
+           a.bottom_margin == b.bottom_margin && a.page_length == b.page_length &&
+           a.paper_width == b.paper_width && a.paper_length == b.paper_length;
+}
+
 std::string hex(uint8_t v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02X", v);
@@ -48,6 +54,9 @@ struct PrinterState {
     bool printer_weave = false;
     // Bits per dot of the page's first raster band (0 before it): the page prints in that mode.
     int32_t page_bits = 0;
+    // Whether the paper was fed since the page's top-of-form (a page format or page length set
+    // then makes the feed's position the top-of-form).
+    bool fed = false;
 };
 
 class Decoder {
@@ -204,7 +213,23 @@ private:
                   ": the printer ejects the page");
             return;
         }
+        m_p.fed = m_p.fed || y != m_p.y;
         m_p.y = y;
+    }
+
+    // ESC ( C and ESC ( c once the paper was fed on the page: as the printer does, the current
+    // position becomes the top-of-form, the earlier format no longer holds, and the head stands
+    // at the new format's top margin.
+    void topOfFormHere() {
+        if (!m_p.fed) {
+            return;
+        }
+        const int64_t here = int64_t(m_p.page.top_margin) + m_p.y;
+        m_p.page = PageFormat{};
+        m_p.page.top_of_form = int32_t(here);
+        m_p.page.top_margin = int32_t(here);
+        m_p.y = 0;
+        m_p.fed = false;
     }
 
     void step() {
@@ -251,6 +276,15 @@ private:
             m_p.x = 0;
             m_p.y = 0;
             m_p.page_bits = 0;
+            m_p.fed = false;
+            // The next page's format counts from the paper's top edge again (in 64 bits: the
+            // job's values are outside input).
+            m_p.page.top_margin = int32_t(int64_t(m_p.page.top_margin) - m_p.page.top_of_form);
+            if (m_p.page.bottom_margin) {
+                m_p.page.bottom_margin =
+                    int32_t(int64_t(*m_p.page.bottom_margin) - m_p.page.top_of_form);
+            }
+            m_p.page.top_of_form = 0;
             ++m_at;
             return;
         }
@@ -399,13 +433,15 @@ private:
                 return;
             }
             record(CommandKind::Page, name, 5 + n, 5);
+            topOfFormHere();
             m_p.page.page_length = int32_t(toRasters(signedValue(5, n), m_p.page_unit));
             break;
-        case 'c': // page format: top and bottom margin from the top edge of the paper
+        case 'c': // page format: top and bottom margin from the top-of-form
             if (!lengthIs({4, 8})) {
                 return;
             }
             record(CommandKind::Page, name, 5 + n, 5);
+            topOfFormHere();
             {
                 const int64_t top = toRasters(signedValue(5, n / 2), m_p.page_unit);
                 const int64_t bottom = toRasters(signedValue(5 + n / 2, n / 2), m_p.page_unit);
@@ -413,8 +449,8 @@ private:
                     fatal(name + " with the bottom margin at or above the top margin");
                     return;
                 }
-                m_p.page.top_margin = int32_t(top);
-                m_p.page.bottom_margin = int32_t(bottom);
+                m_p.page.top_margin = int32_t(m_p.page.top_of_form + top);
+                m_p.page.bottom_margin = int32_t(m_p.page.top_of_form + bottom);
             }
             break;
         case 'S': // paper size: width and length
@@ -682,6 +718,9 @@ private:
             m_at = at;
         }
         ++m_out.raster_bands;
+        if (m_out.printed_pages.empty() || !SameFormat(m_out.printed_pages.back(), m_p.page)) {
+            m_out.printed_pages.push_back(m_p.page);
+        }
         m_out.page = m_p.page;
         m_p.x += int64_t(band.bytes) * dotsPerByte * band.stepDots;
         m_band.reset();

@@ -3,7 +3,8 @@
 // margin, page length, paper size), the head's horizontal position after every command (a
 // relative move counts from where the head is, and after a raster band the head stands where
 // the band ended; a carriage return takes it back to the left edge; an absolute move counts
-// from the left edge) and the vertical position after every feed (counted from the top margin).
+// from the left edge) and the vertical position after every feed (counted from the top margin;
+// a page format set after a feed is measured from the feed's position, as the printer does).
 // It undoes the PackBits coding of the raster rows and places their dots on the page (nozzle
 // spacing and column step from the raster commands), rebuilding the dot planes of the page.
 // Nothing of the engine that wrote the job is assumed: where the job puts a dot is where the
@@ -92,8 +93,11 @@ struct DotPlane {
 
 // The page format as the job set it, in rasters from the top edge of the paper (vertical) and
 // dots (horizontal). Without a page format the top margin is the top edge and there is no
-// bottom margin.
+// bottom margin. A page format or page length set once the paper has been fed on the page
+// makes the current position the top-of-form, from which the printer then measures the format
+// (its margins here still count from the paper's top edge); a form feed returns to the edge.
 struct PageFormat {
+    int32_t top_of_form = 0;
     int32_t top_margin = 0;
     std::optional<int32_t> bottom_margin; // ESC ( c
     std::optional<int32_t> page_length;   // ESC ( C
@@ -108,6 +112,7 @@ struct DecodedJob {
     // ESC i: its colour byte).
     std::map<int32_t, DotPlane> planes;
     PageFormat page; // of the last raster band (the last page printed), else at the job's end
+    std::vector<PageFormat> printed_pages; // the formats raster bands printed in, in order
     int32_t raster_bands = 0;
     int32_t pages = 0;            // form feeds
     int32_t overlapping_dots = 0; // dots that a second pass printed again

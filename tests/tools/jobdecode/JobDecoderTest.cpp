@@ -221,6 +221,62 @@ TEST(JobDecoder, FeedsPastTheBottomMarginAndDotsOffThePageAreRefused) {
     EXPECT_EQ(d.page.bottom_margin, 64);
 }
 
+// A page format or page length set once the paper was fed on the page is measured from the
+// feed's position, which becomes the top-of-form (a block printed below a page sets its own
+// short page there); set before any feed it counts from the paper's top edge, and a form feed
+// returns the top-of-form to the edge. Vectors by hand: the head's page runs from raster 16 to
+// 64 and prints a dot at raster 16; a feed of 40 then stands at raster 56.
+TEST(JobDecoder, APageFormatSetAfterAFeedIsMeasuredFromThere) {
+    const Bytes dot = {0xC0};
+    const Bytes head = Cat({Units720(), PageFormat(16, 64), Band(8, 1), Rows(1, {dot}), kCR});
+    const Bytes pageLength40 = {0x1B, 0x28, 0x43, 0x04, 0x00, 40, 0, 0, 0};
+    struct Case {
+        const char* what;
+        Bytes tail;
+        std::vector<std::array<int32_t, 3>> dots; // besides the head's at raster 16
+        const char* message;                      // nullptr: decodes
+    } cases[] = {
+        {"a format of 20 rasters from raster 56: a feed of 15 prints at 71",
+         Cat({Feed(40), PageFormat(0, 20), Feed(15), Rows(1, {dot})}), {{1, 71, 0}}, nullptr},
+        {"with a top margin of 4 the head stands at raster 60",
+         Cat({Feed(40), PageFormat(4, 20), Feed(15), Rows(1, {dot})}), {{1, 75, 0}}, nullptr},
+        {"a feed past the new format's bottom margin at raster 76",
+         Cat({Feed(40), PageFormat(0, 20), Feed(21)}), {}, "past the bottom margin at 20"},
+        {"a page length after a feed: the old bottom margin at 64 no longer holds",
+         Cat({Feed(40), pageLength40, Feed(30), Rows(1, {dot})}), {{1, 86, 0}}, nullptr},
+        {"before any feed the format counts from the paper's top edge",
+         Cat({PageFormat(4, 100), Feed(10), Rows(1, {dot})}), {{1, 14, 0}}, nullptr},
+        {"a form feed returns the top-of-form to the paper's edge",
+         Cat({Feed(40), PageFormat(0, 20), {0x0C}, Feed(5), Rows(1, {dot})}), {{1, 5, 0}},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedJob d = DecodeJob(Cat({head, c.tail}));
+        if (c.message != nullptr) {
+            ASSERT_FALSE(d.ok());
+            EXPECT_NE(d.errors[0].message.find(c.message), std::string::npos)
+                << d.errors[0].message;
+            continue;
+        }
+        ASSERT_TRUE(d.ok()) << d.errors[0].offset << ": " << d.errors[0].message;
+        std::vector<std::array<int32_t, 3>> dots = {{1, 16, 0}};
+        dots.insert(dots.end(), c.dots.begin(), c.dots.end());
+        std::sort(dots.begin(), dots.end());
+        EXPECT_EQ(DotsOf(d), dots);
+    }
+    // The formats the bands printed in: the head's, then the one measured from raster 56.
+    const DecodedJob d =
+        DecodeJob(Cat({head, Feed(40), PageFormat(0, 20), Feed(15), Rows(1, {dot})}));
+    ASSERT_EQ(d.printed_pages.size(), 2u);
+    EXPECT_EQ(d.printed_pages[0].top_of_form, 0);
+    EXPECT_EQ(d.printed_pages[0].top_margin, 16);
+    EXPECT_EQ(d.printed_pages[0].bottom_margin, 64);
+    EXPECT_EQ(d.printed_pages[1].top_of_form, 56);
+    EXPECT_EQ(d.printed_pages[1].top_margin, 56);
+    EXPECT_EQ(d.printed_pages[1].bottom_margin, 76);
+}
+
 // Raster bands a printer cannot print are refused at their command: a raster spacing or column
 // step of ESC ( D that is not a whole number of the page's rasters or dots (a spacing of 1/3600
 // inch on a 720 dpi page, with or without the printer's interleave), a band of other bits per
