@@ -480,6 +480,15 @@ std::vector<uint8_t> WithoutPrintTime(std::vector<uint8_t> job) {
     return job;
 }
 
+namespace {
+// Where generation E's writer puts the chart at 1440 x 720 on the sheet path with the
+// application's top margin of 0 and the nozzle check: below the page format's top margin of 84
+// rasters, a fifth of the 420 top dummy rasters (the pattern's page is cut off the full-page
+// path) and the first line of the interleave, whose head starts 8 lines above the page: 176
+// rasters of 1/720 inch.
+constexpr double kGenEChartTop = (84.0 + 420.0 / 5 + 8.0) / 720.0;
+} // namespace
+
 const std::vector<RoadModel>& RoadModels() {
     // Each at its glossy 1440 x 720 photo-black mode, with the inks of its definition, whose
     // record keeps one table per ink. Generation A: QM01 and QM02 (eight inks of the ten-channel
@@ -487,9 +496,11 @@ const std::vector<RoadModel>& RoadModels() {
     // eight). Generation B: QM04 and QM05 (front end B, six inks), QM06 to QM08 (front end B2,
     // eight inks). Front end A: QM09's six, QM10's to QM12's eight (it reads every chart as
     // eight channels). Generation C: QM13 and QM14 (front end A's entry leading to the
-    // generation-C job road), eight inks.
+    // generation-C job road), eight inks. Generation E: QM17 (front end A's entry leading to the
+    // generation-E job road), the eight inks of its job's output type, with the nozzle check.
     // Halftone packs: "HT" (QM01HT to QM05HT, QM09HT), "Resources" (QM06HT, and QM13HT/QM14HT's
-    // numbered files), "Pk8" (QM07HT, QM08HT, photo black) or "PK" (QM10HT to QM12HT).
+    // numbered files), "Pk8" (QM07HT, QM08HT, photo black), "PK" (QM10HT to QM12HT) or "HT"
+    // (QM17HT's Rufe files).
     static const std::vector<RoadModel> models = {
         {"QM01", "PortDrvTL01", 8, 0x1001, 10120, "010120", 0.0, "HT"},
         {"QM02", "PortDrvTL01", 8, 0x1002, 20120, "020120", 0.0, "HT"},
@@ -505,6 +516,7 @@ const std::vector<RoadModel>& RoadModels() {
         {"QM12", "PortDrvTL04", 8, 0x100C, 120120, "120120", 0.0, "PK"},
         {"QM13", "PortDrvTL05", 8, 0x100D, 130120, "130120", 0.0, "Resources"},
         {"QM14", "PortDrvTL05", 8, 0x100E, 140120, "140120", 0.0, "Resources"},
+        {"QM17", "PortDrvTL06", 8, 0x1011, 170120, "170120", kGenEChartTop, "HT"},
     };
     return models;
 }
