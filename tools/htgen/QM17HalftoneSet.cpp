@@ -3,8 +3,10 @@
 #include "reswriter/DotSizeWriter.h"
 #include "reswriter/GenEWriter.h"
 #include "reswriter/LutWriter.h"
+#include "reswriter/OmvoWriter.h"
 #include "reswriter/PackWriter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -26,9 +28,9 @@ constexpr QM17Family kFamilies[] = {
 
 // Finer resolutions print smaller dots.
 constexpr QM17Resolution kResolutions[] = {
-    {720, 720, kQM17Smb, 900, 100, "QM17MW720x720"},
-    {1440, 720, 501, 901, 70, "QM17MW1440x720"},
-    {2880, 1440, 502, 902, 40, "QM17MW2880x1440"},
+    {720, 720, kQM17Smb, kQM17Rate, 100},
+    {1440, 720, 501, 901, 70},
+    {2880, 1440, 502, 902, 40},
 };
 
 std::vector<uint8_t> textBytes(const std::string& text) {
@@ -60,7 +62,25 @@ std::vector<uint8_t> QM17PrintModeText() {
                         std::to_string(kQM17Offsets) + " -1 0 ubec " + f.name + " " +
                         std::to_string(r.h) + " " + std::to_string(r.v) + " " + mode + " " +
                         std::to_string(kQM17SubType) + " " + std::to_string(kQM17BitsPerDot) +
-                        (f.matte ? " 0MK" : " 0PK") + " 0 0 0 0 - - - - - " + r.weave + "\r\n";
+                        " 0K 0 0 0 0 - - - - - " + f.name + "\r\n";
+            }
+        }
+    }
+    // Monochrome-photo rows (mode 7): the tone LUT, its dot-size table and the dither matrix
+    // under both halftone names, for media keys 1 to 3 at 720 and 1440 x 720.
+    for (const QM17Family& f : kFamilies) {
+        for (const QM17Resolution& r : kResolutions) {
+            if (f.key > 3 || r.v != 720) {
+                continue;
+            }
+            for (const char* halftone : {"dither", "ubec"}) {
+                text += std::to_string(kQM17ToneLut) + "\t0 0 -1 " + std::to_string(r.rate) + " " +
+                        std::to_string(kQM17MonoSmb) + " 0 " + std::to_string(kQM17Dither) +
+                        " -1 " + std::to_string(kQM17Offsets) + " -1 0 " + halftone + " " +
+                        f.name + " " + std::to_string(r.h) + " " + std::to_string(r.v) +
+                        " mono " + std::to_string(kQM17SubType) + " " +
+                        std::to_string(kQM17BitsPerDot) + " 0K 0 0 0 0 - - - - - " + f.name +
+                        "\r\n";
             }
         }
     }
@@ -70,9 +90,10 @@ std::vector<uint8_t> QM17PrintModeText() {
     }
     text += "\r\n";
     for (const char* mode : kModes) {
-        text += std::string(mode) + (mode == kModes[kQM17Modes - 1] ? "\r\n" : " ");
+        text += std::string(mode) + " ";
     }
-    text += "mono\r\n";
+    // Mode 7 (the monochrome-photo colour mode) is word 7 of the mode names.
+    text += "- - mono\r\nmono\r\n";
     return textBytes(text);
 }
 
@@ -102,10 +123,18 @@ Lut2 QM17ColourLut2() { return QM17ColourLut2(kFamilies[kPhotoFamily]); }
 
 std::vector<uint8_t> QM17ColourLut() { return QM17ColourLut(kFamilies[kPhotoFamily]); }
 
+namespace {
+
+// The dot rates of a resolution (DotRates).
+DotRateTable resolutionRates(const QM17Resolution& resolution) {
+    return DotRates(PackResolution{resolution.h, resolution.v, resolution.smb,
+                                   resolution.dotScale, kQM17BitsPerDot});
+}
+
+} // namespace
+
 std::vector<uint8_t> QM17DotSizeResource(const QM17Resolution& resolution) {
-    const PackResolution r{resolution.h, resolution.v, resolution.smb, resolution.dotScale,
-                           kQM17BitsPerDot};
-    return WriteSmbV3(DotRates(r), 16, 4, 0);
+    return WriteSmbV3(resolutionRates(resolution), 16, 4, 0);
 }
 
 std::vector<uint8_t> QM17DotSizeResource() { return QM17DotSizeResource(kResolutions[0]); }
@@ -126,20 +155,82 @@ std::vector<uint8_t> QM17RateResource(const QM17Resolution& resolution) {
 }
 
 std::vector<uint8_t> QM17ConfigResource() {
-    // Eight ID values (one per ink) in one slot for each of the three dot sizes; every weave
-    // selects slot 0, and one-bit output takes the big dot's values.
+    // Eight ID values (one per ink) in one slot for each of the three dot sizes; every media
+    // family (the rows' second name) selects slot 0, and one-bit output takes the big dot's
+    // values.
     std::vector<std::vector<uint8_t>> inks;
     for (size_t i = 0; i < kQM17PlaneCodes.size(); ++i) {
         inks.push_back({kQM17PlaneCodes[i], uint8_t(i)});
     }
     std::vector<std::pair<std::string, uint8_t>> modes;
-    for (const QM17Resolution& r : kResolutions) {
-        modes.emplace_back(r.weave, uint8_t(2 << 4));
+    for (const QM17Family& f : kFamilies) {
+        modes.emplace_back(f.name, uint8_t(2 << 4));
     }
     return WriteConfigV1({ConfigSizes(uint8_t(kQM17PlaneCodes.size()), 1, kQM17IdDotSizes),
                           ConfigFixed(), ConfigSizeList(kQM17IdDotSizes),
                           ConfigInks(uint8_t(kQM17OutputType), "", 1, inks), ConfigModes(modes),
                           ConfigEnd()});
+}
+
+std::vector<uint8_t> QM17MonoDotSizeResource() {
+    const DotRateTable rates = resolutionRates(kResolutions[0]);
+    SmbV5 v;
+    v.formats = {{4080, {rates.dot_size[0], rates.dot_size[1], rates.dot_size[2]}}};
+    SmbV5::Table t;
+    t.planes.resize(3);
+    for (size_t size = 0; size < 3; ++size) {
+        for (size_t r = 0; r < 256; ++r) {
+            t.planes[size][r] = rates.rows[r][size];
+        }
+    }
+    t.size_index = {0, 1, 2};
+    v.tables = {t};
+    for (const uint8_t ink : kQM17PlaneCodes) {
+        v.colours.push_back({ink, 0, 255});
+    }
+    return WriteSmbV5(v);
+}
+
+std::vector<uint8_t> QM17ToneLut() {
+    OmvoLutA l;
+    l.ink_codes.assign(kQM17LutInkCodes.begin(), kQM17LutInkCodes.end());
+    l.target_gamma = 220;
+    for (int32_t r = 0; r < 256; ++r) {
+        const double d = (255 - r) / 255.0; // darkness
+        // A bump of height 1 centred at c, width w (zero outside).
+        auto bump = [&](double c, double w) {
+            const double t = (d - c) / w;
+            return t <= -1.0 || t >= 1.0 ? 0.0 : (1.0 - t * t) * (1.0 - t * t);
+        };
+        const double black = d <= 0.5 ? 0.0 : (d - 0.5) / 0.5;
+        const double light = bump(0.5, 0.4);
+        const double lightLight = bump(0.3, 0.3);
+        const double trace = 0.04 * bump(0.5, 0.5);
+        auto amount = [](double v) { return static_cast<uint16_t>(std::lround(v * 65280.0)); };
+        // Columns in the LUT's ink order: C, LC, M, LM, Y, K, LK, LLK.
+        l.rows.push_back({amount(trace), amount(trace * 0.5), amount(trace * 0.9),
+                          amount(trace * 0.5), amount(trace * 0.8), amount(black),
+                          amount(light * 0.8), amount(lightLight * 0.7)});
+    }
+    return WriteOmvoLutA(l);
+}
+
+std::vector<uint8_t> QM17DitherResource() {
+    GenEDitherRes d;
+    d.width = d.height = kQM17DitherSize;
+    for (int32_t y = 0; y < kQM17DitherSize; ++y) {
+        for (int32_t x = 0; x < kQM17DitherSize; ++x) {
+            // The recursive order: the bits of x ^ y and y interleaved, the lowest bits of the
+            // position giving the highest bits of the value.
+            uint32_t v = 0;
+            for (int32_t bit = 0; bit < 6; ++bit) {
+                const uint32_t a = uint32_t((x ^ y) >> bit) & 1u, b = uint32_t(y >> bit) & 1u;
+                v |= (a << 1 | b) << (2 * (5 - bit));
+            }
+            d.values.push_back(v * 4080u / 4096u);
+        }
+    }
+    return WriteGenEDither(d);
 }
 
 std::vector<uint8_t> QM17UbecResource() {
@@ -192,6 +283,9 @@ std::vector<PackFile> QM17HalftoneFiles() {
         files.push_back({name(r.rate), PackResource(QM17RateResource(r))});
     }
     files.push_back({name(kQM17Config), PackResource(QM17ConfigResource())});
+    files.push_back({name(kQM17ToneLut), PackResource(QM17ToneLut())});
+    files.push_back({name(kQM17MonoSmb), PackResource(QM17MonoDotSizeResource())});
+    files.push_back({name(kQM17Dither), PackResource(QM17DitherResource())});
     files.push_back({name(kQM17Ubec), PackResource(QM17UbecResource())});
     files.push_back({name(kQM17Offsets), PackResource(QM17OffsetResource())});
     return files;

@@ -4,6 +4,8 @@
 // print-mode rows cover output type 9 (eight inks), halftone method 1 (UBEC), two bits per dot,
 // the line-B keys 1 to 4 (plain, matte, photo and proofing papers), the modes 0 to 4 and the
 // resolutions 720 x 720, 1440 x 720 and 2880 x 1440; every row names the resources below.
+// The monochrome-photo rows (mode 7, "mono", for each halftone name, media key 1 to 3 and
+// 720 or 1440 x 720) name the tone LUT, its dot-size table, the dither matrix and the offsets.
 // Computed from constants: the same bytes every build.
 #pragma once
 
@@ -20,8 +22,9 @@ namespace hl::res {
 
 // The photo papers' LUT (and the plain-paper rows'); the other families' follow in QM17Families.
 inline constexpr int32_t kQM17Lut = 100;
-// The 720 x 720 dot-size table; the others follow in QM17Resolutions.
+// The 720 x 720 dot-size table and rate resource; the others follow in QM17Resolutions.
 inline constexpr int32_t kQM17Smb = 500;
+inline constexpr int32_t kQM17Rate = 900;
 inline constexpr int32_t kQM17Ubec = 700;
 inline constexpr int32_t kQM17Offsets = 701;
 inline constexpr int32_t kQM17UbecWidth = 64;
@@ -47,14 +50,14 @@ struct QM17Family {
 };
 std::span<const QM17Family> QM17Families();
 
-// A resolution of the rows with its dot-size table, its rate resource, the relative dot volume
-// and the second name of its rows (the weave name the configuration keys its slot by).
+// A resolution of the rows with its dot-size table, its rate resource and the relative dot
+// volume. The rows' first name is "0K" (black-ink code 0: the model changes its black ink by
+// cleaning) and their second name, which keys the configuration's slot, the family's name.
 struct QM17Resolution {
     int32_t h, v;
     int32_t smb;
     int32_t rate;
     int32_t dotScale;
-    const char* weave;
 };
 std::span<const QM17Resolution> QM17Resolutions();
 
@@ -68,6 +71,10 @@ inline constexpr std::array<uint8_t, 8> kQM17PlaneCodes = {1, 2, 3, 0, 4, 5, 7, 
 inline constexpr int32_t kQM17IdDotSizes = 3;
 // The ID value at which the dot rates are the nominal ones (rate 1.0).
 inline constexpr int32_t kQM17NominalId = 50;
+inline constexpr int32_t kQM17ToneLut = 110;
+inline constexpr int32_t kQM17MonoSmb = 510;
+inline constexpr int32_t kQM17Dither = 710;
+inline constexpr int32_t kQM17DitherSize = 64;
 
 // The resources, unpacked.
 std::vector<uint8_t> QM17PrintModeText();
@@ -85,6 +92,17 @@ std::vector<uint8_t> QM17DotSizeResource(const QM17Resolution& resolution);
 std::vector<uint8_t> QM17DotSizeResource();
 std::vector<uint8_t> QM17RateResource(const QM17Resolution& resolution);
 std::vector<uint8_t> QM17ConfigResource();
+// The dot-size table of the monochrome-photo rows: version 5 (256 steps, which that path spreads
+// over its 511), the three dot sizes of QM17DotSizeResource's table for every ink of output type 9.
+std::vector<uint8_t> QM17MonoDotSizeResource();
+// The tone LUT of the monochrome-photo rows: 256 gray levels (0 black) to the eight inks of
+// output type 9 in the LUT's ink order (C, LC, M, LM, Y, K, LK, LLK), on the scale 65280: the
+// light-light black carries the highlights, the light black the middle tones, the black the shadows, and the colour inks a
+// trace that keeps the gray neutral; target gamma 2.2, ink-limit item 20.
+std::vector<uint8_t> QM17ToneLut();
+// The ordered dither matrix of the monochrome-photo rows: 64 x 64 values of a recursive
+// (Bayer) order on the scale 4080.
+std::vector<uint8_t> QM17DitherResource();
 std::vector<uint8_t> QM17UbecResource();
 std::vector<uint8_t> QM17OffsetResource();
 

@@ -31,8 +31,8 @@ int32_t checkArguments(QzvHandle** handle, int32_t version, const MrhtInitParam*
         return kQzvBadParameter;
     }
     if (twoRecords(*p) &&
-        (p->cmm_info2 == nullptr || p->cmm_info2->word[genB::kCmmColourMode] !=
-                                        p->cmm_info1->word[genB::kCmmColourMode])) {
+        (p->cmm_info2 == nullptr ||
+         p->cmm_info2->word[genB::kCmmColourMode] != p->cmm_info1->word[genB::kCmmColourMode])) {
         return kQzvBadParameter;
     }
     return kQzvOk;
@@ -119,8 +119,8 @@ int32_t MrhtInit(QzvHandle** handle, int32_t version, const MrhtInitParam* param
 }
 
 int32_t Halftone(QzvHandle* handle, const uint8_t* const* input, uint8_t* const* output,
-                 uint32_t plane_bytes, int32_t phase, uint32_t count, uint32_t start, uint32_t lines,
-                 uint32_t line_number, int32_t unused, const void* unused_pointer) {
+                 uint32_t plane_bytes, int32_t phase, uint32_t count, uint32_t start,
+                 uint32_t lines, uint32_t line_number, int32_t unused, const void* unused_pointer) {
     if (handle == nullptr) {
         return kQzvNoBandObject;
     }
@@ -163,9 +163,8 @@ int64_t MrhtWorkSize(const QzvHandle* handle) {
 
 int32_t HalftoneOutColorNum(int32_t output_type) {
     QzvColorInfo colours{};
-    return QZVOutputColorCreate(&colours, output_type, 0, 1) == kQzvOk
-               ? QZVOutputColorNum(&colours)
-               : 0;
+    return QZVOutputColorCreate(&colours, output_type, 0, 1) == kQzvOk ? QZVOutputColorNum(&colours)
+                                                                       : 0;
 }
 
 int32_t HalftoneOutColorOrder(uint8_t* codes, int32_t capacity, int32_t version,

@@ -58,9 +58,8 @@ int32_t MrhtInit(QzvHandle** handle, int32_t version, const MrhtInitParam* param
 // pixel, the line count 1 or 2, the number of the band's first output line, and two the paths
 // ignore). kQzvNoBandObject for a null handle or another kind; else the path's code.
 int32_t Halftone(QzvHandle* handle, const uint8_t* const* input, uint8_t* const* output,
-                 uint32_t plane_bytes,
-                 int32_t phase, uint32_t count, uint32_t start, uint32_t lines,
-                 uint32_t line_number, int32_t unused, const void* unused_pointer);
+                 uint32_t plane_bytes, int32_t phase, uint32_t count, uint32_t start,
+                 uint32_t lines, uint32_t line_number, int32_t unused, const void* unused_pointer);
 // Ends the page in the path. kQzvNoPageObject for a null handle or another kind.
 int32_t HalftonePageEnd(QzvHandle* handle);
 // Deletes the job's memory manager, the handle with it; its code. 0 for null.

@@ -5,6 +5,7 @@
 #include "gen-e/library/QzvDotSize.h"
 #include "gen-e/library/QzvRecords.h"
 #include "gen-e/omvo/OmvoBandE.h"
+#include "gen-e/omvo/OmvoSmlE.h"
 #include "gen-e/omvo/OmvoToneE.h"
 
 namespace hl::genE {
@@ -16,6 +17,41 @@ OmvoInfo* failWith(int32_t* error, int32_t code) {
     return nullptr;
 }
 
+// The dot-size tables of resource `number` with 511 steps a table: the common reader fills the
+// steps of the resource's levels (at most 256, the others stay 0); a version-5 table's 256 steps
+// are then spread over 511 (omvo_expand_dot_rate). A version-2 resource is refused (kQzvBadSmb).
+SmbTotalInfo* monoDotSizeTables(int32_t number, const QzvColorInfo* colours, int32_t bits,
+                                MemManageBlock* memory, ResManageInfo* resources, int32_t* error) {
+    auto* t = static_cast<SmbTotalInfo*>(QZVMemAlloc(memory, sizeof(SmbTotalInfo), 1, error));
+    if (t == nullptr || (*error = qzv_alloc_dot_rate(t->tables, kOmvoSmlSteps, memory)) != kQzvOk) {
+        return nullptr;
+    }
+    size_t length = 0;
+    const uint8_t* bytes = QZVGetResource(resources, number, error, &length);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    const int32_t version = get_smb_resource_version(bytes, length);
+    if (version == 2) {
+        *error = kQzvBadSmb;
+        return nullptr;
+    }
+    if ((*error = qzv_read_smb_resource(t, bytes, length, colours)) != kQzvOk) {
+        return nullptr;
+    }
+    if (qzv_trans_dotrate(t, bits) == 0) {
+        *error = kQzvBadSmb;
+        return nullptr;
+    }
+    if (version == 5) {
+        for (int32_t j = 0; j < t->table_count && j < kSmbTables; ++j) {
+            omvo_expand_dot_rate(t->tables[j].rates, t->tables[j].sizes);
+        }
+    }
+    *error = QZVFreeResource(resources);
+    return *error == kQzvOk ? t : nullptr;
+}
+
 } // namespace
 
 OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, const BrsParam* brs,
@@ -24,8 +60,8 @@ OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, c
     if (error == nullptr) {
         return nullptr;
     }
-    if (cmm == nullptr || ht == nullptr || brs == nullptr || row == nullptr ||
-        colours == nullptr || memory == nullptr || resources == nullptr) {
+    if (cmm == nullptr || ht == nullptr || brs == nullptr || row == nullptr || colours == nullptr ||
+        memory == nullptr || resources == nullptr) {
         return failWith(error, kQzvBadArgument);
     }
     CmmResNo cmmRes{};
@@ -46,8 +82,8 @@ OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, c
     if (planes <= 0 || QZVGetAllOutColorCode(colours) == nullptr) {
         return failWith(error, kQzvBadArgument);
     }
-    SmbTotalInfo* smb = QZVSMBCreate(cmmRes.smb, colours, w[genB::kHtBitsPerDot], memory,
-                                     resources, error);
+    SmbTotalInfo* smb =
+        monoDotSizeTables(cmmRes.smb, colours, w[genB::kHtBitsPerDot], memory, resources, error);
     if (smb == nullptr) {
         return nullptr;
     }
@@ -93,6 +129,10 @@ OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, c
     OmvoHtStruct* band = QZVOmvoHtInit(params, w[genB::kHtExpansion], memory, error);
     if (band == nullptr) {
         return nullptr;
+    }
+    // The band object holds its own copy of the LUT; the dot-size tables stay apart.
+    if (const int32_t rc = QZVMemFree(memory, adjust); rc != kQzvOk) {
+        return failWith(error, rc);
     }
     auto* info = static_cast<OmvoInfo*>(QZVMemAlloc(memory, sizeof(OmvoInfo), 1, error));
     if (info == nullptr) {

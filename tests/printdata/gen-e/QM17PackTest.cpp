@@ -8,6 +8,7 @@
 
 #include "../CalibrationRecords.h"
 #include "library/GenEResources.h"
+#include "../models/ModelDefinitions.h"
 
 #include "frontend-a/util/IniCtrl.h"
 #include "gen-e/colour/QzvHtCore.h"
@@ -25,11 +26,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <numeric>
-#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,51 +37,14 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kResources = fs::path(HL_SOURCE_DIR) / "resources";
-const fs::path kDefinition = kResources / "MIRAL QM17.ini";
-
-// The lines of the definition, without their line ends.
-std::vector<std::string> DefinitionLines() {
-    std::ifstream in(kDefinition);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> FieldsOf(const std::string& value) {
-    std::vector<std::string> fields;
-    std::stringstream s(value);
-    for (std::string f; std::getline(s, f, ',');) {
-        fields.push_back(f);
-    }
-    return fields;
-}
-
-// The value of the first line "key=..." of the definition.
-std::optional<std::string> DefinitionValue(const std::string& key) {
-    for (const std::string& line : DefinitionLines()) {
-        if (line.starts_with(key + "=")) {
-            return line.substr(key.size() + 1);
-        }
-    }
-    return std::nullopt;
-}
 
 std::vector<int32_t> DefinitionCodes(const std::string& key) {
-    std::vector<int32_t> codes;
-    for (const std::string& f : FieldsOf(DefinitionValue(key).value_or(""))) {
-        codes.push_back(std::stoi(f));
-    }
-    return codes;
+    return hl::test::DefinitionCodes("QM17", key);
 }
 
 // One print mode of the definition as the application's job record carries it: a calibration
-// index's resolutions, black ink (the record's ink mode) and super-mode flag, for each of the
-// medium's ids with the paper path it is printed on (sheet id on path 1, roll id on path 3).
+// index's resolutions, black ink (the record's ink mode) and super-mode flag, for each paper
+// source of the model with the medium's id there (the roll id on paper path 3).
 struct DefinitionJob {
     int32_t media;
     int32_t paperPath;
@@ -94,25 +55,12 @@ struct DefinitionJob {
 };
 
 std::vector<DefinitionJob> DefinitionJobs() {
-    // mrdi id -> (sheet id, roll id), from the media sections' MediaID lines.
-    std::map<std::string, std::pair<int32_t, int32_t>> ids;
-    for (const std::string& line : DefinitionLines()) {
-        if (line.starts_with("MediaID=")) {
-            const auto f = FieldsOf(line.substr(8));
-            ids[f.at(2)] = {std::stoi(f.at(0)), std::stoi(f.at(1))};
-        }
-    }
     std::vector<DefinitionJob> jobs;
-    for (const std::string& line : DefinitionLines()) {
-        if (!line.starts_with("CalibIndex") || line.starts_with("CalibIndexNum")) {
-            continue;
-        }
-        // index, mrdi id, open-API id, horizontal, vertical, flag, ink, microweave, super.
-        const auto f = FieldsOf(line.substr(line.find('=') + 1));
-        const auto [sheet, roll] = ids.at(f.at(1));
-        for (const auto& [media, path] : {std::pair{sheet, 1}, {roll, 3}}) {
-            jobs.push_back({media, path, std::stoi(f.at(6)), std::stoi(f.at(3)), std::stoi(f.at(4)),
-                            f.at(8) == "1", line + " on paper path " + std::to_string(path)});
+    for (const hl::test::DefinitionMode& m : hl::test::DefinitionModesOf("QM17")) {
+        for (const uint32_t path : hl::test::PaperPathsOf("QM17")) {
+            jobs.push_back({int32_t(path == hl::test::kRollPath ? m.roll : m.media),
+                            int32_t(path), int32_t(m.ink), int32_t(m.h), int32_t(m.v), m.super,
+                            m.index + " on paper path " + std::to_string(path)});
         }
     }
     return jobs;
@@ -407,7 +355,7 @@ TEST_F(QM17Pack, EveryRowOfResourceZeroLoadsItsResources) {
                 EXPECT_EQ(row->rate, r.rate);
                 EXPECT_EQ(row->ubec_dither, res::kQM17Ubec);
                 EXPECT_EQ(row->ubec_vinfo, res::kQM17Offsets);
-                EXPECT_STREQ(row->second_name, r.weave);
+                EXPECT_STREQ(row->second_name, family.name);
 
                 // Colour intent 2 (the graph adjustments) needs the LUT's gray table.
                 ADJUST_INFO adjust{};
@@ -425,6 +373,18 @@ TEST_F(QM17Pack, EveryRowOfResourceZeroLoadsItsResources) {
                                                        m_resources, &error);
                 ASSERT_EQ(error, kQzvOk);
                 EXPECT_EQ(smb->tables[0].sizes, res::kQM17IdDotSizes);
+                // Each level's dot sizes share at most every pixel, and full ink covers them.
+                int32_t last = 0;
+                for (int32_t level = 0; level < 256; ++level) {
+                    int32_t cover = 0;
+                    for (int32_t size = 0; size < smb->tables[0].sizes; ++size) {
+                        cover += int32_t(smb->tables[0].rates[level][size]);
+                    }
+                    ASSERT_LE(cover, smb->tables[0].full_scale) << "level " << level;
+                    ASSERT_GE(cover, last) << "level " << level;
+                    last = cover;
+                }
+                EXPECT_EQ(last, smb->tables[0].full_scale);
                 auto* set = QZVSetDitherMatrix(row->ubec_dither, 8, ThreshSortMode::RowPair,
                                                m_memory, m_resources, &error);
                 ASSERT_EQ(error, kQzvOk);
@@ -440,7 +400,7 @@ TEST_F(QM17Pack, EveryRowOfResourceZeroLoadsItsResources) {
 // table through the configuration (991) and the resolution's rate resource.
 TEST_F(QM17Pack, CorrectionsReachEveryColour) {
     for (const res::QM17Resolution& r : res::QM17Resolutions()) {
-        SCOPED_TRACE(r.weave);
+        SCOPED_TRACE(testing::Message() << r.h << "x" << r.v);
         const std::vector<int32_t> row = {2,        0, 3, r.h, r.v, res::kQM17SubType, 0,
                                           res::kQM17Method, 0, res::kQM17BitsPerDot};
         FillRecords(row, r.h, r.v);

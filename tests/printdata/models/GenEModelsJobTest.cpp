@@ -1,6 +1,7 @@
 // The QM17HT bundle of the application tree: it loads with its principal class and its own
-// Resources/ (print settings, the halftone set, the microweave set, the nozzle-check pattern),
-// and its entry answers what the generation-E job road answers over the same resources. Every
+// Resources/ (print settings, the halftone set, the microweave set, the nozzle-check pattern, as
+// the generator writes them), and its entry answers what the generation-E job road answers over
+// the same resources. Every
 // print mode of the definition, on each of its paper paths and super mode included, prints,
 // decoded as the printer reads it into the planes the library handed to the writer; a mode the
 // job controller cannot serve is refused before anything is written; the jobs are golden; a
@@ -14,7 +15,9 @@
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
 #include "JobPlanes.h"
+#include "ModelDefinitions.h"
 #include "foundation/Clock.h"
+#include "htgen/QM17BundleSet.h"
 #include "htgen/QM17HalftoneSet.h"
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/QM17Weaves.h"
@@ -33,7 +36,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 
 namespace hl {
 namespace {
@@ -44,64 +46,26 @@ using enum pd::PdCode;
 
 constexpr uint32_t kPlanes = 8;
 constexpr uint32_t kSheetPath = 1;
-constexpr uint32_t kRollPath = 3;
+using test::kRollPath;
 
-std::vector<std::string> DefinitionLines() {
-    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / "MIRAL QM17.ini");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// The fields after the '=' of a definition's line.
-std::vector<std::string> FieldsOf(const std::string& line) {
-    std::vector<std::string> f;
-    std::stringstream fields(line.substr(line.find('=') + 1));
-    for (std::string t; std::getline(fields, t, ',');) {
-        f.push_back(t);
-    }
-    return f;
-}
-
-// One print mode of the definition as the application's record carries it: the calibration
-// index, the medium's id on the paper path (sheet id on path 1, roll id on path 3), the
-// resolutions, the black ink (the record's ink mode) and the super-mode flag.
-struct DefinitionMode {
-    std::string index;
-    uint32_t media, path, h, v, ink;
-    bool super;
-    std::string name() const { return index + (path == kRollPath ? " roll" : " sheet"); }
+// One print mode of the definition on one of its paper paths, as the application's record
+// carries it: the sheet id on path 1, the roll id on path 3.
+struct PrintJob {
+    test::DefinitionMode mode;
+    uint32_t path;
+    uint32_t media() const { return path == kRollPath ? mode.roll : mode.media; }
+    std::string name() const { return mode.index + (path == kRollPath ? " roll" : " sheet"); }
 };
 
-// Every [CalibIndex] row of the definition on each paper path of its medium.
-std::vector<DefinitionMode> DefinitionModes() {
-    std::map<std::string, std::pair<uint32_t, uint32_t>> ids; // medium's name: sheet, roll id
-    for (const std::string& line : DefinitionLines()) {
-        if (line.starts_with("MediaID=")) {
-            const auto f = FieldsOf(line);
-            ids[f.at(2)] = {uint32_t(std::stoul(f.at(0))), uint32_t(std::stoul(f.at(1)))};
+// Every [CalibIndex] row of the definition on each of its paper paths.
+std::vector<PrintJob> DefinitionJobs() {
+    std::vector<PrintJob> jobs;
+    for (const test::DefinitionMode& m : test::DefinitionModesOf("QM17")) {
+        for (const uint32_t path : test::PaperPathsOf("QM17")) {
+            jobs.push_back({m, path});
         }
     }
-    std::vector<DefinitionMode> modes;
-    for (const std::string& line : DefinitionLines()) {
-        if (!line.starts_with("CalibIndex") || line.starts_with("CalibIndexNum")) {
-            continue;
-        }
-        // index, medium's name, open-API id, horizontal, vertical, flag, ink, microweave, super.
-        const auto f = FieldsOf(line);
-        const auto [sheet, roll] = ids.at(f.at(1));
-        for (const auto& [media, path] : {std::pair{sheet, kSheetPath}, {roll, kRollPath}}) {
-            modes.push_back({f.at(0), media, path, uint32_t(std::stoul(f.at(3))),
-                             uint32_t(std::stoul(f.at(4))), uint32_t(std::stoul(f.at(6))),
-                             f.at(8) == "1"});
-        }
-    }
-    return modes;
+    return jobs;
 }
 
 // The generation-E library with what it did kept: how often it was set up, every output line
@@ -175,9 +139,9 @@ protected:
         std::strcpy(r.app_name, "HueLedger");
         return r;
     }
-    HTMW_INFO_EX record(const DefinitionMode& m) const {
-        HTMW_INFO_EX r = record(m.media, m.ink, m.h, m.v, m.path);
-        r.extension_param |= m.super ? kHTMWSuperMode : 0;
+    HTMW_INFO_EX record(const PrintJob& j) const {
+        HTMW_INFO_EX r = record(j.media(), j.mode.ink, j.mode.h, j.mode.v, j.path);
+        r.extension_param |= j.mode.super ? kHTMWSuperMode : 0;
         return r;
     }
     // One job on the road over `resources` (the bundle's when empty) with a fixed clock.
@@ -274,15 +238,22 @@ TEST_F(GenEModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndResources) {
     EXPECT_EQ(entry->InitHTMW(nullptr, bundle().c_str()), kHTMWOK);
 }
 
+// The bundle holds the pack as the generator writes it.
+TEST_F(GenEModelsJobTest, TheBundlesResourcesAreThePack) {
+    for (const res::PackFile& f : res::QM17BundleFiles()) {
+        EXPECT_EQ(hl::test::ReadFileBytes(resources() / f.path), f.bytes) << f.path;
+    }
+}
+
 // Every print mode of the definition on each of its paper paths prints, decoded into the planes
 // the library made. A super mode (option flag 0x20) takes the row of the super-mode weave, the
 // same mode without the flag the row of the plain 1440 x 720 weave.
 TEST_F(GenEModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
-    const std::vector<DefinitionMode> modes = DefinitionModes();
-    ASSERT_EQ(modes.size(), 2 * 22u);
+    const std::vector<PrintJob> jobs = DefinitionJobs();
+    ASSERT_EQ(jobs.size(), 2 * 22u);
     std::set<std::string> printed;
     int32_t supers = 0;
-    for (const DefinitionMode& m : modes) {
+    for (const PrintJob& m : jobs) {
         SCOPED_TRACE(m.name());
         fs::remove(job());
         const HTMW_INFO_EX r = record(m);
@@ -292,7 +263,8 @@ TEST_F(GenEModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
         const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
         expectThePlanesOnThePage(bytes, r, library);
         EXPECT_EQ(library.planes.lines.size(), size_t(kChartLength) * (r.v_res / 360));
-        if (m.super) {
+        EXPECT_GT(hl::test::InkedPlanes(library.planes), 0);
+        if (m.mode.super) {
             ++supers;
             HTMW_INFO_EX plain = r;
             plain.extension_param &= ~kHTMWSuperMode;
@@ -300,7 +272,7 @@ TEST_F(GenEModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
             EXPECT_EQ(RowOf(plain)->rcgModeKey, res::kQM17Weave1440);
         }
     }
-    EXPECT_EQ(printed.size(), modes.size());
+    EXPECT_EQ(printed.size(), jobs.size());
     EXPECT_EQ(supers, 2 * 3);
 }
 
@@ -369,9 +341,9 @@ TEST_F(GenEModelsJobTest, AModeTheControllerCannotServeIsRefusedBeforeAnythingIs
 // library handed on, every plane inked.
 TEST_F(GenEModelsJobTest, GoldenJobOfEveryPrintMode) {
     writeGoldenChart();
-    const std::vector<DefinitionMode> modes = DefinitionModes();
-    ASSERT_FALSE(modes.empty());
-    for (const DefinitionMode& m : modes) {
+    const std::vector<PrintJob> jobs = DefinitionJobs();
+    ASSERT_FALSE(jobs.empty());
+    for (const PrintJob& m : jobs) {
         SCOPED_TRACE(m.name());
         const HTMW_INFO_EX r = record(m);
         fs::remove(job());
@@ -379,7 +351,7 @@ TEST_F(GenEModelsJobTest, GoldenJobOfEveryPrintMode) {
         ASSERT_EQ(run(r, library), kPdOk);
         const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
         hl::test::ExpectMatchesGolden(
-            "gen-e/" + m.index + (m.path == kRollPath ? "-roll" : "-sheet") + ".prn", bytes);
+            "gen-e/" + m.mode.index + (m.path == kRollPath ? "-roll" : "-sheet") + ".prn", bytes);
         expectThePlanesOnThePage(bytes, r, library);
         EXPECT_EQ(hl::test::InkedPlanes(library.planes), int32_t(kPlanes));
     }
@@ -387,10 +359,13 @@ TEST_F(GenEModelsJobTest, GoldenJobOfEveryPrintMode) {
 
 // The loaded bundle's entry gives what the road gives for the same record over the bundle's own
 // resources: the same result, and for a job the same planes (the entry's TI record carries the
-// time of its run); an older record version and a null record are refused.
+// time of its run), on every print mode of the definition and paper path; an older record
+// version, a record without its chart, one of 2880 x 720 and a null record are refused with
+// kHTMWInvalid before anything is written.
 TEST_F(GenEModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
     ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    EXPECT_EQ(loaded.plugIn->ClassName(), "QM17HTObject");
     const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
     ASSERT_NE(entry, nullptr);
     HTMW_INFO_EX oldVersion = record(2, 0, 1440, 720, kSheetPath);
@@ -398,14 +373,13 @@ TEST_F(GenEModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     HTMW_INFO_EX noChart = record(2, 0, 1440, 720, kSheetPath);
     std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
     std::vector<HTMW_INFO_EX> records = {oldVersion, noChart, record(2, 0, 2880, 720, kSheetPath)};
-    for (const DefinitionMode& m : DefinitionModes()) {
-        if (m.path == kSheetPath) {
-            records.push_back(record(m));
-        }
+    for (const PrintJob& m : DefinitionJobs()) {
+        records.push_back(record(m));
     }
     for (const HTMW_INFO_EX& r : records) {
         SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
-                     std::to_string(r.v_res) + " version " + std::to_string(r.version));
+                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) +
+                     " version " + std::to_string(r.version));
         fs::remove(job());
         WatchedLibrary library;
         const int32_t road = pd::ToJobResult(run(r, library));
@@ -414,6 +388,7 @@ TEST_F(GenEModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
         fs::remove(job());
         EXPECT_EQ(entry->MakePrnFileEx(&r), road);
         if (road != kHTMWOK) {
+            EXPECT_EQ(road, kHTMWInvalid);
             EXPECT_TRUE(noJobFiles());
             continue;
         }
@@ -436,8 +411,8 @@ TEST_F(GenEModelsJobTest, EachInkChannelOfTheChartPrintsWithItsInkAlone) {
     hl::test::ChartForm form;
     form.width = 8;
     form.length = 4;
-    for (const DefinitionMode& m : DefinitionModes()) {
-        if (m.media != 2) {
+    for (const PrintJob& m : DefinitionJobs()) {
+        if (m.media() != 2) {
             continue;
         }
         for (uint32_t c = 0; c < kPlanes; ++c) {

@@ -8,6 +8,7 @@
 #include "gen-e/library/QzvColours.h"
 #include "gen-e/omvo/OmvoBandE.h"
 
+#include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "htgen/QM17HalftoneSet.h"
 #include "reswriter/GenEWriter.h"
@@ -56,8 +57,12 @@ int32_t heldHandles() {
 
 class Library : public ::testing::Test {
 public: // the cases of CodesWhereTheyArise change the job through it
-
     void SetUp() override {
+        m_ht = {};
+        m_cmm = {};
+        m_param = {};
+        m_tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+        m_options = {0, nullptr};
         for (const res::PackFile& f : res::QM17HalftoneFiles()) {
             write(f.path, f.bytes);
         }
@@ -114,6 +119,20 @@ public: // the cases of CodesWhereTheyArise change the job through it
         return n;
     }
 
+    // Dots of plane p in the light (first) or dark (second) half of a band's two lines.
+    static int32_t halfDots(const std::vector<uint8_t>& bytes, int32_t plane, bool dark) {
+        int32_t n = 0;
+        for (int32_t line = 0; line < 2; ++line) {
+            const size_t at = size_t(line * 8 + plane) * kPlaneBytes + (dark ? kPlaneBytes / 2 : 0);
+            for (size_t i = 0; i < kPlaneBytes / 2; ++i) {
+                for (int32_t s = 0; s < 8; s += 2) {
+                    n += ((bytes[at + i] >> s) & 3) != 0;
+                }
+            }
+        }
+        return n;
+    }
+
     static constexpr int32_t kWidth = 1440; // two inches at 720 dpi
     static constexpr uint32_t kPlaneBytes = kWidth * 2 / 8;
 
@@ -122,7 +141,31 @@ public: // the cases of CodesWhereTheyArise change the job through it
     genB::HT_INFO m_ht{};
     genB::CMM_INFO m_cmm{};
     MrhtInitParam m_param{};
+    genB::OmvoToneParams m_tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
+    // Option 514: colour identification data (byte 1 the id count plus one, the ids from byte 3:
+    // one id of 50 for each of three dot sizes of eight inks).
+    std::vector<uint8_t> m_ids = [] {
+        std::vector<uint8_t> ids = {0, 25, 0};
+        ids.resize(27, 50);
+        return ids;
+    }();
+    genB::CMM_OPTION_ENTRY m_idOption{514, m_ids.data(), m_ids.size()};
+    genB::CMM_OPTION_LIST m_options{0, nullptr};
 };
+
+// The job asks for the monochrome-photo path with the tone record.
+void monoPhoto(Library& t) {
+    t.m_cmm.word[genB::kCmmColourMode] = 7;
+    t.m_cmm.tone_params = &t.m_tone;
+}
+
+// The tone LUT of the set without its "inkd" block.
+std::vector<uint8_t> toneLutWithoutInkDuty() {
+    std::vector<uint8_t> b = res::QM17ToneLut();
+    // Directory entry 0 is "inkd" (the writer's order): rename it so that no reader takes it.
+    b[24] = 'x';
+    return b;
+}
 
 // The first checks in their order: the handle place, then the block, then the version, then the
 // block's words; nothing is allocated and the handle is untouched by them.
@@ -149,8 +192,7 @@ TEST_F(Library, FirstChecksInTheirOrder) {
         {"version 0", true, 0, true, m_param, kQzvBadVersion},
         {"no CMM_INFO", true, 1, true, with([](auto& p) { p.cmm_info1 = nullptr; }),
          kQzvBadParameter},
-        {"no HT_INFO", true, 1, true, with([](auto& p) { p.ht_info = nullptr; }),
-         kQzvBadParameter},
+        {"no HT_INFO", true, 1, true, with([](auto& p) { p.ht_info = nullptr; }), kQzvBadParameter},
         {"LUT count 2", true, 1, true, with([](auto& p) { p.two_cm = 2; }), kQzvBadParameter},
         {"LUT count -1", true, 1, true, with([](auto& p) { p.two_cm = -1; }), kQzvBadParameter},
         {"LUT count 1 without a second", true, 1, true, with([](auto& p) { p.two_cm = 1; }),
@@ -246,30 +288,9 @@ TEST_F(Library, ColourJobBandsPagesAndRelease) {
 }
 
 // Colour mode 7 makes the monochrome-photo path: without a tone record its set-up refuses the job
-// with code 6 (as QM17HT's front end, which never gives one, sees it), nothing held; a bad kind
-// or no handle gives the band and page codes.
+// with code 6 (as QM17HT's front end, which never gives one, sees it: the set has rows for the
+// mode), nothing held; a bad kind or no handle gives the band and page codes.
 TEST_F(Library, MonoPhotoModeAndHandleCodes) {
-    // A row for the mode: the set's text with a mode-7 name ("mono", word 7 of line C).
-    std::vector<uint8_t> text = res::QM17PrintModeText();
-    std::string s(text.begin(), text.end());
-    const std::string modes = "std natural graph photo vivid";
-    s.replace(s.find(modes), modes.size(), modes + " - - mono");
-    const size_t at = s.find("/end");
-    // Every row of mode "vivid" again, as mode "mono".
-    size_t from = 0;
-    std::string extra;
-    while ((from = s.find(" vivid 0 2 ", from)) != std::string::npos && from < at) {
-        const size_t begin = s.rfind("\r\n", from) + 2;
-        const size_t end = s.find("\r\n", from) + 2;
-        std::string line = s.substr(begin, end - begin);
-        line.replace(line.find(" vivid "), 7, " mono ");
-        extra += line;
-        from = end;
-    }
-    ASSERT_FALSE(extra.empty());
-    s.insert(at, extra);
-    writeResource(0, res::PackResource(std::vector<uint8_t>(s.begin(), s.end())));
-
     genB::CMM_INFO cmm = m_cmm;
     cmm.word[genB::kCmmColourMode] = 7;
     m_param.cmm_info1 = &cmm;
@@ -279,8 +300,7 @@ TEST_F(Library, MonoPhotoModeAndHandleCodes) {
     EXPECT_EQ(heldHandles(), 0);
     EXPECT_EQ(road::HTCode2HTMWCode(kQzvBadParameter), -10);
 
-    EXPECT_EQ(Halftone(nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr),
-              kQzvNoBandObject);
+    EXPECT_EQ(Halftone(nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr), kQzvNoBandObject);
     EXPECT_EQ(HalftonePageEnd(nullptr), kQzvNoPageObject);
     QzvHandle odd{nullptr, 2, nullptr};
     EXPECT_EQ(Halftone(&odd, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr), kQzvNoBandObject);
@@ -317,10 +337,15 @@ TEST_F(Library, CodesWhereTheyArise) {
     } cases[] = {
         {"no resource 0", [](Library& t) { std::filesystem::remove(t.m_dir / "HT/Rufe000.bin"); },
          kQzvNoResource},
+        // The resource fetch refuses a null user value.
+        {"no resource user value", [](Library& t) { t.m_param.resource_access = nullptr; },
+         kQzvNoResource},
         {"resource 0 does not decode", [&](Library& t) { t.writeResource(0, badPack); },
          kQzvBadContainer},
         {"resource 0 without its version mark",
-         [](Library& t) { t.writeResource(0, {'n', 'o', ' ', 'r', 'o', 'w', 's'}); },
+         [](Library& t) {
+             t.writeResource(0, {'n', 'o', ' ', 'r', 'o', 'w', 's'});
+         },
          kQzvBadPrintModeText},
         {"no row for 360 dpi", [](Library& t) { t.m_ht.word[genB::kHtHRes] = 360; },
          kQzvNoPrintMode},
@@ -328,13 +353,35 @@ TEST_F(Library, CodesWhereTheyArise) {
          kQzvNoResource},
         {"no dot-size table",
          [](Library& t) { std::filesystem::remove(t.m_dir / "HT/Rufe500.bin"); }, kQzvNoResource},
-        {"dot-size table refused", [](Library& t) { t.writeResource(500, {1, 2, 3, 4}); },
+        {"dot-size table refused",
+         [](Library& t) {
+             t.writeResource(500, {1, 2, 3, 4});
+         },
          kQzvBadSmb},
         {"matrix resource of no known kind",
-         [](Library& t) { t.writeResource(700, {1, 2, 3, 4}); }, kQzvBadDither},
-        {"UBEC matrix not cut into whole blocks", [](Library& t) { t.writeResource(700, oddUbec()); },
-         kQzvBadUbec},
-        {"dither offsets refused", [](Library& t) { t.writeResource(701, {1, 2, 3, 4}); },
+         [](Library& t) {
+             t.writeResource(700, {1, 2, 3, 4});
+         },
+         kQzvBadDither},
+        {"UBEC matrix not cut into whole blocks",
+         [](Library& t) { t.writeResource(700, oddUbec()); }, kQzvBadUbec},
+        {"switch of four entries for eight inks",
+         [](Library& t) {
+             t.writeResource(700, res::WriteGenESwitch({700, 700, 700, 700}));
+         },
+         kQzvBadSwitch},
+        {"identification data with a refused configuration",
+         [](Library& t) {
+             t.m_options.count = 1;
+             t.m_options.entries = &t.m_idOption;
+             t.m_cmm.options = &t.m_options;
+             t.writeResource(991, {1, 2, 3, 4});
+         },
+         kQzvBadIdConfig},
+        {"dither offsets refused",
+         [](Library& t) {
+             t.writeResource(701, {1, 2, 3, 4});
+         },
          kQzvBadOffsets},
         {"graph intent without a gray table",
          [](Library& t) {
@@ -350,9 +397,88 @@ TEST_F(Library, CodesWhereTheyArise) {
         // The rows are not keyed by the output type; the output colours refuse it.
         {"output type 29", [](Library& t) { t.m_ht.word[genB::kHtOutputType] = 29; },
          kQzvBadParameter},
+        {"packed colour LUT of an unknown layout",
+         [](Library& t) {
+             std::vector<uint8_t> lut = res::QM17ColourLut();
+             lut[0] = 'X'; // not the "MR" of a colour LUT
+             // Packed plainly, then marked as a colour LUT stored plane by plane.
+             std::vector<uint8_t> packed = res::PackResource(lut);
+             packed.at(7) = pd::kPackedPlanes;
+             t.writeResource(100, packed);
+         },
+         kQzvBadLutLayout},
+        {"colour: ten planes from the eight-channel LUT",
+         [](Library& t) { t.m_ht.word[genB::kHtOutputType] = 16; }, kQzvChannelMismatch},
+        {"colour: input kind 13", [](Library& t) { t.m_ht.word[genB::kHtInputType] = 13; },
+         kQzvUnsupported},
+        // The bit mode is a key of the rows.
+        {"colour: bit mode 3", [](Library& t) { t.m_ht.word[genB::kHtBitsPerDot] = 3; },
+         kQzvNoPrintMode},
+        // The monochrome-photo path's set-up.
+        {"mono: CMYK input",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_ht.word[genB::kHtInputType] = 4;
+         },
+         kQzvUnsupported},
+        {"mono: ink-direct input of six inks",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_ht.word[genB::kHtInputType] = 6;
+         },
+         kQzvUnsupported},
+        {"mono: dot-mode code 2",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_ht.word[genB::kHtExpansion] = 2;
+         },
+         kQzvUnsupported},
+        {"mono: tone gamma 0",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_tone.gamma = 0;
+         },
+         kQzvBadParameter},
+        {"mono: tone LUT without its ink duty",
+         [](Library& t) {
+             monoPhoto(t);
+             t.writeResource(110, toneLutWithoutInkDuty());
+         },
+         kQzvBadLut},
+        // The dot-size table, read before the LUT's columns are matched, has no table for the two
+        // inks of ten-plane output the set does not carry.
+        {"mono: ten planes",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_ht.word[genB::kHtOutputType] = 16;
+         },
+         kQzvBadSmb},
+        {"mono: dot-size table refused",
+         [](Library& t) {
+             monoPhoto(t);
+             t.writeResource(510, {1, 2, 3, 4});
+         },
+         kQzvBadSmb},
+        {"mono: no dither matrix",
+         [](Library& t) {
+             monoPhoto(t);
+             std::filesystem::remove(t.m_dir / "HT/Rufe710.bin");
+         },
+         kQzvNoResource},
+        {"mono: dither matrix refused",
+         [](Library& t) {
+             monoPhoto(t);
+             t.writeResource(710, {1, 2, 3, 4});
+         },
+         kQzvBadDither},
+        {"mono: CMM_INFO word 0",
+         [](Library& t) {
+             monoPhoto(t);
+             t.m_cmm.word[0] = 1;
+         },
+         kQzvBadParameter},
         // Allocations count from 0: the manager's table block, the handle, then the job's.
-        {"no block for the manager", [](Library&) { pd::SetUsrErr("alloc", 0); },
-         kQzvAllocFailed},
+        {"no block for the manager", [](Library&) { pd::SetUsrErr("alloc", 0); }, kQzvAllocFailed},
         {"no block for the handle", [](Library&) { pd::SetUsrErr("alloc", 1); }, kQzvAllocFailed},
         {"no block for a part of the job", [](Library&) { pd::SetUsrErr("alloc", 5); },
          kQzvAllocFailed},
@@ -372,20 +498,59 @@ TEST_F(Library, CodesWhereTheyArise) {
     }
 }
 
-// Band refusals reach the caller through the handle unchanged; a failed band may be followed by
-// MrhtEnd directly.
+// Band refusals of both paths reach the caller through the handle unchanged (line count 3, no
+// input lines, a band wider than the job); a failed band may be followed by MrhtEnd directly. A
+// release that fails gives its code.
 TEST_F(Library, BandCodesPassThrough) {
+    for (const bool mono : {false, true}) {
+        SCOPED_TRACE(mono);
+        pd::Ht2MemchkCL reset;
+        if (mono) {
+            monoPhoto(*this);
+        }
+        QzvHandle* h = nullptr;
+        ASSERT_EQ(MrhtInit(&h, 1, &m_param), kQzvOk);
+        EXPECT_EQ(h->kind, mono ? kQzvPathMonoPhoto : kQzvPathColour);
+        std::vector<uint8_t> in(size_t(kWidth + 4) * 3, 255);
+        const uint8_t* lines[4] = {in.data(), in.data(), nullptr, nullptr};
+        std::vector<uint8_t> out0(8 * (kPlaneBytes + 1)), out1(8 * (kPlaneBytes + 1));
+        uint8_t* out[2] = {out0.data(), out1.data()};
+        EXPECT_EQ(Halftone(h, lines, out, kPlaneBytes, 0, kWidth, 0, 3, 0, 0, nullptr),
+                  kQzvBadBand);
+        EXPECT_EQ(Halftone(h, nullptr, out, kPlaneBytes, 0, kWidth, 0, 2, 0, 0, nullptr),
+                  kQzvBadBand);
+        if (mono) {
+            EXPECT_EQ(Halftone(h, lines, out, kPlaneBytes + 1, 0, kWidth + 4, 0, 2, 0, 0, nullptr),
+                      kQzvBadBand);
+        }
+        EXPECT_EQ(MrhtEnd(h), kQzvOk);
+        EXPECT_EQ(heldHandles(), 0);
+    }
+    pd::Ht2MemchkCL reset;
     QzvHandle* h = nullptr;
     ASSERT_EQ(MrhtInit(&h, 1, &m_param), kQzvOk);
-    std::vector<uint8_t> in(size_t(kWidth) * 3, 255);
-    const uint8_t* lines[4] = {in.data(), in.data(), nullptr, nullptr};
-    std::vector<uint8_t> out0(8 * kPlaneBytes), out1(8 * kPlaneBytes);
-    uint8_t* out[2] = {out0.data(), out1.data()};
-    EXPECT_EQ(Halftone(h, lines, out, kPlaneBytes, 0, kWidth, 0, 3, 0, 0, nullptr), kQzvBadBand);
-    EXPECT_EQ(Halftone(h, nullptr, out, kPlaneBytes, 0, kWidth, 0, 2, 0, 0, nullptr),
-              kQzvBadBand);
-    EXPECT_EQ(MrhtEnd(h), kQzvOk);
-    EXPECT_EQ(heldHandles(), 0);
+    // The next release fails: as many releases have been made as slots are freed.
+    int32_t freed = 0;
+    for (int32_t i = 0; i < pd::MemCkAllocCount(); ++i) {
+        freed += pd::MemCkSlotAt(i)->state == pd::kMemFreed;
+    }
+    pd::SetUsrErr("free", freed);
+    EXPECT_EQ(MrhtEnd(h), kQzvReleaseFailed);
+    pd::SetUsrErr("clear", 0);
+    // The one block whose release failed is all that stays; release it here.
+    int32_t stays = 0;
+    for (int32_t i = 0; i < pd::MemCkAllocCount(); ++i) {
+        const pd::MemCkSlot* slot = pd::MemCkSlotAt(i);
+        void* handle = reinterpret_cast<void*>(static_cast<uintptr_t>(slot->handle));
+        if (slot->state == pd::kMemLocked) {
+            pd::MemUnlock(handle);
+        }
+        if (slot->state == pd::kMemUnlocked || slot->state == pd::kMemAllocated) {
+            ++stays;
+            EXPECT_EQ(pd::MemFree(handle), 0);
+        }
+    }
+    EXPECT_EQ(stays, 1);
 }
 
 // Every code of the library's table reaches the job as the road maps engine codes: 0 success,
@@ -419,6 +584,20 @@ TEST_F(Library, OutputColourQuestions) {
     EXPECT_EQ(genE::HalftoneOutColorOrder(nullptr, 10, 1, &m_param), -1);
     EXPECT_EQ(genE::HalftoneOutColorOrder(codes, 10, 1, nullptr), -1);
     EXPECT_EQ(heldHandles(), 0);
+
+    // Rows whose ink set is "12K": black-ink code 12 in the black slot; a job no row fits keeps 0.
+    const std::vector<uint8_t> text = res::QM17PrintModeText();
+    std::string t(text.begin(), text.end());
+    for (size_t at = t.find(" 2 0K "); at != std::string::npos; at = t.find(" 2 0K ", at)) {
+        t.replace(at, 6, " 2 12K ");
+    }
+    writeResource(0, res::PackResource(std::vector<uint8_t>(t.begin(), t.end())));
+    ASSERT_EQ(genE::HalftoneOutColorOrder(codes, 10, 1, &m_param), 8);
+    EXPECT_EQ(codes[3], 12);
+    m_ht.word[genB::kHtHRes] = 360;
+    ASSERT_EQ(genE::HalftoneOutColorOrder(codes, 10, 1, &m_param), 8);
+    EXPECT_EQ(codes[3], 0);
+    EXPECT_EQ(heldHandles(), 0);
 }
 
 // The road's engine front over the library: a group of lines from pixel 0, the library's codes.
@@ -446,6 +625,88 @@ TEST_F(Library, RoadEngineFront) {
     EXPECT_NE(a0, std::vector<uint8_t>(a0.size(), 0));
     EXPECT_EQ(engine.MrhtEnd(h), kQzvOk);
     EXPECT_EQ(heldHandles(), 0);
+
+    // Colour mode 7 with the tone record: the monochrome-photo path behind the same front.
+    monoPhoto(*this);
+    ASSERT_EQ(engine.MrhtInit(&h, 1, m_param), kQzvOk);
+    EXPECT_EQ(reinterpret_cast<QzvHandle*>(h)->kind, kQzvPathMonoPhoto);
+    ASSERT_EQ(engine.Halftone(h, lines, out, kPlaneBytes, kWidth, 2, 0), kQzvOk);
+    EXPECT_NE(a0, std::vector<uint8_t>(a0.size(), 0));
+    EXPECT_EQ(engine.HalftonePageEnd(h), kQzvOk);
+    EXPECT_EQ(engine.MrhtEnd(h), kQzvOk);
+    EXPECT_EQ(heldHandles(), 0);
+}
+
+// The monochrome-photo path with the tone record {0, 0, 220, 0, 0, 0, 0, 0, 0} on every mono row
+// of the set (media 1 to 3, 720 and 1440 dpi, halftone methods 0 dither and 1 diffusion on
+// planes 4 to 6), also when a second record of the same mode is given: kind 1; white gives no
+// dot (the tone LUT's white row is empty); on a ramp from white to black the black plane has more
+// dots in the dark half; the second page repeats the first; nothing is held after MrhtEnd.
+TEST_F(Library, MonoPhotoJobOnEveryMonoRow) {
+    const genB::OmvoToneParams tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> ramp;
+    for (int32_t x = 0; x < kWidth; ++x) {
+        const uint8_t v = uint8_t(255 - x * 255 / (kWidth - 1));
+        ramp.insert(ramp.end(), {v, v, v});
+    }
+    m_cmm.word[genB::kCmmColourMode] = 7;
+    m_cmm.tone_params = &tone;
+    genB::CMM_INFO second = m_cmm;
+    for (int32_t media = 1; media <= 3; ++media) {
+        for (int32_t hres : {720, 1440}) {
+            for (int32_t method : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << media << " " << hres << " " << method);
+                pd::Ht2MemchkCL reset;
+                m_cmm.word[genB::kCmmMediaType] = second.word[genB::kCmmMediaType] = media;
+                m_ht.word[genB::kHtHRes] = hres;
+                m_ht.word[genB::kHtMethod] = method;
+                m_param.two_cm = method; // a second record with the second method
+                m_param.cmm_info2 = &second;
+                QzvHandle* h = nullptr;
+                ASSERT_EQ(MrhtInit(&h, 1, &m_param), kQzvOk);
+                EXPECT_EQ(h->kind, kQzvPathMonoPhoto);
+                std::vector<uint8_t> pages[2];
+                for (auto& page : pages) {
+                    for (uint32_t line = 0; line < 8; line += 2) {
+                        const uint8_t* lines[4] = {ramp.data(), ramp.data(), nullptr, nullptr};
+                        std::vector<uint8_t> o0(8 * kPlaneBytes), o1(8 * kPlaneBytes);
+                        uint8_t* out[2] = {o0.data(), o1.data()};
+                        ASSERT_EQ(
+                            Halftone(h, lines, out, kPlaneBytes, 0, kWidth, 0, 2, line, 0, nullptr),
+                            kQzvOk);
+                        page.insert(page.end(), o0.begin(), o0.end());
+                        page.insert(page.end(), o1.begin(), o1.end());
+                    }
+                    ASSERT_EQ(HalftonePageEnd(h), kQzvOk);
+                }
+                EXPECT_EQ(pages[0], pages[1]);
+                const std::vector<uint8_t> first(pages[0].begin(),
+                                                 pages[0].begin() + 16 * kPlaneBytes);
+                EXPECT_LT(halfDots(first, 3, false), halfDots(first, 3, true));
+                int32_t rc = -1;
+                const std::vector<uint8_t> white = band(h, {255, 255, 255}, 0, &rc);
+                ASSERT_EQ(rc, kQzvOk);
+                EXPECT_EQ(white, std::vector<uint8_t>(white.size(), 0));
+                // The tone LUT (QM17ToneLut, darkness d = (255 - gray) / 255): at d = 1 only the
+                // black (plane 3) is inked; at gray 128 (d = 0.498) the black is 0 and the light
+                // black (plane 6, bump at 0.5) and the light-light black (plane 7, bump at 0.3
+                // reaching to 0.6) are inked. The tone record's gamma equals the LUT's target.
+                const std::vector<uint8_t> black = band(h, {0, 0, 0}, 2, &rc);
+                ASSERT_EQ(rc, kQzvOk);
+                const std::vector<uint8_t> gray = band(h, {128, 128, 128}, 4, &rc);
+                ASSERT_EQ(rc, kQzvOk);
+                for (int32_t p = 0; p < 8; ++p) {
+                    SCOPED_TRACE(p);
+                    EXPECT_EQ(dots(black, p) > 0, p == 3);
+                }
+                EXPECT_EQ(dots(gray, 3), 0);
+                EXPECT_GT(dots(gray, 6), 0);
+                EXPECT_GT(dots(gray, 7), 0);
+                EXPECT_EQ(MrhtEnd(h), kQzvOk);
+                EXPECT_EQ(heldHandles(), 0);
+            }
+        }
+    }
 }
 
 // A whole band through every row of the QM17 set the library accepts: media 1 to 3 at 720 and

@@ -374,7 +374,8 @@ TEST_F(ColourPath, CalibrationRecordReachesTheHalftone) {
 
 // Identification data (tag 514) through the set-up: configuration 991 for output type 9 (eight
 // inks, one slot, three sizes, ink c at base c, the row's second name "plain" selecting slot 0)
-// and the row's rate resource 300 with one segment per size. The correction keeps each level's
+// and the row's rate resource (kQM17Rate) with one segment per size, over a dot-size table
+// of whole-level steps written here. The correction keeps each level's
 // ink amount times the factor: a factor of 1 (segment (0, 128, 255, 128)) keeps every level's
 // amount, one half (0, 0, 255, 0) halves it (within the rounding of the position). The option
 // must carry its byte count: without one the data is refused (6).
@@ -395,6 +396,17 @@ TEST_F(ColourPath, IdentificationDataCorrectsThroughTheRateResource) {
         out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     };
     write(kIdConfigResource, config);
+    // A dot-size table whose rates step by whole levels of the scale 4080 (16 a level), so that
+    // a position's amount is exact within one row: small dots to level 128 and back, medium
+    // dots from 128, large dots from 192.
+    res::DotRateTable ramp = res::FlatTable({0, 0, 0}, {10, 25, 40});
+    for (int32_t r = 0; r < 256; ++r) {
+        const uint16_t level = static_cast<uint16_t>(r * 16);
+        ramp.rows[size_t(r)][0] = static_cast<uint16_t>(r < 128 ? level : 4080 - level);
+        ramp.rows[size_t(r)][1] = static_cast<uint16_t>(r < 128 ? 0 : (level - 2048) / 2);
+        ramp.rows[size_t(r)][2] = static_cast<uint16_t>(r < 192 ? 0 : level - 3072);
+    }
+    write(res::kQM17Smb, res::WriteSmbV3(ramp, 16, 4, 0));
     std::vector<uint8_t> id = {0, 25, 0};
     for (int32_t i = 0; i < 24; ++i) {
         id.push_back(uint8_t(40 + i));
