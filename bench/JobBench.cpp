@@ -7,6 +7,9 @@
 // help, within the cores (1), or with at most N (N >= 2); run threads:0 under `taskset -c N` for
 // the one-core figure), so that --benchmark_filter='QM10HT/.*threads:0' picks one model and mode.
 // A model on a road below is one more row; bench/ab-job.sh compares two builds model by model.
+// With HL_BENCH_ONE_CPU=N the threads:0 cases pin the whole process to processor N while they
+// run, so that one run (interleaved repetitions) gives every model's one-processor and
+// all-processor figures: bench/job-table.sh makes the table of every model from such a run.
 // "JobPlanes/<model>" runs the model's A4 case at 1440 x 720 with the threads that help once
 // more with HL_HALFTONE_PLANES set (the job also writes its halftone planes, planes_MiB), so
 // that one run gives the job with and without the planes seam:
@@ -26,6 +29,7 @@
 // resident size of a run of its own (the code and threads they left), so filter on the model
 // for its figures alone.
 #include "JobChart.h"
+#include "OneProcessor.h"
 #include "ProcessMemory.h"
 #include "RcgPage.h"
 #include "RunFolder.h"
@@ -46,6 +50,8 @@
 #include "gen-c/job/CHTMW.h"
 #include "gen-d/engine/EngineFront.h"
 #include "gen-d/job/CHTMW.h"
+#include "gen-e/engine/EngineFront.h"
+#include "gen-e/job/CHTMW.h"
 #include "interfaces/HTMWProtocol.h"
 
 #include <algorithm>
@@ -143,19 +149,34 @@ Road GenerationA(const char* model) {
     }};
 }
 
-// Generation D's road on the real engine (the QM15 writer's nozzle-pattern lengths), with a
-// volume that always has room.
-Road GenerationD() {
-    return {[](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
+// Generation D's road on the real engine (the writer's nozzle-pattern lengths of `model`), with
+// a volume that always has room.
+Road GenerationD(hl::genD::RufModel model) {
+    return {[model](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
         hl::genD::JobSetup setup;
         setup.resourceFolder = resources;
-        setup.model = hl::genD::kRufQM15;
+        setup.model = model;
         setup.freeSpace = [](const fs::path&) {
             return std::optional<uint64_t>(uint64_t(1) << 40);
         };
         return [record, setup] {
             hl::genD::ImagingEngine engine;
             return hl::genD::RunGenDJob(&record, engine, setup);
+        };
+    }};
+}
+
+// Generation E's road on the generation-E library, with a volume that always has room.
+Road GenerationE() {
+    return {[](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
+        hl::genE::JobSetup setup;
+        setup.resourceFolder = resources;
+        setup.freeSpace = [](const fs::path&) {
+            return std::optional<uint64_t>(uint64_t(1) << 40);
+        };
+        return [record, setup] {
+            hl::genE::ImagingEngine engine;
+            return hl::genE::RunGenEJob(&record, engine, setup);
         };
     }};
 }
@@ -190,6 +211,7 @@ struct JobModel {
     uint32_t superModeFrom = 0; // the horizontal resolution from which kHTMWSuperMode is asked
     std::vector<JobCase> cases = kPageCases;
     int64_t iterations = 0; // 0: as many as Google Benchmark's minimum time takes
+    uint32_t planes = 8;    // the ink planes the job halftones (plane_pixels counts them)
 };
 
 const std::vector<JobModel> kModels = {
@@ -210,7 +232,8 @@ const std::vector<JobModel> kModels = {
                {1440, 1440, kA4Length, 0},
                {1440, 1440, kA4Length, 1},
                {1440, 720, kA4Length / 2, 1}},
-     .iterations = 3},
+     .iterations = 3,
+     .planes = 6},
     {.bundle = "QM07HT",
      .road = FrontEndB([] { return hl::genB2::CHTMW(hl::genB2::kQM07Model); }),
      .chart = ChartKind::Rgb,
@@ -250,7 +273,7 @@ const std::vector<JobModel> kModels = {
      .autoCut = false,
      .cases = With(kPageCases, {{720, 720, kA4Length, 0}, {720, 720, kA4Length, 1}})},
     {.bundle = "QM15HT",
-     .road = GenerationD(),
+     .road = GenerationD(hl::genD::kRufQM15),
      .chart = ChartKind::Ink,
      .media = 12, // glossy photo paper on the roll, photo black
      .paperPath = 3,
@@ -258,6 +281,112 @@ const std::vector<JobModel> kModels = {
      .leftMargin = 3,
      .autoCut = false,
      .cases = With(kPageCases, {{1440, 1440, kA4Length, 0}, {1440, 1440, kA4Length, 1}})},
+    // The other models of each road, with their siblings' records, so that one run gives the
+    // figures of every print-data plug-in.
+    {.bundle = "QM02HT",
+     .road = GenerationA("QM02"),
+     .chart = ChartKind::TenInk,
+     .media = 2,
+     .paperPath = 1,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = false},
+    {.bundle = "QM03HT",
+     .road = GenerationA("QM03"),
+     .chart = ChartKind::TenInk,
+     .media = 2,
+     .paperPath = 1,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = false,
+     .planes = 10},
+    {.bundle = "QM05HT",
+     .road = FrontEndB([] { return hl::genB::CHTMW(hl::genB::kQM05Model); }),
+     .chart = ChartKind::Rgb,
+     .media = 25,
+     .paperPath = uint32_t(hl::road::PaperPath::Manual),
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = true,
+     .iterations = 3,
+     .planes = 6},
+    {.bundle = "QM06HT",
+     .road = FrontEndB([] { return hl::genB2::CHTMW(hl::genB2::kQM06Model); }),
+     .chart = ChartKind::Rgb,
+     .media = 11, // the first medium of its compiled table
+     .paperPath = 1,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = true,
+     .iterations = 3},
+    {.bundle = "QM08HT",
+     .road = FrontEndB([] { return hl::genB2::CHTMW(hl::genB2::kQM08Model); }),
+     .chart = ChartKind::Rgb,
+     .media = 2,
+     .paperPath = 1,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = true,
+     .iterations = 3},
+    {.bundle = "QM09HT",
+     .road = FrontEndA("QM09"),
+     .chart = ChartKind::Ink,
+     .media = 2,
+     .paperPath = 1,
+     .topMargin = 0,
+     .leftMargin = 3,
+     .autoCut = false,
+     .expand = 2,
+     .hConversion = false,
+     .planes = 6},
+    {.bundle = "QM11HT",
+     .road = FrontEndA("QM11"),
+     .chart = ChartKind::Ink,
+     .media = 2,
+     .paperPath = 1,
+     .topMargin = 0,
+     .leftMargin = 3,
+     .autoCut = false,
+     .expand = 2,
+     .hConversion = false},
+    {.bundle = "QM12HT",
+     .road = FrontEndA("QM12"),
+     .chart = ChartKind::Ink,
+     .media = 2,
+     .paperPath = 1,
+     .topMargin = 0,
+     .leftMargin = 3,
+     .autoCut = false,
+     .expand = 2,
+     .hConversion = false},
+    {.bundle = "QM14HT",
+     .road = GenerationC(),
+     .chart = ChartKind::Ink,
+     .media = 137,
+     .paperPath = 1,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = false,
+     .superModeFrom = 2880},
+    {.bundle = "QM16HT",
+     .road = GenerationD(hl::genD::kRufQM16),
+     .chart = ChartKind::Ink,
+     .media = 12,
+     .paperPath = 3,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = false},
+    {.bundle = "QM17HT",
+     .road = GenerationE(),
+     .chart = ChartKind::Ink,
+     .media = 2, // glossy photo paper on the sheet feeder, photo black
+     .paperPath = 1,
+     .topMargin = 3,
+     .leftMargin = 3,
+     .autoCut = false,
+     .cases = With(kPageCases, {{2880, 1440, kA4Length, 0},
+                                {2880, 1440, kA4Length, 1},
+                                {2880, 1440, kA4Length / 2, 1}})},
 };
 
 // The run's private folder (charts and job), removed when the run ends.
@@ -332,6 +461,10 @@ void BM_Job(benchmark::State& state, const JobModel* row, bool planes) {
     long peak = 0;
     long growth = 0;
     double cpu = 0;
+    // HL_BENCH_ONE_CPU=N: the cases with the loop in line run on processor N alone, as under
+    // taskset, so that one run gives the one-processor and the all-processor figures.
+    const hl::bench::OneProcessor pin(c.threads == 0 ? hl::bench::OneProcessorFromEnvironment()
+                                                     : -1);
     for (auto _ : state) {
         hl::bench::ResetPeak();
         const long before = hl::bench::PeakKiB();
@@ -358,6 +491,10 @@ void BM_Job(benchmark::State& state, const JobModel* row, bool planes) {
         state.counters["output_waits_planes"] = t.outputWaitsForPlanes * 1e3;
         state.counters["plane_threads"] = t.planeThreads;
     }
+    state.counters["one_cpu"] = pin.pinned() ? 1.0 : 0.0;
+    // The page's pixels at the print resolution times the planes the job halftones.
+    state.counters["plane_pixels"] = double(hl::bench::kA4Width) * double(c.h) / 180.0 *
+                                     double(c.lines) * double(c.v) / 180.0 * double(model.planes);
     state.counters["peak_MiB"] = double(peak) / 1024.0;
     state.counters["growth_MiB"] = double(growth) / 1024.0;
     std::error_code ec;

@@ -485,6 +485,12 @@ namespace {
 // 0 and the nozzle check: below the page format's top margin of 84 rasters, a fifth of the 420
 // top dummy rasters and the weave's first line (4 rasters): 172 rasters of 1/720 inch.
 constexpr double kGenDChartTop = (84.0 + 420.0 / 5 + 4.0) / 720.0;
+// Where generation E's writer puts the chart at 1440 x 720 on the sheet path with the
+// application's top margin of 0 and the nozzle check: below the page format's top margin of 84
+// rasters, a fifth of the 420 top dummy rasters (the pattern's page is cut off the full-page
+// path) and the first line of the interleave, whose head starts 8 lines above the page: 176
+// rasters of 1/720 inch.
+constexpr double kGenEChartTop = (84.0 + 420.0 / 5 + 8.0) / 720.0;
 } // namespace
 
 const std::vector<RoadModel>& RoadModels() {
@@ -495,10 +501,12 @@ const std::vector<RoadModel>& RoadModels() {
     // eight inks). Front end A: QM09's six, QM10's to QM12's eight (it reads every chart as
     // eight channels). Generation C: QM13 and QM14 (front end A's entry leading to the
     // generation-C job road), eight inks. Generation D: QM15 and QM16, eight inks, with the
-    // nozzle check the application asks for (its pattern prints below the chart).
-    // Halftone packs: "HT" (QM01HT to QM05HT, QM09HT), "Resources" (QM06HT, and QM13HT/QM14HT's
-    // numbered files), "Pk8" (QM07HT, QM08HT, photo black), "PK" (QM10HT to QM12HT) or "HT/PK"
-    // (QM15HT, QM16HT).
+    // nozzle check the application asks for (its pattern prints below the chart). Generation E:
+    // QM17 (front end A's entry leading to the generation-E job road), the eight inks of its
+    // job's output type, with the nozzle check.
+    // Halftone packs: "HT" (QM01HT to QM05HT, QM09HT, and QM17HT's Rufe files), "Resources"
+    // (QM06HT, and QM13HT/QM14HT's numbered files), "Pk8" (QM07HT, QM08HT, photo black), "PK"
+    // (QM10HT to QM12HT) or "HT/PK" (QM15HT, QM16HT).
     static const std::vector<RoadModel> models = {
         {"QM01", "PortDrvTL01", 8, 0x1001, 10120, "010120", 0.0, "HT"},
         {"QM02", "PortDrvTL01", 8, 0x1002, 20120, "020120", 0.0, "HT"},
@@ -516,6 +524,7 @@ const std::vector<RoadModel>& RoadModels() {
         {"QM14", "PortDrvTL05", 8, 0x100E, 140120, "140120", 0.0, "Resources"},
         {"QM15", "PortDrvTL06", 8, 0x100F, 150120, "150120", kGenDChartTop, "HT/PK"},
         {"QM16", "PortDrvTL06", 8, 0x1010, 160120, "160120", kGenDChartTop, "HT/PK"},
+        {"QM17", "PortDrvTL06", 8, 0x1011, 170120, "170120", kGenEChartTop, "HT"},
     };
     return models;
 }

@@ -42,7 +42,7 @@ protected:
     static void SetUpTestSuite() {
         // QM04 first: the suite's own tests print to the first model's simulator.
         test::SuiteTree::start(HL_TREE_DIR, {"QM04", "QM05", "QM06", "QM07", "QM08", "QM01",
-                                             "QM02", "QM03", "QM15", "QM16"});
+                                             "QM02", "QM03", "QM15", "QM16", "QM17"});
     }
     static void TearDownTestSuite() { test::SuiteTree::stop(); }
     void SetUp() override {
@@ -182,6 +182,8 @@ TEST_F(WizardSimulatorTest, PopupsShowReadableNamesAndKeepTheirs) {
 // to QM03HT through PortDrvTL01 (whose definitions ask for no platen-gap check), generation B's
 // QM05HT through PortDrvTL00 and QM06HT to QM08HT through PortDrvTL02 (which also checks the
 // paper).
+// Generation E's QM17HT prints through PortDrvTL06 as QM15HT and QM16HT do: its definition
+// asks for the inks to be shaken first.
 struct SimulatedModel {
     const char* key;
     bool checksPaper;
@@ -208,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Models, WizardModelSimulatorTest,
                                            SimulatedModel{"QM07", true, true},
                                            SimulatedModel{"QM08", true, true},
                                            SimulatedModel{"QM15", true, true, true},
-                                           SimulatedModel{"QM16", true, true, true}),
+                                           SimulatedModel{"QM16", true, true, true},
+                                           SimulatedModel{"QM17", true, true, true}),
                          [](const auto& info) { return std::string(info.param.key); });
 
 
