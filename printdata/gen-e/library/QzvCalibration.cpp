@@ -655,9 +655,11 @@ int32_t qzv_smb_id_correction(SmbTotalInfo* total, const SMB_CORRECT_PARAM* para
         param->first_name == nullptr) {
         return finish(kQzvBadParameter);
     }
-    std::memcpy(info->second_name, param->second_name, sizeof info->second_name);
-    std::memcpy(info->first_name, param->first_name, sizeof info->first_name);
-    info->second_name[15] = info->first_name[15] = '\0';
+    // The names are C strings of at most 15 characters: copy no byte past their end.
+    std::strncpy(info->second_name, param->second_name, sizeof info->second_name - 1);
+    std::strncpy(info->first_name, param->first_name, sizeof info->first_name - 1);
+    info->second_name[sizeof info->second_name - 1] = '\0';
+    info->first_name[sizeof info->first_name - 1] = '\0';
     // Byte 1 holds the value count plus 1; the values follow from byte 3, within the data.
     const ByteView id(param->colour_id, param->colour_id_length);
     if (!id.has(1, 1) || id.u8(1) < 2 || !id.has(3, size_t(id.u8(1)) - 1)) {
