@@ -227,40 +227,45 @@ TEST(OmvoKernelsA, DitherBlocksEqualCellByCell) {
 
 // The ink-direct input stage: each plane's cells from the value of the pixels that feeds it,
 // two pixels a cell at magnification 0, else one pixel over (m + 1) / 2 cells; planes 8 and 9
-// only from ten values; the edge flags all set.
+// only from ten values; the edge flags all set. Bands of an even and an odd number of cells.
 TEST(OmvoKernelsA, InkDirectCells) {
-    for (const int32_t inks : {8, 10}) {
-        for (const int32_t m : {0, 1, 3, 7, 15}) {
-            SCOPED_TRACE(testing::Message() << inks << " inks, mask " << m);
-            OmvoKernelRecordA rec(64);
-            rec.directInput(64, inks);
-            OMVO_HT_STRUCT_tag& h = *rec.ht;
-            h.expand_mask = m;
-            const uint8_t* rows[4] = {rec.in[0].data(), rec.in[1].data(), rec.in[0].data(),
-                                      rec.in[1].data()};
-            h.in_rows = rows;
-            h.px_offset = 0;
-            h.px_count = 48;
-            ASSERT_EQ(omvo_input_ink_direct(&h), 0);
-            const auto value = [&](int32_t l, uint32_t px, int32_t v) {
-                const uint8_t* at = rec.in[size_t(l)].data() + 2 * (size_t(inks) * px + size_t(v));
-                return uint32_t(at[0] | at[1] << 8);
-            };
-            for (int32_t p = 0; p < 10; ++p) {
-                for (uint32_t k = 0; k < 24; ++k) {
-                    const uint32_t left = m == 0 ? 2 * k : k / uint32_t((m + 1) / 2);
-                    const uint32_t right = m == 0 ? left + 1 : left;
-                    for (int32_t l = 0; l < 2; ++l) {
-                        const uint32_t want = p >= inks ? 0
-                                                        : value(l, left, kValueOfPlane[p]) << 16 |
-                                                              value(l, right, kValueOfPlane[p]);
-                        EXPECT_EQ(h.ink_buf.plane[p][2 * k + uint32_t(l)], want)
-                            << "plane " << p << " cell " << k << " line " << l;
+    for (const uint32_t dots : {48u, 46u}) {
+        for (const int32_t inks : {8, 10}) {
+            for (const int32_t m : {0, 1, 3, 7, 15}) {
+                SCOPED_TRACE(testing::Message() << inks << " inks, mask " << m << ", " << dots
+                                                << " dots");
+                OmvoKernelRecordA rec(64);
+                rec.directInput(64, inks);
+                OMVO_HT_STRUCT_tag& h = *rec.ht;
+                h.expand_mask = m;
+                const uint8_t* rows[4] = {rec.in[0].data(), rec.in[1].data(), rec.in[0].data(),
+                                          rec.in[1].data()};
+                h.in_rows = rows;
+                h.px_offset = 0;
+                h.px_count = dots;
+                ASSERT_EQ(omvo_input_ink_direct(&h), 0);
+                const auto value = [&](int32_t l, uint32_t px, int32_t v) {
+                    const uint8_t* at =
+                        rec.in[size_t(l)].data() + 2 * (size_t(inks) * px + size_t(v));
+                    return uint32_t(at[0] | at[1] << 8);
+                };
+                for (int32_t p = 0; p < 10; ++p) {
+                    for (uint32_t k = 0; k < dots / 2; ++k) {
+                        const uint32_t left = m == 0 ? 2 * k : k / uint32_t((m + 1) / 2);
+                        const uint32_t right = m == 0 ? left + 1 : left;
+                        for (int32_t l = 0; l < 2; ++l) {
+                            const uint32_t want =
+                                p >= inks ? 0
+                                          : value(l, left, kValueOfPlane[p]) << 16 |
+                                                value(l, right, kValueOfPlane[p]);
+                            EXPECT_EQ(h.ink_buf.plane[p][2 * k + uint32_t(l)], want)
+                                << "plane " << p << " cell " << k << " line " << l;
+                        }
                     }
                 }
+                EXPECT_TRUE(std::all_of(rec.flags.begin(), rec.flags.end(),
+                                        [](uint8_t f) { return f == 0xFF; }));
             }
-            EXPECT_TRUE(std::all_of(rec.flags.begin(), rec.flags.end(),
-                                    [](uint8_t f) { return f == 0xFF; }));
         }
     }
 }
