@@ -502,8 +502,19 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
         job.head_top_state = 0;
         return RcgCode::Ok;
     }
+    // The second format on a weave whose first phase has POL nozzles: lines just above a
+    // restart would keep one of their two passes. Over a blank window whose end is not inside
+    // data the skip first waits one pass, whose lower POL nozzles print their lines whole (the
+    // wait flag, option 1); the next window starts where the last one ended and leaves the upper
+    // POL lines out (option 2) until the restart clears both options.
+    const bool pol = FormatE(job) && MLE_GetPOLNozzle(job.mle, 0) > 0;
     if (s == 0) {
-        s = job.head_pos + icm.search_from;
+        if (pol && job.head_top_wait != 0) {
+            s = job.head_top_pos + 1;
+            MLE_SetOptionFlag(job.mle, kOptionUpperPolOff, true);
+        } else {
+            s = job.head_pos + icm.search_from;
+        }
         job.head_top_pos = job.head_pos + icm.search_to;
     }
     if ((job.head_top_end != 0 && job.head_top_limit <= job.head_top_pos) ||
@@ -514,7 +525,28 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     const int32_t o = MLE_GetOffsetNozzleMax(job.mle);
     const int32_t e = job.head_top_pos <= job.stored_rasters - 1 ? job.head_top_pos
                                                                   : o + job.stored_rasters - 1;
-    if (o < 0 && job.head_top_state == 0) {
+    auto polWait = [&]() {
+        // The passes skipped after the wait never print the window's lines: the wait starts
+        // only over a blank window.
+        const int32_t first = std::max(s, 0);
+        if (e >= first && RBM_SearchNextRaster(job.rbm, first, e - first + 1) >= 0) {
+            return RcgCode::Ok;
+        }
+        for (int32_t i = 0; i < keptPlanes(job); ++i) {
+            const int32_t line = e + MLE_GetOffsetNozzle(job.mle, i);
+            if (line >= 0 && line + 1 < job.stored_rasters &&
+                RBM_CountBlankRaster(job.rbm, line, 2, i) == 0) {
+                return RcgCode::Ok;
+            }
+        }
+        job.head_top_wait = 1;
+        MLE_SetOptionFlag(job.mle, kOptionLowerPolNormal, true);
+        return RcgCode::Ok;
+    };
+    if (pol && s != 0 && job.head_top_wait == 0) {
+        return polWait();
+    }
+    if ((!pol || s == 0) && o < 0 && job.head_top_state == 0) {
         for (int32_t i = 0; i < keptPlanes(job); ++i) {
             const int32_t sp = std::max(s + MLE_GetOffsetNozzle(job.mle, i), 0);
             if (sp != s && RBM_CountBlankRaster(job.rbm, sp, s - sp, i) != s - sp) {
@@ -531,12 +563,17 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
         RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 2, to, &head));
         job.head_pos = head;
         ICM_Updata_Bufferingarea(&job);
-        job.head_top_state = -1;
+        job.head_top_state = pol ? 0 : -1;
+        job.head_top_wait = 0;
+        MLE_SetOptionFlag(job.mle, kOptionLowerPolNormal | kOptionUpperPolOff, false);
         moved = true;
         return RcgCode::Ok;
     };
     if (n == s) {
-        return job.head_top_state == 0 ? RcgCode::Ok : moveTo(n);
+        if (job.head_top_state == 0 && job.head_top_wait == 0) {
+            return pol && n == 0 ? polWait() : RcgCode::Ok;
+        }
+        return moveTo(n);
     }
     if (n >= 0 && n > s) {
         if (o < 0 && n < job.head_top_pos) {
@@ -568,6 +605,13 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     job.schedule_end = end ? 1 : 0;
     ICM_Updata_Bufferingarea(&job);
     job.head_top_state = multipleOf(job.pass_count, icm.pass_cycle) ? 0 : e + 1;
+    if (pol) {
+        // The skipped passes printed nothing; should the skip end before a restart, the passes
+        // that follow print each line once: whole by the lower POL nozzles, the upper ones left
+        // out.
+        job.head_top_wait = 1;
+        MLE_SetOptionFlag(job.mle, kOptionLowerPolNormal, true);
+    }
     moved = true;
     return RcgCode::Ok;
 }

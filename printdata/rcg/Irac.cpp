@@ -310,6 +310,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     job->auto_bottom_pending = icm.auto_bottom;
     job->head_top_pending = icm.head_top;
     job->head_top_state = 0;
+    job->head_top_wait = 0;
     uint32_t fourMask = 0xFFFF;
     if (icm.four_color != 0 && !takeFourColourRows(job, fourMask)) {
         job->state = JobState::Error;
@@ -367,10 +368,11 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
                  : -MLE_GetOffsetNozzle(job->mle, job->mono_plane)) +
             icm.cm_row_shift;
     }
-    if (FormatE(*job) && job->head_top_pending != 0 && MLE_GetPOLNozzle(job->mle, 0) > 0) {
-        // A weave whose passes overlap by POL nozzles leaves the lines above a restart with one
-        // pass of their two: the blank skip that would restart it is not taken (the page prints
-        // every pass instead).
+    if (FormatE(*job) && job->head_top_pending != 0 && MLE_GetPOLNozzle(job->mle, 0) > 0 &&
+        !MLE_HasLayer(job->mle, LayerKind::LowerPol)) {
+        // The blank skip of a POL weave first lets the lower POL nozzles print whole lines;
+        // without such nozzles a restart would leave the lines above it with one pass of their
+        // two, so the page prints every pass instead.
         job->head_top_pending = 0;
     }
     ICM_Updata_Bufferingarea(job);

@@ -53,6 +53,9 @@ struct IRAC_JOB {
     int16_t event_write, event_read;
     uint8_t head_top_pending, head_top_end;
     int32_t head_top_limit, head_top_state, head_top_pos;
+    // Second format, blank skip on a POL weave: the lower POL nozzles print as normal ones and
+    // the next window starts where the last one ended.
+    uint8_t head_top_wait;
     int16_t cm_cycle_now, mono_plane;
     int32_t gap, last_pass_pos, passes_since_switch, mono_shift, normal_max_feed;
     CmState cm_state;

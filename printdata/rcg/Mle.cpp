@@ -431,6 +431,10 @@ int32_t MLE_GetPOLNozzle(const MleObject* mle, int32_t phase) {
     return l->nozzle_ranges[2 * q + 1] - l->nozzle_ranges[2 * q];
 }
 
+bool MLE_HasLayer(const MleObject* mle, LayerKind kind) {
+    return firstLayer(mle->schedule.table, kind) != nullptr;
+}
+
 RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t row_count,
                                   uint32_t* bytes) {
     const RSC_MLE_DATA& r = *mle->resource;

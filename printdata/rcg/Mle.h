@@ -153,6 +153,8 @@ RcgCode MLE_GetPOLNozzleMax(const MleObject* mle, int32_t* count);
 // The POL nozzles of feed phase `phase` of the current schedule's first POL layer of the upper
 // band (its phase's nozzle range), 0 without such a layer.
 int32_t MLE_GetPOLNozzle(const MleObject* mle, int32_t phase);
+// Whether the current schedule's weave mode has a layer of that kind.
+bool MLE_HasLayer(const MleObject* mle, LayerKind kind);
 // The memory of the largest schedule of the logics for a page of page_length lines; leaves the
 // largest nozzle count of those schedules for MLE_GetNozzleMax.
 RcgCode MLE_SumAllocateMemorySize(MleObject* mle, int32_t page_length, int32_t row_count,

@@ -694,31 +694,53 @@ TEST(IracFormatETest, HalfHeadRuleDecidesTheMonochromeSwitch) {
     }
 }
 
-// Blank skip on the POL interleave: a restart would leave the lines above it with one of their
-// two passes (half their dots), so the weave is not restarted: over blank stretches of 31 lines
-// at the top, inside and at the end of the page the job is byte for byte the job without the
-// blank skip, and prints every dot once.
+// Blank skip on the POL interleave, over blank stretches of 31 lines at the top, inside and at
+// the end of the page (window 8-23 below the head, pass group 1). Each line is printed by the
+// leading half of one pass and the trailing half of the next, with complementary masks. With
+// the POL layer split into an upper POL half (nozzles 0-3) and a lower POL half (nozzles 4-7),
+// the skip waits one pass over a blank window: that pass's lower POL nozzles print their lines
+// whole (option 1) and the next pass leaves the upper POL lines out (option 2), so the restart
+// leaves no line half printed, and the job is shorter than the job without the blank skip. With
+// the POL layer over the whole head no nozzle could finish a line, so the weave is not
+// restarted and the job is byte for byte the job without the blank skip. Either job prints
+// every dot once.
 TEST(IracFormatETest, BlankSkipLeavesAPolWeaveWhole) {
-    for (int32_t blankFrom : {0, 9, 20, 59}) {
-        Page page = RandomPage(37, 90, 5 + blankFrom);
-        for (int32_t y = blankFrom; y < blankFrom + 31; ++y) {
-            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+    for (bool split : {true, false}) {
+        for (int32_t blankFrom : {0, 9, 20, 59}) {
+            Page page = RandomPage(37, 90, 5 + blankFrom);
+            for (int32_t y = blankFrom; y < blankFrom + 31; ++y) {
+                std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+            }
+            auto run = [&page, split](uint8_t skip) {
+                auto unit = [skip, split](hl::res::RcgUnitE& u) {
+                    u.modes[2].head_top = skip;
+                    u.modes[2].table_select = {0, -1, 0, -1};
+                    u.skip_window_start = 8;
+                    u.skip_window_end = 23;
+                    if (split) {
+                        std::vector<hl::res::RcgLayer>& layers = u.weave_modes[0].layers;
+                        layers.push_back(layers[1]);
+                        layers[1].nozzle_ranges = {{0, 4}};
+                        layers[2].kind = 4;
+                        layers[2].nozzle_ranges = {{4, 8}};
+                    }
+                };
+                auto job = std::make_unique<JobE>(RcgWeaveE::PolInterleave, unit);
+                EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+                EXPECT_EQ(job->print(page, 3), RcgCode::Ok);
+                return job;
+            };
+            const std::string what = std::string(split ? "split" : "whole-head") +
+                                     " POL blank skip " + std::to_string(blankFrom);
+            const auto skipping = run(1);
+            ExpectPrinted(skipping->decode(), page, 3, 0, what, skipping->down());
+            const auto plain = run(0);
+            if (split) {
+                EXPECT_LT(skipping->host.stream.size(), plain->host.stream.size()) << what;
+            } else {
+                EXPECT_EQ(skipping->host.stream, plain->host.stream) << what;
+            }
         }
-        auto run = [&](uint8_t skip) {
-            auto job = std::make_unique<JobE>(RcgWeaveE::PolInterleave, [skip](hl::res::RcgUnitE& u) {
-                u.modes[2].head_top = skip;
-                u.modes[2].table_select = {0, -1, 0, -1};
-                u.skip_window_start = 8;
-                u.skip_window_end = 23;
-            });
-            EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
-            EXPECT_EQ(job->print(page, 3), RcgCode::Ok);
-            return job;
-        };
-        const auto skipping = run(1);
-        ExpectPrinted(skipping->decode(), page, 3, 0, "POL blank skip " + std::to_string(blankFrom),
-                      skipping->down());
-        EXPECT_EQ(skipping->host.stream, run(0)->host.stream) << blankFrom;
     }
 }
 
