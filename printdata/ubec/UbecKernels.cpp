@@ -125,6 +125,12 @@ public:
     explicit Kernel(UbecBand* b) : m_b(b), m_n(b->grid_num) {}
 
     int32_t run() {
+        const int32_t rc = pixels();
+        return rc != kStatusOk ? rc : halftoneInks();
+    }
+
+    // The band's pixel words and edge flags, and whether its output kind and lines serve.
+    int32_t pixels() {
         UbecBand* b = m_b;
         if (b->lines != 1 && b->lines != 2) {
             return kStatusBadArgument;
@@ -137,7 +143,7 @@ public:
             if (const int32_t rc = b->ink_direct(b); rc != kStatusOk) {
                 return rc;
             }
-            return halftoneInks();
+            return checkOutput();
         }
         const StepRow* row = ubec_input_step_row(b->input_step_kind);
         if (row == nullptr && b->input_step_kind != kUbecStepFourPixels) {
@@ -248,7 +254,29 @@ public:
         if ((pairs & 31) != 0) {
             b->edge_buf[pairs >> 5] = flagWord;
         }
-        return halftoneInks();
+        return checkOutput();
+    }
+
+    // Ink plane p (0 .. K.inks - 1) of a band whose pixels() succeeded.
+    void halftonePlane(int32_t p) const {
+        const UbecBand* b = m_b;
+        const int32_t kind = outputKind();
+        const bool split = kind == kUbecOutFiveSizes && K.fiveSizeKind;
+        const UBEC_STRUCT_tag* u = b->ubec;
+        const int32_t slot = K.grey ? 0 : kPlaneSlot[p];
+        const int32_t outPlane = K.grey ? 0 : p;
+        const uint32_t* pix = b->pix_buf[kSlotPlane[slot]];
+        const UBEC_COLOR_INFO_STRUCT_tag ink = u->ink[slot];
+        if (kind == kUbecOutOneBit) {
+            ubec_ink_halftone_1bit(u, b->width, b->x_start, b->line_no, b->out_phase, pix,
+                                   b->edge_buf, edge_flag_mask, plane(outPlane), ink);
+        } else if (split && (slot == 1 || slot == 2)) {
+            ubec_ink_halftone_v6(u, b->width, b->x_start, b->line_no, pix, b->edge_buf,
+                                 edge_flag_mask, plane(slot + 3), plane(slot - 1), ink);
+        } else {
+            ubec_ink_halftone(u, b->width, b->x_start, b->line_no, pix, b->edge_buf,
+                              edge_flag_mask, plane(outPlane), ink);
+        }
     }
 
 private:
@@ -370,34 +398,24 @@ private:
         const size_t off = static_cast<size_t>(p) * static_cast<size_t>(m_b->out_stride);
         return {m_b->out_upper + off, m_b->out_lower + off};
     }
-    int32_t halftoneInks() {
-        UbecBand* b = m_b;
-        const int32_t kind = b->output_kind == kUbecOutFiveSizes && K.kind34AsTwoBit
-                                 ? kUbecOutTwoBit
-                                 : b->output_kind;
+    int32_t outputKind() const {
+        return m_b->output_kind == kUbecOutFiveSizes && K.kind34AsTwoBit ? kUbecOutTwoBit
+                                                                         : m_b->output_kind;
+    }
+    int32_t checkOutput() const {
+        const int32_t kind = outputKind();
         const bool split = kind == kUbecOutFiveSizes && K.fiveSizeKind;
         if (kind != kUbecOutOneBit && kind != kUbecOutTwoBit && !split) {
             return kStatusBadArgument;
         }
-        if (b->out_upper == nullptr || b->out_lower == nullptr) {
+        if (m_b->out_upper == nullptr || m_b->out_lower == nullptr) {
             return kStatusBadArgument;
         }
-        const UBEC_STRUCT_tag* u = b->ubec;
+        return kStatusOk;
+    }
+    int32_t halftoneInks() const {
         for (int32_t p = 0; p < K.inks; ++p) {
-            const int32_t slot = K.grey ? 0 : kPlaneSlot[p];
-            const int32_t outPlane = K.grey ? 0 : p;
-            const uint32_t* pix = b->pix_buf[kSlotPlane[slot]];
-            const UBEC_COLOR_INFO_STRUCT_tag ink = u->ink[slot];
-            if (kind == kUbecOutOneBit) {
-                ubec_ink_halftone_1bit(u, b->width, b->x_start, b->line_no, b->out_phase, pix,
-                                       b->edge_buf, edge_flag_mask, plane(outPlane), ink);
-            } else if (split && (slot == 1 || slot == 2)) {
-                ubec_ink_halftone_v6(u, b->width, b->x_start, b->line_no, pix, b->edge_buf,
-                                     edge_flag_mask, plane(slot + 3), plane(slot - 1), ink);
-            } else {
-                ubec_ink_halftone(u, b->width, b->x_start, b->line_no, pix, b->edge_buf,
-                                  edge_flag_mask, plane(outPlane), ink);
-            }
+            halftonePlane(p);
         }
         return kStatusOk;
     }
@@ -412,6 +430,49 @@ const UbecStepRow* ubec_input_step_row(int32_t kind) {
     const StepRow* row = std::find_if(std::begin(kStepRows), std::end(kStepRows),
                                       [&](const StepRow& s) { return s.kind == kind; });
     return row == std::end(kStepRows) ? nullptr : row;
+}
+
+namespace {
+
+template <const KernelRules& K>
+int32_t pixelsOf(UbecBand* band) {
+    return Kernel<K>(band).pixels();
+}
+template <const KernelRules& K>
+void planeOf(const UbecBand* band, int32_t plane) {
+    // The kernel only reads the band in its planes.
+    Kernel<K>(const_cast<UbecBand*>(band)).halftonePlane(plane);
+}
+
+struct SplitRow {
+    int32_t inks;
+    int32_t (*pixels)(UbecBand*);
+    void (*plane)(const UbecBand*, int32_t);
+};
+constexpr SplitRow kSplitRows[] = {
+    {1, pixelsOf<kMono>, planeOf<kMono>},    {4, pixelsOf<kFour>, planeOf<kFour>},
+    {6, pixelsOf<kSix>, planeOf<kSix>},      {7, pixelsOf<kSeven>, planeOf<kSeven>},
+    {8, pixelsOf<kEight>, planeOf<kEight>},
+};
+
+const SplitRow* splitRowOf(int32_t inks) {
+    const SplitRow* row = std::find_if(std::begin(kSplitRows), std::end(kSplitRows),
+                                       [&](const SplitRow& r) { return r.inks == inks; });
+    return row == std::end(kSplitRows) ? nullptr : row;
+}
+
+} // namespace
+
+int32_t ubec_band_pixels(int32_t inks, UbecBand* band) {
+    const SplitRow* row = splitRowOf(inks);
+    return row == nullptr ? kStatusBadArgument : row->pixels(band);
+}
+
+void ubec_band_plane(int32_t inks, const UbecBand* band, int32_t plane) {
+    const SplitRow* row = splitRowOf(inks);
+    if (row != nullptr && plane >= 0 && plane < inks) {
+        row->plane(band, plane);
+    }
 }
 
 int32_t ubec_halftone_mono(UbecBand* band) {

@@ -90,4 +90,11 @@ int32_t ubec_halftone_6ink(UbecBand* band);
 int32_t ubec_halftone_7ink(UbecBand* band);
 int32_t ubec_halftone_8ink(UbecBand* band);
 
+// The kernel of `inks` inks (1, 4, 6, 7 or 8) in two steps, with the same dots: the band's pixel
+// words and edge flags into its buffers, drawing every random number the band takes (the results
+// above, before any plane is written); then each of its `inks` ink planes, in any order and on any
+// thread, reading only the band's buffers, its UBEC tables and the output bytes of its own plane.
+int32_t ubec_band_pixels(int32_t inks, UbecBand* band);
+void ubec_band_plane(int32_t inks, const UbecBand* band, int32_t plane);
+
 } // namespace hl::ubec

@@ -4,12 +4,15 @@
 #include "common/MemoryManager.h"
 #include "engine-b/EngineHandles.h"
 #include "engine-b/colour/Preview.h"
+#include "engine-b/kernels/BandJobs.h"
 #include "gen-d/colour/ColourManagement.h"
 #include "road/ResourceAccess.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace hl::genD {
 
@@ -86,14 +89,6 @@ HT_STRUCT_tag* asObject(void* handle) {
     return static_cast<HT_STRUCT_tag*>(handle);
 }
 
-int32_t halftoneWhole(void* handle, const uint8_t* const* src, uint8_t* const* dst,
-                      uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
-                      uint32_t start_x, uint32_t lines, uint32_t line_no, bool /*idle*/,
-                      genB::HtBandPlanes& planes) {
-    planes.Clear();
-    return Refine_Halftone(handle, src, dst, out_line_bytes, bit_offset, pixels, start_x, lines,
-                           line_no, 0, nullptr);
-}
 
 int32_t workSize(void* handle) {
     HT_STRUCT_tag* ht = asObject(handle);
@@ -192,6 +187,102 @@ uint8_t blackCode(const MRHT_INIT_INFO& init) {
     return selected && deleted == kStatusOk ? uint8_t(code & 0xFF) : 0;
 }
 
+// A split band: a copy of the band's record whose pixel words and edge flags are buffers of its
+// own, which its ordered step fills and its ink planes read after later bands' steps have run.
+struct SplitBand final : genB::kern::BandWork {
+    ubec::UbecBand band{};
+    int32_t inks = 0;
+    int32_t width = -1; // the page width the buffers are sized for
+    int32_t used = 0;   // bit k: pix_buf k has a buffer
+    std::vector<uint32_t> edges;
+    std::vector<uint32_t> pixels[8];
+};
+
+// The pixel buffers a kernel of `inks` inks uses (UbecKernels.h: slot k's is kUbecSlotBuffer[k];
+// ink-direct input's channel k is buffer k).
+int32_t usedBuffers(int32_t inks) {
+    int32_t used = 0;
+    for (int32_t k = 0; k < inks; ++k) {
+        used |= 1 << ubec::kUbecSlotBuffer[k];
+    }
+    return used;
+}
+
+// The split band of `jobs` with buffers for a page of `width` dots, laid out as the state's
+// (ColourHalftone.cpp: the edge flags' bytes, then each pixel buffer's).
+SplitBand& splitBandOf(genB::kern::BandJobs& jobs, int32_t width, int32_t inks) {
+    auto* band = dynamic_cast<SplitBand*>(jobs.work.get());
+    if (band == nullptr) {
+        jobs.work = std::make_unique<SplitBand>();
+        band = static_cast<SplitBand*>(jobs.work.get());
+    }
+    const int32_t used = usedBuffers(inks);
+    if (band->width != width || band->used != used) {
+        const int64_t W = width;
+        const size_t edgeBytes = size_t(((W / 8) + 1) & ~int64_t{3}) + 4;
+        const size_t pixelBytes = size_t((2 * W) & ~int64_t{3}) + 4;
+        band->edges.assign(edgeBytes / 4, 0);
+        for (int32_t k = 0; k < 8; ++k) {
+            if ((used & (1 << k)) != 0) {
+                band->pixels[k].assign(pixelBytes / 4, 0);
+            } else {
+                band->pixels[k] = {};
+            }
+        }
+        band->width = width;
+        band->used = used;
+    }
+    return *band;
+}
+
+void runSplitPlane(const genB::kern::BandJobs& jobs, int32_t job, genB::kern::EdWave* /*wave*/) {
+    const auto& band = static_cast<const SplitBand&>(*jobs.work);
+    ubec::ubec_band_plane(band.inks, &band.band, job);
+}
+
+// Checks a band and fills the object's band record for it (Refine_Halftone's rules); *kernel
+// null and 0 for engine types that make no output.
+int32_t prepareBand(HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t* const* dst,
+                    uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                    uint32_t start_x, uint32_t lines, uint32_t line_no, Kernel* kernel);
+
+int32_t halftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                      uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                      uint32_t start_x, uint32_t lines, uint32_t line_no, bool /*idle*/,
+                      genB::HtBandPlanes& planes) {
+    planes.Clear();
+    HT_STRUCT_tag* ht = asObject(handle);
+    Kernel kernel = nullptr;
+    const int32_t rc = prepareBand(ht, src, dst, out_line_bytes, bit_offset, pixels, start_x,
+                                   lines, line_no, &kernel);
+    if (rc != kStatusOk || kernel == nullptr) {
+        return rc;
+    }
+    COLOR_HT_STRUCT_tag* st = ht->color_ht;
+    genB::kern::BandJobs& jobs = planes.Jobs();
+    SplitBand& split = splitBandOf(jobs, st->page_width, st->ink_num);
+    split.band = st->band;
+    split.inks = st->ink_num;
+    split.band.edge_buf = split.edges.data();
+    for (int32_t k = 0; k < 8; ++k) {
+        split.band.pix_buf[k] = split.pixels[k].empty() ? nullptr : split.pixels[k].data();
+    }
+    const int32_t built = ubec::ubec_band_pixels(split.inks, &split.band);
+    if (built != kStatusOk) {
+        return built;
+    }
+    // The planes read neither the line's tone tables, which the next band's step rewrites, nor
+    // the input.
+    split.band.ink_level_tbl = nullptr;
+    split.band.in_image[0] = split.band.in_image[1] = nullptr;
+    split.band.in_tag[0] = split.band.in_tag[1] = nullptr;
+    jobs.count = split.inks;
+    jobs.error_jobs = 0;
+    jobs.convert = nullptr;
+    jobs.run = runSplitPlane;
+    return kStatusOk;
+}
+
 } // namespace
 
 const road::CmLayer kCmLayer = {cmCreate, cmSetResource, cmGetLut, cmDestroy, cmWorkSize};
@@ -200,7 +291,7 @@ const EngineSelector kEngineSelector = {
     Refine_HalftoneNew,
     Refine_HalftoneSetResource,
     Refine_Halftone,
-    halftoneWhole,
+    halftoneSplit,
     Refine_HalftonePageEnd,
     Refine_HalftoneDelete,
     workSize,
@@ -287,11 +378,12 @@ int32_t Refine_HalftoneSetResource(void* handle, const uint8_t* resource, size_t
     });
 }
 
-int32_t Refine_Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
-                        uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
-                        uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t /*reserved*/,
-                        void* /*reserved_ptr*/) {
-    HT_STRUCT_tag* ht = asObject(handle);
+namespace {
+
+int32_t prepareBand(HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t* const* dst,
+                    uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                    uint32_t start_x, uint32_t lines, uint32_t line_no, Kernel* kernelOut) {
+    *kernelOut = nullptr;
     if (ht == nullptr || ht->color_ht == nullptr) {
         return kStatusBadArgument;
     }
@@ -373,7 +465,21 @@ int32_t Refine_Halftone(void* handle, const uint8_t* const* src, uint8_t* const*
     std::copy_n(st->pix_buf, 8, b.pix_buf);
     b.ubec = &st->ubec;
     b.ink_direct = input_ink_direct;
-    return kernel(&b);
+    *kernelOut = kernel;
+    return kStatusOk;
+}
+
+} // namespace
+
+int32_t Refine_Halftone(void* handle, const uint8_t* const* src, uint8_t* const* dst,
+                        uint32_t out_line_bytes, int32_t bit_offset, uint32_t pixels,
+                        uint32_t start_x, uint32_t lines, uint32_t line_no, int32_t /*reserved*/,
+                        void* /*reserved_ptr*/) {
+    HT_STRUCT_tag* ht = asObject(handle);
+    Kernel kernel = nullptr;
+    const int32_t rc = prepareBand(ht, src, dst, out_line_bytes, bit_offset, pixels, start_x,
+                                   lines, line_no, &kernel);
+    return rc != kStatusOk || kernel == nullptr ? rc : kernel(&ht->color_ht->band);
 }
 
 int32_t Refine_HalftonePageEnd(void* handle) {

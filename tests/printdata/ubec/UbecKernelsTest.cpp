@@ -4,6 +4,7 @@
 
 #include "UbecFixture.h"
 
+#include <memory>
 #include <numeric>
 #include <string>
 
@@ -453,6 +454,56 @@ TEST_F(UbecKernel, MonoTakesFiveSizeKindAsTwoBit) {
     }
     EXPECT_EQ(outs[0], outs[1]);
     EXPECT_NE(outs[0][0], 0xEE);
+}
+
+// Every kernel in two steps, at each output kind: the pixel step gives the whole kernel's result
+// and writes no output; its planes, run last to first, then give the whole kernel's bytes, and
+// the random state has moved on as far. A ramp with a sharp step makes both edge and flat pairs.
+TEST_F(UbecKernel, TwoStepsGiveTheWholeKernelsBytes) {
+    for (const KernelCase& k : kKernels) {
+        for (const int32_t kind : {kUbecOutOneBit, kUbecOutTwoBit, kUbecOutFiveSizes}) {
+            SCOPED_TRACE(k.name + " kind " + std::to_string(kind));
+            auto band = [&](UbecRandom* r) {
+                auto b = std::make_unique<Band>(rec.get(), r, 48, k.entryBytes);
+                b->fillLut(0, {40, 60, 80, 100, 120, 140, 160, 180});
+                b->fillLut(1, {40, 60, 80, 100, 120, 140, 160, 180});
+                for (auto& t : b->inkTable) {
+                    for (uint32_t a = 0; a < 256; ++a) {
+                        t[a] = 256 * a + 128;
+                    }
+                }
+                for (size_t p = 0; p < 48; ++p) {
+                    const auto v = static_cast<uint8_t>(p < 24 ? p * 3 : 200 + p);
+                    b->setPixel(0, p, {v, 128, 64});
+                    b->setPixel(1, p, {static_cast<uint8_t>(v + 1), 128, 64});
+                }
+                b->b.output_kind = kind;
+                b->b.line_no = 2;
+                return b;
+            };
+            UbecRandom wholeRand = rand;
+            UbecRandom splitRand = rand;
+            auto whole = band(&wholeRand);
+            auto split = band(&splitRand);
+            const int32_t want = k.fn(&whole->b);
+            const auto untouched = split->out;
+            ASSERT_EQ(ubec_band_pixels(k.inks, &split->b), want);
+            EXPECT_EQ(split->out, untouched);
+            EXPECT_EQ(splitRand.rand_word[0], wholeRand.rand_word[0]);
+            EXPECT_EQ(splitRand.rand_word[1], wholeRand.rand_word[1]);
+            EXPECT_EQ(splitRand.rand_bits[0], wholeRand.rand_bits[0]);
+            EXPECT_EQ(splitRand.rand_bits[1], wholeRand.rand_bits[1]);
+            EXPECT_EQ(init_rand_num(&splitRand.mt), init_rand_num(&wholeRand.mt));
+            if (want != kStatusOk) {
+                continue;
+            }
+            for (int32_t p = k.inks - 1; p >= 0; --p) {
+                ubec_band_plane(k.inks, &split->b, p);
+            }
+            EXPECT_EQ(split->out, whole->out);
+            EXPECT_NE(split->out, untouched);
+        }
+    }
 }
 
 // A page of bands at levels that the random bytes round up or down: after the page-end reseed the

@@ -4,6 +4,7 @@
 #include "gen-d/engine/EngineFront.h"
 
 #include "common/MemoryManager.h"
+#include "engine-b/halftone/BandPlanes.h"
 #include "foundation/SafeFiles.h"
 #include "gen-d/colour/ColourManagement.h"
 #include "htgen/QM15ColourSet.h"
@@ -188,6 +189,62 @@ TEST_F(EngineFrontTest, ABandThatBreaksARuleIsRefused) {
         kStatusOk);
     EXPECT_TRUE(std::any_of(out0.begin(), out0.end(), [](uint8_t v) { return v != 0; }));
     EXPECT_EQ(MrhtEnd(engine), kStatusOk);
+    EXPECT_EQ(liveBlocks(), 0);
+}
+
+// A page of split bands: every band's ordered step first (each draws the band's random numbers
+// in page order), then the planes, bands and planes in reverse order, must give the in-line
+// page's lines byte for byte, since each plane depends only on its band's own pixel words. A
+// refused band leaves no plane. One band at a time and whole bands in the same order are the
+// same thing; the reverse order is what shows that no plane reads another band's state.
+TEST_F(EngineFrontTest, SplitBandsGiveTheInLineBandsDots) {
+    constexpr int32_t kLines = 8;
+    constexpr int32_t phase = 0;
+    {
+        ImagingEngine front;
+        MrhtCommonHandle* whole = nullptr;
+        MrhtCommonHandle* split = nullptr;
+        ASSERT_EQ(front.MrhtInit(&whole, road::kMrhtInterfaceVersion, m_info), kStatusOk);
+        ASSERT_EQ(front.MrhtInit(&split, road::kMrhtInterfaceVersion, m_info), kStatusOk);
+        std::vector<Bytes> input;
+        for (int32_t y = 0; y < kLines; ++y) {
+            input.push_back(rampLine(y));
+        }
+        std::vector<Bytes> want(kLines, Bytes(kPlaneBytes * kPlanes, 0x5A));
+        std::vector<Bytes> got = want;
+        genB::HtBandPlanes planes[kLines / 2];
+        for (int32_t y = 0; y < kLines; y += 2) {
+            const uint8_t* in[2] = {input[size_t(y)].data(), input[size_t(y) + 1].data()};
+            uint8_t* w[2] = {want[size_t(y)].data(), want[size_t(y) + 1].data()};
+            uint8_t* g[2] = {got[size_t(y)].data(), got[size_t(y) + 1].data()};
+            ASSERT_EQ(Refine_Halftone(whole->halftone, in, w, kPlaneBytes, phase, kWidth, 0, 2,
+                                      uint32_t(y), 0, nullptr),
+                      kStatusOk);
+            ASSERT_EQ(road::HalftoneSplit(split, in, g, kPlaneBytes, phase, kWidth, 0, 2,
+                                          uint32_t(y), false, planes[y / 2]),
+                      kStatusOk);
+            EXPECT_EQ(planes[y / 2].Count(), kPlanes);
+            EXPECT_FALSE(planes[y / 2].Converts());
+        }
+        for (int32_t b = kLines / 2 - 1; b >= 0; --b) {
+            for (int32_t i = planes[b].Count() - 1; i >= 0; --i) {
+                EXPECT_FALSE(planes[b].CarriesError(i));
+                planes[b].Run(i);
+            }
+        }
+        EXPECT_EQ(got, want);
+        // The white start prints nothing, the dark end something (the planes did run).
+        EXPECT_TRUE(std::any_of(got[0].begin(), got[0].end(), [](uint8_t v) { return v != 0x5A; }));
+
+        const uint8_t* in[2] = {input[0].data(), input[1].data()};
+        uint8_t* g[2] = {got[0].data(), got[1].data()};
+        EXPECT_EQ(road::HalftoneSplit(split, in, g, kPlaneBytes, phase, kWidth, 0, 3, 0, false,
+                                      planes[0]),
+                  kStatusBadArgument);
+        EXPECT_EQ(planes[0].Count(), 0);
+        EXPECT_EQ(front.MrhtEnd(whole), kStatusOk);
+        EXPECT_EQ(front.MrhtEnd(split), kStatusOk);
+    }
     EXPECT_EQ(liveBlocks(), 0);
 }
 
