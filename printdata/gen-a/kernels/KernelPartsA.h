@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/Status.h"
+#include "engine-b/kernels/DitherBlock.h"
 #include "engine-b/kernels/ErrorDiffusion.h"
 #include "gen-a/kernels/BandServices.h"
 #include "gen-a/kernels/ColorHtState.h"
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -317,9 +319,11 @@ HL_KERNEL_INLINE inline CellAmounts cellAmounts(const CellLevels& c, const SMB_S
 // The walk over a plane's band: areas 0 to 4, each with its start-side and end-side tables
 // (border 0/0, start transition 0/n, normal n/n, end transition n/0, end border 0/0), a cell
 // every two columns; `visit.template operator()<Constant>(x, levels, ta, tc, w)` for each, with
-// Constant whether the area takes one table (w the blend weight otherwise).
-template <class Visit>
-HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
+// Constant whether the area takes one table (w the blend weight otherwise). An area of one table
+// first offers its cells to `runs(x, cell, count, ta)` (its first column and cell, its cells and
+// its table), which answers how many of them from the first on it took; visit has the rest.
+template <class Visit, class Runs>
+HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit, Runs&& runs) {
     static constexpr bool kStartN[5] = {false, false, true, true, false};
     static constexpr bool kEndN[5] = {false, true, true, false, false};
     const uint32_t* const cells = a.cells;
@@ -332,7 +336,13 @@ HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
         const AREA_STRUCT_tag& ba = a.band[k];
         const int32_t end = ba.end;
         if (ba.constant != 0) {
-            for (int32_t x = ba.start; x < end; x += 2, ++cell) {
+            int32_t x = ba.start;
+            if (x < end) {
+                const int32_t taken = runs(x, cell, (end - x + 1) / 2, ta);
+                x += 2 * taken;
+                cell += taken;
+            }
+            for (; x < end; x += 2, ++cell) {
                 const bool edge = ((edges[cell >> 5] >> (cell & 31)) & 1) != 0;
                 visit.template operator()<true>(x, cellLevels(cells[cell], edge), ta, tc, 0);
             }
@@ -345,6 +355,11 @@ HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
             }
         }
     }
+}
+template <class Visit>
+HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
+    walkAreas(a, visit, [](int32_t, int32_t, int32_t, const SMB_STRUCT_tag*)
+                            HL_KERNEL_INLINE { return int32_t{0}; });
 }
 
 // The mask cells of a 2x2 block in pixel order p0, p1, p2, p3 (stored p0, p2, p1, p3).
@@ -388,13 +403,43 @@ HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const SMB_STRUCT_tag& 
     return ditherCode<Bits>(cell, t.s, t.m, t.b);
 }
 
-// Ordered dither of one plane (algorithm 1).
-template <int Bits>
+// The shared block dither reads this state's tables as its own: the two records are one layout.
+static_assert(sizeof(SMB_STRUCT_tag) == sizeof(genB::SMB_STRUCT_tag) &&
+              offsetof(SMB_STRUCT_tag, s) == offsetof(genB::SMB_STRUCT_tag, s) &&
+              offsetof(SMB_STRUCT_tag, m) == offsetof(genB::SMB_STRUCT_tag, m) &&
+              offsetof(SMB_STRUCT_tag, b) == offsetof(genB::SMB_STRUCT_tag, b));
+
+// Ordered dither of one plane (algorithm 1). In an area of one table the cells go eight at a
+// time through the shared block dither (engine-b/kernels/DitherBlock.h: the same dots, a smooth
+// cell's level its word's low byte as here), the rest, and every cell where the processor lacks
+// the block dither's vectors, one by one; every cell one by one without Blocks (as the blocks'
+// tests compare).
+template <int Bits, bool Blocks = true>
 void ink_halftone(const PlaneArgs& a) {
     const int16_t* mask = a.st->dither_mask;
     const int32_t wrap = a.st->dither_prop.width * a.st->dither_prop.height - 1;
     int32_t idx = a.mask_index;
     LineWords<Bits> out(a);
+    bool blocks = Blocks;
+    const auto runs = [&](int32_t, int32_t cell, int32_t count, const SMB_STRUCT_tag* ta) {
+        const int32_t n = count / genB::kern::kDitherBlockCells;
+        if (!blocks || n == 0) {
+            return int32_t{0};
+        }
+        genB::kern::DitherWalk walk{a.cells + cell, a.edges + (cell >> 5), cell & 31, idx,
+                                    out.d,          int32_t(out.q),        out.w[0], out.w[1]};
+        blocks = genB::kern::ditherBlocks<Bits, genB::kern::kSingleByteRates>(
+            walk, n, mask, wrap, reinterpret_cast<const genB::SMB_STRUCT_tag*>(ta), out.out);
+        if (!blocks) {
+            return int32_t{0};
+        }
+        idx = walk.offset;
+        out.d = walk.pos;
+        out.q = uint32_t(walk.at);
+        out.w[0] = walk.w0;
+        out.w[1] = walk.w1;
+        return n * genB::kern::kDitherBlockCells;
+    };
     walkAreas(a, [&]<bool Constant>(int32_t, const CellLevels& c, const SMB_STRUCT_tag* ta,
                                     const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         idx = (idx + 4) & wrap;
@@ -407,7 +452,7 @@ void ink_halftone(const PlaneArgs& a) {
                          uint32_t(codes[1] << Bits | codes[3]));
         }
         out.advance();
-    });
+    }, runs);
     out.finish(a);
 }
 
