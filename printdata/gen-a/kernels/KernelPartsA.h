@@ -18,6 +18,7 @@
 #include "gen-a/kernels/ColorHtState.h"
 #include "gen-a/kernels/SubCell2x1.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -537,8 +538,10 @@ template <class Rules>
 }
 
 // The error diffusion of one plane with two bits per dot: big dots by the dither mask, then the
-// medium layer, then the small layer, which counts the larger dots.
-template <class Rules>
+// medium layer, then the small layer, which counts the larger dots. Without SameWordRuns every
+// cell of an area of one table takes the visit (as the tests of the stretches of one word
+// compare).
+template <class Rules, bool SameWordRuns = true>
 void diffuse2(const PlaneArgs& a) {
     COLOR_HT_STRUCT_tag* st = a.st;
     const int32_t* thr = st->ed_thresh;
@@ -629,8 +632,8 @@ void diffuse2(const PlaneArgs& a) {
         out.w[1] = run.w1;
         run_n = 0;
     };
-    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
-                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
+    const auto visit = [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                          const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
         if constexpr (Constant) {
             if (c.same && !c.zero) {
@@ -666,7 +669,48 @@ void diffuse2(const PlaneArgs& a) {
             return;
         }
         cellStep(x, cellAmounts<true, true, true, Constant>(c, ta, tc, w));
-    });
+    };
+    // An area of one table: a cell that joined the run (or opened it) makes the cells after it
+    // of the same word and edge bit join it as well, while the run has room, without their
+    // levels taken apart again; the others, and the cell that finds the run full, take the visit.
+    const uint32_t* const cells = a.cells;
+    const uint32_t* const edges = a.edges;
+    const auto runs = [&](int32_t x0, int32_t cell0, int32_t count,
+                          const SMB_STRUCT_tag* ta) HL_KERNEL_INLINE {
+        const auto edgeBit = [edges](int32_t i) HL_KERNEL_INLINE {
+            return (edges[i >> 5] >> (i & 31)) & 1;
+        };
+        for (int32_t i = 0; i < count;) {
+            const int32_t at = cell0 + i;
+            const int32_t x = x0 + 2 * i;
+            const uint32_t word = cells[at];
+            const uint32_t edge = edgeBit(at);
+            visit.template operator()<true>(x, cellLevels(word, edge != 0), ta, ta, 0);
+            ++i;
+            if (run_n == 0 || x != run_x + 2 * (run_n - 1)) {
+                continue; // the cell did not join a run
+            }
+            const SMB_STRUCT_tag* entry = run_entries[run_n - 1];
+            int32_t same = 0;
+            const int32_t room = std::min(count - i, kRunMax - run_n);
+            while (same < room && cells[cell0 + i + same] == word &&
+                   edgeBit(cell0 + i + same) == edge) {
+                ++same;
+            }
+            if (same > 0) {
+                std::fill_n(run_entries + run_n, same, entry);
+                run_n += same;
+                i += same;
+                last = x0 + 2 * (i - 1);
+            }
+        }
+        return count;
+    };
+    if constexpr (SameWordRuns) {
+        walkAreas(a, visit, runs);
+    } else {
+        walkAreas(a, visit);
+    }
     flush();
     out.finish(a);
     if (last >= 0) {

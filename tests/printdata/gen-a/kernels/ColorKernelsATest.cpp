@@ -280,6 +280,100 @@ TEST(PlaneRoutines, OrderedDitherBlocksGiveTheCellByCellDots) {
     }
 }
 
+// The two-bit diffusion's stretches of one cell word join its run walk as the cell-by-cell
+// visit joins them: patches of white, smooth and edge cells (of one level and mixed) of random
+// lengths, some longer than the run buffer, in every area kind, over rows of error from the
+// band above; the dots and the error rows left for the next band are the same.
+TEST(PlaneRoutines, DiffusionStretchesOfOneWordGiveTheCellByCellDots) {
+    constexpr int32_t kW = 1400, kMargin = 16;
+    std::mt19937 rng(7130);
+    auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int32_t rules = 0; rules < 2; ++rules) {
+        for (int32_t round = 0; round < 6; ++round) {
+            KernelStateA k(kW, 10, 2);
+            COLOR_HT_STRUCT_tag& st = *k.st;
+            k.tables([&](int32_t v) {
+                return v == 0 ? SMB_STRUCT_tag{0, 0, 0}
+                              : SMB_STRUCT_tag{pick(0, 4080), pick(0, 4080), pick(0, 4080)};
+            });
+            st.h_border[BORDER_AREA][3] = round % 2 == 0 ? 0 : 20;
+            st.h_border[BORDER_AREA][2] = round % 2 == 0 ? 0 : 22;
+            st.h_border[TRANSITION_AREA][3] = round % 3 == 0 ? 0 : 90;
+            st.h_border[TRANSITION_AREA][2] = round % 3 == 0 ? 0 : 60;
+            st.run_x = 0;
+            st.run_pixels = kW;
+            kern::build_line_area(&st);
+            AREA_STRUCT_tag band[5];
+            ASSERT_EQ(set_real_ht_area(&st, 0, band), 0);
+            const size_t n = size_t(kW) / 2 + 2;
+            std::vector<uint32_t> cells(n, 0);
+            std::vector<uint32_t> edges(n / 32 + 2, 0);
+            for (size_t i = 0; i < n;) {
+                const auto level = uint32_t(pick(0, 255));
+                uint32_t word = 0;
+                bool edge = false;
+                switch (pick(0, 4)) {
+                case 0: word = 0; break;
+                case 1: word = level; break;
+                case 2: word = level * 0x01010101u, edge = true; break;
+                case 3: word = uint32_t(pick(0, INT32_MAX)), edge = true; break;
+                default: word = level, edge = pick(0, 1) == 0; break;
+                }
+                const int32_t length = pick(0, 3) == 0 ? pick(200, 320) : pick(1, 12);
+                for (size_t end = std::min(n, i + size_t(length)); i < end; ++i) {
+                    cells[i] = word;
+                    edges[i / 32] |= uint32_t(edge) << (i % 32);
+                }
+            }
+            std::vector<int32_t> errors(size_t(kW) + 2 * kMargin);
+            for (int32_t& e : errors) {
+                e = pick(-2000, 2000);
+            }
+            const int32_t table = pick(0, 2);
+            const int32_t mask_index = 2 * pick(-2, 2047);
+            const uint32_t seed = uint32_t(pick(0, INT32_MAX));
+            struct Side {
+                std::vector<uint8_t> line[2];
+                std::vector<int32_t> err[2];
+            } sides[2];
+            for (Side& side : sides) {
+                for (auto& l : side.line) {
+                    l.assign(size_t(kW) / 4 + 24, 0);
+                }
+                side.err[0] = side.err[1] = errors;
+                kern::PlaneArgs a{&st,
+                                  band,
+                                  {0, 0},
+                                  st.smb[HT_COLOR_ORDER[0]],
+                                  table,
+                                  0,
+                                  mask_index,
+                                  cells.data(),
+                                  edges.data(),
+                                  {side.line[0].data() + 8, side.line[1].data() + 8},
+                                  {side.err[0].data() + kMargin, side.err[1].data() + kMargin}};
+                a.seed = &seed;
+                const bool runs = &side == &sides[0];
+                if (rules == 0) {
+                    runs ? kern::diffuse2<kern::MultiPlaneRules2x1<2>>(a)
+                         : kern::diffuse2<kern::MultiPlaneRules2x1<2>, false>(a);
+                } else {
+                    runs ? kern::diffuse2<kern::EdRulesOf<kern::EdRuleSet::Plain>>(a)
+                         : kern::diffuse2<kern::EdRulesOf<kern::EdRuleSet::Plain>, false>(a);
+                }
+            }
+            for (int32_t l = 0; l < 2; ++l) {
+                EXPECT_EQ(sides[0].line[l], sides[1].line[l]) << "rules " << rules << ", round "
+                                                              << round << ", line " << l;
+                EXPECT_EQ(sides[0].err[l], sides[1].err[l]) << "rules " << rules << ", round "
+                                                            << round << ", error row " << l;
+            }
+        }
+    }
+}
+
 // A flat patch's dot share is its amount / 4080 (error diffusion over many bands, one-bit and
 // two-bit, and the ordered dither).
 TEST(PlaneRoutines, FlatPatchDensityFollowsTheAmount) {
