@@ -22,14 +22,14 @@ namespace {
 // One cell as the cell-by-cell walk dithers it, its dots ORed into the block's row words r0
 // and r1 as cell c of the block: `m` its four mask values (UL, LL, UR, LR), `d` its level or,
 // an edge cell, its pixels' levels (UL, UR, LL, LR from the top byte down).
-template <int Bits>
+template <int Bits, BlockRates R>
 inline void ditherCell(const int16_t* m, uint32_t d, bool edge, const SMB_STRUCT_tag* rates,
                        int32_t c, uint32_t& r0, uint32_t& r1) {
     static constexpr int32_t kMaskAt[4] = {0, 2, 1, 3};
     uint32_t code[4];
     for (int32_t p = 0; p < 4; ++p) {
-        const uint32_t level = edge ? (d >> (24 - 8 * p)) & 0xFF : d;
-        const SMB_STRUCT_tag& r = rates[2 * level];
+        const uint32_t level = edge ? (d >> (24 - 8 * p)) & 0xFF : R.level_byte ? d & 0xFF : d;
+        const SMB_STRUCT_tag& r = rates[R.stride * level];
         code[p] = ditherCode<Bits>(m[kMaskAt[p]], r.b, r.m, r.s);
     }
     const int32_t at = pixel_shift<Bits>[2 * c + 1];
@@ -45,14 +45,14 @@ struct RowWords {
 // The dots of the cells of `cells` whose bits are set in `which` (a block's), one by one as
 // ditherCell; kept out of line and answering by value, so that the block loop keeps its state
 // in registers.
-template <int Bits>
+template <int Bits, BlockRates R>
 __attribute__((noinline)) RowWords ditherCells(const int16_t* m, const uint32_t* cells,
                                                uint32_t edges, uint32_t which,
                                                const SMB_STRUCT_tag* rates) {
     RowWords w{0, 0};
     for (; which != 0; which &= which - 1) {
         const int32_t c = std::countr_zero(which);
-        ditherCell<Bits>(m + 4 * c, cells[c], (edges >> c & 1) != 0, rates, c, w.r0, w.r1);
+        ditherCell<Bits, R>(m + 4 * c, cells[c], (edges >> c & 1) != 0, rates, c, w.r0, w.r1);
     }
     return w;
 }
@@ -116,7 +116,7 @@ HL_VECTOR_INLINE __m256i blockCells(const uint32_t* cells, const uint8_t* levels
     }
 }
 
-template <int Bits, bool Levels>
+template <int Bits, bool Levels, BlockRates R>
 __attribute__((target("avx2"))) void
 vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
              const SMB_STRUCT_tag* rates, uint8_t* const* out) {
@@ -186,6 +186,10 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
             valid = _mm256_or_si256(even, _mm256_andnot_si256(edge_lanes, valid));
             e &= ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(even)));
         }
+        if constexpr (R.level_byte) {
+            // Smooth cells (and the edge cells of one level, already) take their low byte.
+            level_lanes = _mm256_and_si256(level_lanes, byte);
+        }
         plain = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(valid)));
         single = e;
         if (plain != 0) {
@@ -195,11 +199,20 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
             alignas(32) uint32_t level[kDitherBlockCells];
             _mm256_store_si256(reinterpret_cast<__m256i*>(level),
                                _mm256_and_si256(level_lanes, valid));
+            auto entry = [&](int32_t c) HL_VECTOR_LAMBDA {
+                const SMB_STRUCT_tag* at = rates + R.stride * level[c];
+                if constexpr (R.stride >= 2) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                } else {
+                    // The entry alone (s, m, b, then 0): the last level has no entry after it.
+                    const __m128i sm = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+                    int32_t b = 0;
+                    std::memcpy(&b, reinterpret_cast<const char*>(at) + 8, sizeof b);
+                    return _mm_insert_epi32(sm, b, 2);
+                }
+            };
             auto pair = [&](int32_t c) HL_VECTOR_LAMBDA {
-                const auto* at = reinterpret_cast<const __m128i*>(rates + 2 * level[c]);
-                const auto* at4 = reinterpret_cast<const __m128i*>(rates + 2 * level[c + 4]);
-                return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(at)),
-                                               _mm_loadu_si128(at4), 1);
+                return _mm256_inserti128_si256(_mm256_castsi128_si256(entry(c)), entry(c + 4), 1);
             };
             const __m256i e04 = pair(0), e15 = pair(1), e26 = pair(2), e37 = pair(3);
             const __m256i bx0 = _mm256_unpackhi_epi32(e04, e15); // b0 b1 - - | b4 b5 - -
@@ -256,7 +269,7 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
                 // The cells one by one from their values as loaded (the levels' bytes widened).
                 alignas(32) uint32_t values[kDitherBlockCells];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(values), d);
-                const RowWords one = ditherCells<Bits>(m, values, edges, single, rates);
+                const RowWords one = ditherCells<Bits, R>(m, values, edges, single, rates);
                 r0 |= one.r0;
                 r1 |= one.r1;
             }
@@ -299,15 +312,15 @@ vectorBlocks(DitherWalk& w, int32_t blocks, const int16_t* mask, int32_t wrap,
 
 } // namespace
 
-template <int Bits>
+template <int Bits, BlockRates Rates>
 bool ditherBlocks(DitherWalk& walk, int32_t blocks, const int16_t* mask, int32_t wrap,
                   const SMB_STRUCT_tag* rates, uint8_t* const* out) {
 #ifdef HL_DITHER_BLOCK_VECTOR
     if (hasVector256()) {
         if (walk.levels != nullptr) {
-            vectorBlocks<Bits, true>(walk, blocks, mask, wrap, rates, out);
+            vectorBlocks<Bits, true, Rates>(walk, blocks, mask, wrap, rates, out);
         } else {
-            vectorBlocks<Bits, false>(walk, blocks, mask, wrap, rates, out);
+            vectorBlocks<Bits, false, Rates>(walk, blocks, mask, wrap, rates, out);
         }
         return true;
     }
@@ -321,5 +334,9 @@ template bool ditherBlocks<1>(DitherWalk&, int32_t, const int16_t*, int32_t, con
                               uint8_t* const*);
 template bool ditherBlocks<2>(DitherWalk&, int32_t, const int16_t*, int32_t, const SMB_STRUCT_tag*,
                               uint8_t* const*);
+template bool ditherBlocks<1, kSingleByteRates>(DitherWalk&, int32_t, const int16_t*, int32_t,
+                                                const SMB_STRUCT_tag*, uint8_t* const*);
+template bool ditherBlocks<2, kSingleByteRates>(DitherWalk&, int32_t, const int16_t*, int32_t,
+                                                const SMB_STRUCT_tag*, uint8_t* const*);
 
 } // namespace hl::genB::kern

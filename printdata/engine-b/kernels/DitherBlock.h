@@ -30,11 +30,23 @@ struct DitherWalk {
     const uint8_t* levels = nullptr;
 };
 
+// How the blocks find a cell's rates: those of level L at `rates[stride L]` (the colour engine's
+// tables hold two entries a level, a table of one entry a level has stride 1), and whether a
+// smooth cell's level is its word's low byte (`level_byte`: the other bytes are ignored, though
+// a word other than 0 is not white) or its whole word.
+struct BlockRates {
+    int32_t stride;
+    bool level_byte;
+};
+inline constexpr BlockRates kPairedRates{2, false};
+inline constexpr BlockRates kSingleByteRates{1, true};
+
 // Dithers `blocks` blocks of eight cells from `walk` on, at `Bits` (1 or 2) bits per dot, against
 // `mask` (wrap + 1 values, a power of two, each cell's four from its offset), each cell's rates
-// those of its level L at `rates[2 L]`. Every word filled goes to `out` (row 1, then row 0).
-// False, nothing done, where the processor lacks 256-bit integer vectors.
-template <int Bits>
+// those of its level as `Rates` finds them in `rates` (no entry after the last level is read).
+// Every word filled goes to `out` (row 1, then row 0). False, nothing done, where the processor
+// lacks 256-bit integer vectors.
+template <int Bits, BlockRates Rates = kPairedRates>
 bool ditherBlocks(DitherWalk& walk, int32_t blocks, const int16_t* mask, int32_t wrap,
                   const SMB_STRUCT_tag* rates, uint8_t* const* out);
 

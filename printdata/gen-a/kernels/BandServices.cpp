@@ -4,6 +4,7 @@
 #include "engine-b/halftone/ColorHalftone.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace hl::genA {
@@ -59,6 +60,57 @@ const InkDirectLayout* inkDirectLayout(int32_t input_type) {
 inline uint32_t packPair(const uint8_t* l0, const uint8_t* l1, int32_t k, int32_t bpp) {
     return uint32_t(l0[k]) << 24 | uint32_t(l0[k + bpp]) << 16 | uint32_t(l1[k]) << 8 |
            uint32_t(l1[k + bpp]);
+}
+
+// The cell words of `pairs` cells of ink-direct input (Bpp bytes a pixel, the first Inks of
+// them inks, ink k into `lines[k]`) from lines l0 and l1 by the input step `mode` (its row).
+template <int32_t Bpp, int32_t Inks>
+void convertInkPairs(const uint8_t* l0, const uint8_t* l1, uint32_t* const* lines,
+                     uint32_t pairs, int32_t mode, const int32_t* row) {
+    static_assert(Bpp == 4 || Bpp == 6 || Bpp == 8 || Bpp == 10);
+    static_assert(Inks <= Bpp);
+    // The line pointers in locals, so that the unrolled ink loop keeps them in registers.
+    std::array<uint32_t*, Inks> out{};
+    std::copy_n(lines, Inks, out.begin());
+    if (mode == -1) {
+        // Input pixels 0 and 3 of four: the top byte of each half from the first pair, the
+        // low byte from the second.
+        for (uint32_t n = 0; n < pairs; ++n) {
+#pragma GCC unroll 10
+            for (int32_t k = 0; k < Inks; ++k) {
+                const uint32_t a = packPair(l0, l1, k, Bpp);
+                const uint32_t b = packPair(l0 + 2 * Bpp, l1 + 2 * Bpp, k, Bpp);
+                out[size_t(k)][n] = (a & 0xFF00FF00u) | (b & 0x00FF00FFu);
+            }
+            l0 += 4 * Bpp;
+            l1 += 4 * Bpp;
+        }
+        return;
+    }
+    if (mode == 0) {
+        // Two input pixels a cell throughout (the step row is all 2).
+        for (uint32_t n = 0; n < pairs; ++n) {
+#pragma GCC unroll 10
+            for (int32_t k = 0; k < Inks; ++k) {
+                out[size_t(k)][n] = packPair(l0, l1, k, Bpp);
+            }
+            l0 += 2 * Bpp;
+            l1 += 2 * Bpp;
+        }
+        return;
+    }
+    int32_t i = 0;
+    for (uint32_t n = 0; n < pairs; ++n) {
+#pragma GCC unroll 10
+        for (int32_t k = 0; k < Inks; ++k) {
+            out[size_t(k)][n] = uint32_t(l0[k]) * 0x01010101u;
+        }
+        l0 += Bpp * row[i];
+        l1 += Bpp * row[i];
+        if (row[++i] < 0) {
+            i = 0;
+        }
+    }
 }
 
 } // namespace
@@ -134,7 +186,6 @@ int32_t input_ink_direct(COLOR_HT_STRUCT_tag* st) {
         (mode != -1 && !has_input_step(mode))) {
         return pd::kStatusBadResource;
     }
-    const int32_t bpp = layout->bytes;
     const int32_t inks = layout->inks;
     const uint32_t pairs = st->run_pixels / 2;
     std::memset(st->edge_flags, 0xFF, (pairs + 7) / 8);
@@ -146,34 +197,16 @@ int32_t input_ink_direct(COLOR_HT_STRUCT_tag* st) {
     }
     int32_t row[9];
     get_input_step(mode, row);
-    int32_t i = 0;
-    for (uint32_t n = 0; n < pairs; ++n) {
-        if (mode == -1) {
-            // Input pixels 0 and 3 of four: the top byte of each half from the first pair, the
-            // low byte from the second.
-            for (int32_t k = 0; k < inks; ++k) {
-                const uint32_t a = packPair(l0, l1, k, bpp);
-                const uint32_t b = packPair(l0 + 2 * bpp, l1 + 2 * bpp, k, bpp);
-                lines[k][n] = (a & 0xFF00FF00u) | (b & 0x00FF00FFu);
-            }
-            l0 += 4 * bpp;
-            l1 += 4 * bpp;
-        } else {
-            if (mode == 0) {
-                for (int32_t k = 0; k < inks; ++k) {
-                    lines[k][n] = packPair(l0, l1, k, bpp);
-                }
-            } else {
-                for (int32_t k = 0; k < inks; ++k) {
-                    lines[k][n] = uint32_t(l0[k]) * 0x01010101u;
-                }
-            }
-            l0 += bpp * row[i];
-            l1 += bpp * row[i];
-            if (row[++i] < 0) {
-                i = 0;
-            }
-        }
+    // The layout's byte and ink counts as constants of the loop.
+    auto convert = [&]<int32_t Bpp, int32_t Inks>() {
+        convertInkPairs<Bpp, Inks>(l0, l1, lines, pairs, mode, row);
+    };
+    switch (layout->type) {
+    case 4: convert.template operator()<4, 4>(); break;
+    case 6: convert.template operator()<6, 6>(); break;
+    case 8: convert.template operator()<8, 7>(); break;
+    case 9: convert.template operator()<8, 8>(); break;
+    default: convert.template operator()<10, 10>(); break;
     }
     // The module's planes that the input carries no ink for (plane 7 of seven-ink input in an
     // eight-plane module) get no ink, never the words an earlier band left.

@@ -12,13 +12,16 @@
 #pragma once
 
 #include "common/Status.h"
+#include "engine-b/kernels/DitherBlock.h"
 #include "engine-b/kernels/ErrorDiffusion.h"
 #include "gen-a/kernels/BandServices.h"
 #include "gen-a/kernels/ColorHtState.h"
 #include "gen-a/kernels/SubCell2x1.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -317,9 +320,11 @@ HL_KERNEL_INLINE inline CellAmounts cellAmounts(const CellLevels& c, const SMB_S
 // The walk over a plane's band: areas 0 to 4, each with its start-side and end-side tables
 // (border 0/0, start transition 0/n, normal n/n, end transition n/0, end border 0/0), a cell
 // every two columns; `visit.template operator()<Constant>(x, levels, ta, tc, w)` for each, with
-// Constant whether the area takes one table (w the blend weight otherwise).
-template <class Visit>
-HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
+// Constant whether the area takes one table (w the blend weight otherwise). An area of one table
+// first offers its cells to `runs(x, cell, count, ta)` (its first column and cell, its cells and
+// its table), which answers how many of them from the first on it took; visit has the rest.
+template <class Visit, class Runs>
+HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit, Runs&& runs) {
     static constexpr bool kStartN[5] = {false, false, true, true, false};
     static constexpr bool kEndN[5] = {false, true, true, false, false};
     const uint32_t* const cells = a.cells;
@@ -332,7 +337,13 @@ HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
         const AREA_STRUCT_tag& ba = a.band[k];
         const int32_t end = ba.end;
         if (ba.constant != 0) {
-            for (int32_t x = ba.start; x < end; x += 2, ++cell) {
+            int32_t x = ba.start;
+            if (x < end) {
+                const int32_t taken = runs(x, cell, (end - x + 1) / 2, ta);
+                x += 2 * taken;
+                cell += taken;
+            }
+            for (; x < end; x += 2, ++cell) {
                 const bool edge = ((edges[cell >> 5] >> (cell & 31)) & 1) != 0;
                 visit.template operator()<true>(x, cellLevels(cells[cell], edge), ta, tc, 0);
             }
@@ -345,6 +356,11 @@ HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
             }
         }
     }
+}
+template <class Visit>
+HL_KERNEL_INLINE inline void walkAreas(const PlaneArgs& a, Visit&& visit) {
+    walkAreas(a, visit, [](int32_t, int32_t, int32_t, const SMB_STRUCT_tag*)
+                            HL_KERNEL_INLINE { return int32_t{0}; });
 }
 
 // The mask cells of a 2x2 block in pixel order p0, p1, p2, p3 (stored p0, p2, p1, p3).
@@ -388,13 +404,43 @@ HL_KERNEL_INLINE inline uint32_t ditherCode(int32_t cell, const SMB_STRUCT_tag& 
     return ditherCode<Bits>(cell, t.s, t.m, t.b);
 }
 
-// Ordered dither of one plane (algorithm 1).
-template <int Bits>
+// The shared block dither reads this state's tables as its own: the two records are one layout.
+static_assert(sizeof(SMB_STRUCT_tag) == sizeof(genB::SMB_STRUCT_tag) &&
+              offsetof(SMB_STRUCT_tag, s) == offsetof(genB::SMB_STRUCT_tag, s) &&
+              offsetof(SMB_STRUCT_tag, m) == offsetof(genB::SMB_STRUCT_tag, m) &&
+              offsetof(SMB_STRUCT_tag, b) == offsetof(genB::SMB_STRUCT_tag, b));
+
+// Ordered dither of one plane (algorithm 1). In an area of one table the cells go eight at a
+// time through the shared block dither (engine-b/kernels/DitherBlock.h: the same dots, a smooth
+// cell's level its word's low byte as here), the rest, and every cell where the processor lacks
+// the block dither's vectors, one by one; every cell one by one without Blocks (as the blocks'
+// tests compare).
+template <int Bits, bool Blocks = true>
 void ink_halftone(const PlaneArgs& a) {
     const int16_t* mask = a.st->dither_mask;
     const int32_t wrap = a.st->dither_prop.width * a.st->dither_prop.height - 1;
     int32_t idx = a.mask_index;
     LineWords<Bits> out(a);
+    bool blocks = Blocks;
+    const auto runs = [&](int32_t, int32_t cell, int32_t count, const SMB_STRUCT_tag* ta) {
+        const int32_t n = count / genB::kern::kDitherBlockCells;
+        if (!blocks || n == 0) {
+            return int32_t{0};
+        }
+        genB::kern::DitherWalk walk{a.cells + cell, a.edges + (cell >> 5), cell & 31, idx,
+                                    out.d,          int32_t(out.q),        out.w[0], out.w[1]};
+        blocks = genB::kern::ditherBlocks<Bits, genB::kern::kSingleByteRates>(
+            walk, n, mask, wrap, reinterpret_cast<const genB::SMB_STRUCT_tag*>(ta), out.out);
+        if (!blocks) {
+            return int32_t{0};
+        }
+        idx = walk.offset;
+        out.d = walk.pos;
+        out.q = uint32_t(walk.at);
+        out.w[0] = walk.w0;
+        out.w[1] = walk.w1;
+        return n * genB::kern::kDitherBlockCells;
+    };
     walkAreas(a, [&]<bool Constant>(int32_t, const CellLevels& c, const SMB_STRUCT_tag* ta,
                                     const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         idx = (idx + 4) & wrap;
@@ -407,7 +453,7 @@ void ink_halftone(const PlaneArgs& a) {
                          uint32_t(codes[1] << Bits | codes[3]));
         }
         out.advance();
-    });
+    }, runs);
     out.finish(a);
 }
 
@@ -492,8 +538,10 @@ template <class Rules>
 }
 
 // The error diffusion of one plane with two bits per dot: big dots by the dither mask, then the
-// medium layer, then the small layer, which counts the larger dots.
-template <class Rules>
+// medium layer, then the small layer, which counts the larger dots. Without SameWordRuns every
+// cell of an area of one table takes the visit (as the tests of the stretches of one word
+// compare).
+template <class Rules, bool SameWordRuns = true>
 void diffuse2(const PlaneArgs& a) {
     COLOR_HT_STRUCT_tag* st = a.st;
     const int32_t* thr = st->ed_thresh;
@@ -584,8 +632,8 @@ void diffuse2(const PlaneArgs& a) {
         out.w[1] = run.w1;
         run_n = 0;
     };
-    walkAreas(a, [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
-                                    const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
+    const auto visit = [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
+                                          const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
         if constexpr (Constant) {
             if (c.same && !c.zero) {
@@ -621,7 +669,48 @@ void diffuse2(const PlaneArgs& a) {
             return;
         }
         cellStep(x, cellAmounts<true, true, true, Constant>(c, ta, tc, w));
-    });
+    };
+    // An area of one table: a cell that joined the run (or opened it) makes the cells after it
+    // of the same word and edge bit join it as well, while the run has room, without their
+    // levels taken apart again; the others, and the cell that finds the run full, take the visit.
+    const uint32_t* const cells = a.cells;
+    const uint32_t* const edges = a.edges;
+    const auto runs = [&](int32_t x0, int32_t cell0, int32_t count,
+                          const SMB_STRUCT_tag* ta) HL_KERNEL_INLINE {
+        const auto edgeBit = [edges](int32_t i) HL_KERNEL_INLINE {
+            return (edges[i >> 5] >> (i & 31)) & 1;
+        };
+        for (int32_t i = 0; i < count;) {
+            const int32_t at = cell0 + i;
+            const int32_t x = x0 + 2 * i;
+            const uint32_t word = cells[at];
+            const uint32_t edge = edgeBit(at);
+            visit.template operator()<true>(x, cellLevels(word, edge != 0), ta, ta, 0);
+            ++i;
+            if (run_n == 0 || x != run_x + 2 * (run_n - 1)) {
+                continue; // the cell did not join a run
+            }
+            const SMB_STRUCT_tag* entry = run_entries[run_n - 1];
+            int32_t same = 0;
+            const int32_t room = std::min(count - i, kRunMax - run_n);
+            while (same < room && cells[cell0 + i + same] == word &&
+                   edgeBit(cell0 + i + same) == edge) {
+                ++same;
+            }
+            if (same > 0) {
+                std::fill_n(run_entries + run_n, same, entry);
+                run_n += same;
+                i += same;
+                last = x0 + 2 * (i - 1);
+            }
+        }
+        return count;
+    };
+    if constexpr (SameWordRuns) {
+        walkAreas(a, visit, runs);
+    } else {
+        walkAreas(a, visit);
+    }
     flush();
     out.finish(a);
     if (last >= 0) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <random>
 #include <cstring>
 #include <vector>
 
@@ -165,6 +166,211 @@ TEST(PlaneRoutines, AMaskCellEqualToTheThresholdSetsNoDot) {
         std::fill(run.cells.begin(), run.cells.end(), 100u);
         kern::ink_halftone<1>(run.args());
         EXPECT_EQ(run.dots(), b == 1000 ? 0 : 2 * 64) << b;
+    }
+}
+
+// The ordered dither's blocks of eight cells give the dots and stores of the cell-by-cell walk:
+// patches of white, smooth (also with stray upper bytes), one-level edge and mixed edge cells,
+// rates beyond 16 bits and below 0, level 0 with and without dots, negative mask values, every
+// area kind (borders and transitions around the normal area) and runs that start inside a
+// word over words already holding dots.
+TEST(PlaneRoutines, OrderedDitherBlocksGiveTheCellByCellDots) {
+    struct Case {
+        int32_t width, border, lt, rt, position;
+        uint32_t start;
+        bool blank_zero; // level 0 has no rate and the mask no value below 0
+    };
+    const Case cases[] = {{256, 0, 0, 0, 0, 0, true},          {250, 0, 0, 0, 0, 0, false},
+                          {300, 12, 40, 52, 0, 0, true},        {298, 6, 30, 18, 6, 0x0Fu, false},
+                          {512, 34, 100, 150, 2, 0xC0000003u, true}, {66, 2, 10, 10, 4, 0, false}};
+    std::mt19937 rng(20240611);
+    auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int32_t bits : {1, 2}) {
+        for (const Case& c : cases) {
+            for (int32_t round = 0; round < 4; ++round) {
+                KernelStateA k(c.width, 10, bits);
+                COLOR_HT_STRUCT_tag& st = *k.st;
+                for (auto& slot : st.smb) {
+                    for (auto& table : slot) {
+                        for (SMB_STRUCT_tag& e : table) {
+                            const bool wide = pick(0, 15) == 0;
+                            e = {wide ? pick(-40000, 40000) : pick(0, 4080),
+                                 wide ? pick(-40000, 40000) : pick(0, 4080),
+                                 wide ? pick(-40000, 40000) : pick(0, 4080)};
+                        }
+                        if (c.blank_zero) {
+                            table[0] = {0, 0, 0};
+                        }
+                    }
+                }
+                for (size_t i = 0; i < 64 * 64; ++i) {
+                    k.mask[i] = int16_t(c.blank_zero ? pick(0, 4079) : pick(-300, 4079));
+                }
+                k.mask[64 * 64] = k.mask[0];
+                k.mask[64 * 64 + 1] = k.mask[1];
+                st.h_border[BORDER_AREA][3] = c.border;
+                st.h_border[BORDER_AREA][2] = c.border + (c.border > 0 ? 2 : 0);
+                st.h_border[TRANSITION_AREA][3] = c.lt;
+                st.h_border[TRANSITION_AREA][2] = c.rt;
+                st.run_x = 0;
+                st.run_pixels = uint32_t(c.width);
+                kern::build_line_area(&st);
+                AREA_STRUCT_tag band[5];
+                ASSERT_EQ(set_real_ht_area(&st, 0, band), 0);
+                // Patches of one cell word, of random kinds and lengths.
+                const size_t n = size_t(c.width) / 2 + 2;
+                std::vector<uint32_t> cells(n, 0);
+                std::vector<uint32_t> edges(n / 32 + 2, 0);
+                for (size_t i = 0; i < n;) {
+                    const auto level = uint32_t(pick(0, 255));
+                    uint32_t word = 0;
+                    bool edge = false;
+                    switch (pick(0, 5)) {
+                    case 0: word = 0; break;
+                    case 1: word = level; break;
+                    case 2: word = level | uint32_t(pick(1, 255)) << 8; break;
+                    case 3: word = level * 0x01010101u, edge = true; break;
+                    case 4: word = uint32_t(pick(0, INT32_MAX)), edge = true; break;
+                    default: word = 0, edge = true; break;
+                    }
+                    for (size_t end = std::min(n, i + size_t(pick(1, 40))); i < end; ++i) {
+                        cells[i] = word;
+                        edges[i / 32] |= uint32_t(edge) << (i % 32);
+                    }
+                }
+                std::vector<uint8_t> lines[2][2];
+                for (auto& side : lines) {
+                    for (auto& l : side) {
+                        l.assign(size_t(c.width) * size_t(bits) / 8 + 24, 0x5A);
+                    }
+                }
+                const int32_t mask_index = 2 * pick(-2, 2047);
+                const int32_t table = pick(0, 2);
+                auto args = [&](std::vector<uint8_t>* out) {
+                    return kern::PlaneArgs{&st,
+                                           band,
+                                           {c.start, c.start >> 1},
+                                           st.smb[HT_COLOR_ORDER[1]],
+                                           table,
+                                           c.position,
+                                           mask_index,
+                                           cells.data(),
+                                           edges.data(),
+                                           {out[0].data() + 8, out[1].data() + 8},
+                                           {st.err_row_a[1], st.err_row_b[1]}};
+                };
+                const kern::PlaneArgs blocks = args(lines[0]);
+                const kern::PlaneArgs cellwise = args(lines[1]);
+                if (bits == 1) {
+                    kern::ink_halftone<1>(blocks);
+                    kern::ink_halftone<1, false>(cellwise);
+                } else {
+                    kern::ink_halftone<2>(blocks);
+                    kern::ink_halftone<2, false>(cellwise);
+                }
+                for (int32_t l = 0; l < 2; ++l) {
+                    EXPECT_EQ(lines[0][l], lines[1][l])
+                        << "bits " << bits << ", width " << c.width << ", round " << round
+                        << ", line " << l;
+                }
+            }
+        }
+    }
+}
+
+// The two-bit diffusion's stretches of one cell word join its run walk as the cell-by-cell
+// visit joins them: patches of white, smooth and edge cells (of one level and mixed) of random
+// lengths, some longer than the run buffer, in every area kind, over rows of error from the
+// band above; the dots and the error rows left for the next band are the same.
+TEST(PlaneRoutines, DiffusionStretchesOfOneWordGiveTheCellByCellDots) {
+    constexpr int32_t kW = 1400, kMargin = 16;
+    std::mt19937 rng(7130);
+    auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    for (int32_t rules = 0; rules < 2; ++rules) {
+        for (int32_t round = 0; round < 6; ++round) {
+            KernelStateA k(kW, 10, 2);
+            COLOR_HT_STRUCT_tag& st = *k.st;
+            k.tables([&](int32_t v) {
+                return v == 0 ? SMB_STRUCT_tag{0, 0, 0}
+                              : SMB_STRUCT_tag{pick(0, 4080), pick(0, 4080), pick(0, 4080)};
+            });
+            st.h_border[BORDER_AREA][3] = round % 2 == 0 ? 0 : 20;
+            st.h_border[BORDER_AREA][2] = round % 2 == 0 ? 0 : 22;
+            st.h_border[TRANSITION_AREA][3] = round % 3 == 0 ? 0 : 90;
+            st.h_border[TRANSITION_AREA][2] = round % 3 == 0 ? 0 : 60;
+            st.run_x = 0;
+            st.run_pixels = kW;
+            kern::build_line_area(&st);
+            AREA_STRUCT_tag band[5];
+            ASSERT_EQ(set_real_ht_area(&st, 0, band), 0);
+            const size_t n = size_t(kW) / 2 + 2;
+            std::vector<uint32_t> cells(n, 0);
+            std::vector<uint32_t> edges(n / 32 + 2, 0);
+            for (size_t i = 0; i < n;) {
+                const auto level = uint32_t(pick(0, 255));
+                uint32_t word = 0;
+                bool edge = false;
+                switch (pick(0, 4)) {
+                case 0: word = 0; break;
+                case 1: word = level; break;
+                case 2: word = level * 0x01010101u, edge = true; break;
+                case 3: word = uint32_t(pick(0, INT32_MAX)), edge = true; break;
+                default: word = level, edge = pick(0, 1) == 0; break;
+                }
+                const int32_t length = pick(0, 3) == 0 ? pick(200, 320) : pick(1, 12);
+                for (size_t end = std::min(n, i + size_t(length)); i < end; ++i) {
+                    cells[i] = word;
+                    edges[i / 32] |= uint32_t(edge) << (i % 32);
+                }
+            }
+            std::vector<int32_t> errors(size_t(kW) + 2 * kMargin);
+            for (int32_t& e : errors) {
+                e = pick(-2000, 2000);
+            }
+            const int32_t table = pick(0, 2);
+            const int32_t mask_index = 2 * pick(-2, 2047);
+            const uint32_t seed = uint32_t(pick(0, INT32_MAX));
+            struct Side {
+                std::vector<uint8_t> line[2];
+                std::vector<int32_t> err[2];
+            } sides[2];
+            for (Side& side : sides) {
+                for (auto& l : side.line) {
+                    l.assign(size_t(kW) / 4 + 24, 0);
+                }
+                side.err[0] = side.err[1] = errors;
+                kern::PlaneArgs a{&st,
+                                  band,
+                                  {0, 0},
+                                  st.smb[HT_COLOR_ORDER[0]],
+                                  table,
+                                  0,
+                                  mask_index,
+                                  cells.data(),
+                                  edges.data(),
+                                  {side.line[0].data() + 8, side.line[1].data() + 8},
+                                  {side.err[0].data() + kMargin, side.err[1].data() + kMargin}};
+                a.seed = &seed;
+                const bool runs = &side == &sides[0];
+                if (rules == 0) {
+                    runs ? kern::diffuse2<kern::MultiPlaneRules2x1<2>>(a)
+                         : kern::diffuse2<kern::MultiPlaneRules2x1<2>, false>(a);
+                } else {
+                    runs ? kern::diffuse2<kern::EdRulesOf<kern::EdRuleSet::Plain>>(a)
+                         : kern::diffuse2<kern::EdRulesOf<kern::EdRuleSet::Plain>, false>(a);
+                }
+            }
+            for (int32_t l = 0; l < 2; ++l) {
+                EXPECT_EQ(sides[0].line[l], sides[1].line[l]) << "rules " << rules << ", round "
+                                                              << round << ", line " << l;
+                EXPECT_EQ(sides[0].err[l], sides[1].err[l]) << "rules " << rules << ", round "
+                                                            << round << ", error row " << l;
+            }
+        }
     }
 }
 
