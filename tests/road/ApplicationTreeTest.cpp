@@ -27,10 +27,6 @@ namespace {
 
 const fs::path kTree = HL_TREE_DIR;
 
-// Print-data plug-ins the tree does not hold yet: their definitions ship ahead of them. The
-// test fails once one of them appears, so that it joins the others here.
-const std::set<std::string> kNotYetBuilt = {};
-
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -77,10 +73,6 @@ TEST(ApplicationTree, EveryDefinitionsPrintDataPlugInAndEngineLoad) {
         ASSERT_FALSE(definition.engine.empty());
         engines.insert(definition.engine);
         const fs::path bundle = kTree / "PlugIns" / "HTMW" / (definition.printData + ".bundle");
-        if (kNotYetBuilt.contains(definition.printData)) {
-            EXPECT_FALSE(fs::exists(bundle)) << "built now: list it with the others";
-            continue;
-        }
         const LoadedPlugIn* plugIn = Load(bundle);
         ASSERT_NE(plugIn, nullptr);
         EXPECT_FALSE(plugIn->ClassName().empty());
