@@ -1,6 +1,6 @@
 // The CMYK-input path: the 32^4 table build (channel checks, the duty factor's overshoot, the
 // light-ink floor) and the twelve kernels (edge threshold, smoothing of flat cells, halving,
-// edge words), checked against values derived from the Part's rules or against each other.
+// edge words), checked against values worked by hand from the path's rules or against each other.
 #include "gen-e/setup/QzvCmykPath.h"
 
 #include "../library/GenEResources.h"
