@@ -11,6 +11,7 @@
 #include "common/MemoryManager.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "foundation/SafeFiles.h"
+#include "htgen/QM17HalftoneSet.h"
 #include "records/ClbCodec.h"
 #include "reswriter/ColourJobWriter.h"
 #include "reswriter/DotSizeWriter.h"
@@ -19,6 +20,7 @@
 #include "reswriter/OmvoWriter.h"
 #include "reswriter/PackWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -545,6 +547,22 @@ void GenAOmvoSeeds() {
     }
 }
 
+// ---- Generation E's monochrome-photo tone LUT (the first byte picks the tone record) ----
+
+void GenEOmvoLutSeeds() {
+    const Bytes lut = hl::res::QM17ToneLut();
+    // A fuzz input holds 4,096 bytes: the authored LUT whole when it fits, else its first part.
+    const size_t kept = std::min<size_t>(lut.size(), 4095);
+    for (const uint8_t pick : {0x00, 0x05, 0x0A, 0x14, 0x20, 0x3F}) {
+        Bytes b{pick};
+        b.insert(b.end(), lut.begin(), lut.begin() + ptrdiff_t(kept));
+        Seed("geneomvolut", "authored-" + std::to_string(pick), b);
+    }
+    Bytes head{0x00};
+    head.insert(head.end(), lut.begin(), lut.begin() + ptrdiff_t(std::min<size_t>(lut.size(), 64)));
+    Seed("geneomvolut", "header-only", head);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <fuzz/corpus folder>\n", argv[0]);
@@ -570,6 +588,7 @@ int main(int argc, char** argv) {
     GenCJobSeeds();
     GenAJobSeeds();
     GenAOmvoSeeds();
+    GenEOmvoLutSeeds();
     fs::remove_all(scratch, ec);
     return 0;
 }
