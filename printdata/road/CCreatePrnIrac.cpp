@@ -143,6 +143,23 @@ PdCode CCreatePrnIrac::writeHeaderPRV() {
     return m_jobControl == 0 ? kPdOk : writeFunc(IracPreamble());
 }
 
+CCreatePrnIrac::PageFrame CCreatePrnIrac::FrameOf(int32_t pageRasters,
+                                                   const rcg::IRACS_VALUE& value) const {
+    const uint32_t v = m_request.vRes;
+    const uint32_t h = m_request.hRes;
+    const auto [g, k] = PageMargins(v);
+    const int64_t top = std::max<int64_t>(
+        0, int64_t(ClampedU32(std::floor(double(v) * m_request.topMargin / 25.4))) + g -
+               value.top_offset);
+    return {uint8_t(v == 0 ? 0 : kIracBaseUnit / v),
+            uint8_t(h == 2880 ? 1 : (h == 0 ? 0 : kIracBaseUnit / h)),
+            g,
+            k,
+            int64_t(double(v) * kPatternInches),
+            top,
+            int64_t(pageRasters) + g + value.bottom_offset};
+}
+
 // The height is the chart's rasters over the resolution, in a float: rounded, not cut, so that
 // the page holds the last raster (a page of the nozzle check does not grow).
 uint32_t CCreatePrnIrac::ImageRasters(float height) const {

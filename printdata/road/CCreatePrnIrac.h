@@ -91,8 +91,19 @@ protected:
                    std::filesystem::path resourceFolder, const Clock& clock,
                    uint32_t fullPagePath);
 
+    // What both models' graphics headers derive from the job and the generator's page: the
+    // PAGEU units, the page's margins g and k, the nozzle pattern's rasters and the top and
+    // bottom margins of the page format (the top never wraps below the paper's edge, whatever
+    // offset the generator reports).
+    struct PageFrame {
+        uint8_t unitV, unitH;
+        int32_t g, k;
+        int64_t patternRasters, top, bottom;
+    };
+    PageFrame FrameOf(int32_t pageRasters, const rcg::IRACS_VALUE& value) const;
+
     // The chart's rasters on the page, from its printed height in inches (default: the
-    // vertical resolution times the height, truncated).
+    // vertical resolution times the height, rounded).
     virtual uint32_t ImageRasters(float height) const;
     // The generator's print-mode key (its directory's mode entry).
     virtual int32_t PrintModeKey() const = 0;

@@ -84,31 +84,22 @@ PdCode CCreatePrnRufe::setHeaderRMT(Bytes& out) const {
 Bytes CCreatePrnRufe::HeaderGRA(int32_t pageRasters, float scaleX,
                                 const rcg::IRACS_VALUE& value) const {
     const uint32_t v = m_request.vRes;
-    const uint32_t h = m_request.hRes;
-    const auto unitV = uint8_t(v == 0 ? 0 : road::kIracBaseUnit / v);
-    const auto unitH = uint8_t(h == 2880 ? 1 : (h == 0 ? 0 : road::kIracBaseUnit / h));
-    const auto [g, k] = road::PageMargins(v);
-    const auto patternRasters = int64_t(double(v) * road::kPatternInches);
-    // The top never wraps below the paper's edge, whatever offset the generator reports.
-    const int64_t top = std::max<int64_t>(
-        0, int64_t(road::ClampedU32(std::floor(double(v) * m_request.topMargin / 25.4))) + g -
-               value.top_offset);
-    const int64_t bottom = int64_t(pageRasters) + g + value.bottom_offset;
+    const PageFrame f = FrameOf(pageRasters, value);
     int64_t length = 0;
     if (PatternCutsDummies()) {
-        length = pageRasters - g - k + patternRasters;
+        length = pageRasters - f.g - f.k + f.patternRasters;
     } else {
-        length = pageRasters + 2 * g + (m_request.nozzleCheck() ? patternRasters : 0);
+        length = pageRasters + 2 * f.g + (m_request.nozzleCheck() ? f.patternRasters : 0);
     }
     const auto width = int32_t(float(v) * scaleX);
     Bytes b(std::begin(road::kInitialize), std::end(road::kInitialize));
     Append(b, kGMode);
-    Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, unitV, unitV, unitH, 0x80, 0x16});
+    Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, f.unitV, f.unitV, f.unitH, 0x80, 0x16});
     Append(b, Bytes{kEsc, 0x55, uint8_t(m_request.bidirectional ? 0 : 1)});
     Append(b, kMwMode);
     Append(b, kColorCommand);
     Append(b, GraphicsCommand('C', {uint32_t(length)}));
-    Append(b, GraphicsCommand('c', {uint32_t(top), uint32_t(bottom)}));
+    Append(b, GraphicsCommand('c', {uint32_t(f.top), uint32_t(f.bottom)}));
     Append(b, GraphicsCommand('S', {uint32_t(width), uint32_t(length)}));
     return b;
 }
