@@ -2,41 +2,53 @@
 
 #include "gen-e/library/QzvCodes.h"
 
+#include "engine-b/halftone/DotSize.h"
 #include "foundation/ByteOrder.h"
 
 namespace hl::genE {
 
-const OutputColorRow OutputColorTable[kOutputTypes] = {
-    {1, 0},
-    {4, 1, 2, 3, 0},
-    {3, 1, 2, 3},
-    {6, 1, 2, 3, 0, 4, 5},
-    {7, 1, 2, 3, 0, 4, 5, 6},
-    {4, 1, 2, 3, 0},
-    {7, 1, 2, 3, 0, 4, 5, 7},
-    {7, 1, 2, 3, 0, 8, 9, 10},
-    {6, 1, 2, 3, 0, 8, 9},
-    {8, 1, 2, 3, 0, 4, 5, 7, 11},
-    {8, 1, 2, 3, 12, 8, 9, 10, 13},
-    {4, 1, 2, 3, 0},
-    {7, 1, 2, 3, 0, 8, 14, 10},
-    {6, 1, 2, 3, 0, 8, 14},
-    {8, 1, 2, 3, 12, 8, 14, 10, 13},
-    {8, 1, 2, 3, 0, 4, 5, 14, 15},
-    {10, 1, 2, 3, 0, 4, 5, 7, 11, 14, 15},
-    {7, 1, 2, 3, 0, 15, 14, 10},
-    {5, 1, 2, 3, 12, 13},
-    {8, 1, 2, 3, 12, 15, 14, 10, 13},
-    {9, 1, 2, 3, 0, 4, 5, 14, 15, 16},
-    {9, 129, 130, 131, 128, 132, 133, 142, 143, 144},
-    {5, 132, 133, 131, 128, 144},
-    {1, 16},
-    {5, 1, 2, 3, 0, 17},
-    {5, 1, 2, 3, 0, 17},
-    {4, 1, 2, 3, 0},
-    {8, 1, 2, 3, 0, 8, 14, 9, 10},
-    {5, 1, 2, 3, 12, 13},
+namespace {
+
+// Output types 0 to 16 are imaging core B's (its table's rows hold the same count and codes);
+// generation E adds types 17 to 28.
+struct ColourTable {
+    OutputColorRow rows[kOutputTypes];
 };
+
+constexpr ColourTable MakeColourTable() {
+    ColourTable t{};
+    for (int32_t type = 0; type < genB::kSmbOutputTypes; ++type) {
+        for (int32_t i = 0; i < 11; ++i) {
+            t.rows[type][i] = genB::OutputType2ColorInfoGV[type][i];
+        }
+    }
+    constexpr OutputColorRow kOwnRows[] = {
+        {7, 1, 2, 3, 0, 15, 14, 10},
+        {5, 1, 2, 3, 12, 13},
+        {8, 1, 2, 3, 12, 15, 14, 10, 13},
+        {9, 1, 2, 3, 0, 4, 5, 14, 15, 16},
+        {9, 129, 130, 131, 128, 132, 133, 142, 143, 144},
+        {5, 132, 133, 131, 128, 144},
+        {1, 16},
+        {5, 1, 2, 3, 0, 17},
+        {5, 1, 2, 3, 0, 17},
+        {4, 1, 2, 3, 0},
+        {8, 1, 2, 3, 0, 8, 14, 9, 10},
+        {5, 1, 2, 3, 12, 13},
+    };
+    for (int32_t k = 0; k < kOutputTypes - genB::kSmbOutputTypes; ++k) {
+        for (int32_t i = 0; i < 11; ++i) {
+            t.rows[genB::kSmbOutputTypes + k][i] = kOwnRows[k][i];
+        }
+    }
+    return t;
+}
+
+constexpr ColourTable kColourTable = MakeColourTable();
+
+} // namespace
+
+const OutputColorRow (&OutputColorTable)[kOutputTypes] = kColourTable.rows;
 
 const int32_t SpecialOutputColorTable[][12] = {
     {11, 6, 1, 2, 3, 0, 4, 5},

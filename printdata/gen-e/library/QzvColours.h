@@ -20,7 +20,7 @@ inline constexpr int32_t kMaxOutputColours = 10;
 
 // Count, then the colour codes in output order (empty places 0).
 using OutputColorRow = int32_t[11];
-extern const OutputColorRow OutputColorTable[kOutputTypes];
+extern const OutputColorRow (&OutputColorTable)[kOutputTypes];
 // Output type, count, codes; ended by a row of type -1.
 extern const int32_t SpecialOutputColorTable[][12];
 // Output type, bit mode, dot levels per colour; ended by a row whose first two words are -1.
