@@ -412,6 +412,34 @@ RcgCode readPrintModeRows(Reader& r, const Host& host, uint16_t version, RSC_OBJ
 }
 
 // The second format's optional sections, each present when its flag is set, in file order.
+// The horizontal-shift rows (when the unit has them): both formats hold the same block.
+RcgCode readHshift(Reader& r, const Host& host, RSC_ICM_DATA& icm, RcgCode bad) {
+    if (icm.hshift == 0) {
+        return RcgCode::Ok;
+    }
+    if (icm.hshift_rows < 1 || icm.hshift_resolution <= 0) {
+        return bad;
+    }
+    RCG_TRY(readArray(r, host, icm.hshift_rows, icm.hshift_passes, RcgCode::NoMemoryHshift, bad));
+    return readArray(r, host, int32_t{icm.jt_phases} * icm.hshift_rows, icm.hshift_offsets,
+                     RcgCode::NoMemoryHshift, bad);
+}
+
+// The colour/mono switch's gaps, cycle and mono codes: both formats hold the same block.
+RcgCode readColourMonoGaps(Reader& r, const Host& host, RSC_ICM_DATA& icm, RcgCode bad) {
+    icm.cm_color_gap = r.s32();
+    icm.cm_mono_gap = r.s32();
+    icm.cm_row_shift = r.s32();
+    icm.cm_cycle = r.s16();
+    icm.mono_codes_len = r.s16();
+    // The switching takes pass counts modulo cm_cycle.
+    if (!r.ok() || icm.cm_cycle < 1) {
+        return bad;
+    }
+    return readArray(r, host, icm.mono_codes_len, icm.mono_codes, RcgCode::NoMemoryMonoCodes,
+                     bad);
+}
+
 RcgCode readPrintModeSectionsE(Reader& r, const Host& host, RSC_OBJ& obj) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     RSC_ICM_DATA& icm = *obj.icm;
@@ -438,27 +466,10 @@ RcgCode readPrintModeSectionsE(Reader& r, const Host& host, RSC_OBJ& obj) {
             }
         }
     }
-    if (icm.hshift != 0) {
-        if (icm.hshift_rows < 1 || icm.hshift_resolution <= 0) {
-            return bad;
-        }
-        RCG_TRY(readArray(r, host, icm.hshift_rows, icm.hshift_passes, RcgCode::NoMemoryHshift,
-                          bad));
-        RCG_TRY(readArray(r, host, int32_t{icm.jt_phases} * icm.hshift_rows, icm.hshift_offsets,
-                          RcgCode::NoMemoryHshift, bad));
-    }
+    RCG_TRY(readHshift(r, host, icm, bad));
     if (icm.color_mono != 0) {
         ex.switch_flags = r.u8();
-        icm.cm_color_gap = r.s32();
-        icm.cm_mono_gap = r.s32();
-        icm.cm_row_shift = r.s32();
-        icm.cm_cycle = r.s16();
-        icm.mono_codes_len = r.s16();
-        if (!r.ok() || icm.cm_cycle < 1) {
-            return bad;
-        }
-        RCG_TRY(readArray(r, host, icm.mono_codes_len, icm.mono_codes, RcgCode::NoMemoryMonoCodes,
-                          bad));
+        RCG_TRY(readColourMonoGaps(r, host, icm, bad));
         ex.mono_row_codes_len = r.s16();
         if (!r.ok()) {
             return bad;
@@ -552,27 +563,9 @@ RcgCode readPrintModeBlocks(Reader& r, const Host& host, uint16_t version, RSC_O
         RCG_TRY(readArray(r, host, icm.jt_ext_count, icm.jt_ext_table, RcgCode::NoMemoryJtExtTable,
                           bad));
     }
-    if (icm.hshift != 0) {
-        if (icm.hshift_rows < 1 || icm.hshift_resolution <= 0) {
-            return bad;
-        }
-        RCG_TRY(readArray(r, host, icm.hshift_rows, icm.hshift_passes, RcgCode::NoMemoryHshift,
-                          bad));
-        RCG_TRY(readArray(r, host, int32_t{icm.jt_phases} * icm.hshift_rows, icm.hshift_offsets,
-                          RcgCode::NoMemoryHshift, bad));
-    }
+    RCG_TRY(readHshift(r, host, icm, bad));
     if (icm.color_mono != 0) {
-        icm.cm_color_gap = r.s32();
-        icm.cm_mono_gap = r.s32();
-        icm.cm_row_shift = r.s32();
-        icm.cm_cycle = r.s16();
-        icm.mono_codes_len = r.s16();
-        // The switching takes pass counts modulo cm_cycle.
-        if (!r.ok() || icm.cm_cycle < 1) {
-            return bad;
-        }
-        RCG_TRY(readArray(r, host, icm.mono_codes_len, icm.mono_codes, RcgCode::NoMemoryMonoCodes,
-                          bad));
+        RCG_TRY(readColourMonoGaps(r, host, icm, bad));
     }
     if (icm.multi_code != 0) {
         icm.multi_width = r.s16();
