@@ -502,6 +502,11 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
         job.head_top_state = 0;
         return RcgCode::Ok;
     }
+    if (FormatE(job) && job.head_pos > job.head_top_normal) {
+        // The head is past the normal region: a restart here would cut into the passes that
+        // follow it (lower band, gap filler), so the second format leaves the weave as it is.
+        return RcgCode::Ok;
+    }
     // The second format on a weave whose first phase has POL nozzles: lines just above a
     // restart would keep one of their two passes. Over a blank window whose end is not inside
     // data the skip first waits one pass, whose lower POL nozzles print their lines whole (the

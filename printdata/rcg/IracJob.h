@@ -53,6 +53,10 @@ struct IRAC_JOB {
     int16_t event_write, event_read;
     uint8_t head_top_pending, head_top_end;
     int32_t head_top_limit, head_top_state, head_top_pos;
+    // Second format: the normal top position, the head position of the weave's first pass after
+    // its normal region (INT32_MAX when the weave has none). The automatic bottom may lower
+    // head_top_limit, never this.
+    int32_t head_top_normal;
     // Second format, blank skip on a POL weave: the lower POL nozzles print as normal ones and
     // the next window starts where the last one ended.
     uint8_t head_top_wait;

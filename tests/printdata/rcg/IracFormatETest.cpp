@@ -495,6 +495,44 @@ TEST(IracFormatETest, AutomaticBottomWeavesThePageToTheAutomaticHeight) {
     EXPECT_EQ(run(page, true, 0)->host.stream, run(page, false, 0)->host.stream);
 }
 
+// Blank skip on the footer weave with its lower band from the page start (slot 0 and the blank
+// skip's restarts take mode 1), window 0-15 below the head, pass group 2. The normal layer ends
+// 33 lines before the page end (line 107 of 140), where the gap-filler and lower-band passes
+// take over: the weave has passes after its normal region, so the normal top position (the
+// first of them) is known and lies at or above line 107. A blank stretch of 16 lines at 112 or
+// 118 lies below it: every window that could find it blank from its start belongs to a head
+// position below the normal top, so the weave is not restarted there (a restart would move the
+// lower band's passes) and the job is byte for byte the job without the blank skip; both print
+// every dot once.
+TEST(IracFormatETest, BlankSkipLeavesTheRegionBelowTheNormalTop) {
+    auto run = [](const Page& page, uint8_t skip) {
+        auto job = std::make_unique<JobE>(RcgWeaveE::Footer, [skip](hl::res::RcgUnitE& u) {
+            u.modes[2].head_top = skip;
+            u.modes[2].table_select = {1, -1, 1, 1};
+            u.skip_window_start = 0;
+            u.skip_window_end = 15;
+        });
+        EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
+        return job;
+    };
+    for (int32_t blankFrom : {112, 118}) {
+        Page page = RandomPage(28, 140, 17 + blankFrom);
+        for (auto& row : page.rows) {
+            std::fill(row.begin(), row.end(), 0x41); // data on every line but the stretch
+        }
+        for (int32_t y = blankFrom; y < blankFrom + 16; ++y) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+        const std::string what = "footer weave, blank from " + std::to_string(blankFrom);
+        const auto skipping = run(page, 1);
+        const auto plain = run(page, 0);
+        ExpectPrinted(skipping->decode(), page, 1, 0, what, skipping->down());
+        ExpectPrinted(plain->decode(), page, 1, 0, what + " without the skip", plain->down());
+        EXPECT_EQ(skipping->host.stream, plain->host.stream) << what;
+    }
+}
+
 // A unit whose colours print with two head rows each (codes c and c + 0x40: logical nozzles
 // 0, 2, 4, 6 and 1, 3, 5, 7 of the 8-nozzle head, so each row's nozzles stand 2 lines apart,
 // ESC ( D at 360) and a frequency record over every colour (both row positions 0, weights 1, 2,
