@@ -349,6 +349,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
         job->cm_cycle_now = icm.pass_cycle;
         job->gap = icm.cm_mono_gap - icm.cm_color_gap;
         job->normal_max_feed = MLE_GetNormalMaxFeed(job->mle);
+        job->mono_head_nozzles = static_cast<int16_t>(MLE_GetNozzleMax(job->mle));
         job->passes_since_switch = 0;
         job->mono_plane = -1;
         for (int16_t i = 0; i < job->image.color_count; ++i) {

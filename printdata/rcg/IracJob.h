@@ -66,6 +66,9 @@ struct IRAC_JOB {
     // Second format, half-head switching: the switch back to colour restarted the monochrome
     // weave nearer the colour line once and waits for the head to reach it again.
     uint8_t half_head_wait;
+    // The colour head's nozzles (the page's first weave): the size of each block of the mono
+    // row codes in the monochrome states.
+    int16_t mono_head_nozzles;
     uint8_t auto_bottom_pending;
     int32_t ab_start, ab_count;
     int16_t hshift_row;

@@ -22,6 +22,12 @@ enum class RcgWeaveE : uint8_t {
     // logic 3 (the automatic bottom) takes mode 1, which hands over 33 lines before the page end
     // to footer passes one line apart (gap filler and lower band).
     Footer = 3,
+    // Not in the sample set either. Unit version 0 with colour/mono switching: the colour weave
+    // prints every line once with 4 nozzles at pitch 1 (feed 4; slots 0, 2, 3), the monochrome
+    // weave (slot 1) with 8 nozzles at pitch 1 (feed 8), black printed by two head rows: mono
+    // row codes 0x00 (nozzles 0-3) and 0x20 (nozzles 4-7, the row 4 lines below); switch flag
+    // bit 2, a monochrome threshold of 8 lines (lead 8, search offset 0), skip window 0-3.
+    MonoRows = 4,
 };
 
 constexpr uint32_t RcgUnitNumberE(RcgWeaveE w) { return 0x300 + static_cast<uint32_t>(w); }
