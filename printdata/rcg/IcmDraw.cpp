@@ -687,6 +687,99 @@ void colourMonoSearch(IRAC_JOB& job) {
     }
 }
 
+// The second format's blank skip in the monochrome state, after the round's colour search
+// (colourFound: it found a colour line, the switch back is armed). Its window runs from the
+// monochrome search offset to the monochrome lead below the head, in the skip state, window end
+// and wait of the blank skip. A blank window is passed over (unless the switch back is armed);
+// a window with data after its start restarts the monochrome weave (logic 1) at that line, or,
+// when the switch back comes before it, at the switch's row.
+RcgCode monoBlankSkip(IRAC_JOB& job, bool colourFound, bool& moved) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    if (job.head_top_state < 0) {
+        job.head_top_state = 0;
+        return RcgCode::Ok;
+    }
+    int32_t s = job.head_top_state;
+    if (s == 0) {
+        s = job.head_pos + icm.cm_color_gap;
+        job.head_top_pos = job.head_pos + icm.cm_mono_gap - 1;
+    }
+    const int32_t e = job.head_top_pos;
+    if ((job.head_top_end != 0 && job.head_top_limit <= e) || e >= job.page_end - 1) {
+        job.head_top_pending = 0;
+        return RcgCode::Ok;
+    }
+    const int32_t last = std::min(job.stored_rasters - 1, e);
+    const int32_t from = std::max(s, 0);
+    int32_t o = last >= from ? RBM_SearchNextRaster(job.rbm, from, last - from + 1) : -1;
+    if (o >= 0 && o == s && job.head_top_state == 0 && job.head_top_wait == 0) {
+        return RcgCode::Ok;
+    }
+    if (o < 0) {
+        if (colourFound) {
+            return RcgCode::Ok;
+        }
+        int32_t head = 0;
+        bool end = false;
+        do {
+            RCG_TRY(MLE_Next(job.mle, &head, &end));
+            ++job.pass_count;
+            ++job.passes_since_switch;
+        } while (last >= e && !end && !multipleOf(job.passes_since_switch, job.cm_cycle_now));
+        job.head_pos = head;
+        job.schedule_end = end ? 1 : 0;
+        ICM_Updata_Bufferingarea(&job);
+        job.head_top_state = multipleOf(job.passes_since_switch, job.cm_cycle_now) ? 0 : last + 1;
+        moved = true;
+        return RcgCode::Ok;
+    }
+    const int32_t change = job.events[job.event_read].trigger;
+    if (colourFound && change > o - icm.cm_color_gap) {
+        MLE_SetNotPrintRaster(job.mle, o, -1);
+        o = change + icm.cm_color_gap;
+    }
+    int32_t head = 0;
+    RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 1, o, &head));
+    job.head_pos = head;
+    job.passes_since_switch = 0;
+    ICM_Updata_Bufferingarea(&job);
+    job.head_top_state = -1;
+    job.head_top_wait = 0;
+    moved = true;
+    return RcgCode::Ok;
+}
+
+// One round of the second format's colour/monochrome switching, every pass group: in the colour
+// state the blank skip and then (when it restarted nothing) the search for a monochrome
+// stretch; in the monochrome state the search for a colour line and then the monochrome blank
+// skip; nothing while a switch is armed.
+RcgCode colourMonoRoundE(IRAC_JOB& job, bool& moved) {
+    if (!multipleOf(job.passes_since_switch, job.cm_cycle_now)) {
+        return RcgCode::Ok;
+    }
+    switch (job.cm_state) {
+    case CmState::ColourSearching:
+        if (job.head_top_pending != 0) {
+            RCG_TRY(headTopSearch(job, moved));
+            if (moved) {
+                return RcgCode::Ok;
+            }
+        }
+        colourMonoSearch(job);
+        return RcgCode::Ok;
+    case CmState::MonoSearching:
+        colourMonoSearch(job);
+        if (job.head_top_pending != 0) {
+            return monoBlankSkip(job, job.cm_state == CmState::ColourArmed, moved);
+        }
+        return RcgCode::Ok;
+    case CmState::None:
+    case CmState::MonoArmed:
+    case CmState::ColourArmed: return RcgCode::Ok;
+    }
+    return RcgCode::Ok;
+}
+
 RcgCode colourMonoSwitch(IRAC_JOB& job) {
     const RSC_ICM_DATA& icm = *job.icm;
     SwitchEvent& ev = job.events[job.event_read];
@@ -860,11 +953,15 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
                 RCG_TRY(MLE_ChangeMicroWeaveLogic(job->mle, 3, 0, &ignored));
             }
         }
-        if (job->head_top_pending != 0) {
-            RCG_TRY(headTopSearch(*job, moved));
-        }
-        if (icm.color_mono != 0 && multipleOf(job->passes_since_switch, job->cm_cycle_now)) {
-            colourMonoSearch(*job);
+        if (icm.color_mono != 0 && FormatE(*job)) {
+            RCG_TRY(colourMonoRoundE(*job, moved));
+        } else {
+            if (job->head_top_pending != 0) {
+                RCG_TRY(headTopSearch(*job, moved));
+            }
+            if (icm.color_mono != 0 && multipleOf(job->passes_since_switch, job->cm_cycle_now)) {
+                colourMonoSearch(*job);
+            }
         }
         if (job->page_extended != 0) {
             job->page_extended = 0;

@@ -1012,4 +1012,49 @@ TEST(IracFormatETest, MonoRowCodesPrintTheMonochromeWeaveInBlocksOfTheColourHead
     }
 }
 
+// Blank skip with colour/mono switching, on the unit with the mono row codes (pass group 1):
+// colour on lines 0-23 and 160-199, black only on 24-159 but for 12 blank lines at 40-51.
+// The monochrome weave starts at 24 (passes at 24 and 32, as without the skip). At head 40 the
+// monochrome blank skip's window (monochrome search offset 0 to lead 8 - 1: lines 40-47) is
+// blank and the colour line 160 is not yet in the ring, so the weave passes over it; at head
+// 48 the window 48-55 has its first data at 52, where the monochrome weave restarts: passes at
+// 52 and 60, each still in the two blocks of the mono row codes. Without the blank skip the
+// passes run on at 48 and 56. Both jobs print every dot once.
+TEST(IracFormatETest, MonochromeBlankSkipRestartsTheMonochromeWeave) {
+    Page page = RandomPage(29, 200, 71);
+    for (int32_t y = 0; y < page.rasters; ++y) {
+        page.rows[y][3 * page.bytesPerPlane()] |= 0x40; // black on every line
+        if (y >= 24 && y < 160) {
+            for (int32_t p = 0; p < kPlanes; ++p) {
+                if (p != 3) {
+                    std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), 0);
+                }
+            }
+        }
+        if (y >= 40 && y < 52) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+    }
+    for (uint8_t skip : {1, 0}) {
+        JobE job(RcgWeaveE::MonoRows, [skip](hl::res::RcgUnitE& u) { u.modes[0].head_top = skip; });
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+        const std::string what = skip != 0 ? "monochrome blank skip" : "no blank skip";
+        const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+        ExpectPrinted(decoded, page, 0, 0, what, job.down());
+        const std::vector<std::pair<int32_t, int32_t>> mono{{0x00, 4}, {0x20, 4}};
+        std::vector<int32_t> monoHeads;
+        for (const DecodedPass& pass : PassHeaders(decoded)) {
+            if (pass.headers == mono) {
+                monoHeads.push_back(pass.head);
+            }
+        }
+        ASSERT_GE(monoHeads.size(), 4u) << what;
+        const std::vector<int32_t> first(monoHeads.begin(), monoHeads.begin() + 4);
+        const std::vector<int32_t> expected =
+            skip != 0 ? std::vector<int32_t>{24, 32, 52, 60} : std::vector<int32_t>{24, 32, 48, 56};
+        EXPECT_EQ(first, expected) << what;
+    }
+}
+
 } // namespace
