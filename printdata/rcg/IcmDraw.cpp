@@ -692,7 +692,7 @@ void colourMonoSearch(IRAC_JOB& job) {
 // monochrome search offset to the monochrome lead below the head, in the skip state, window end
 // and wait of the blank skip. A blank window is passed over (unless the switch back is armed);
 // a window with data after its start restarts the monochrome weave (logic 1) at that line, or,
-// when the switch back comes before it, at the switch's row.
+// when the armed switch back comes before it, at the switch's row.
 RcgCode monoBlankSkip(IRAC_JOB& job, bool colourFound, bool& moved) {
     const RSC_ICM_DATA& icm = *job.icm;
     if (job.head_top_state < 0) {
@@ -733,8 +733,11 @@ RcgCode monoBlankSkip(IRAC_JOB& job, bool colourFound, bool& moved) {
         moved = true;
         return RcgCode::Ok;
     }
+    // With the switch back armed the restart goes no further than the switch's row: the lines
+    // from there to the data are blank and stay unprinted. (Restarting past the data instead
+    // would leave it unprinted.)
     const int32_t change = job.events[job.event_read].trigger;
-    if (colourFound && change > o - icm.cm_color_gap) {
+    if (colourFound && change < o - icm.cm_color_gap) {
         MLE_SetNotPrintRaster(job.mle, o, -1);
         o = change + icm.cm_color_gap;
     }

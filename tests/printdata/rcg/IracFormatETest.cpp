@@ -1012,14 +1012,16 @@ TEST(IracFormatETest, MonoRowCodesPrintTheMonochromeWeaveInBlocksOfTheColourHead
     }
 }
 
-// Blank skip with colour/mono switching, on the unit with the mono row codes (pass group 1):
-// colour on lines 0-23 and 160-199, black only on 24-159 but for 12 blank lines at 40-51.
-// The monochrome weave starts at 24 (passes at 24 and 32, as without the skip). At head 40 the
-// monochrome blank skip's window (monochrome search offset 0 to lead 8 - 1: lines 40-47) is
-// blank and the colour line 160 is not yet in the ring, so the weave passes over it; at head
-// 48 the window 48-55 has its first data at 52, where the monochrome weave restarts: passes at
-// 52 and 60, each still in the two blocks of the mono row codes. Without the blank skip the
-// passes run on at 48 and 56. Both jobs print every dot once.
+// Blank skip with colour/mono switching, on the unit with the mono row codes (pass group 1,
+// ring depth 64): colour on lines 0-23 and 160-199, black only on 24-159 but for blank lines
+// 40-51 and 100-103. The monochrome weave starts at 24 (passes at 24 and 32, as without the
+// skip). At head 40 the monochrome blank skip's window (search offset 0 to lead 8 - 1: lines
+// 40-47) is blank and the colour line 160 is not yet in the ring, so the weave passes over it;
+// at head 48 the window 48-55 has its first data at 52, where the monochrome weave restarts:
+// passes at 52, 60, ..., 92, each still in the two blocks of the mono row codes. At head 100 the
+// ring holds line 160: the colour search arms the switch back at 160 - 8 = 152, and the window
+// 100-107 has its first data at 104, before that row: the weave restarts at 104. Without the
+// blank skip the passes run on at 48, 56, ..., 96. Both jobs print every dot once.
 TEST(IracFormatETest, MonochromeBlankSkipRestartsTheMonochromeWeave) {
     Page page = RandomPage(29, 200, 71);
     for (int32_t y = 0; y < page.rasters; ++y) {
@@ -1031,7 +1033,7 @@ TEST(IracFormatETest, MonochromeBlankSkipRestartsTheMonochromeWeave) {
                 }
             }
         }
-        if (y >= 40 && y < 52) {
+        if ((y >= 40 && y < 52) || (y >= 100 && y < 104)) {
             std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
         }
     }
@@ -1049,10 +1051,11 @@ TEST(IracFormatETest, MonochromeBlankSkipRestartsTheMonochromeWeave) {
                 monoHeads.push_back(pass.head);
             }
         }
-        ASSERT_GE(monoHeads.size(), 4u) << what;
-        const std::vector<int32_t> first(monoHeads.begin(), monoHeads.begin() + 4);
+        ASSERT_GE(monoHeads.size(), 9u) << what;
+        const std::vector<int32_t> first(monoHeads.begin(), monoHeads.begin() + 9);
         const std::vector<int32_t> expected =
-            skip != 0 ? std::vector<int32_t>{24, 32, 52, 60} : std::vector<int32_t>{24, 32, 48, 56};
+            skip != 0 ? std::vector<int32_t>{24, 32, 52, 60, 68, 76, 84, 92, 104}
+                      : std::vector<int32_t>{24, 32, 48, 56, 64, 72, 80, 88, 96};
         EXPECT_EQ(first, expected) << what;
     }
 }
