@@ -611,6 +611,14 @@ RcgCode IRAC_GetMemorySize(const IRACS_MODE* mode, const IRACS_IMAGE* image,
             for (int32_t i = 0; i < m.pattern_count; ++i) {
                 masking += 2ull * uint64_t(m.patterns[i].rows) * uint64_t(m.patterns[i].row_size);
             }
+            // The colour-row table, the row-colour colour's index and the special row's state.
+            masking += uint64_t(job->colour_row_stride) * uint64_t(job->image.color_count);
+            if (job->special_index != nullptr) {
+                masking += sizeof(int16_t);
+            }
+            if (job->special != nullptr) {
+                masking += sizeof(ICM_SPECIALROW) + 5ull * sizeof(int16_t) * uint64_t(job->special->size);
+            }
         }
         const uint64_t total = (repeat + 1) * work + sizeof(IRAC_JOB) + masking +
                                128ull * icm.color_shift_len *
