@@ -1031,4 +1031,66 @@ TEST(IracFormatETest, TheSpecialRowSharesTheSpecialCodesDots) {
     }
 }
 
+// The special pair prints every dot of the special code's colour once on each way its mask
+// combines with the nozzle's own: on the POL interleave (nozzles thinned by a masked jump table,
+// the special row's constant byte on top: the constant-byte kernel over tables A and B); with a
+// half-pass entry as the special row's mask (the one-pattern kernel; pattern rows of the
+// directory's first half-pass pattern); and with two rows per colour (codes c and c + 0x40), where
+// cyan's table row is 0x02, 0x0A, 0x42: the pair prints cyan's first row (nozzles 0, 2, 4, 6,
+// row units 0-3, of which the POL layer's nozzles 0-3 give the rotation's first and last row
+// units 0 and (3 + 2 - 1 + 1) / 2 - 1 = 1) and 0x42 its second. Each special row prints as many
+// raster headers as its code.
+TEST(IracFormatETest, TheSpecialPairPrintsEveryDotOnceOnEveryKernel) {
+    auto special = [](hl::res::RcgUnitE& u, int16_t entry) {
+        u.special_row = 1;
+        u.special_code = 0x02;
+        u.special_fill = 0x0A;
+        u.special_entry = entry;
+    };
+    struct Case {
+        const char* name;
+        RcgWeaveE weave;
+        std::function<void(hl::res::RcgUnitE&)> edit;
+        bool halfPass;
+        bool twoRows;
+    };
+    const Case cases[] = {
+        {"POL interleave, constant byte", RcgWeaveE::PolInterleave,
+         [&](hl::res::RcgUnitE& u) {
+             u.mask_entries.push_back({0x0020, 2, {0xF0, 0xCC}});
+             special(u, 1);
+         },
+         false, false},
+        {"half-pass special mask", RcgWeaveE::SpecialRow,
+         [&](hl::res::RcgUnitE& u) { u.mask_entries = {{0x0004, 3, {}}}; }, true, false},
+        {"two rows per colour", RcgWeaveE::SpecialRow,
+         [&](hl::res::RcgUnitE& u) { TwoRowsWithFrequency(u, false); }, false, true},
+    };
+    for (const Case& c : cases) {
+        for (int32_t left : {0, 3, 13}) {
+            const Page page = RandomPage(57, 61, 5 * left + 1);
+            const std::string what = std::string(c.name) + " left " + std::to_string(left);
+            JobE job(c.weave, c.edit);
+            if (c.halfPass) {
+                hl::res::RcgDirectory d = hl::res::RcgWeaveDirectoryEWith(c.weave);
+                // Bits in pairs and rotations by even steps: the mask keeps or drops whole
+                // 2-bit dots.
+                d.dispol1_pattern = {0xF0CC33C3u, 0x3C0FCCF0u};
+                d.shift1_seq = {2, 6};
+                job.host.resources[256] = hl::res::WriteRcgDirectory(d);
+            }
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+            ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
+            hl::jobdecode::DecodedJob d = c.twoRows ? DecodeTwoRows(job.host.stream) : job.decode();
+            std::map<int32_t, int32_t> headers = HeadersByCode(d);
+            EXPECT_GT(headers[0x0A], 0) << what;
+            EXPECT_EQ(headers[0x0A], headers[0x02]) << what;
+            EXPECT_GT(d.planes.count(0x0A), 0u) << what;
+            EXPECT_GT(d.planes.count(0x02), 0u) << what;
+            FoldPlane(d, 0x0A, 0x02);
+            ExpectPrinted(d, page, left, 0, what, job.down());
+        }
+    }
+}
+
 } // namespace
