@@ -1035,48 +1035,75 @@ TEST(IracFormatETest, TheSpecialRowSharesTheSpecialCodesDots) {
 // combines with the nozzle's own: on the POL interleave (nozzles thinned by a masked jump table,
 // the special row's constant byte on top: the constant-byte kernel over tables A and B); with a
 // half-pass entry as the special row's mask (the one-pattern kernel; pattern rows of the
-// directory's first half-pass pattern); and with two rows per colour (codes c and c + 0x40), where
-// cyan's table row is 0x02, 0x0A, 0x42: the pair prints cyan's first row (nozzles 0, 2, 4, 6,
-// row units 0-3, of which the POL layer's nozzles 0-3 give the rotation's first and last row
-// units 0 and (3 + 2 - 1 + 1) / 2 - 1 = 1) and 0x42 its second. Each special row prints as many
-// raster headers as its code.
+// directory's first half-pass pattern); on the POL interleave split into an upper POL half
+// (nozzles 0-3, pattern A of a pass-mask entry) and a lower POL half (nozzles 4-7, its
+// complement B), where the nozzle's pattern and the special row's mask (a constant byte as a
+// pattern row, or a half-pass row) make the two-pattern kernel; and with two rows per colour
+// (codes c and c + 0x40), where cyan's table row is 0x02, 0x0A, 0x42: the pair prints cyan's
+// first row (nozzles 0, 2, 4, 6, row units 0-3, of which the POL layer's nozzles 0-3 give the
+// rotation's first and last row units 0 and (3 + 2 - 1 + 1) / 2 - 1 = 1) and 0x42 its second.
+// Each special row prints as many raster headers as its code. Masks and rotations keep bits in
+// pairs, so they keep or drop whole 2-bit dots.
 TEST(IracFormatETest, TheSpecialPairPrintsEveryDotOnceOnEveryKernel) {
-    auto special = [](hl::res::RcgUnitE& u, int16_t entry) {
+    using hl::res::RcgDirectory;
+    using hl::res::RcgUnitE;
+    auto special = [](RcgUnitE& u, int16_t entry) {
         u.special_row = 1;
         u.special_code = 0x02;
         u.special_fill = 0x0A;
         u.special_entry = entry;
     };
+    auto halfPassRows = [](RcgDirectory& d) {
+        d.dispol1_pattern = {0xF0CC33C3u, 0x3C0FCCF0u};
+        d.shift1_seq = {2, 6};
+    };
+    auto passMaskRows = [halfPassRows](RcgDirectory& d) {
+        halfPassRows(d);
+        d.grad_patterns = {0xF0C33C0Fu, 0xCC3300FFu};
+        d.color_shift = {0};
+    };
+    // The POL interleave's layer split in two halves, thinned by pattern A and its complement.
+    auto splitPol = [special](RcgUnitE& u, hl::res::RcgMaskEntry second) {
+        std::vector<hl::res::RcgLayer>& layers = u.weave_modes[0].layers;
+        layers.push_back(layers[1]);
+        layers[1].nozzle_ranges = {{0, 4}};
+        layers[2].kind = 4;
+        layers[2].nozzle_ranges = {{4, 8}};
+        u.mask_entries = {{0x0001, 1, {0}}, second};
+        special(u, 1);
+    };
     struct Case {
         const char* name;
         RcgWeaveE weave;
-        std::function<void(hl::res::RcgUnitE&)> edit;
-        bool halfPass;
+        std::function<void(RcgUnitE&)> edit;
+        std::function<void(RcgDirectory&)> directory;
         bool twoRows;
     };
     const Case cases[] = {
         {"POL interleave, constant byte", RcgWeaveE::PolInterleave,
-         [&](hl::res::RcgUnitE& u) {
+         [&](RcgUnitE& u) {
              u.mask_entries.push_back({0x0020, 2, {0xF0, 0xCC}});
              special(u, 1);
          },
-         false, false},
+         {}, false},
         {"half-pass special mask", RcgWeaveE::SpecialRow,
-         [&](hl::res::RcgUnitE& u) { u.mask_entries = {{0x0004, 3, {}}}; }, true, false},
+         [&](RcgUnitE& u) { u.mask_entries = {{0x0004, 3, {}}}; }, halfPassRows, false},
+        {"pass-mask nozzles, constant byte", RcgWeaveE::PolInterleave,
+         [&](RcgUnitE& u) { splitPol(u, {0x0020, 2, {0xF0, 0xCC}}); }, passMaskRows, false},
+        {"pass-mask nozzles, half-pass special mask", RcgWeaveE::PolInterleave,
+         [&](RcgUnitE& u) { splitPol(u, {0x0004, 3, {}}); }, passMaskRows, false},
         {"two rows per colour", RcgWeaveE::SpecialRow,
-         [&](hl::res::RcgUnitE& u) { TwoRowsWithFrequency(u, false); }, false, true},
+         [&](RcgUnitE& u) { TwoRowsWithFrequency(u, false); }, {}, true},
     };
     for (const Case& c : cases) {
         for (int32_t left : {0, 3, 13}) {
             const Page page = RandomPage(57, 61, 5 * left + 1);
             const std::string what = std::string(c.name) + " left " + std::to_string(left);
             JobE job(c.weave, c.edit);
-            if (c.halfPass) {
-                hl::res::RcgDirectory d = hl::res::RcgWeaveDirectoryEWith(c.weave);
-                // Bits in pairs and rotations by even steps: the mask keeps or drops whole
-                // 2-bit dots.
-                d.dispol1_pattern = {0xF0CC33C3u, 0x3C0FCCF0u};
-                d.shift1_seq = {2, 6};
+            if (c.directory) {
+                RcgDirectory d = c.weave == RcgWeaveE::PolInterleave ? hl::res::RcgWeaveDirectoryE()
+                                                                     : hl::res::RcgWeaveDirectoryEWith(c.weave);
+                c.directory(d);
                 job.host.resources[256] = hl::res::WriteRcgDirectory(d);
             }
             ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
