@@ -386,6 +386,11 @@ RcgCode drawPlanesShare(IRAC_JOB& job, int32_t sub, int32_t subPasses, bool& mov
         switching && (job.cm_state == CmState::MonoSearching || job.cm_state == CmState::ColourArmed);
     const bool multi = icm.multi_code != 0 && !colourRows;
     const int32_t w = multi ? icm.multi_width : 1;
+    // Second format, switch flag bit 2: the monochrome weave prints the mono colour with the
+    // head rows of the mono row codes, one block of the colour head's nozzles each.
+    const bool monoChunks = monoRows && FormatE(job) && (job.rsc->extra->switch_flags & 4) != 0 &&
+                            job.rsc->extra->mono_row_codes_len > 0 && job.mono_head_nozzles > 0;
+    const int32_t H = job.mono_head_nozzles;
     const bool overlapMasks = icm.mwsw != 0 || icm.mask_kind == 1 || icm.mask_kind == 2;
     const int32_t line = job.js.line_bytes;
     bool subMoved = false;
@@ -450,20 +455,36 @@ RcgCode drawPlanesShare(IRAC_JOB& job, int32_t sub, int32_t subPasses, bool& mov
             result = outputColourRowsE(job, block);
             continue;
         }
-        for (int32_t v = 0; v < w && result == RcgCode::Ok; ++v) {
+        // The colour's raster blocks: one per row (every w-th nozzle from the row's first), or
+        // in the monochrome states with the mono row codes one per code, each a block of the
+        // colour head's nozzles printed by that code's head row (chunk v: nozzles v x H to
+        // v x H + H - 1 of the monochrome weave).
+        const int32_t chunks = monoChunks ? job.rsc->extra->mono_row_codes_len : w;
+        for (int32_t v = 0; v < chunks && result == RcgCode::Ok; ++v) {
             int32_t code = job.plane_codes[i];
-            if (multi) {
+            int32_t first = v;
+            int32_t step = w;
+            int32_t end = N;
+            if (monoChunks) {
+                code = static_cast<int8_t>(job.rsc->extra->mono_row_codes[v]);
+                first = v * H;
+                step = 1;
+                end = std::min(first + H, N);
+                if (code == -1 || first >= end) {
+                    continue;
+                }
+            } else if (multi) {
                 code = static_cast<int8_t>(icm.multi_codes[w * icm.row_of_color[i] + v]);
                 if (code == -1) {
                     continue;
                 }
             }
             if ((result = MRC_SendHPos(job.mrc, hpos)) != RcgCode::Ok ||
-                (result = MRC_SendRasterImage_head(job.mrc, code, bytes, (N - v + w - 1) / w, compress,
-                                                   job.blank_raster)) != RcgCode::Ok) {
+                (result = MRC_SendRasterImage_head(job.mrc, code, bytes, (end - first + step - 1) / step,
+                                                   compress, job.blank_raster)) != RcgCode::Ok) {
                 break;
             }
-            for (int32_t n = v; n < N; n += w) {
+            for (int32_t n = first; n < end; n += step) {
                 const uint8_t state = n >= from && n < to ? info->nozzle_state[n] : uint8_t{0};
                 const uint8_t* data =
                     state != 0 ? RBM_GetRasterdata(job.rbm, info->head_position + n * P, i) : nullptr;
@@ -647,6 +668,11 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     }
     if (s < 0) {
         job.head_top_state = 0;
+        return RcgCode::Ok;
+    }
+    if (FormatE(job) && job.head_pos > job.head_top_normal) {
+        // The head is past the normal region: a restart here would cut into the passes that
+        // follow it (lower band, gap filler), so the second format leaves the weave as it is.
         return RcgCode::Ok;
     }
     // The second format on a weave whose first phase has POL nozzles: lines just above a

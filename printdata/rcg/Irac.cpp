@@ -434,6 +434,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     }
     job->auto_bottom_pending = icm.auto_bottom;
     job->head_top_pending = icm.head_top;
+    job->head_top_normal = INT32_MAX;
     job->head_top_state = 0;
     job->head_top_wait = 0;
     uint32_t fourMask = 0xFFFF;
@@ -476,6 +477,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
         job->cm_cycle_now = icm.pass_cycle;
         job->gap = icm.cm_mono_gap - icm.cm_color_gap;
         job->normal_max_feed = MLE_GetNormalMaxFeed(job->mle);
+        job->mono_head_nozzles = static_cast<int16_t>(MLE_GetNozzleMax(job->mle));
         job->passes_since_switch = 0;
         job->mono_plane = -1;
         for (int16_t i = 0; i < job->image.color_count; ++i) {
@@ -511,6 +513,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
             return failPage(job, code);
         }
         job->head_top_end = end ? 1 : 0;
+        job->head_top_normal = end ? job->head_top_limit : INT32_MAX;
     }
     if (icm.auto_bottom != 0 && FormatE(*job)) {
         // The second format decides on the range when the page's lines are in; here the page

@@ -68,6 +68,10 @@ struct IRAC_JOB {
     int16_t event_write, event_read;
     uint8_t head_top_pending, head_top_end;
     int32_t head_top_limit, head_top_state, head_top_pos;
+    // Second format: the normal top position, the head position of the weave's first pass after
+    // its normal region (INT32_MAX when the weave has none). The automatic bottom may lower
+    // head_top_limit, never this.
+    int32_t head_top_normal;
     // Second format, blank skip on a POL weave: the lower POL nozzles print as normal ones and
     // the next window starts where the last one ended.
     uint8_t head_top_wait;
@@ -77,6 +81,9 @@ struct IRAC_JOB {
     // Second format, half-head switching: the switch back to colour restarted the monochrome
     // weave nearer the colour line once and waits for the head to reach it again.
     uint8_t half_head_wait;
+    // The colour head's nozzles (the page's first weave): the size of each block of the mono
+    // row codes in the monochrome states.
+    int16_t mono_head_nozzles;
     uint8_t auto_bottom_pending;
     int32_t ab_start, ab_count;
     int16_t hshift_row;

@@ -100,6 +100,10 @@ RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
         t.layers = {layerE(1, 4, {}), layerE(3, 4, {0})};
         u.mask_entries = {{0x0010, 1, {0xCC}}};
         break;
+    case RcgWeaveE::MonoRows:
+        t.layers = {layerE(1, kNozzles / 2, {})};
+        t.layers[0].nozzle_ranges = {{0, kNozzles / 2}};
+        break;
     case RcgWeaveE::RowColour:
         t.layers = {layerE(1, kNozzles, {})};
         u.row_colour = 1;
@@ -135,6 +139,20 @@ RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
         m.top_adjust = -t.position_base; // the page's first line lies that far below the head
     }
     u.weave_modes = {t};
+    if (w == RcgWeaveE::MonoRows) {
+        RcgTable mono = t;
+        mono.layers = {layerE(1, kNozzles, {})};
+        u.weave_modes = {t, mono};
+        for (RcgModeValues& m : u.modes) {
+            m.table_select = {0, 1, 0, 0};
+        }
+        u.colour_mono = 1;
+        u.switch_flags = 4;
+        u.mono_codes = {0}; // the page's black
+        u.mono_row_codes = {0x00, 0x20};
+        u.mono_lead = 8;
+        u.skip_window_end = 3;
+    }
     if (w == RcgWeaveE::Footer) {
         // Mode 1: the same normal weave over the whole page (no footer), for the page start.
         RcgTable normal = t;

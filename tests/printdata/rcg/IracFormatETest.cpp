@@ -548,6 +548,44 @@ TEST(IracFormatETest, AutomaticBottomWeavesThePageToTheAutomaticHeight) {
     EXPECT_EQ(run(page, true, 0)->host.stream, run(page, false, 0)->host.stream);
 }
 
+// Blank skip on the footer weave with its lower band from the page start (slot 0 and the blank
+// skip's restarts take mode 1), window 0-15 below the head, pass group 2. The normal layer ends
+// 33 lines before the page end (line 107 of 140), where the gap-filler and lower-band passes
+// take over: the weave has passes after its normal region, so the normal top position (the
+// first of them) is known and lies at or above line 107. A blank stretch of 16 lines at 112 or
+// 118 lies below it: every window that could find it blank from its start belongs to a head
+// position below the normal top, so the weave is not restarted there (a restart would move the
+// lower band's passes) and the job is byte for byte the job without the blank skip; both print
+// every dot once.
+TEST(IracFormatETest, BlankSkipLeavesTheRegionBelowTheNormalTop) {
+    auto run = [](const Page& page, uint8_t skip) {
+        auto job = std::make_unique<JobE>(RcgWeaveE::Footer, [skip](hl::res::RcgUnitE& u) {
+            u.modes[2].head_top = skip;
+            u.modes[2].table_select = {1, -1, 1, 1};
+            u.skip_window_start = 0;
+            u.skip_window_end = 15;
+        });
+        EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
+        return job;
+    };
+    for (int32_t blankFrom : {112, 118}) {
+        Page page = RandomPage(28, 140, 17 + blankFrom);
+        for (auto& row : page.rows) {
+            std::fill(row.begin(), row.end(), 0x41); // data on every line but the stretch
+        }
+        for (int32_t y = blankFrom; y < blankFrom + 16; ++y) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+        const std::string what = "footer weave, blank from " + std::to_string(blankFrom);
+        const auto skipping = run(page, 1);
+        const auto plain = run(page, 0);
+        ExpectPrinted(skipping->decode(), page, 1, 0, what, skipping->down());
+        ExpectPrinted(plain->decode(), page, 1, 0, what + " without the skip", plain->down());
+        EXPECT_EQ(skipping->host.stream, plain->host.stream) << what;
+    }
+}
+
 // A unit whose colours print with two head rows each (codes c and c + 0x40: logical nozzles
 // 0, 2, 4, 6 and 1, 3, 5, 7 of the 8-nozzle head, so each row's nozzles stand 2 lines apart,
 // ESC ( D at 360) and a frequency record over every colour (both row positions 0, weights 1, 2,
@@ -1117,6 +1155,134 @@ TEST(IracFormatETest, TheSpecialPairPrintsEveryDotOnceOnEveryKernel) {
             FoldPlane(d, 0x0A, 0x02);
             ExpectPrinted(d, page, left, 0, what, job.down());
         }
+    }
+}
+
+// The passes of a job: the head position (the vertical moves summed, in lines, from the page
+// start) and the (code, rasters) of each raster header; a pass begins at each vertical move.
+struct DecodedPass {
+    int32_t head = 0;
+    std::vector<std::pair<int32_t, int32_t>> headers;
+};
+std::vector<DecodedPass> PassHeaders(const hl::jobdecode::DecodedJob& d) {
+    std::vector<DecodedPass> passes(1);
+    int32_t head = 0;
+    for (const auto& cmd : d.commands) {
+        if (cmd.name == "ESC ( v" && cmd.params.size() == 4) {
+            head += static_cast<int32_t>(cmd.params[0] | cmd.params[1] << 8 | cmd.params[2] << 16 |
+                                         uint32_t{cmd.params[3]} << 24);
+            if (!passes.back().headers.empty()) {
+                passes.emplace_back();
+            }
+            passes.back().head = head;
+        } else if (cmd.name == "ESC i" && cmd.params.size() >= 7) {
+            passes.back().headers.emplace_back(cmd.params[0], cmd.params[5] | cmd.params[6] << 8);
+        }
+    }
+    return passes;
+}
+
+// The job read back with the head row of mono row code 0x20 standing 4 lines below the head
+// position, its dots in the black plane.
+hl::jobdecode::DecodedJob DecodeMonoRows(const std::vector<uint8_t>& stream) {
+    hl::jobdecode::DecodeOptions o;
+    o.h_res = 720;
+    o.v_res = 720;
+    o.row_offsets[0x20] = 4;
+    hl::jobdecode::DecodedJob d = hl::jobdecode::DecodeJob(stream, o);
+    auto second = d.planes.find(0x20);
+    if (second != d.planes.end()) {
+        for (auto& [y, row] : second->second.rows) {
+            std::vector<uint8_t>& into = d.planes[0x00].rows[y];
+            into.resize(std::max(into.size(), row.size()), 0);
+            for (size_t x = 0; x < row.size(); ++x) {
+                d.overlapping_dots += row[x] != 0 && into[x] != 0 ? 1 : 0;
+                into[x] = static_cast<uint8_t>(into[x] | row[x]);
+            }
+        }
+        d.planes.erase(second);
+    }
+    return d;
+}
+
+// The monochrome weave with the mono row codes (switch flag bit 2). The colour weave's head has
+// 4 nozzles, so the monochrome weave's 8 nozzles go out as two blocks of 4: nozzles 0-3 as
+// code 0x00, nozzles 4-7 as code 0x20 (whose head row the printer has 4 lines below). Black
+// (plane 3, code 0x00) has data on every line. A page black only from line 0: the search finds
+// the monochrome run at line 0, the colour weave prints nothing from there and after its first
+// pass (head 0 to 4) the weave restarts as the monochrome one at 0 and stays so: passes at 0, 8,
+// ..., 56, each with exactly the headers (0x00, 4 rasters) and (0x20, 4 rasters). The same page
+// without bit 2, or without mono row codes, prints each monochrome pass as one block of the 8
+// nozzles in black: (0x00, 8 rasters). A page with colour on lines 0-23 and 72-95 and black only
+// on 24-71: colour passes of 4 nozzles at 0, 4, ..., 20 (every colour's header 4 rasters), then
+// the monochrome weave from 24 with the two blocks, never over a colour line; colour passes
+// again after it. Every job prints every input dot once at its place.
+TEST(IracFormatETest, MonoRowCodesPrintTheMonochromeWeaveInBlocksOfTheColourHead) {
+    struct Case {
+        int32_t colourUntil; // colour on lines [0, colourUntil) and [72, 96); black only between
+        uint8_t switchFlags;
+        bool rowCodes;
+    };
+    const Case cases[] = {{0, 4, true}, {0, 0, true}, {0, 4, false}, {24, 4, true}};
+    for (const Case& c : cases) {
+        const int32_t rasters = c.colourUntil == 0 ? 64 : 96;
+        Page page = RandomPage(29, rasters, 71 + c.colourUntil);
+        for (int32_t y = 0; y < page.rasters; ++y) {
+            page.rows[y][3 * page.bytesPerPlane()] |= 0x40; // black on every line
+            if (y >= c.colourUntil && y < 72) {
+                for (int32_t p = 0; p < kPlanes; ++p) {
+                    if (p != 3) {
+                        std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(),
+                                    page.bytesPerPlane(), 0);
+                    }
+                }
+            }
+        }
+        JobE job(RcgWeaveE::MonoRows, [&c](hl::res::RcgUnitE& u) {
+            u.switch_flags = c.switchFlags;
+            if (!c.rowCodes) {
+                u.mono_row_codes.clear();
+            }
+        });
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+        const bool blocks = c.switchFlags == 4 && c.rowCodes;
+        const std::string what = "colour until " + std::to_string(c.colourUntil) + " flags " +
+                                 std::to_string(c.switchFlags) + (c.rowCodes ? " row codes" : "");
+        const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+        ExpectPrinted(decoded, page, 0, 0, what, job.down());
+        const std::vector<std::pair<int32_t, int32_t>> mono =
+            blocks ? std::vector<std::pair<int32_t, int32_t>>{{0x00, 4}, {0x20, 4}}
+                   : std::vector<std::pair<int32_t, int32_t>>{{0x00, 8}};
+        const std::vector<DecodedPass> passes = PassHeaders(decoded);
+        if (c.colourUntil == 0) {
+            ASSERT_EQ(passes.size(), 8u) << what;
+            for (size_t k = 0; k < passes.size(); ++k) {
+                EXPECT_EQ(passes[k].head, static_cast<int32_t>(8 * k)) << what;
+                EXPECT_EQ(passes[k].headers, mono) << what << " pass " << k;
+            }
+            continue;
+        }
+        std::vector<int32_t> monoHeads;
+        for (size_t k = 0; k < passes.size(); ++k) {
+            const DecodedPass& pass = passes[k];
+            if (k < 6) {
+                EXPECT_EQ(pass.head, static_cast<int32_t>(4 * k)) << what;
+            }
+            if (pass.headers == mono) {
+                monoHeads.push_back(pass.head);
+                EXPECT_GE(pass.head, 24) << what;
+                EXPECT_LE(pass.head + 8, 72) << what << " pass at " << pass.head;
+                continue;
+            }
+            for (const auto& [code, lines] : pass.headers) {
+                EXPECT_NE(code, 0x20) << what << " pass at " << pass.head;
+                EXPECT_EQ(lines, 4) << what << " pass at " << pass.head;
+            }
+        }
+        // At least the passes at 24, 32, 40, 48 and 56, the first at 24.
+        ASSERT_GE(monoHeads.size(), 5u) << what;
+        EXPECT_EQ(monoHeads.front(), 24) << what;
     }
 }
 
