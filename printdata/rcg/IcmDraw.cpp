@@ -130,7 +130,7 @@ struct RasterBlockE {
 };
 
 // How a code of the special pair thins the nozzle's dots by the special row's mask.
-enum class SpecialPart { None, Code, Row };
+enum class SpecialShare { None, Code, Row };
 
 // The kernel of nozzle n for one code of the special pair, from the nozzle's own choice `k`
 // (made by kernelForE) and the special row's mask for the nozzle. The special row takes the dots
@@ -141,16 +141,16 @@ enum class SpecialPart { None, Code, Row };
 // prints nothing and the special code prints all. A constant byte makes a normal or masked table
 // the constant-byte kernel, a pattern the one-pattern kernel; on a nozzle that already has a
 // pattern row either becomes the second pattern of the two-pattern kernel. Null: a blank raster.
-MaskKernelE specialKernelE(IRAC_JOB& job, const RasterBlockE& b, int32_t n, MaskKernelE k, SpecialPart part) {
+MaskKernelE specialKernelE(IRAC_JOB& job, const RasterBlockE& b, int32_t n, MaskKernelE k, SpecialShare part) {
     ICM_MASKING_E& m = job.mask_e;
     const RSC_ICM_EXTRA& ex = *job.rsc->extra;
     const ICM_SPECIALROW& sp = *job.special;
     const int32_t q = ((b.info->overlap_number - 1) % sp.size + sp.size) % sp.size;
     const int32_t u = n / b.rows;
     if (u < sp.first[q] || u > sp.last[q]) {
-        return part == SpecialPart::Row ? nullptr : k;
+        return part == SpecialShare::Row ? nullptr : k;
     }
-    const bool complement = part == SpecialPart::Code;
+    const bool complement = part == SpecialShare::Code;
     const bool nozzlePattern = k == job.kernels_e[2];
     const int32_t j = u - sp.first[q];
     const RSC_ICM_MASKENTRY* entry = ex.special_entry >= 0 && ex.special_entry < ex.mask_entry_count
@@ -195,7 +195,7 @@ MaskKernelE specialKernelE(IRAC_JOB& job, const RasterBlockE& b, int32_t n, Mask
 // special pair, the special row's mask), every other nozzle the blank raster; then a carriage
 // return.
 RcgCode outputCodeE(IRAC_JOB& job, const RasterBlockE& b, int32_t code, int32_t first, int32_t step,
-                    SpecialPart part) {
+                    SpecialShare part) {
     const MleScheduleInfo& info = *b.info;
     RCG_TRY(MRC_SendHPos(job.mrc, b.hpos));
     RCG_TRY(MRC_SendRasterImage_head(job.mrc, code, b.bytes, (b.N - first + step - 1) / step, b.compress,
@@ -207,7 +207,7 @@ RcgCode outputCodeE(IRAC_JOB& job, const RasterBlockE& b, int32_t code, int32_t 
         MaskKernelE k = nullptr;
         if (data != nullptr) {
             k = kernelForE(job, info, n, state, b.start, b.rank, b.read1, b.read2);
-            if (part != SpecialPart::None) {
+            if (part != SpecialShare::None) {
                 k = specialKernelE(job, b, n, k, part);
             }
         }
@@ -224,9 +224,10 @@ RcgCode outputCodeE(IRAC_JOB& job, const RasterBlockE& b, int32_t code, int32_t 
 // The second format's raster output of one colour in the colour states: for each head row r of
 // the colour (nozzles r, r + rows, ...) the codes of its places in the colour-row table, 255
 // skipped. A row's places are one code, two when the code is the special code and the special
-// row's code follows it, and for the row-colour record's colour the record's codes. The special
-// pair prints the row's dots once between its two codes (specialKernelE); any other code prints
-// all of them.
+// row's code follows it, and for the row-colour record's colour the record's codes (the special
+// row's code in the second place when the first is the special code). A row whose first code is
+// the special code prints its dots once between that code and the next (specialKernelE); any
+// other code prints all of them.
 RcgCode outputColourRowsE(IRAC_JOB& job, const RasterBlockE& b) {
     const RSC_ICM_EXTRA& ex = *job.rsc->extra;
     const int32_t stride = job.colour_row_stride;
@@ -246,13 +247,13 @@ RcgCode outputColourRowsE(IRAC_JOB& job, const RasterBlockE& b) {
             if (row[k] == 255) {
                 continue;
             }
-            if (special && row[k] == ex.special_code && k + 1 < p + places) {
-                RCG_TRY(outputCodeE(job, b, row[k], r, b.rows, SpecialPart::Code));
-                RCG_TRY(outputCodeE(job, b, row[k + 1], r, b.rows, SpecialPart::Row));
+            if (special && k == p && row[k] == ex.special_code && places > 1) {
+                RCG_TRY(outputCodeE(job, b, row[k], r, b.rows, SpecialShare::Code));
+                RCG_TRY(outputCodeE(job, b, row[k + 1], r, b.rows, SpecialShare::Row));
                 ++k;
                 continue;
             }
-            RCG_TRY(outputCodeE(job, b, row[k], r, b.rows, SpecialPart::None));
+            RCG_TRY(outputCodeE(job, b, row[k], r, b.rows, SpecialShare::None));
         }
         p += places;
     }
