@@ -1069,6 +1069,73 @@ TEST(IracFormatETest, TheSpecialRowSharesTheSpecialCodesDots) {
     }
 }
 
+// The page start's colour rows. Codes per plane: 0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30.
+// Row-colour weave: stride 1 x 2 (the record's two codes), black (plane 3) takes 0x08, 255, the
+// others their code and 255. Special-row weave: stride 1 + 1, cyan (plane 0) 0x02 then the
+// special row's 0x0A; its state: the entry's 2 values, row 1, for the one feed phase the upper
+// POL layer's 4 nozzles 0 to 3. With two rows per colour (c, c + 0x40): stride 2 + 1, cyan 0x02,
+// 0x0A, 0x42, the others c, c + 0x40, 255; in row units (start 0 + 2 - 1 = 1): count
+// (1 + 4) / 2 - 1 / 2 = 2, first 1 / 2 = 0, last (3 + 2 - 1 + 1) / 2 - 1 = 1.
+TEST(IracFormatETest, PageStartBuildsTheColourRowsAndTheSpecialRowState) {
+    struct Case {
+        const char* name;
+        RcgWeaveE weave;
+        bool twoRows;
+        int32_t stride;
+        std::vector<std::vector<uint8_t>> rows; // planes 0 and 3, then any other plane's pattern
+        int16_t specialIndex;                   // -2: no row-colour record
+        std::vector<int16_t> state;             // count, row, pol, start, end, first, last; empty: none
+    };
+    const Case cases[] = {
+        {"row colour", RcgWeaveE::RowColour, false, 2, {{0x02, 0xFF}, {0x08, 0xFF}}, 3, {}},
+        {"special row", RcgWeaveE::SpecialRow, false, 2, {{0x02, 0x0A}, {0x00, 0xFF}}, -2, {2, 1, 4, 0, 3, 0, 3}},
+        {"special row, two rows", RcgWeaveE::SpecialRow, true, 3, {{0x02, 0x0A, 0x42}, {0x00, 0x40, 0xFF}}, -2,
+         {2, 1, 2, 0, 3, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        JobE job(c.weave, [&c](hl::res::RcgUnitE& u) {
+            if (c.twoRows) {
+                TwoRowsWithFrequency(u, false);
+            }
+        });
+        ASSERT_EQ(job.start(16, 40), RcgCode::Ok) << c.name;
+        ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok) << c.name;
+        const IRAC_JOB& j = *job.job;
+        ASSERT_EQ(j.colour_row_stride, c.stride) << c.name;
+        auto rowOf = [&j](int32_t plane) {
+            const uint8_t* r = j.colour_rows + static_cast<size_t>(plane) * j.colour_row_stride;
+            return std::vector<uint8_t>(r, r + j.colour_row_stride);
+        };
+        EXPECT_EQ(rowOf(0), c.rows[0]) << c.name;
+        EXPECT_EQ(rowOf(3), c.rows[1]) << c.name;
+        // Plane 4 (0x12) stands for the planes without a record.
+        std::vector<uint8_t> other(static_cast<size_t>(c.stride), 0xFF);
+        other[0] = 0x12;
+        if (c.twoRows) {
+            other[1] = 0x52;
+        }
+        EXPECT_EQ(rowOf(4), other) << c.name;
+        if (c.specialIndex == -2) {
+            EXPECT_EQ(j.special_index, nullptr) << c.name;
+        } else {
+            ASSERT_NE(j.special_index, nullptr) << c.name;
+            EXPECT_EQ(*j.special_index, c.specialIndex) << c.name;
+        }
+        if (c.state.empty()) {
+            EXPECT_EQ(j.special, nullptr) << c.name;
+        } else {
+            ASSERT_NE(j.special, nullptr) << c.name;
+            const ICM_SPECIALROW& sp = *j.special;
+            ASSERT_EQ(sp.size, 1) << c.name;
+            EXPECT_EQ((std::vector<int16_t>{sp.count, sp.row, sp.pol[0], sp.start[0], sp.end[0], sp.first[0],
+                                            sp.last[0]}),
+                      c.state)
+                << c.name;
+        }
+        EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok) << c.name;
+    }
+}
+
 // The special pair prints every dot of the special code's colour once on each way its mask
 // combines with the nozzle's own: on the POL interleave (nozzles thinned by a masked jump table,
 // the special row's constant byte on top: the constant-byte kernel over tables A and B); with a
