@@ -1075,7 +1075,8 @@ TEST(IracFormatETest, TheSpecialRowSharesTheSpecialCodesDots) {
 // special row's 0x0A; its state: the entry's 2 values, row 1, for the one feed phase the upper
 // POL layer's 4 nozzles 0 to 3. With two rows per colour (c, c + 0x40): stride 2 + 1, cyan 0x02,
 // 0x0A, 0x42, the others c, c + 0x40, 255; in row units (start 0 + 2 - 1 = 1): count
-// (1 + 4) / 2 - 1 / 2 = 2, first 1 / 2 = 0, last (3 + 2 - 1 + 1) / 2 - 1 = 1.
+// (1 + 4) / 2 - 1 / 2 = 2, first 1 / 2 = 0, last (3 + 2 - 1 + 1) / 2 - 1 = 1. The job's end
+// frees them all.
 TEST(IracFormatETest, PageStartBuildsTheColourRowsAndTheSpecialRowState) {
     struct Case {
         const char* name;
@@ -1133,6 +1134,9 @@ TEST(IracFormatETest, PageStartBuildsTheColourRowsAndTheSpecialRowState) {
                 << c.name;
         }
         EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok) << c.name;
+        IRAC_EndJob(job.job);
+        job.job = nullptr;
+        EXPECT_EQ(job.host.heldBlocks(), 0u) << c.name;
     }
 }
 
