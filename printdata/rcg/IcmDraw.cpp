@@ -118,6 +118,148 @@ MaskKernelE kernelForE(IRAC_JOB& job, const MleScheduleInfo& info, int32_t n, ui
     return job.kernels_e[0];
 }
 
+// One colour's raster block of a pass in the second format: its nozzle share [from, to), the
+// head rows it prints with, the raster's ring bytes and header, and the masking choices.
+struct RasterBlockE {
+    int32_t slot;
+    const MleScheduleInfo* info;
+    int32_t N, P, from, to, rows;
+    int32_t start, width, hpos, bytes;
+    bool compress;
+    int32_t rank, read1, read2;
+};
+
+// How a code of the special pair thins the nozzle's dots by the special row's mask.
+enum class SpecialShare { None, Code, Row };
+
+// The kernel of nozzle n for one code of the special pair, from the nozzle's own choice `k`
+// (made by kernelForE) and the special row's mask for the nozzle. The special row takes the dots
+// of its mask, the special code the rest (the complement), so the pair prints each of the
+// nozzle's dots once. The special row's mask: its mask entry's pattern row (flags bits 2 or 3)
+// or the low byte of its list value (else) at the nozzle's place in its rotation, (u - first)
+// mod count for nozzle u in row units; outside the phase's first to last nozzle the special row
+// prints nothing and the special code prints all. A constant byte makes a normal or masked table
+// the constant-byte kernel, a pattern the one-pattern kernel; on a nozzle that already has a
+// pattern row either becomes the second pattern of the two-pattern kernel. Null: a blank raster.
+MaskKernelE specialKernelE(IRAC_JOB& job, const RasterBlockE& b, int32_t n, MaskKernelE k, SpecialShare part) {
+    ICM_MASKING_E& m = job.mask_e;
+    const RSC_ICM_EXTRA& ex = *job.rsc->extra;
+    const ICM_SPECIALROW& sp = *job.special;
+    const int32_t q = ((b.info->overlap_number - 1) % sp.size + sp.size) % sp.size;
+    const int32_t u = n / b.rows;
+    if (u < sp.first[q] || u > sp.last[q]) {
+        return part == SpecialShare::Row ? nullptr : k;
+    }
+    const bool complement = part == SpecialShare::Code;
+    const bool nozzlePattern = k == job.kernels_e[2];
+    const int32_t j = u - sp.first[q];
+    const RSC_ICM_MASKENTRY* entry = ex.special_entry >= 0 && ex.special_entry < ex.mask_entry_count
+                                         ? &ex.mask_entries[ex.special_entry]
+                                         : nullptr;
+    const uint16_t flags = entry != nullptr ? entry->flags : 0;
+    if ((flags & 0x0C) != 0 && ex.special_entry < m.pattern_count) {
+        const ICM_PASSMASK_PATTERN& pt = m.patterns[ex.special_entry];
+        const uint8_t* rows = complement ? pt.b : pt.a;
+        if (rows != nullptr && pt.rows > 0) {
+            const uint8_t* at = rows + static_cast<size_t>(j % pt.rows) * 64;
+            const int32_t phase = (b.start / m.repeat) % 64;
+            if (nozzlePattern) {
+                m.pattern2 = at;
+                m.phase2 = phase;
+                return job.kernels_e[5];
+            }
+            m.pattern1 = at;
+            m.phase1 = phase;
+            return job.kernels_e[4];
+        }
+    }
+    uint8_t c = 0xFF;
+    if (entry != nullptr && entry->patterns != nullptr && sp.count > 0) {
+        c = static_cast<uint8_t>(entry->patterns[j % sp.count] & 0xFF);
+    }
+    if (complement) {
+        c = static_cast<uint8_t>(~c);
+    }
+    if (nozzlePattern) {
+        std::fill_n(job.special_mask_row, 64, c);
+        m.pattern2 = job.special_mask_row;
+        m.phase2 = 0;
+        return job.kernels_e[5];
+    }
+    m.constant = c;
+    return job.kernels_e[3];
+}
+
+// One raster header of `code` over the nozzles first, first + step, ... of the block: each
+// printing nozzle inside the share with ring data masked by its kernel (and, for a code of the
+// special pair, the special row's mask), every other nozzle the blank raster; then a carriage
+// return.
+RcgCode outputCodeE(IRAC_JOB& job, const RasterBlockE& b, int32_t code, int32_t first, int32_t step,
+                    SpecialShare part) {
+    const MleScheduleInfo& info = *b.info;
+    RCG_TRY(MRC_SendHPos(job.mrc, b.hpos));
+    RCG_TRY(MRC_SendRasterImage_head(job.mrc, code, b.bytes, (b.N - first + step - 1) / step, b.compress,
+                                     job.blank_raster));
+    for (int32_t n = first; n < b.N; n += step) {
+        const uint8_t state = n >= b.from && n < b.to ? info.nozzle_state[n] : uint8_t{0};
+        const uint8_t* data =
+            state != 0 ? RBM_GetRasterdata(job.rbm, info.head_position + n * b.P, b.slot) : nullptr;
+        MaskKernelE k = nullptr;
+        if (data != nullptr) {
+            k = kernelForE(job, info, n, state, b.start, b.rank, b.read1, b.read2);
+            if (part != SpecialShare::None) {
+                k = specialKernelE(job, b, n, k, part);
+            }
+        }
+        if (k != nullptr) {
+            k(data + b.start, b.width, job.mask_e, job.work_buffer);
+            RCG_TRY(MRC_SendRasterImage_data(job.mrc, job.work_buffer, false));
+        } else {
+            RCG_TRY(MRC_SendRasterImage_data(job.mrc, job.blank_raster, true));
+        }
+    }
+    return MRC_SendCR(job.mrc);
+}
+
+// The second format's raster output of one colour in the colour states: for each head row r of
+// the colour (nozzles r, r + rows, ...) the codes of its places in the colour-row table, 255
+// skipped. A row's places are one code, two when the code is the special code and the special
+// row's code follows it, and for the row-colour record's colour the record's codes (the special
+// row's code in the second place when the first is the special code). A row whose first code is
+// the special code prints its dots once between that code and the next (specialKernelE); any
+// other code prints all of them.
+RcgCode outputColourRowsE(IRAC_JOB& job, const RasterBlockE& b) {
+    const RSC_ICM_EXTRA& ex = *job.rsc->extra;
+    const int32_t stride = job.colour_row_stride;
+    const uint8_t* row = job.colour_rows + static_cast<size_t>(b.slot) * stride;
+    const bool rowColour = job.special_index != nullptr && *job.special_index == b.slot;
+    const bool special = job.special != nullptr;
+    int32_t p = 0;
+    for (int32_t r = 0; r < b.rows && p < stride; ++r) {
+        int32_t places = 1;
+        if (rowColour) {
+            places = stride / b.rows;
+            p = r * places;
+        } else if (special && row[p] == ex.special_code && p + 1 < stride) {
+            places = 2;
+        }
+        for (int32_t k = p; k < p + places; ++k) {
+            if (row[k] == 255) {
+                continue;
+            }
+            if (special && k == p && row[k] == ex.special_code && places > 1) {
+                RCG_TRY(outputCodeE(job, b, row[k], r, b.rows, SpecialShare::Code));
+                RCG_TRY(outputCodeE(job, b, row[k + 1], r, b.rows, SpecialShare::Row));
+                ++k;
+                continue;
+            }
+            RCG_TRY(outputCodeE(job, b, row[k], r, b.rows, SpecialShare::None));
+        }
+        p += places;
+    }
+    return RcgCode::Ok;
+}
+
 // 1 when run-length coding would make the plane's rasters of this pass larger than raw.
 bool codedLarger(IRAC_JOB& job, int32_t slot, int32_t N, int32_t P, const MleScheduleInfo& info,
                  int32_t start, int32_t width) {
@@ -308,6 +450,12 @@ RcgCode drawPlanesShare(IRAC_JOB& job, int32_t sub, int32_t subPasses, bool& mov
         job.js.read_pos2 = info->pol_pass_second < 0
                                ? int16_t{0}
                                : ICM_Get_DisPOLMask_ReadPosition(icm, rank, info->pol_pass_second);
+        if (e && !monoRows) {
+            const RasterBlockE block{i,     info,  N,   P,        from, to,    w,     start,
+                                     width, hpos, bytes, compress, rank, read1, read2};
+            result = outputColourRowsE(job, block);
+            continue;
+        }
         // The colour's raster blocks: one per row (every w-th nozzle from the row's first), or
         // in the monochrome states with the mono row codes one per code, each a block of the
         // colour head's nozzles printed by that code's head row (chunk v: nozzles v x H to

@@ -40,7 +40,56 @@ void destroy(IRAC_JOB* job) {
     host.release(job->js.set2_inv);
     host.release(job->work_buffer);
     host.release(job->blank_raster);
+    host.release(job->colour_rows);
+    host.release(job->special_index);
+    if (job->special != nullptr) {
+        host.release(job->special->pol);
+        host.release(job->special);
+    }
     host.release(job);
+}
+
+// The head rows a colour prints with in the colour states: the rows per colour on the
+// several-rows path without colour/mono switching, else 1.
+int32_t rowsOfColour(const IRAC_JOB& job) {
+    const RSC_ICM_DATA& icm = *job.icm;
+    return icm.multi_code != 0 && icm.color_mono == 0 ? std::max<int32_t>(icm.multi_width, 1) : 1;
+}
+
+// The second format's blocks after the blank raster: the row-colour record's colour index, the
+// special row's state with its per-phase tables, and the colour-row table of `rows x the
+// row-colour record's length` codes per colour (without that record `rows`, plus one place for
+// the special row's code when that record exists).
+RcgCode allocColourRows(IRAC_JOB& job) {
+    Host host(&job.callbacks);
+    const RSC_ICM_EXTRA& ex = *job.rsc->extra;
+    if (ex.row_colour != 0 && (job.special_index = host.alloc<int16_t>()) == nullptr) {
+        return RcgCode::NoMemorySpecialIndex;
+    }
+    if (ex.special_row != 0) {
+        if ((job.special = host.alloc<ICM_SPECIALROW>()) == nullptr) {
+            return RcgCode::NoMemorySpecialState;
+        }
+        ICM_SPECIALROW& sp = *job.special;
+        sp.size = MLE_GetMoveSize(job.mle);
+        const size_t n = static_cast<size_t>(sp.size);
+        if ((sp.pol = host.alloc<int16_t>(5 * n)) == nullptr) {
+            return RcgCode::NoMemorySpecialState;
+        }
+        sp.start = sp.pol + n;
+        sp.end = sp.start + n;
+        sp.first = sp.end + n;
+        sp.last = sp.first + n;
+    }
+    const int32_t rows = rowsOfColour(job);
+    job.colour_row_stride = ex.row_colour != 0 ? rows * std::max<int32_t>(ex.row_colour_len, 1)
+                            : ex.special_row != 0 ? rows + 1
+                                                  : rows;
+    const size_t bytes = static_cast<size_t>(job.colour_row_stride) * job.image.color_count;
+    if ((job.colour_rows = host.alloc<uint8_t>(bytes)) == nullptr) {
+        return RcgCode::NoMemoryColourRows;
+    }
+    return RcgCode::Ok;
 }
 
 RcgCode buildJob(IRAC_JOB& job) {
@@ -129,7 +178,7 @@ RcgCode buildJob(IRAC_JOB& job) {
     if ((job.blank_raster = host.alloc<uint8_t>(blank)) == nullptr) {
         return RcgCode::NoMemoryBlank;
     }
-    return RcgCode::Ok;
+    return e ? allocColourRows(job) : RcgCode::Ok;
 }
 
 RcgCode createJob(IRAC_JOB** out, const IRACS_MODE* mode, const IRACS_IMAGE* image,
@@ -257,6 +306,82 @@ RcgCode takeFrequencyRows(IRAC_JOB* job) {
     return RcgCode::Ok;
 }
 
+// The second format's colour rows of the page. The row-colour record's colour is the page
+// colour of the record's code. The special row: the special mask entry's list length as its
+// rotation, its head row, and per feed phase of the page's weave the POL nozzle count and the
+// phase's first and last nozzle, in the colour's row units with several rows per colour. The
+// table: per colour its code (with several rows its row codes), the record's codes for the
+// row-colour colour, the special row's code right after the special code; 255 elsewhere.
+void takeColourRows(IRAC_JOB* job) {
+    const RSC_ICM_DATA& icm = *job->icm;
+    const RSC_ICM_EXTRA& ex = *job->rsc->extra;
+    const int32_t rows = rowsOfColour(*job);
+    const int32_t stride = job->colour_row_stride;
+    int16_t rowColour = -1;
+    if (job->special_index != nullptr) {
+        for (int16_t i = 0; i < job->image.color_count && rowColour < 0; ++i) {
+            rowColour = job->plane_codes[i] == ex.row_colour_code ? i : int16_t{-1};
+        }
+        *job->special_index = rowColour;
+    }
+    if (job->special != nullptr) {
+        ICM_SPECIALROW& sp = *job->special;
+        const RSC_ICM_MASKENTRY* entry = ex.special_entry >= 0 && ex.special_entry < ex.mask_entry_count
+                                             ? &ex.mask_entries[ex.special_entry]
+                                             : nullptr;
+        sp.count = entry != nullptr ? entry->count : int16_t{0};
+        sp.row = 1;
+        if (rows > 1) {
+            int32_t found = -1;
+            for (int32_t k = 0; k < icm.multi_rows * rows && found < 0; ++k) {
+                found = icm.multi_codes[k] == ex.special_code ? k % rows : -1;
+            }
+            sp.row = static_cast<int16_t>(1 + std::max(found, 0));
+        }
+        for (int32_t q = 0; q < sp.size; ++q) {
+            int32_t count = MLE_GetPOLNozzle(job->mle, q);
+            int32_t start = MLE_GetStartNozzle(job->mle, q);
+            const int32_t end = MLE_GetEndNozzle(job->mle, q);
+            sp.start[q] = static_cast<int16_t>(start);
+            sp.end[q] = static_cast<int16_t>(end);
+            int32_t first = start;
+            int32_t last = end;
+            if (rows > 1) {
+                start += rows - sp.row;
+                count = (start + count) / rows - start / rows;
+                first = start / rows;
+                last = (end + rows - sp.row + 1) / rows - 1;
+            }
+            sp.pol[q] = static_cast<int16_t>(count);
+            sp.first[q] = static_cast<int16_t>(first);
+            sp.last[q] = static_cast<int16_t>(last);
+        }
+    }
+    std::fill_n(job->colour_rows, static_cast<size_t>(stride) * job->image.color_count, uint8_t{255});
+    for (int16_t i = 0; i < job->image.color_count; ++i) {
+        uint8_t* row = job->colour_rows + static_cast<size_t>(i) * stride;
+        if (i == rowColour) {
+            // Every head row of the colour takes the record's codes.
+            const int32_t n = stride / rows;
+            for (int32_t r = 0; r < rows; ++r) {
+                std::copy_n(ex.row_colour_codes, std::min<int32_t>(ex.row_colour_len, n), row + r * n);
+                if (job->special != nullptr && n > 1 && row[r * n] == ex.special_code) {
+                    row[r * n + 1] = ex.special_fill;
+                }
+            }
+            continue;
+        }
+        int32_t p = 0;
+        for (int32_t r = 0; r < rows && p < stride; ++r) {
+            const uint8_t code = rows > 1 ? icm.multi_codes[rows * icm.row_of_color[i] + r] : job->plane_codes[i];
+            row[p++] = code;
+            if (job->special != nullptr && code == ex.special_code && p < stride) {
+                row[p++] = ex.special_fill;
+            }
+        }
+    }
+}
+
 RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colors) {
     RSC_ICM_DATA& icm = *job->icm;
     if (page_colors == nullptr || left_position < 0) {
@@ -341,6 +466,9 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     }
     if (RcgCode code = MLE_CreateSchedulingTable(job->mle, 0, &job->head_pos); code != RcgCode::Ok) {
         return failPage(job, code);
+    }
+    if (FormatE(*job)) {
+        takeColourRows(job);
     }
     int16_t colourPlanes = static_cast<int16_t>((1 << job->image.color_count) - 1);
     if (icm.color_mono != 0) {
@@ -485,6 +613,14 @@ RcgCode IRAC_GetMemorySize(const IRACS_MODE* mode, const IRACS_IMAGE* image,
                       uint64_t(m.pattern_count) * sizeof(ICM_PASSMASK_PATTERN);
             for (int32_t i = 0; i < m.pattern_count; ++i) {
                 masking += 2ull * uint64_t(m.patterns[i].rows) * uint64_t(m.patterns[i].row_size);
+            }
+            // The colour-row table, the row-colour colour's index and the special row's state.
+            masking += uint64_t(job->colour_row_stride) * uint64_t(job->image.color_count);
+            if (job->special_index != nullptr) {
+                masking += sizeof(int16_t);
+            }
+            if (job->special != nullptr) {
+                masking += sizeof(ICM_SPECIALROW) + 5ull * sizeof(int16_t) * uint64_t(job->special->size);
             }
         }
         const uint64_t total = (repeat + 1) * work + sizeof(IRAC_JOB) + masking +

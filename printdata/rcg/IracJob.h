@@ -31,6 +31,21 @@ struct SwitchEvent {
     int32_t limit; // the lowest raster the next search may start at
 };
 
+// The second format's special row, per feed phase of the page's weave (MLE_GetMoveSize
+// entries each): the POL nozzle count and the first and last nozzle of the phase's range as the
+// weave gives them, and the first and last nozzle in the colour's row units (with several rows
+// per colour the nozzles of one head row).
+struct ICM_SPECIALROW {
+    int16_t count; // the special mask entry's list length: the special row's rotation
+    int16_t row;   // 1, or with several rows 1 + the head row of the special code
+    int32_t size;  // entries of each table
+    int16_t* pol;
+    int16_t* start;
+    int16_t* end;
+    int16_t* first;
+    int16_t* last;
+};
+
 struct IRAC_JOB {
     IRACS_CALLBACK callbacks;
     RSC_ICM_DATA* icm;
@@ -89,6 +104,14 @@ struct IRAC_JOB {
     int16_t freq_index[16];
     int32_t freq_low[16];
     int32_t freq_high[16];
+    // The second format's colour-row table: per page colour `colour_row_stride` codes, each one
+    // raster header per nozzle row (255: none); the row-colour record's colour (-1 none) and the
+    // special row.
+    int32_t colour_row_stride;
+    uint8_t* colour_rows;
+    int16_t* special_index;
+    ICM_SPECIALROW* special;
+    uint8_t special_mask_row[64]; // a constant mask byte as a pattern row (two-pattern kernel)
     MaskRoutine routines[7];
     // The second resource format's masking (its tables made per page) and kernel slots.
     ICM_MASKING_E mask_e;

@@ -431,6 +431,45 @@ int32_t MLE_GetPOLNozzle(const MleObject* mle, int32_t phase) {
     return l->nozzle_ranges[2 * q + 1] - l->nozzle_ranges[2 * q];
 }
 
+namespace {
+
+// The layer whose nozzle ranges the start and end nozzle report: the current schedule's first
+// upper-band POL layer, else its first normal layer; with the range of that feed phase.
+const int16_t* rangeOfPhase(const MleObject* mle, int32_t phase) {
+    const RSC_MLE_LAYER* l = firstLayer(mle->schedule.table, LayerKind::UpperPol);
+    if (l == nullptr || l->feed_count < 1) {
+        l = firstLayer(mle->schedule.table, LayerKind::Normal);
+    }
+    if (l == nullptr || l->feed_count < 1) {
+        return nullptr;
+    }
+    const int32_t q = ((phase % l->feed_count) + l->feed_count) % l->feed_count;
+    return l->nozzle_ranges + 2 * q;
+}
+
+} // namespace
+
+int32_t MLE_GetStartNozzle(const MleObject* mle, int32_t phase) {
+    const int16_t* r = rangeOfPhase(mle, phase);
+    return r != nullptr ? r[0] : 0;
+}
+
+int32_t MLE_GetEndNozzle(const MleObject* mle, int32_t phase) {
+    const int16_t* r = rangeOfPhase(mle, phase);
+    return r != nullptr ? r[1] - 1 : -1;
+}
+
+int32_t MLE_GetMoveSize(const MleObject* mle) {
+    const RSC_MLE_DATA& r = *mle->resource;
+    int32_t most = 1;
+    for (int16_t t = 0; t < r.table_count; ++t) {
+        for (int32_t i = 0; i < r.tables[t].layer_count; ++i) {
+            most = std::max<int32_t>(most, r.tables[t].layers[i].feed_count);
+        }
+    }
+    return most;
+}
+
 bool MLE_HasLayer(const MleObject* mle, LayerKind kind) {
     return firstLayer(mle->schedule.table, kind) != nullptr;
 }

@@ -153,6 +153,13 @@ RcgCode MLE_GetPOLNozzleMax(const MleObject* mle, int32_t* count);
 // The POL nozzles of feed phase `phase` of the current schedule's first POL layer of the upper
 // band (its phase's nozzle range), 0 without such a layer.
 int32_t MLE_GetPOLNozzle(const MleObject* mle, int32_t phase);
+// The first and the last nozzle of feed phase `phase` of the current schedule's first upper-band
+// POL layer, else of its first normal layer (0 and -1 without either).
+int32_t MLE_GetStartNozzle(const MleObject* mle, int32_t phase);
+int32_t MLE_GetEndNozzle(const MleObject* mle, int32_t phase);
+// The most feed phases of a layer among the resource's weave modes (at least 1): the entries of
+// a table kept per feed phase for every schedule the job may change to.
+int32_t MLE_GetMoveSize(const MleObject* mle);
 // Whether the current schedule's weave mode has a layer of that kind.
 bool MLE_HasLayer(const MleObject* mle, LayerKind kind);
 // The memory of the largest schedule of the logics for a page of page_length lines; leaves the

@@ -36,6 +36,9 @@ enum class RcgCode : int32_t {
     NoMemoryPatternTable = 37,
     NoMemoryHalfPassPattern = 38,
     NoMemoryFrequencySort = 40, // the frequency record's row positions cannot be sorted
+    NoMemorySpecialIndex = 41,  // the row-colour record's colour index
+    NoMemorySpecialState = 42,  // the special row's state and its per-phase tables
+    NoMemoryColourRows = 45,    // the colour-row table
     WrongStateStartPage = 51,
     WrongStateEndPage = 52,
     WrongStateDrawData = 53,

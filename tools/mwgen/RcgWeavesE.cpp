@@ -83,7 +83,7 @@ RcgColourMap RcgWeaveColourMapE() {
 }
 
 RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
-    RcgUnitE u = commonE(w == RcgWeaveE::PolInterleave ? 1 : 0);
+    RcgUnitE u = commonE(w == RcgWeaveE::PolInterleave || w == RcgWeaveE::SpecialRow ? 1 : 0);
     RcgTable t;
     t.nozzle_pitch = 1;
     switch (w) {
@@ -104,6 +104,23 @@ RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
         t.layers = {layerE(1, kNozzles / 2, {})};
         t.layers[0].nozzle_ranges = {{0, kNozzles / 2}};
         break;
+    case RcgWeaveE::RowColour:
+        t.layers = {layerE(1, kNozzles, {})};
+        u.row_colour = 1;
+        u.row_colour_code = 0x00;
+        u.row_colour_codes = {0x08, 0xFF};
+        break;
+    case RcgWeaveE::SpecialRow: {
+        RcgLayer pol = layerE(3, kNozzles, {});
+        pol.nozzle_ranges = {{0, 4}};
+        t.layers = {layerE(1, kNozzles, {}), pol};
+        u.mask_entries = {{0x0020, 2, {0xF0, 0xCC}}};
+        u.special_row = 1;
+        u.special_code = 0x02;
+        u.special_fill = 0x0A;
+        u.special_entry = 0;
+        break;
+    }
     case RcgWeaveE::Footer:
         // The footer table takes each footer pass's nozzles from the normal weave continued, so
         // that every line is printed once; nozzles 2 lines apart (ESC ( D at 360 rasters).

@@ -28,6 +28,16 @@ enum class RcgWeaveE : uint8_t {
     // row codes 0x00 (nozzles 0-3) and 0x20 (nozzles 4-7, the row 4 lines below); switch flag
     // bit 2, a monochrome threshold of 8 lines (lead 8, search offset 0), skip window 0-3.
     MonoRows = 4,
+    // Not in the sample set either; both on the single-row weave's head and feed.
+    // Unit version 0 with a row-colour record: black (code 0x00) takes the record's codes 0x08 and
+    // 255, so it prints as code 0x08 and the place of 255 prints nothing.
+    RowColour = 5,
+    // Unit version 1 with a special-row record: the special code 0x02 (cyan) is followed by the
+    // special row's code 0x0A, and the pair shares cyan's dots by the special mask entry (entry
+    // 0: flags bit 5, values 0xF0 and 0xCC by turns from the first nozzle of the weave's upper
+    // POL layer, nozzles 0-3 standing on the normal layer and printing every dot; the special row
+    // takes a value's dots, code 0x02 the rest, and all of a nozzle's dots outside 0-3).
+    SpecialRow = 6,
 };
 
 constexpr uint32_t RcgUnitNumberE(RcgWeaveE w) { return 0x300 + static_cast<uint32_t>(w); }

@@ -1,5 +1,6 @@
 // Jobs on the second resource format's weaves, read back as the printer prints them.
 #include "rcg/Irac.h"
+#include "rcg/IracJob.h"
 #include "rcg/IcmMaskE.h"
 #include "rcg/Mle.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 using namespace hl::rcg;
 using hl::rcg::test::ExpectPrinted;
@@ -196,17 +198,36 @@ TEST(IracFormatETest, AFailedPageOrStartLeavesNothing) {
         job.job = nullptr;
         EXPECT_EQ(job.host.heldBlocks(), 0u) << failAt;
     }
-    for (int32_t n = 0;; ++n) {
-        JobE job(RcgWeaveE::PolInterleave);
-        job.host.failAllocAt = n;
-        const RcgCode c = job.start(page.bytesPerPlane(), page.rasters);
-        if (c == RcgCode::Ok) {
-            EXPECT_GT(n, 20);
-            break;
+    // The row-colour record's colour index (41), the special row's state and its tables (42) and
+    // the colour-row table (45) come after the blank raster.
+    struct Case {
+        RcgWeaveE weave;
+        std::set<RcgCode> codes;
+    };
+    const Case cases[] = {
+        {RcgWeaveE::PolInterleave, {RcgCode::NoMemoryColourRows}},
+        {RcgWeaveE::RowColour, {RcgCode::NoMemorySpecialIndex, RcgCode::NoMemoryColourRows}},
+        {RcgWeaveE::SpecialRow, {RcgCode::NoMemorySpecialState, RcgCode::NoMemoryColourRows}},
+    };
+    for (const Case& c : cases) {
+        std::set<RcgCode> seen;
+        for (int32_t n = 0;; ++n) {
+            JobE job(c.weave);
+            job.host.failAllocAt = n;
+            const RcgCode code = job.start(page.bytesPerPlane(), page.rasters);
+            if (code == RcgCode::Ok) {
+                EXPECT_GT(n, 20);
+                break;
+            }
+            seen.insert(code);
+            EXPECT_EQ(job.job, nullptr);
+            EXPECT_EQ(job.host.heldBlocks(), 0u) << "allocation " << n;
+            EXPECT_TRUE(job.host.heldResources.empty()) << "allocation " << n;
         }
-        EXPECT_EQ(job.job, nullptr);
-        EXPECT_EQ(job.host.heldBlocks(), 0u) << "allocation " << n;
-        EXPECT_TRUE(job.host.heldResources.empty()) << "allocation " << n;
+        for (RcgCode code : {RcgCode::NoMemorySpecialIndex, RcgCode::NoMemorySpecialState,
+                             RcgCode::NoMemoryColourRows}) {
+            EXPECT_EQ(seen.count(code), c.codes.count(code)) << int(c.weave) << " " << int(code);
+        }
     }
 }
 
@@ -345,6 +366,38 @@ TEST(IracFormatETest, MemoryQueryCountsThePatternRows) {
     };
     EXPECT_EQ(query(true) - query(false),
               2 * 3 * 4 * 64 + sizeof(ICM_PASSMASK_PATTERN) + sizeof(RSC_ICM_MASKENTRY) + 4 * 2);
+}
+
+// The memory query counts the colour-row table (a place per colour, two with the row-colour
+// record of two codes: 8 more bytes for the 8 colours), the record's colour index (2 bytes) and
+// the two codes the parsed record holds; with the special-row record instead, one more place per
+// colour (8 bytes) and the special row's state with its five tables of one entry each (the
+// weave's layers have one feed phase).
+TEST(IracFormatETest, MemoryQueryCountsTheColourRows) {
+    auto query = [](const std::function<void(hl::res::RcgUnitE&)>& edit) {
+        JobE job(RcgWeaveE::SingleRow, edit);
+        const IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::SingleRow), 2};
+        const IRACS_IMAGE image{16, 100, kPlanes};
+        const IRACS_OPTION option{0, kColourIds, 0};
+        IRACS_MEMSIZE size{};
+        EXPECT_EQ(IRAC_GetMemorySize(&mode, &image, &option, &size, job.host.callbacks()), RcgCode::Ok);
+        EXPECT_EQ(job.host.heldBlocks(), 0u);
+        return int64_t{size.total_bytes};
+    };
+    const int64_t plain = query([](hl::res::RcgUnitE&) {});
+    EXPECT_EQ(query([](hl::res::RcgUnitE& u) {
+                  u.row_colour = 1;
+                  u.row_colour_code = 0x00;
+                  u.row_colour_codes = {0x08, 0xFF};
+              }) - plain,
+              8 + 2 + 2);
+    EXPECT_EQ(query([](hl::res::RcgUnitE& u) {
+                  u.version = 1;
+                  u.special_row = 1;
+                  u.special_code = 0x02;
+                  u.special_fill = 0x0A;
+              }) - plain,
+              int64_t(8 + sizeof(ICM_SPECIALROW) + 5 * 2));
 }
 
 // In the normal region a POL layer's nozzles print as normal nozzles while the pass number plus
@@ -557,6 +610,35 @@ void TwoRowsWithFrequency(hl::res::RcgUnitE& u, bool frequency) {
     u.frequency_positions.assign(2 * u.colours.size(), 0);
 }
 
+// Puts the dots of code `from`'s plane into the plane of code `into`, counting the dots both
+// print as overlapping, and drops `from`'s plane.
+void FoldPlane(hl::jobdecode::DecodedJob& d, int32_t from, int32_t into) {
+    auto second = d.planes.find(from);
+    if (second == d.planes.end()) {
+        return;
+    }
+    for (auto& [y, row] : second->second.rows) {
+        std::vector<uint8_t>& to = d.planes[into].rows[y];
+        to.resize(std::max(to.size(), row.size()), 0);
+        for (size_t x = 0; x < row.size(); ++x) {
+            d.overlapping_dots += row[x] != 0 && to[x] != 0 ? 1 : 0;
+            to[x] = static_cast<uint8_t>(to[x] | row[x]);
+        }
+    }
+    d.planes.erase(second);
+}
+
+// The raster headers of the job by their colour byte.
+std::map<int32_t, int32_t> HeadersByCode(const hl::jobdecode::DecodedJob& d) {
+    std::map<int32_t, int32_t> headers;
+    for (const auto& cmd : d.commands) {
+        if (cmd.name == "ESC i" && !cmd.params.empty()) {
+            ++headers[cmd.params[0]];
+        }
+    }
+    return headers;
+}
+
 // The job read back with each colour's second row one line below its first, both rows' dots
 // in the colour's plane.
 hl::jobdecode::DecodedJob DecodeTwoRows(const std::vector<uint8_t>& stream) {
@@ -568,19 +650,7 @@ hl::jobdecode::DecodedJob DecodeTwoRows(const std::vector<uint8_t>& stream) {
     }
     hl::jobdecode::DecodedJob d = hl::jobdecode::DecodeJob(stream, o);
     for (uint8_t c : hl::res::kRcgPrinterCodes) {
-        auto second = d.planes.find(c + 0x40);
-        if (second == d.planes.end()) {
-            continue;
-        }
-        for (auto& [y, row] : second->second.rows) {
-            std::vector<uint8_t>& into = d.planes[c].rows[y];
-            into.resize(std::max(into.size(), row.size()), 0);
-            for (size_t x = 0; x < row.size(); ++x) {
-                d.overlapping_dots += row[x] != 0 && into[x] != 0 ? 1 : 0;
-                into[x] = static_cast<uint8_t>(into[x] | row[x]);
-            }
-        }
-        d.planes.erase(second);
+        FoldPlane(d, c + 0x40, c);
     }
     return d;
 }
@@ -882,6 +952,281 @@ TEST(IracFormatETest, OptionBitTwoStartsTheMonoRestartAtTheSmallestOffset) {
     MLE_Destructor(mle);
     RSC_Destructor(rsc);
     EXPECT_EQ(host.heldBlocks(), 0u);
+}
+
+// A page whose plane p holds dot value 3 at every dot of every line, the other planes blank.
+Page FullPlane(int32_t width, int32_t rasters, int32_t p) {
+    Page page;
+    page.width = width;
+    page.rasters = rasters;
+    for (int32_t y = 0; y < rasters; ++y) {
+        std::vector<uint8_t> row(static_cast<size_t>(kPlanes * page.bytesPerPlane()), 0);
+        std::fill_n(row.begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), uint8_t{0xFF});
+        page.rows.push_back(std::move(row));
+    }
+    return page;
+}
+
+// The row-colour record gives its colour the record's codes: black (0x00) prints as code 0x08
+// alone (the 255 after it prints nothing), in as many raster headers as the single-row weave
+// gives black, and every black dot once; no raster goes out in 0x00 or 255.
+TEST(IracFormatETest, TheRowColourRecordPrintsItsColourInTheRecordsCodes) {
+    for (int32_t rasters : {40, 61}) {
+        for (int32_t left : {0, 5, 13}) {
+            const Page page = RandomPage(57, rasters, 7 * rasters + left);
+            const std::string what = "rasters " + std::to_string(rasters) + " left " + std::to_string(left);
+            int32_t plainBlack = 0;
+            {
+                JobE plain(RcgWeaveE::SingleRow);
+                ASSERT_EQ(plain.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+                ASSERT_EQ(plain.print(page, left), RcgCode::Ok);
+                plainBlack = HeadersByCode(plain.decode())[0x00];
+            }
+            JobE job(RcgWeaveE::RowColour);
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(job.print(page, left), RcgCode::Ok);
+            hl::jobdecode::DecodedJob decoded = job.decode();
+            std::map<int32_t, int32_t> headers = HeadersByCode(decoded);
+            EXPECT_EQ(headers.count(0x00), 0u) << what;
+            EXPECT_EQ(headers.count(0xFF), 0u) << what;
+            EXPECT_GT(headers[0x08], 0) << what;
+            EXPECT_EQ(headers[0x08], plainBlack) << what;
+            EXPECT_EQ(decoded.planes.count(0x00), 0u) << what;
+            FoldPlane(decoded, 0x08, 0x00);
+            ExpectPrinted(decoded, page, left, 0, what, job.down());
+            IRAC_EndJob(job.job);
+            job.job = nullptr;
+            EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
+        }
+    }
+}
+
+// The special row: cyan's code 0x02 is the special code, so each cyan raster goes out twice, as
+// 0x02 and as the special row's 0x0A. The special row's rotation runs over the upper POL layer's
+// nozzles 0-3 (the single-row weave: line y by nozzle y mod 8): nozzles 0 and 2 take the value
+// 0xF0 (dots 0 and 1 of a byte), 1 and 3 the value 0xCC (dots 0 and 2), for the special row, and
+// code 0x02 the complement; nozzles 4-7 print all their dots as 0x02 and nothing as 0x0A. Worked
+// on a page of 40 lines with every cyan dot 3 at left 0: 5 passes, 5 headers of each code, and
+// the two planes as above.
+TEST(IracFormatETest, TheSpecialRowSharesTheSpecialCodesDots) {
+    const Page full = FullPlane(16, 40, 0);
+    JobE job(RcgWeaveE::SpecialRow);
+    ASSERT_EQ(job.start(full.bytesPerPlane(), full.rasters), RcgCode::Ok);
+    ASSERT_EQ(job.print(full, 0), RcgCode::Ok);
+    hl::jobdecode::DecodedJob decoded = job.decode();
+    ASSERT_TRUE(decoded.ok());
+    std::map<int32_t, int32_t> headers = HeadersByCode(decoded);
+    EXPECT_EQ(headers[0x02], 5);
+    EXPECT_EQ(headers[0x0A], 5);
+    EXPECT_EQ(headers.size(), 2u);
+    auto dotAt = [&](int32_t code, int32_t y, int32_t x) -> int32_t {
+        auto plane = decoded.planes.find(code);
+        if (plane == decoded.planes.end()) {
+            return 0;
+        }
+        auto row = plane->second.rows.find(y);
+        return row == plane->second.rows.end() || static_cast<size_t>(x) >= row->second.size()
+                   ? 0
+                   : row->second[static_cast<size_t>(x)];
+    };
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < full.rasters; ++y) {
+        const int32_t u = y % 8;
+        for (int32_t x = 0; x < full.width; ++x) {
+            const bool special = u < 4 && (u % 2 == 0 ? x % 4 < 2 : x % 2 == 0);
+            const int32_t row = dotAt(0x0A, y, x);
+            const int32_t code = dotAt(0x02, y, x);
+            if ((row != (special ? 3 : 0) || code != (special ? 0 : 3)) && ++wrong < 5) {
+                ADD_FAILURE() << "line " << y << " dot " << x << ": 0x0A " << row << ", 0x02 " << code;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // Any page, at any left position: the two codes print every cyan dot once between them. The
+    // row-colour record naming cyan with the codes 0x02 and 255 gives the same table (the
+    // special row's code takes the place after the special code), so the same job.
+    for (int32_t rasters : {40, 61}) {
+        for (int32_t left : {0, 1, 2, 3, 5, 13}) {
+            const Page page = RandomPage(57, rasters, 11 * rasters + left);
+            const std::string what = "rasters " + std::to_string(rasters) + " left " + std::to_string(left);
+            JobE special(RcgWeaveE::SpecialRow);
+            ASSERT_EQ(special.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(special.print(page, left), RcgCode::Ok);
+            hl::jobdecode::DecodedJob d = special.decode();
+            EXPECT_GT(d.planes.count(0x0A), 0u) << what;
+            FoldPlane(d, 0x0A, 0x02);
+            ExpectPrinted(d, page, left, 0, what, special.down());
+            JobE both(RcgWeaveE::SpecialRow, [](hl::res::RcgUnitE& u) {
+                u.row_colour = 1;
+                u.row_colour_code = 0x02;
+                u.row_colour_codes = {0x02, 0xFF};
+            });
+            ASSERT_EQ(both.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+            ASSERT_EQ(both.print(page, left), RcgCode::Ok);
+            EXPECT_EQ(both.host.stream, special.host.stream) << what;
+        }
+    }
+}
+
+// The page start's colour rows. Codes per plane: 0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30.
+// Row-colour weave: stride 1 x 2 (the record's two codes), black (plane 3) takes 0x08, 255, the
+// others their code and 255. Special-row weave: stride 1 + 1, cyan (plane 0) 0x02 then the
+// special row's 0x0A; its state: the entry's 2 values, row 1, for the one feed phase the upper
+// POL layer's 4 nozzles 0 to 3. With two rows per colour (c, c + 0x40): stride 2 + 1, cyan 0x02,
+// 0x0A, 0x42, the others c, c + 0x40, 255; in row units (start 0 + 2 - 1 = 1): count
+// (1 + 4) / 2 - 1 / 2 = 2, first 1 / 2 = 0, last (3 + 2 - 1 + 1) / 2 - 1 = 1. The job's end
+// frees them all.
+TEST(IracFormatETest, PageStartBuildsTheColourRowsAndTheSpecialRowState) {
+    struct Case {
+        const char* name;
+        RcgWeaveE weave;
+        bool twoRows;
+        int32_t stride;
+        std::vector<std::vector<uint8_t>> rows; // planes 0 and 3, then any other plane's pattern
+        int16_t specialIndex;                   // -2: no row-colour record
+        std::vector<int16_t> state;             // count, row, pol, start, end, first, last; empty: none
+    };
+    const Case cases[] = {
+        {"row colour", RcgWeaveE::RowColour, false, 2, {{0x02, 0xFF}, {0x08, 0xFF}}, 3, {}},
+        {"special row", RcgWeaveE::SpecialRow, false, 2, {{0x02, 0x0A}, {0x00, 0xFF}}, -2, {2, 1, 4, 0, 3, 0, 3}},
+        {"special row, two rows", RcgWeaveE::SpecialRow, true, 3, {{0x02, 0x0A, 0x42}, {0x00, 0x40, 0xFF}}, -2,
+         {2, 1, 2, 0, 3, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        JobE job(c.weave, [&c](hl::res::RcgUnitE& u) {
+            if (c.twoRows) {
+                TwoRowsWithFrequency(u, false);
+            }
+        });
+        ASSERT_EQ(job.start(16, 40), RcgCode::Ok) << c.name;
+        ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok) << c.name;
+        const IRAC_JOB& j = *job.job;
+        ASSERT_EQ(j.colour_row_stride, c.stride) << c.name;
+        auto rowOf = [&j](int32_t plane) {
+            const uint8_t* r = j.colour_rows + static_cast<size_t>(plane) * j.colour_row_stride;
+            return std::vector<uint8_t>(r, r + j.colour_row_stride);
+        };
+        EXPECT_EQ(rowOf(0), c.rows[0]) << c.name;
+        EXPECT_EQ(rowOf(3), c.rows[1]) << c.name;
+        // Plane 4 (0x12) stands for the planes without a record.
+        std::vector<uint8_t> other(static_cast<size_t>(c.stride), 0xFF);
+        other[0] = 0x12;
+        if (c.twoRows) {
+            other[1] = 0x52;
+        }
+        EXPECT_EQ(rowOf(4), other) << c.name;
+        if (c.specialIndex == -2) {
+            EXPECT_EQ(j.special_index, nullptr) << c.name;
+        } else {
+            ASSERT_NE(j.special_index, nullptr) << c.name;
+            EXPECT_EQ(*j.special_index, c.specialIndex) << c.name;
+        }
+        if (c.state.empty()) {
+            EXPECT_EQ(j.special, nullptr) << c.name;
+        } else {
+            ASSERT_NE(j.special, nullptr) << c.name;
+            const ICM_SPECIALROW& sp = *j.special;
+            ASSERT_EQ(sp.size, 1) << c.name;
+            EXPECT_EQ((std::vector<int16_t>{sp.count, sp.row, sp.pol[0], sp.start[0], sp.end[0], sp.first[0],
+                                            sp.last[0]}),
+                      c.state)
+                << c.name;
+        }
+        EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok) << c.name;
+        IRAC_EndJob(job.job);
+        job.job = nullptr;
+        EXPECT_EQ(job.host.heldBlocks(), 0u) << c.name;
+    }
+}
+
+// The special pair prints every dot of the special code's colour once on each way its mask
+// combines with the nozzle's own: on the POL interleave (nozzles thinned by a masked jump table,
+// the special row's constant byte on top: the constant-byte kernel over tables A and B); with a
+// half-pass entry as the special row's mask (the one-pattern kernel; pattern rows of the
+// directory's first half-pass pattern); on the POL interleave split into an upper POL half
+// (nozzles 0-3, pattern A of a pass-mask entry) and a lower POL half (nozzles 4-7, its
+// complement B), where the nozzle's pattern and the special row's mask (a constant byte as a
+// pattern row, or a half-pass row) make the two-pattern kernel; and with two rows per colour
+// (codes c and c + 0x40), where cyan's table row is 0x02, 0x0A, 0x42: the pair prints cyan's
+// first row (nozzles 0, 2, 4, 6, row units 0-3, of which the POL layer's nozzles 0-3 give the
+// rotation's first and last row units 0 and (3 + 2 - 1 + 1) / 2 - 1 = 1) and 0x42 its second.
+// Each special row prints as many raster headers as its code. Masks and rotations keep bits in
+// pairs, so they keep or drop whole 2-bit dots.
+TEST(IracFormatETest, TheSpecialPairPrintsEveryDotOnceOnEveryKernel) {
+    using hl::res::RcgDirectory;
+    using hl::res::RcgUnitE;
+    auto special = [](RcgUnitE& u, int16_t entry) {
+        u.special_row = 1;
+        u.special_code = 0x02;
+        u.special_fill = 0x0A;
+        u.special_entry = entry;
+    };
+    auto halfPassRows = [](RcgDirectory& d) {
+        d.dispol1_pattern = {0xF0CC33C3u, 0x3C0FCCF0u};
+        d.shift1_seq = {2, 6};
+    };
+    auto passMaskRows = [halfPassRows](RcgDirectory& d) {
+        halfPassRows(d);
+        d.grad_patterns = {0xF0C33C0Fu, 0xCC3300FFu};
+        d.color_shift = {0};
+    };
+    // The POL interleave's layer split in two halves, thinned by pattern A and its complement.
+    auto splitPol = [special](RcgUnitE& u, hl::res::RcgMaskEntry second) {
+        std::vector<hl::res::RcgLayer>& layers = u.weave_modes[0].layers;
+        layers.push_back(layers[1]);
+        layers[1].nozzle_ranges = {{0, 4}};
+        layers[2].kind = 4;
+        layers[2].nozzle_ranges = {{4, 8}};
+        u.mask_entries = {{0x0001, 1, {0}}, second};
+        special(u, 1);
+    };
+    struct Case {
+        const char* name;
+        RcgWeaveE weave;
+        std::function<void(RcgUnitE&)> edit;
+        std::function<void(RcgDirectory&)> directory;
+        bool twoRows;
+    };
+    const Case cases[] = {
+        {"POL interleave, constant byte", RcgWeaveE::PolInterleave,
+         [&](RcgUnitE& u) {
+             u.mask_entries.push_back({0x0020, 2, {0xF0, 0xCC}});
+             special(u, 1);
+         },
+         {}, false},
+        {"half-pass special mask", RcgWeaveE::SpecialRow,
+         [&](RcgUnitE& u) { u.mask_entries = {{0x0004, 3, {}}}; }, halfPassRows, false},
+        {"pass-mask nozzles, constant byte", RcgWeaveE::PolInterleave,
+         [&](RcgUnitE& u) { splitPol(u, {0x0020, 2, {0xF0, 0xCC}}); }, passMaskRows, false},
+        {"pass-mask nozzles, half-pass special mask", RcgWeaveE::PolInterleave,
+         [&](RcgUnitE& u) { splitPol(u, {0x0004, 3, {}}); }, passMaskRows, false},
+        {"two rows per colour", RcgWeaveE::SpecialRow,
+         [&](RcgUnitE& u) { TwoRowsWithFrequency(u, false); }, {}, true},
+    };
+    for (const Case& c : cases) {
+        for (int32_t left : {0, 3, 13}) {
+            const Page page = RandomPage(57, 61, 5 * left + 1);
+            const std::string what = std::string(c.name) + " left " + std::to_string(left);
+            JobE job(c.weave, c.edit);
+            if (c.directory) {
+                RcgDirectory d = c.weave == RcgWeaveE::PolInterleave ? hl::res::RcgWeaveDirectoryE()
+                                                                     : hl::res::RcgWeaveDirectoryEWith(c.weave);
+                c.directory(d);
+                job.host.resources[256] = hl::res::WriteRcgDirectory(d);
+            }
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+            ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
+            hl::jobdecode::DecodedJob d = c.twoRows ? DecodeTwoRows(job.host.stream) : job.decode();
+            std::map<int32_t, int32_t> headers = HeadersByCode(d);
+            EXPECT_GT(headers[0x0A], 0) << what;
+            EXPECT_EQ(headers[0x0A], headers[0x02]) << what;
+            EXPECT_GT(d.planes.count(0x0A), 0u) << what;
+            EXPECT_GT(d.planes.count(0x02), 0u) << what;
+            FoldPlane(d, 0x0A, 0x02);
+            ExpectPrinted(d, page, left, 0, what, job.down());
+        }
+    }
 }
 
 // The passes of a job: the head position (the vertical moves summed, in lines, from the page
