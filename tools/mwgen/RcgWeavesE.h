@@ -22,6 +22,28 @@ enum class RcgWeaveE : uint8_t {
     // logic 3 (the automatic bottom) takes mode 1, which hands over 33 lines before the page end
     // to footer passes one line apart (gap filler and lower band).
     Footer = 3,
+    // Not in the sample set either (RcgWeaveDirectoryEWith). Unit version 0, one weave mode: a
+    // normal weave handing over to a two-head band, a gap filler and a lower band near the page
+    // end. Head of 8 nozzles at pitch 1, 8 lines above the page at its start; L page lines.
+    // All layers have a value 1 and cover nozzles [0, 8):
+    //   normal weave   start 0 (line -8), feed 8, b 1, end 21 lines before the two-head anchor
+    //   two-head band  start -32 from its anchor, feed 8, b 2, end 18 lines before the page anchor
+    //   gap filler     as the two-head band (b 1) to the page end: the footer table reads its
+    //                  passes after the two-head passes
+    //   lower band     start -24 from the page anchor, feed 1, to the page end
+    //   footer feeds (switch cycle) {8} with X {4}, W {0}: h = L mod 8, the two-head
+    //                  passes stand at H = L - 28 - h (4 lines off the normal grid) and H + 8
+    //   phase feeds {4, 4}, not variable, bases {6, 2}: the lower band starts at F = H + 10
+    //                  whatever h (base 6 for h < 4, base 2 for h >= 4)
+    // The last normal pass stands at H + 4, so lines H .. H + 11 are printed by a normal and a
+    // two-head pass together (same a value, other b value: the mask value's dots and the
+    // complement's), lines H + 12 .. H + 15 by the second two-head pass, lines from H + 16 (the
+    // gap filler's first pass after the band) by the lower band, one line per pass from nozzle 7
+    // after the first, which takes H + 16 and H + 17 with nozzles 6 and 7. Two two-head passes
+    // are fewer than the pass group (4), so the two-head correction moves the first lower pass's
+    // first nozzle up to the line after the last normal pass (H + 12, nozzle 2): lines H + 12 ..
+    // H + 15 are then shared by the second two-head pass and the lower band.
+    TwoHead = 4,
 };
 
 constexpr uint32_t RcgUnitNumberE(RcgWeaveE w) { return 0x300 + static_cast<uint32_t>(w); }

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace hl::rcg;
 using hl::rcg::test::ExpectPrinted;
@@ -32,7 +35,7 @@ public:
         for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
             host.resources[number] = bytes;
         }
-        if (w == RcgWeaveE::Footer) {
+        if (w == RcgWeaveE::Footer || w == RcgWeaveE::TwoHead) {
             host.resources[256] = hl::res::WriteRcgDirectory(hl::res::RcgWeaveDirectoryEWith(w));
         }
         unit = hl::res::RcgWeaveUnitE(w);
@@ -844,6 +847,191 @@ TEST(IracFormatETest, OptionBitTwoStartsTheMonoRestartAtTheSmallestOffset) {
     MLE_Destructor(mle);
     RSC_Destructor(rsc);
     EXPECT_EQ(host.heldBlocks(), 0u);
+}
+
+// The two-head weave (its design is in RcgWeavesE.h): h = L mod 8, the two-head passes
+// at H = L - 28 - h and H + 8, the last normal pass at H + 4, the lower band from F = H + 10.
+int32_t TwoHeadFirst(int32_t L) { return L - 28 - L % 8; }
+
+// The microweave logic over the two-head weave, for a page of L lines in the first n colours of
+// the unit (nozzle offsets as given).
+struct TwoHeadLogic {
+    explicit TwoHeadLogic(std::vector<int16_t> offsets) {
+        for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+            host.resources[number] = bytes;
+        }
+        host.resources[256] =
+            hl::res::WriteRcgDirectory(hl::res::RcgWeaveDirectoryEWith(RcgWeaveE::TwoHead));
+        hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::TwoHead);
+        offsets.resize(u.colours.size(), 0);
+        u.nozzle_offsets = offsets;
+        host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::TwoHead)] = hl::res::WriteRcgUnitE(u);
+    }
+    ~TwoHeadLogic() {
+        MLE_Destructor(mle);
+        RSC_Destructor(rsc);
+    }
+    RcgCode start(int32_t L, int32_t colours) {
+        IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::TwoHead), 2};
+        if (RcgCode c = RSC_Constructor(&rsc, &mode, host.callbacks()); c != RcgCode::Ok) {
+            return c;
+        }
+        RSC_MLE_DATA* data = nullptr;
+        RSC_GetMLEResourceData(rsc, &data);
+        if (RcgCode c = MLE_Constructor(&mle, &tilt, host.callbacks(), data); c != RcgCode::Ok) {
+            return c;
+        }
+        int32_t top = 0;
+        if (RcgCode c = MLE_StartPage(mle, L, colours, hl::res::kRcgPrinterCodes, 0xFFFF, &top);
+            c != RcgCode::Ok) {
+            return c;
+        }
+        int32_t head = 0;
+        return MLE_CreateSchedulingTable(mle, 0, &head);
+    }
+
+    TestHost host;
+    RSC_OBJ* rsc = nullptr;
+    MleObject* mle = nullptr;
+    int16_t tilt = 0;
+};
+
+// Pass by pass, per colour and line: a line of the page is printed whole by one nozzle (state 1)
+// or by two overlap nozzles (state 5), one of a pass whose a and b values are equal (the mask
+// value's dots) and one of a pass whose values differ (the complement's), and no line outside
+// the page is printed. The shared lines are those the design gives: H .. H + 15 (H + 12 .. H + 15
+// only through the two-head correction), moved by the colour's offset. Heights 32 to 129 put the
+// page end at every place of the footer-feed cycle (h) and at both phase feeds; with nozzle
+// offsets 0, 2 and 5 every colour's passes stand at their own offset. (Below 32 lines the first
+// normal pass already reaches the lower band, and the correction is not made.)
+TEST(TwoHeadWeaveTest, EveryLineOnceWholeOrSharedByMaskAndComplement) {
+    struct Case {
+        std::vector<int16_t> offsets;
+        std::vector<int32_t> shift; // per colour: its offset
+    };
+    const Case cases[] = {{{0}, {0}}, {{0, 2, 5}, {0, -2, -5}}};
+    for (const Case& c : cases) {
+        for (int32_t L = 32; L < 130; ++L) {
+            const std::string what = "L " + std::to_string(L) + " colours " + std::to_string(c.offsets.size());
+            TwoHeadLogic w(c.offsets);
+            const int32_t colours = static_cast<int32_t>(c.offsets.size());
+            ASSERT_EQ(w.start(L, colours), RcgCode::Ok) << what;
+            EXPECT_EQ(w.mle->schedule.mwsw_count, 2) << what;
+            EXPECT_GT(w.mle->schedule.footer_count, 0) << what;
+            // [colour][line] -> whole, mask, complement
+            std::map<std::pair<int32_t, int32_t>, std::array<int32_t, 3>> printed;
+            bool end = false;
+            int32_t passes = 0;
+            while (!end) {
+                for (int32_t j = 0; j < colours; ++j) {
+                    MleScheduleInfo* info = nullptr;
+                    int32_t nozzles = 0;
+                    int32_t pitch = 0;
+                    ASSERT_EQ(MLE_GetScheduleInfo(w.mle, j, &info, &nozzles, &pitch), RcgCode::Ok);
+                    for (int32_t i = 0; i < nozzles; ++i) {
+                        const uint8_t st = info->nozzle_state[i];
+                        if (st == kNozzleIdle) {
+                            continue;
+                        }
+                        ASSERT_TRUE(st == kNozzleNormal || st == kNozzleOverlap) << what << " state " << int(st);
+                        const int32_t k = st == kNozzleNormal ? 0 : info->mask_number == info->overlap_number ? 1 : 2;
+                        ++printed[{j, info->head_position + i * pitch}][static_cast<size_t>(k)];
+                    }
+                }
+                int32_t head = 0;
+                ASSERT_EQ(MLE_Next(w.mle, &head, &end), RcgCode::Ok) << what;
+                ASSERT_LT(++passes, 200) << what;
+            }
+            const int32_t H = TwoHeadFirst(L);
+            for (int32_t j = 0; j < colours; ++j) {
+                const int32_t from = H + c.shift[static_cast<size_t>(j)];
+                for (int32_t y = 0; y < L; ++y) {
+                    const auto it = printed.find({j, y});
+                    ASSERT_NE(it, printed.end()) << what << " colour " << j << " line " << y << " not printed";
+                    const std::array<int32_t, 3> want =
+                        y >= from && y < from + 16 ? std::array<int32_t, 3>{0, 1, 1} : std::array<int32_t, 3>{1, 0, 0};
+                    EXPECT_EQ(it->second, want) << what << " colour " << j << " line " << y;
+                }
+            }
+            for (const auto& [key, counts] : printed) {
+                EXPECT_TRUE(key.second >= 0 && key.second < L) << what << " line " << key.second;
+            }
+            MLE_EndPage(w.mle);
+        }
+    }
+}
+
+// The footer table of a 60-line page, worked by hand from the design: h = 4, H = 28, the normal
+// passes at -8, 0, .., 32 (6), the two-head passes at 28 and 36, the gap filler's passes after
+// them at 44 and 52, the lower band from 38 one line per pass to 59 (22 passes). Lower pass 0
+// (at 38) meets the gap pass at 44 with nozzle 6 and takes lines 44 and 45; each lower pass d
+// from 1 to 14 (at 38 + d) takes line 45 + d with nozzle 7; passes 15 to 21 find no line left and
+// stay empty, so the lower count is 15. The values of every entry are the gap filler's: a 1, b 1.
+// The two-head correction (two two-head passes, pass group 4): the normal passes from the first
+// that reaches the lower band (38) are the one at 32 (24 + 7 = 31 does not reach it); for each
+// two-head pass the line is raised to the line after that normal pass's nozzles, 40, and the
+// first lower entry with a value 1 and another b value than 2 (entry 0, at 38) takes nozzle
+// 40 - 38 = 2 as its first. Without the correction entry 0 would keep nozzle 6, and the
+// two-head pass at 36 would print lines 40 to 43 alone.
+TEST(TwoHeadWeaveTest, TheCorrectionMovesTheFirstLowerPassUpToTheNormalWeavesEnd) {
+    TwoHeadLogic w({0});
+    ASSERT_EQ(w.start(60, 1), RcgCode::Ok);
+    const MleSchedule& s = w.mle->schedule;
+    EXPECT_EQ(s.normal_count, 6);
+    EXPECT_EQ(s.mwsw_count, 2);
+    EXPECT_EQ(s.mwsw_start, 28);
+    EXPECT_EQ(s.footer_start, 38);
+    ASSERT_EQ(s.footer_allocated, 22);
+    EXPECT_EQ(s.footer_count, 15);
+    for (int32_t d = 0; d < s.footer_allocated; ++d) {
+        const MleFooterEntry& e = s.footer_table[d];
+        if (d < 15) {
+            EXPECT_EQ(e.first_nozzle, d == 0 ? 2 : 7) << d;
+            EXPECT_EQ(e.end_nozzle, 8) << d;
+            EXPECT_EQ(e.mask_number, 1) << d;
+            EXPECT_EQ(e.overlap_number, 1) << d;
+        } else {
+            EXPECT_GE(e.first_nozzle, e.end_nozzle) << d;
+        }
+    }
+    MLE_EndPage(w.mle);
+}
+
+// Jobs on the two-head weave decoded as the printer prints them: every input dot once at its
+// place, no dot twice, for page ends at every place of the footer-feed cycle, at two left
+// positions, and with the colours' head rows at offsets 0, 2 and 5 (the printer puts a colour
+// whose resource offset is c that many lines above the head position).
+TEST(TwoHeadWeaveTest, JobsPrintEveryDotOnceAtItsPlace) {
+    for (bool offsets : {false, true}) {
+        for (int32_t L = 50; L < 66; ++L) {
+            const int32_t left = L % 2 == 0 ? 0 : 3;
+            const std::string what = "L " + std::to_string(L) + (offsets ? " offsets" : "");
+            Page page = RandomPage(40, L, 7 * L + offsets);
+            for (int32_t y = TwoHeadFirst(L) - 6; y < L; y += 3) {
+                std::fill(page.rows[y].begin(), page.rows[y].end(), 0xFF); // dense lines near the end
+            }
+            const std::vector<int16_t> rows = {0, 2, 5, 0, 2, 5, 0, 2};
+            JobE job(RcgWeaveE::TwoHead, [&](hl::res::RcgUnitE& u) {
+                if (offsets) {
+                    u.nozzle_offsets = rows;
+                }
+            });
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+            ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
+            hl::jobdecode::DecodeOptions o;
+            o.h_res = 720;
+            o.v_res = 720;
+            if (offsets) {
+                for (int32_t p = 0; p < kPlanes; ++p) {
+                    o.row_offsets[hl::res::kRcgPrinterCodes[p]] = -rows[static_cast<size_t>(p)];
+                }
+            }
+            ExpectPrinted(hl::jobdecode::DecodeJob(job.host.stream, o), page, left, 0, what, job.down());
+            IRAC_EndJob(job.job);
+            job.job = nullptr;
+            EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
+        }
+    }
 }
 
 } // namespace
