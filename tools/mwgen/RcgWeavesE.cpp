@@ -111,13 +111,21 @@ RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
         break;
     case RcgWeaveE::TwoHead: {
         // The design is the header's. Every layer has a value 1; the normal weave and the gap
-        // filler have b value 1, the two-head band 2. A line that two passes print is shared by
-        // mask entry 0's value (0xCC: dots 0 and 2 of a byte) for the pass whose a and b values
-        // are equal and by its complement for the other.
+        // filler have b value 1, the two-head band and its POL layers 2. A line that two passes
+        // print is shared by mask entry 0's value (0xCC: dots 0 and 2 of a byte) and by its
+        // complement.
         t.position_base = 8;
         RcgLayer twoHead = layerE(6, -32, -18, {8});
         twoHead.overlap_numbers = {2};
-        t.layers = {layerE(1, 0, -21, {8}), twoHead, layerE(5, -32, 0, {8}), layerE(2, -24, 0, {1})};
+        RcgLayer pol7 = twoHead;
+        pol7.kind = 7;
+        pol7.nozzle_ranges = {{0, 4}};
+        pol7.values = {0};
+        RcgLayer pol8 = pol7;
+        pol8.kind = 8;
+        pol8.nozzle_ranges = {{4, 8}};
+        t.layers = {layerE(1, 0, -21, {8}), twoHead, pol7, pol8, layerE(5, -32, 0, {8}),
+                    layerE(2, -24, 0, {1})};
         t.footer_cycle = {4, 4};
         t.footer_follow = {0, 0};
         t.footer_offset = {6, 2};

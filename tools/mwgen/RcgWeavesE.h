@@ -28,6 +28,8 @@ enum class RcgWeaveE : uint8_t {
     // All layers have a value 1 and cover nozzles [0, 8):
     //   normal weave   start 0 (line -8), feed 8, b 1, end 21 lines before the two-head anchor
     //   two-head band  start -32 from its anchor, feed 8, b 2, end 18 lines before the page anchor
+    //   two-head POL   kind 7 on nozzles [0, 4), kind 8 on [4, 8), otherwise as the band, both
+    //                  with mask entry 0
     //   gap filler     as the two-head band (b 1) to the page end: the footer table reads its
     //                  passes after the two-head passes
     //   lower band     start -24 from the page anchor, feed 1, to the page end
@@ -37,7 +39,9 @@ enum class RcgWeaveE : uint8_t {
     //                  whatever h (base 6 for h < 4, base 2 for h >= 4)
     // The last normal pass stands at H + 4, so lines H .. H + 11 are printed by a normal and a
     // two-head pass together (same a value, other b value: the mask value's dots and the
-    // complement's), lines H + 12 .. H + 15 by the second two-head pass, lines from H + 16 (the
+    // complement's; where the two-head pass's nozzle is one of the kind-7 layer's it takes the
+    // value and the other pass the complement, where it is one of the kind-8 layer's the other
+    // way round), lines H + 12 .. H + 15 by the second two-head pass, lines from H + 16 (the
     // gap filler's first pass after the band) by the lower band, one line per pass from nozzle 7
     // after the first, which takes H + 16 and H + 17 with nozzles 6 and 7. Two two-head passes
     // are fewer than the pass group (4), so the two-head correction moves the first lower pass's

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -853,10 +854,17 @@ TEST(IracFormatETest, OptionBitTwoStartsTheMonoRestartAtTheSmallestOffset) {
 // at H = L - 28 - h and H + 8, the last normal pass at H + 4, the lower band from F = H + 10.
 int32_t TwoHeadFirst(int32_t L) { return L - 28 - L % 8; }
 
+// The two-head weave without its POL layers (kinds 7 and 8): the shared lines are then printed
+// by overlap nozzles, the value for the pass whose a and b values are equal.
+void WithoutTwoHeadPol(hl::res::RcgUnitE& u) {
+    std::vector<hl::res::RcgLayer>& layers = u.weave_modes[0].layers;
+    std::erase_if(layers, [](const hl::res::RcgLayer& l) { return l.kind == 7 || l.kind == 8; });
+}
+
 // The microweave logic over the two-head weave, for a page of L lines in the first n colours of
-// the unit (nozzle offsets as given).
+// the unit (nozzle offsets as given), with or without the band's POL layers.
 struct TwoHeadLogic {
-    explicit TwoHeadLogic(std::vector<int16_t> offsets) {
+    explicit TwoHeadLogic(std::vector<int16_t> offsets, bool pol = true) {
         for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
             host.resources[number] = bytes;
         }
@@ -865,6 +873,9 @@ struct TwoHeadLogic {
         hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::TwoHead);
         offsets.resize(u.colours.size(), 0);
         u.nozzle_offsets = offsets;
+        if (!pol) {
+            WithoutTwoHeadPol(u);
+        }
         host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::TwoHead)] = hl::res::WriteRcgUnitE(u);
     }
     ~TwoHeadLogic() {
@@ -897,9 +908,10 @@ struct TwoHeadLogic {
 };
 
 // Pass by pass, per colour and line: a line of the page is printed whole by one nozzle (state 1)
-// or by two overlap nozzles (state 5), one of a pass whose a and b values are equal (the mask
-// value's dots) and one of a pass whose values differ (the complement's), and no line outside
-// the page is printed. The shared lines are those the design gives: H .. H + 15 (H + 12 .. H + 15
+// or shared by two nozzles, one printing the mask value's dots and one its complement's, and no
+// line outside the page is printed. A shared line's nozzles are overlap nozzles (state 5: the
+// value for the pass whose a and b values are equal) without the band's POL layers, and
+// two-head POL nozzles (state 6 the value, 7 the complement) with them. The shared lines are those the design gives: H .. H + 15 (H + 12 .. H + 15
 // only through the two-head correction), moved by the colour's offset. Heights 32 to 129 put the
 // page end at every place of the footer-feed cycle (h) and at both phase feeds; with nozzle
 // offsets 0, 2 and 5 every colour's passes stand at their own offset. (Below 32 lines the first
@@ -908,12 +920,17 @@ TEST(TwoHeadWeaveTest, EveryLineOnceWholeOrSharedByMaskAndComplement) {
     struct Case {
         std::vector<int16_t> offsets;
         std::vector<int32_t> shift; // per colour: its offset
+        bool pol;
     };
-    const Case cases[] = {{{0}, {0}}, {{0, 2, 5}, {0, -2, -5}}};
+    const Case cases[] = {{{0}, {0}, true},
+                          {{0, 2, 5}, {0, -2, -5}, true},
+                          {{0}, {0}, false},
+                          {{0, 2, 5}, {0, -2, -5}, false}};
     for (const Case& c : cases) {
         for (int32_t L = 32; L < 130; ++L) {
-            const std::string what = "L " + std::to_string(L) + " colours " + std::to_string(c.offsets.size());
-            TwoHeadLogic w(c.offsets);
+            const std::string what = "L " + std::to_string(L) + " colours " +
+                                     std::to_string(c.offsets.size()) + (c.pol ? " POL" : "");
+            TwoHeadLogic w(c.offsets, c.pol);
             const int32_t colours = static_cast<int32_t>(c.offsets.size());
             ASSERT_EQ(w.start(L, colours), RcgCode::Ok) << what;
             EXPECT_EQ(w.mle->schedule.mwsw_count, 2) << what;
@@ -933,8 +950,15 @@ TEST(TwoHeadWeaveTest, EveryLineOnceWholeOrSharedByMaskAndComplement) {
                         if (st == kNozzleIdle) {
                             continue;
                         }
-                        ASSERT_TRUE(st == kNozzleNormal || st == kNozzleOverlap) << what << " state " << int(st);
-                        const int32_t k = st == kNozzleNormal ? 0 : info->mask_number == info->overlap_number ? 1 : 2;
+                        const std::set<uint8_t> shared = c.pol ? std::set<uint8_t>{kNozzleMwswPol8, kNozzleMwswPol7}
+                                                               : std::set<uint8_t>{kNozzleOverlap};
+                        ASSERT_TRUE(st == kNozzleNormal || shared.count(st) != 0) << what << " state " << int(st);
+                        int32_t k = 0;
+                        if (st == kNozzleOverlap) {
+                            k = info->mask_number == info->overlap_number ? 1 : 2;
+                        } else if (st != kNozzleNormal) {
+                            k = st == kNozzleMwswPol8 ? 1 : 2;
+                        }
                         ++printed[{j, info->head_position + i * pitch}][static_cast<size_t>(k)];
                     }
                 }
@@ -999,13 +1023,17 @@ TEST(TwoHeadWeaveTest, TheCorrectionMovesTheFirstLowerPassUpToTheNormalWeavesEnd
 
 // Jobs on the two-head weave decoded as the printer prints them: every input dot once at its
 // place, no dot twice, for page ends at every place of the footer-feed cycle, at two left
-// positions, and with the colours' head rows at offsets 0, 2 and 5 (the printer puts a colour
-// whose resource offset is c that many lines above the head position).
+// positions, with the colours' head rows at offsets 0, 2 and 5 (the printer puts a colour whose
+// resource offset is c that many lines above the head position), with and without the band's
+// POL layers.
 TEST(TwoHeadWeaveTest, JobsPrintEveryDotOnceAtItsPlace) {
-    for (bool offsets : {false, true}) {
+    for (int32_t variant = 0; variant < 4; ++variant) {
+        const bool offsets = variant % 2 == 1;
+        const bool pol = variant < 2;
         for (int32_t L = 50; L < 66; ++L) {
             const int32_t left = L % 2 == 0 ? 0 : 3;
-            const std::string what = "L " + std::to_string(L) + (offsets ? " offsets" : "");
+            const std::string what =
+                "L " + std::to_string(L) + (offsets ? " offsets" : "") + (pol ? " POL" : "");
             Page page = RandomPage(40, L, 7 * L + offsets);
             for (int32_t y = TwoHeadFirst(L) - 6; y < L; y += 3) {
                 std::fill(page.rows[y].begin(), page.rows[y].end(), 0xFF); // dense lines near the end
@@ -1014,6 +1042,9 @@ TEST(TwoHeadWeaveTest, JobsPrintEveryDotOnceAtItsPlace) {
             JobE job(RcgWeaveE::TwoHead, [&](hl::res::RcgUnitE& u) {
                 if (offsets) {
                     u.nozzle_offsets = rows;
+                }
+                if (!pol) {
+                    WithoutTwoHeadPol(u);
                 }
             });
             ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
