@@ -862,9 +862,10 @@ void WithoutTwoHeadPol(hl::res::RcgUnitE& u) {
 }
 
 // The microweave logic over the two-head weave, for a page of L lines in the first n colours of
-// the unit (nozzle offsets as given), with or without the band's POL layers.
+// the unit (nozzle offsets as given), with the unit edited as given.
 struct TwoHeadLogic {
-    explicit TwoHeadLogic(std::vector<int16_t> offsets, bool pol = true) {
+    explicit TwoHeadLogic(std::vector<int16_t> offsets,
+                          const std::function<void(hl::res::RcgUnitE&)>& edit = {}) {
         for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
             host.resources[number] = bytes;
         }
@@ -873,8 +874,8 @@ struct TwoHeadLogic {
         hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::TwoHead);
         offsets.resize(u.colours.size(), 0);
         u.nozzle_offsets = offsets;
-        if (!pol) {
-            WithoutTwoHeadPol(u);
+        if (edit) {
+            edit(u);
         }
         host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::TwoHead)] = hl::res::WriteRcgUnitE(u);
     }
@@ -889,6 +890,9 @@ struct TwoHeadLogic {
         }
         RSC_MLE_DATA* data = nullptr;
         RSC_GetMLEResourceData(rsc, &data);
+        if (firstFormatWalk) {
+            data->cyclic_footer_walk = 0;
+        }
         if (RcgCode c = MLE_Constructor(&mle, &tilt, host.callbacks(), data); c != RcgCode::Ok) {
             return c;
         }
@@ -905,6 +909,7 @@ struct TwoHeadLogic {
     RSC_OBJ* rsc = nullptr;
     MleObject* mle = nullptr;
     int16_t tilt = 0;
+    bool firstFormatWalk = false; // the footer-cycle walk of the first format (no wrap)
 };
 
 // Pass by pass, per colour and line: a line of the page is printed whole by one nozzle (state 1)
@@ -930,7 +935,7 @@ TEST(TwoHeadWeaveTest, EveryLineOnceWholeOrSharedByMaskAndComplement) {
         for (int32_t L = 32; L < 130; ++L) {
             const std::string what = "L " + std::to_string(L) + " colours " +
                                      std::to_string(c.offsets.size()) + (c.pol ? " POL" : "");
-            TwoHeadLogic w(c.offsets, c.pol);
+            TwoHeadLogic w(c.offsets, c.pol ? std::function<void(hl::res::RcgUnitE&)>{} : WithoutTwoHeadPol);
             const int32_t colours = static_cast<int32_t>(c.offsets.size());
             ASSERT_EQ(w.start(L, colours), RcgCode::Ok) << what;
             EXPECT_EQ(w.mle->schedule.mwsw_count, 2) << what;
@@ -1062,6 +1067,50 @@ TEST(TwoHeadWeaveTest, JobsPrintEveryDotOnceAtItsPlace) {
             job.job = nullptr;
             EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
         }
+    }
+}
+
+// The second format walks the phase feeds (the footer cycle) cyclically. The two-head weave with
+// phase feeds {2, 6} and bases {5, 3}: h = L mod 8, the band's X of 4 lines makes t = 4 when
+// h >= 4, and the walk first skips t lines: entry 0 (2) leaves 2 to skip, entry 1 (6) the rest,
+// and the walk wraps to entry 0. Then the rest h mod 4 takes entry 0 when it is 2 or more (s = 2,
+// base 3 of entry 1), else base 5 of entry 0. The lower band starts at L - 24 - (h mod 4) +
+// base + s: H + 9 for h < 4, H + 13 for h >= 4 (H = L - 28 - h). With the first format's walk,
+// which stops at the cycle's end, the pages with h >= 4 are refused. Jobs on the wrapped walk
+// print every dot once at every h.
+TEST(TwoHeadWeaveTest, ThePhaseFeedWalkWrapsAtTheCyclesEnd) {
+    auto edit = [](hl::res::RcgUnitE& u) {
+        hl::res::RcgTable& t = u.weave_modes[0];
+        t.footer_cycle = {2, 6};
+        t.footer_offset = {5, 3};
+    };
+    for (int32_t L = 50; L < 66; ++L) {
+        const std::string what = "L " + std::to_string(L);
+        const int32_t h = L % 8;
+        const int32_t lower = L - 24 - h % 4 + (h % 4 >= 2 ? 3 + 2 : 5);
+        EXPECT_EQ(lower, TwoHeadFirst(L) + (h < 4 ? 9 : 13)) << what;
+        {
+            TwoHeadLogic w({0}, edit);
+            ASSERT_EQ(w.start(L, 1), RcgCode::Ok) << what;
+            EXPECT_EQ(w.mle->schedule.footer_start, lower) << what;
+            MLE_EndPage(w.mle);
+        }
+        {
+            TwoHeadLogic w({0}, edit);
+            w.firstFormatWalk = true;
+            if (h < 4) {
+                ASSERT_EQ(w.start(L, 1), RcgCode::Ok) << what;
+                EXPECT_EQ(w.mle->schedule.footer_start, lower) << what;
+            } else {
+                EXPECT_EQ(w.start(L, 1), RcgCode::BadScheduleTable) << what;
+            }
+            MLE_EndPage(w.mle);
+        }
+        const Page page = RandomPage(40, L, 3 * L);
+        JobE job(RcgWeaveE::TwoHead, edit);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+        ASSERT_EQ(job.print(page, 1), RcgCode::Ok) << what;
+        ExpectPrinted(job.decode(), page, 1, 0, what, job.down());
     }
 }
 
