@@ -130,9 +130,9 @@ RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
         t.footer_follow = {0, 0};
         t.footer_offset = {6, 2};
         t.footer_phase = {0, 0};
-        t.switch_cycle = {8};
-        t.switch_shift = {4};
-        t.switch_phase = {0};
+        t.switch_cycle = {4, 4};
+        t.switch_shift = {4, 0};
+        t.switch_phase = {0, 0};
         u.pass_group = 4;
         u.mask_entries = {{0x0010, 1, {0xCC}}};
         break;

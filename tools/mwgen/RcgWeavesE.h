@@ -33,10 +33,14 @@ enum class RcgWeaveE : uint8_t {
     //   gap filler     as the two-head band (b 1) to the page end: the footer table reads its
     //                  passes after the two-head passes
     //   lower band     start -24 from the page anchor, feed 1, to the page end
-    //   footer feeds (switch cycle) {8} with X {4}, W {0}: h = L mod 8, the two-head
-    //                  passes stand at H = L - 28 - h (4 lines off the normal grid) and H + 8
-    //   phase feeds {4, 4}, not variable, bases {6, 2}: the lower band starts at F = H + 10
-    //                  whatever h (base 6 for h < 4, base 2 for h >= 4)
+    //   footer feeds (switch cycle) {4, 4} with X {4, 0}, W {0, 0}: h = L mod 8; the page
+    //                  end falls in the first footer feed for h < 4 (X 4) and in the second
+    //                  for h >= 4 (X 0, the first feed's 4 lines passed); either way the
+    //                  two-head passes stand at H = L - 28 - h (4 lines off the normal grid)
+    //                  and H + 8
+    //   phase feeds {4, 4}, not variable, bases {6, 2}: the skip (4 lines for h >= 4, the
+    //                  first footer feed's X) picks entry 1 for h >= 4, entry 0 else, and the
+    //                  lower band starts at F = H + 10 whatever h
     // The last normal pass stands at H + 4, so lines H .. H + 11 are printed by a normal and a
     // two-head pass together (same a value, other b value: the mask value's dots and the
     // complement's; where the two-head pass's nozzle is one of the kind-7 layer's it takes the

@@ -918,7 +918,7 @@ struct TwoHeadLogic {
 // value for the pass whose a and b values are equal) without the band's POL layers, and
 // two-head POL nozzles (state 6 the value, 7 the complement) with them. The shared lines are those the design gives: H .. H + 15 (H + 12 .. H + 15
 // only through the two-head correction), moved by the colour's offset. Heights 32 to 129 put the
-// page end at every place of the footer-feed cycle (h) and at both phase feeds; with nozzle
+// page end at every place of both footer feeds (h) and at both phase feeds; with nozzle
 // offsets 0, 2 and 5 every colour's passes stand at their own offset. (Below 32 lines the first
 // normal pass already reaches the lower band, and the correction is not made.)
 TEST(TwoHeadWeaveTest, EveryLineOnceWholeOrSharedByMaskAndComplement) {
@@ -990,7 +990,8 @@ TEST(TwoHeadWeaveTest, EveryLineOnceWholeOrSharedByMaskAndComplement) {
     }
 }
 
-// The footer table of a 60-line page, worked by hand from the design: h = 4, H = 28, the normal
+// The footer table of a 60-line page, worked by hand from the design: h = 4 (the page end in the
+// second footer feed, phase-feed entry 1 with base 2), H = 28, the normal
 // passes at -8, 0, .., 32 (6), the two-head passes at 28 and 36, the gap filler's passes after
 // them at 44 and 52, the lower band from 38 one line per pass to 59 (22 passes). Lower pass 0
 // (at 38) meets the gap pass at 44 with nozzle 6 and takes lines 44 and 45; each lower pass d
@@ -1071,9 +1072,9 @@ TEST(TwoHeadWeaveTest, JobsPrintEveryDotOnceAtItsPlace) {
 }
 
 // The second format walks the phase feeds (the footer cycle) cyclically. The two-head weave with
-// phase feeds {2, 6} and bases {5, 3}: h = L mod 8, the band's X of 4 lines makes t = 4 when
-// h >= 4, and the walk first skips t lines: entry 0 (2) leaves 2 to skip, entry 1 (6) the rest,
-// and the walk wraps to entry 0. Then the rest h mod 4 takes entry 0 when it is 2 or more (s = 2,
+// phase feeds {2, 6} and bases {5, 3}: h = L mod 8; for h >= 4 the page end lies past the first
+// footer feed, whose X (4) is the number of lines the walk first skips: entry 0 (2) leaves 2 to
+// skip, entry 1 (6) the rest, and the walk wraps to entry 0. Then the rest h mod 4 takes entry 0 when it is 2 or more (s = 2,
 // base 3 of entry 1), else base 5 of entry 0. The lower band starts at L - 24 - (h mod 4) +
 // base + s: H + 9 for h < 4, H + 13 for h >= 4 (H = L - 28 - h). With the first format's walk,
 // which stops at the cycle's end, the pages with h >= 4 are refused. Jobs on the wrapped walk
