@@ -991,12 +991,12 @@ TEST(TwoHeadWeaveTest, EveryLineOnceWholeOrSharedByMaskAndComplement) {
 }
 
 // The footer table of a 60-line page, worked by hand from the design: h = 4 (the page end in the
-// second footer feed, phase-feed entry 1 with base 2), H = 28, the normal
-// passes at -8, 0, .., 32 (6), the two-head passes at 28 and 36, the gap filler's passes after
-// them at 44 and 52, the lower band from 38 one line per pass to 59 (22 passes). Lower pass 0
-// (at 38) meets the gap pass at 44 with nozzle 6 and takes lines 44 and 45; each lower pass d
-// from 1 to 14 (at 38 + d) takes line 45 + d with nozzle 7; passes 15 to 21 find no line left and
-// stay empty, so the lower count is 15. The values of every entry are the gap filler's: a 1, b 1.
+// second footer feed, phase-feed entry 1 with base 2), H = 28, the normal passes at -8, 0, ..,
+// 32 (6), the two-head passes at 28 and 36, the gap filler's passes after them at 44 and 52,
+// the lower band from 38 one line per pass to 59 (22 passes). Lower pass 0 (at 38) meets the
+// gap pass at 44 with nozzle 6 and takes lines 44 and 45; each lower pass d from 1 to 14 (at
+// 38 + d) takes line 45 + d with nozzle 7; passes 15 to 21 find no line left and stay empty, so
+// the lower count is 15. The values of every entry are the gap filler's: a 1, b 1.
 // The two-head correction (two two-head passes, pass group 4): the normal passes from the first
 // that reaches the lower band (38) are the one at 32 (24 + 7 = 31 does not reach it); for each
 // two-head pass the line is raised to the line after that normal pass's nozzles, 40, and the
