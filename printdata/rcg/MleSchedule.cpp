@@ -763,13 +763,20 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
         }
         c = (tt + v) % sa;
     }
+    // The footer cycle from its first entry: c lines skipped, then the entries that fit into
+    // the rest of g. The second format wraps at the cycle's end; both walks end, since every
+    // entry is >= 0, the cycle sums above 0 and c and g - tt stay below that sum.
+    const bool cyclic = rsc.cyclic_footer_walk != 0;
+    auto nextEntry = [&](int32_t k) { return cyclic && k + 1 == t.footer_cycle_count ? 0 : k + 1; };
     int32_t j = 0;
     while (c > 0 && j < t.footer_cycle_count) {
-        c -= t.footer_cycle[j++];
+        c -= t.footer_cycle[j];
+        j = nextEntry(j);
     }
     int32_t sf = 0;
     while (j < t.footer_cycle_count && g - sf - tt >= t.footer_cycle[j]) {
-        sf += t.footer_cycle[j++];
+        sf += t.footer_cycle[j];
+        j = nextEntry(j);
     }
     if (j >= t.footer_cycle_count) {
         return RcgCode::BadScheduleTable;

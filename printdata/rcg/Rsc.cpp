@@ -757,6 +757,7 @@ RcgCode construct(RSC_OBJ& obj, const Host& host, const IRACS_MODE& mode) {
     }
     if (obj.format == RscFormat::E) {
         obj.mle->pol_from_group = 1;
+        obj.mle->cyclic_footer_walk = 1;
         obj.extra = host.alloc<RSC_ICM_EXTRA>();
         if (obj.extra == nullptr) {
             return RcgCode::NoMemoryRscPart;

@@ -75,6 +75,10 @@ struct RSC_MLE_DATA {
     // Second format: the upper band's POL nozzles of the normal region's first passes (pass
     // number + upper-band passes below the pass group) print as normal nozzles.
     uint8_t pol_from_group;
+    // Second format: the walk over the footer cycle that places the page end wraps from the
+    // cycle's last entry to its first (the first format's walk stops there: a table whose cycle
+    // does not cover the page end's remainder is refused).
+    uint8_t cyclic_footer_walk;
     int16_t row_count;
     uint8_t* row_codes;
     int16_t table_select[layout::kLogicCount]; // rewritten to positions in tables, or -1

@@ -130,11 +130,41 @@ RcgUnitE RcgWeaveUnitE(RcgWeaveE w) {
         u.pass_group = 2;
         u.esc_v_resolution = 360;
         break;
+    case RcgWeaveE::TwoHead: {
+        // The design is the header's. Every layer has a value 1; the normal weave and the gap
+        // filler have b value 1, the two-head band and its POL layers 2. A line that two passes
+        // print is shared by mask entry 0's value (0xCC: dots 0 and 2 of a byte) and by its
+        // complement.
+        t.position_base = 8;
+        RcgLayer twoHead = layerE(6, -32, -18, {8});
+        twoHead.overlap_numbers = {2};
+        RcgLayer pol7 = twoHead;
+        pol7.kind = 7;
+        pol7.nozzle_ranges = {{0, 4}};
+        pol7.values = {0};
+        RcgLayer pol8 = pol7;
+        pol8.kind = 8;
+        pol8.nozzle_ranges = {{4, 8}};
+        t.layers = {layerE(1, 0, -21, {8}), twoHead, pol7, pol8, layerE(5, -32, 0, {8}),
+                    layerE(2, -24, 0, {1})};
+        t.footer_cycle = {4, 4};
+        t.footer_follow = {0, 0};
+        t.footer_offset = {6, 2};
+        t.footer_phase = {0, 0};
+        t.switch_cycle = {4, 4};
+        t.switch_shift = {4, 0};
+        t.switch_phase = {0, 0};
+        u.pass_group = 4;
+        u.mask_entries = {{0x0010, 1, {0xCC}}};
+        break;
     }
-    t.footer_cycle = {static_cast<int16_t>(w == RcgWeaveE::Footer ? 16 : 1)};
-    t.footer_follow = {0};
-    t.footer_offset = {0};
-    t.footer_phase = {0};
+    }
+    if (t.footer_cycle.empty()) {
+        t.footer_cycle = {static_cast<int16_t>(w == RcgWeaveE::Footer ? 16 : 1)};
+        t.footer_follow = {0};
+        t.footer_offset = {0};
+        t.footer_phase = {0};
+    }
     for (RcgModeValues& m : u.modes) {
         m.top_adjust = -t.position_base; // the page's first line lies that far below the head
     }

@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace hl::rcg;
 using hl::rcg::test::ExpectPrinted;
@@ -1402,6 +1405,271 @@ TEST(IracFormatETest, MonochromeBlankSkipRestartsTheMonochromeWeave) {
             skip != 0 ? std::vector<int32_t>{24, 32, 52, 60, 68, 76, 84, 92, 104}
                       : std::vector<int32_t>{24, 32, 48, 56, 64, 72, 80, 88, 96};
         EXPECT_EQ(first, expected) << what;
+    }
+}
+
+// The two-head weave (its design is in RcgWeavesE.h): h = L mod 8, the two-head passes
+// at H = L - 28 - h and H + 8, the last normal pass at H + 4, the lower band from F = H + 10.
+int32_t TwoHeadFirst(int32_t L) { return L - 28 - L % 8; }
+
+// The two-head weave without its POL layers (kinds 7 and 8): the shared lines are then printed
+// by overlap nozzles, the value for the pass whose a and b values are equal.
+void WithoutTwoHeadPol(hl::res::RcgUnitE& u) {
+    std::vector<hl::res::RcgLayer>& layers = u.weave_modes[0].layers;
+    std::erase_if(layers, [](const hl::res::RcgLayer& l) { return l.kind == 7 || l.kind == 8; });
+}
+
+// The microweave logic over the two-head weave, for a page of L lines in the first n colours of
+// the unit (nozzle offsets as given), with the unit edited as given.
+struct TwoHeadLogic {
+    explicit TwoHeadLogic(std::vector<int16_t> offsets,
+                          const std::function<void(hl::res::RcgUnitE&)>& edit = {}) {
+        for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
+            host.resources[number] = bytes;
+        }
+        host.resources[256] =
+            hl::res::WriteRcgDirectory(hl::res::RcgWeaveDirectoryEWith(RcgWeaveE::TwoHead));
+        hl::res::RcgUnitE u = hl::res::RcgWeaveUnitE(RcgWeaveE::TwoHead);
+        offsets.resize(u.colours.size(), 0);
+        u.nozzle_offsets = offsets;
+        if (edit) {
+            edit(u);
+        }
+        host.resources[hl::res::RcgUnitNumberE(RcgWeaveE::TwoHead)] = hl::res::WriteRcgUnitE(u);
+    }
+    ~TwoHeadLogic() {
+        MLE_Destructor(mle);
+        RSC_Destructor(rsc);
+    }
+    RcgCode start(int32_t L, int32_t colours) {
+        IRACS_MODE mode{static_cast<int32_t>(RcgWeaveE::TwoHead), 2};
+        if (RcgCode c = RSC_Constructor(&rsc, &mode, host.callbacks()); c != RcgCode::Ok) {
+            return c;
+        }
+        RSC_MLE_DATA* data = nullptr;
+        RSC_GetMLEResourceData(rsc, &data);
+        if (firstFormatWalk) {
+            data->cyclic_footer_walk = 0;
+        }
+        if (RcgCode c = MLE_Constructor(&mle, &tilt, host.callbacks(), data); c != RcgCode::Ok) {
+            return c;
+        }
+        int32_t top = 0;
+        if (RcgCode c = MLE_StartPage(mle, L, colours, hl::res::kRcgPrinterCodes, 0xFFFF, &top);
+            c != RcgCode::Ok) {
+            return c;
+        }
+        int32_t head = 0;
+        return MLE_CreateSchedulingTable(mle, 0, &head);
+    }
+
+    TestHost host;
+    RSC_OBJ* rsc = nullptr;
+    MleObject* mle = nullptr;
+    int16_t tilt = 0;
+    bool firstFormatWalk = false; // the footer-cycle walk of the first format (no wrap)
+};
+
+// Pass by pass, per colour and line: a line of the page is printed whole by one nozzle (state 1)
+// or shared by two nozzles, one printing the mask value's dots and one its complement's, and no
+// line outside the page is printed. A shared line's nozzles are overlap nozzles (state 5: the
+// value for the pass whose a and b values are equal) without the band's POL layers, and
+// two-head POL nozzles (state 6 the value, 7 the complement) with them. The shared lines are those the design gives: H .. H + 15 (H + 12 .. H + 15
+// only through the two-head correction), moved by the colour's offset. Heights 32 to 129 put the
+// page end at every place of both footer feeds (h) and at both phase feeds; with nozzle
+// offsets 0, 2 and 5 every colour's passes stand at their own offset. (Below 32 lines the first
+// normal pass already reaches the lower band, and the correction is not made.)
+TEST(TwoHeadWeaveTest, EveryLineOnceWholeOrSharedByMaskAndComplement) {
+    struct Case {
+        std::vector<int16_t> offsets;
+        std::vector<int32_t> shift; // per colour: its offset
+        bool pol;
+    };
+    const Case cases[] = {{{0}, {0}, true},
+                          {{0, 2, 5}, {0, -2, -5}, true},
+                          {{0}, {0}, false},
+                          {{0, 2, 5}, {0, -2, -5}, false}};
+    for (const Case& c : cases) {
+        for (int32_t L = 32; L < 130; ++L) {
+            const std::string what = "L " + std::to_string(L) + " colours " +
+                                     std::to_string(c.offsets.size()) + (c.pol ? " POL" : "");
+            TwoHeadLogic w(c.offsets, c.pol ? std::function<void(hl::res::RcgUnitE&)>{} : WithoutTwoHeadPol);
+            const int32_t colours = static_cast<int32_t>(c.offsets.size());
+            ASSERT_EQ(w.start(L, colours), RcgCode::Ok) << what;
+            EXPECT_EQ(w.mle->schedule.mwsw_count, 2) << what;
+            EXPECT_GT(w.mle->schedule.footer_count, 0) << what;
+            // [colour][line] -> whole, mask, complement
+            std::map<std::pair<int32_t, int32_t>, std::array<int32_t, 3>> printed;
+            bool end = false;
+            int32_t passes = 0;
+            while (!end) {
+                for (int32_t j = 0; j < colours; ++j) {
+                    MleScheduleInfo* info = nullptr;
+                    int32_t nozzles = 0;
+                    int32_t pitch = 0;
+                    ASSERT_EQ(MLE_GetScheduleInfo(w.mle, j, &info, &nozzles, &pitch), RcgCode::Ok);
+                    for (int32_t i = 0; i < nozzles; ++i) {
+                        const uint8_t st = info->nozzle_state[i];
+                        if (st == kNozzleIdle) {
+                            continue;
+                        }
+                        const std::set<uint8_t> shared = c.pol ? std::set<uint8_t>{kNozzleMwswPol8, kNozzleMwswPol7}
+                                                               : std::set<uint8_t>{kNozzleOverlap};
+                        ASSERT_TRUE(st == kNozzleNormal || shared.count(st) != 0) << what << " state " << int(st);
+                        int32_t k = 0;
+                        if (st == kNozzleOverlap) {
+                            k = info->mask_number == info->overlap_number ? 1 : 2;
+                        } else if (st != kNozzleNormal) {
+                            k = st == kNozzleMwswPol8 ? 1 : 2;
+                        }
+                        ++printed[{j, info->head_position + i * pitch}][static_cast<size_t>(k)];
+                    }
+                }
+                int32_t head = 0;
+                ASSERT_EQ(MLE_Next(w.mle, &head, &end), RcgCode::Ok) << what;
+                ASSERT_LT(++passes, 200) << what;
+            }
+            const int32_t H = TwoHeadFirst(L);
+            for (int32_t j = 0; j < colours; ++j) {
+                const int32_t from = H + c.shift[static_cast<size_t>(j)];
+                for (int32_t y = 0; y < L; ++y) {
+                    const auto it = printed.find({j, y});
+                    ASSERT_NE(it, printed.end()) << what << " colour " << j << " line " << y << " not printed";
+                    const std::array<int32_t, 3> want =
+                        y >= from && y < from + 16 ? std::array<int32_t, 3>{0, 1, 1} : std::array<int32_t, 3>{1, 0, 0};
+                    EXPECT_EQ(it->second, want) << what << " colour " << j << " line " << y;
+                }
+            }
+            for (const auto& [key, counts] : printed) {
+                EXPECT_TRUE(key.second >= 0 && key.second < L) << what << " line " << key.second;
+            }
+            MLE_EndPage(w.mle);
+        }
+    }
+}
+
+// The footer table of a 60-line page, worked by hand from the design: h = 4 (the page end in the
+// second footer feed, phase-feed entry 1 with base 2), H = 28, the normal passes at -8, 0, ..,
+// 32 (6), the two-head passes at 28 and 36, the gap filler's passes after them at 44 and 52,
+// the lower band from 38 one line per pass to 59 (22 passes). Lower pass 0 (at 38) meets the
+// gap pass at 44 with nozzle 6 and takes lines 44 and 45; each lower pass d from 1 to 14 (at
+// 38 + d) takes line 45 + d with nozzle 7; passes 15 to 21 find no line left and stay empty, so
+// the lower count is 15. The values of every entry are the gap filler's: a 1, b 1.
+// The two-head correction (two two-head passes, pass group 4): the normal passes from the first
+// that reaches the lower band (38) are the one at 32 (24 + 7 = 31 does not reach it); for each
+// two-head pass the line is raised to the line after that normal pass's nozzles, 40, and the
+// first lower entry with a value 1 and another b value than 2 (entry 0, at 38) takes nozzle
+// 40 - 38 = 2 as its first. Without the correction entry 0 would keep nozzle 6, and the
+// two-head pass at 36 would print lines 40 to 43 alone.
+TEST(TwoHeadWeaveTest, TheCorrectionMovesTheFirstLowerPassUpToTheNormalWeavesEnd) {
+    TwoHeadLogic w({0});
+    ASSERT_EQ(w.start(60, 1), RcgCode::Ok);
+    const MleSchedule& s = w.mle->schedule;
+    EXPECT_EQ(s.normal_count, 6);
+    EXPECT_EQ(s.mwsw_count, 2);
+    EXPECT_EQ(s.mwsw_start, 28);
+    EXPECT_EQ(s.footer_start, 38);
+    ASSERT_EQ(s.footer_allocated, 22);
+    EXPECT_EQ(s.footer_count, 15);
+    for (int32_t d = 0; d < s.footer_allocated; ++d) {
+        const MleFooterEntry& e = s.footer_table[d];
+        if (d < 15) {
+            EXPECT_EQ(e.first_nozzle, d == 0 ? 2 : 7) << d;
+            EXPECT_EQ(e.end_nozzle, 8) << d;
+            EXPECT_EQ(e.mask_number, 1) << d;
+            EXPECT_EQ(e.overlap_number, 1) << d;
+        } else {
+            EXPECT_GE(e.first_nozzle, e.end_nozzle) << d;
+        }
+    }
+    MLE_EndPage(w.mle);
+}
+
+// Jobs on the two-head weave decoded as the printer prints them: every input dot once at its
+// place, no dot twice, for page ends at every place of the footer-feed cycle, at two left
+// positions, with the colours' head rows at offsets 0, 2 and 5 (the printer puts a colour whose
+// resource offset is c that many lines above the head position), with and without the band's
+// POL layers.
+TEST(TwoHeadWeaveTest, JobsPrintEveryDotOnceAtItsPlace) {
+    for (int32_t variant = 0; variant < 4; ++variant) {
+        const bool offsets = variant % 2 == 1;
+        const bool pol = variant < 2;
+        for (int32_t L = 50; L < 66; ++L) {
+            const int32_t left = L % 2 == 0 ? 0 : 3;
+            const std::string what =
+                "L " + std::to_string(L) + (offsets ? " offsets" : "") + (pol ? " POL" : "");
+            Page page = RandomPage(40, L, 7 * L + offsets);
+            for (int32_t y = TwoHeadFirst(L) - 6; y < L; y += 3) {
+                std::fill(page.rows[y].begin(), page.rows[y].end(), 0xFF); // dense lines near the end
+            }
+            const std::vector<int16_t> rows = {0, 2, 5, 0, 2, 5, 0, 2};
+            JobE job(RcgWeaveE::TwoHead, [&](hl::res::RcgUnitE& u) {
+                if (offsets) {
+                    u.nozzle_offsets = rows;
+                }
+                if (!pol) {
+                    WithoutTwoHeadPol(u);
+                }
+            });
+            ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+            ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
+            hl::jobdecode::DecodeOptions o;
+            o.h_res = 720;
+            o.v_res = 720;
+            if (offsets) {
+                for (int32_t p = 0; p < kPlanes; ++p) {
+                    o.row_offsets[hl::res::kRcgPrinterCodes[p]] = -rows[static_cast<size_t>(p)];
+                }
+            }
+            ExpectPrinted(hl::jobdecode::DecodeJob(job.host.stream, o), page, left, 0, what, job.down());
+            IRAC_EndJob(job.job);
+            job.job = nullptr;
+            EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
+        }
+    }
+}
+
+// The second format walks the phase feeds (the footer cycle) cyclically. The two-head weave with
+// phase feeds {2, 6} and bases {5, 3}: h = L mod 8; for h >= 4 the page end lies past the first
+// footer feed, whose X (4) is the number of lines the walk first skips: entry 0 (2) leaves 2 to
+// skip, entry 1 (6) the rest, and the walk wraps to entry 0. Then the rest h mod 4 takes entry 0 when it is 2 or more (s = 2,
+// base 3 of entry 1), else base 5 of entry 0. The lower band starts at L - 24 - (h mod 4) +
+// base + s: H + 9 for h < 4, H + 13 for h >= 4 (H = L - 28 - h). With the first format's walk,
+// which stops at the cycle's end, the pages with h >= 4 are refused. Jobs on the wrapped walk
+// print every dot once at every h.
+TEST(TwoHeadWeaveTest, ThePhaseFeedWalkWrapsAtTheCyclesEnd) {
+    auto edit = [](hl::res::RcgUnitE& u) {
+        hl::res::RcgTable& t = u.weave_modes[0];
+        t.footer_cycle = {2, 6};
+        t.footer_offset = {5, 3};
+    };
+    for (int32_t L = 50; L < 66; ++L) {
+        const std::string what = "L " + std::to_string(L);
+        const int32_t h = L % 8;
+        const int32_t lower = L - 24 - h % 4 + (h % 4 >= 2 ? 3 + 2 : 5);
+        EXPECT_EQ(lower, TwoHeadFirst(L) + (h < 4 ? 9 : 13)) << what;
+        {
+            TwoHeadLogic w({0}, edit);
+            ASSERT_EQ(w.start(L, 1), RcgCode::Ok) << what;
+            EXPECT_EQ(w.mle->schedule.footer_start, lower) << what;
+            MLE_EndPage(w.mle);
+        }
+        {
+            TwoHeadLogic w({0}, edit);
+            w.firstFormatWalk = true;
+            if (h < 4) {
+                ASSERT_EQ(w.start(L, 1), RcgCode::Ok) << what;
+                EXPECT_EQ(w.mle->schedule.footer_start, lower) << what;
+            } else {
+                EXPECT_EQ(w.start(L, 1), RcgCode::BadScheduleTable) << what;
+            }
+            MLE_EndPage(w.mle);
+        }
+        const Page page = RandomPage(40, L, 3 * L);
+        JobE job(RcgWeaveE::TwoHead, edit);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+        ASSERT_EQ(job.print(page, 1), RcgCode::Ok) << what;
+        ExpectPrinted(job.decode(), page, 1, 0, what, job.down());
     }
 }
 
