@@ -3,6 +3,9 @@
 // three output forms share one skeleton.
 #include "ubec/Ubec.h"
 
+#include <cstddef>
+#include <type_traits>
+
 namespace hl::ubec {
 
 const uint32_t edge_flag_mask[33] = {
@@ -79,13 +82,14 @@ struct NoisyLevels {
     const int32_t* table;
     uint32_t r;
     uint32_t h[2] = {};
+    // Three steps of x -> 17x - 1 for the block and a fourth for the next, each from r in one
+    // multiplication (17^k x r less 17^(k-1) + ... + 1), so blocks do not wait on a chain of four.
     void nextBlock() {
-        const uint32_t r1 = 17 * r - 1;
-        const uint32_t r2 = 17 * r1 - 1;
-        const uint32_t r3 = 17 * r2 - 1;
+        const uint32_t r1 = 17u * r - 1u;
+        const uint32_t r3 = 4913u * r - 307u;
         h[0] = r1 >> 24;
         h[1] = r3 >> 24;
-        r = 17 * r3 - 1;
+        r = 83521u * r - 5220u;
     }
     uint32_t level(uint32_t v, int32_t half) const {
         const int32_t t = table[v & 0xFFu];
@@ -162,16 +166,19 @@ void blockLoop(const Grid& g, int32_t blocks, int32_t block, const uint32_t* pix
         const uint8_t* const encode = g.encode + at * kUbecLevels;
         const uint32_t* const decode = g.decode + at * g.stride;
         auto lookUp = [&](uint32_t level) { return decode[encode[level & 0xFFu]]; };
-        uint32_t result = 0;
-        for (int32_t h = 0; h < 2; ++h) {
+        // The cells of word h; both words written out, so that their look-ups overlap.
+        auto half = [&]<int32_t h>(std::integral_constant<int32_t, h>) {
             if (oneLevel(words[h], edges[h])) {
-                result |= lookUp(lv.flat(words[h], h)) & kHalf[h];
-            } else {
-                for (int32_t i = 0; i < 4; ++i) {
-                    result |= lookUp(lv.dot(words[h], h, i)) & Bits::cell(kWordCells[h][i]);
-                }
+                return lookUp(lv.flat(words[h], h)) & kHalf[h];
             }
-        }
+            uint32_t bits = 0;
+            for (int32_t i = 0; i < 4; ++i) {
+                bits |= lookUp(lv.dot(words[h], h, i)) & Bits::cell(kWordCells[h][i]);
+            }
+            return bits;
+        };
+        const uint32_t result =
+            half(std::integral_constant<int32_t, 0>{}) | half(std::integral_constant<int32_t, 1>{});
         if constexpr (O == Output::OneBit) {
             const uint8_t lowerNibble = result & 0x0F, upperNibble = (result >> 4) & 0x0F;
             if (lowHalf) {
