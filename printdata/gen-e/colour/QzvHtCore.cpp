@@ -345,7 +345,9 @@ int32_t QZVHalftoneSplit(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out,
     if (inks < 1 || inks > kMaxInks) {
         return kQzvBadArgument;
     }
-    std::copy_n(&tables[0][0], static_cast<size_t>(inks) * kSmbLevels, &band->levels[0][0]);
+    for (int32_t i = 0; i < inks; ++i) {
+        std::copy_n(tables[i], kSmbLevels, band->levels[i]);
+    }
     if (const int32_t rc = QZVDoUbecPrepare(&band->ubec, out, ht->halftone->ubec, ht->rand,
                                             &band->ink, band->levels, static_cast<int32_t>(start),
                                             n, l, phase, line, plane_bytes);
