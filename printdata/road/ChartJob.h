@@ -30,6 +30,10 @@ struct ChartJobForm {
 inline constexpr ChartJobForm kEightInkJob{kEightInkChart, 9, 9, false};
 // Generation A: ten channels in, ten ink planes out (input type 10, output type 16).
 inline constexpr ChartJobForm kTenInkJob{kTenInkChart, 10, 16, true};
+// Generations D and E: eight ink channels with four extra samples (input type 9), or RGB (input
+// type 1); eight ink planes out of either.
+inline constexpr ChartJobForm kInkChartJob{{8, 4, 3}, 9, 9, false};
+inline constexpr ChartJobForm kRgbChartJob{{3, 0, 3}, 1, 9, false};
 
 // The ink planes of an output line of the engine's output type (HT_INFO word 3): 10 for ten
 // inks, else 8.
@@ -38,6 +42,9 @@ int32_t InkPlanesOf(const genB::HT_INFO& ht);
 // The option tags of CMM_INFO word 14: the calibration record and the colour-identification data.
 inline constexpr int32_t kOptionCalibRecord = 560;
 inline constexpr int32_t kOptionColorId = 514;
+// The gamma option (tag 1) and the value generations D and E give it (gamma x 100).
+inline constexpr int32_t kOptionGammaTag = 1;
+inline constexpr int32_t kOptionGammaValue = 220;
 
 // The widest line the engines take (HT_INFO word 9), in dots.
 inline constexpr uint32_t kMaxChartLineDots = uint32_t{1} << 24;

@@ -1,6 +1,7 @@
 #include "road/ChartJobDriver.h"
 
 #include "common/MemoryManager.h"
+#include "road/EngineLink.h"
 
 namespace hl::road {
 
@@ -130,6 +131,65 @@ PdCode ChartJobDriver::ReleaseJob() {
     m_writer.reset();
     m_options.Reset();
     return code;
+}
+
+InkOrRgbChartDriver::InkOrRgbChartDriver(const JobRequest& request, FreeSpaceQuery freeSpace,
+                                         ThirdPathTags tags)
+    : ChartJobDriver(request, std::move(freeSpace), true, kInkChartJob), m_tags(tags) {}
+
+ChartJobForm InkOrRgbChartDriver::JobFormOf(const TiffCheck& chart) const {
+    return chart.samples == kRgbChartJob.chart.samples ? kRgbChartJob : kInkChartJob;
+}
+
+PdCode InkOrRgbChartDriver::AddChannelFilters(CDataInputTiff& input, uint32_t channels,
+                                              uint32_t width) {
+    if (channels != kInkChartJob.chart.samples) {
+        return kPdOk;
+    }
+    return input.AddModifyClass(std::make_unique<CDataModify8to8>(width));
+}
+
+PdCode InkOrRgbChartDriver::OpenInput(const ChartJobForm& form, uint32_t width, uint32_t expX,
+                                      uint32_t expY, std::unique_ptr<CDataInputTiff>& input) {
+    const uint32_t channels = form.chart.samples;
+    input = std::make_unique<CDataInputTiff>(m_request.chart, kInkChartJob.chart.samples, expX,
+                                             expY, 0);
+    if (const PdCode code = input->Prepare(); code != kPdOk) {
+        return code;
+    }
+    if (const PdCode code = AddChannelFilters(*input, channels, width); code != kPdOk) {
+        return code;
+    }
+    if (expX > 1) {
+        // Repeated by the chart's own pixel size: an RGB pixel is three bytes.
+        return input->AddModifyClass(
+            std::make_unique<CDataModifyExp>(width, channels, channels, expX));
+    }
+    return kPdOk;
+}
+
+PdCode InkOrRgbChartDriver::ReadOptions(JobOptions& options) {
+    options.Reset();
+    int32_t fileTag = 0;
+    if (m_request.calibration == CalibrationData::CalibrationRecord) {
+        fileTag = m_tags.calibRecord;
+    } else if (m_request.calibration == CalibrationData::ColorId) {
+        fileTag = m_tags.colorId;
+    }
+    if (fileTag != 0) {
+        if (const PdCode code = ReadWholeFile(m_request.calibrationPath, options.bytes);
+            code != kPdOk) {
+            return code;
+        }
+    }
+    options.entries.push_back({kOptionGammaTag, &m_gamma, sizeof m_gamma});
+    if (fileTag != 0) {
+        options.entries.push_back({fileTag, options.bytes.data(), options.bytes.size()});
+    }
+    options.list = std::make_unique<genB::CMM_OPTION_LIST>();
+    options.list->count = int32_t(options.entries.size());
+    options.list->entries = options.entries.data();
+    return kPdOk;
 }
 
 } // namespace hl::road
