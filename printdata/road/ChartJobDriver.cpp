@@ -1,7 +1,6 @@
 #include "road/ChartJobDriver.h"
 
 #include "common/MemoryManager.h"
-#include "road/EngineLink.h"
 
 namespace hl::road {
 
@@ -169,27 +168,10 @@ PdCode InkOrRgbChartDriver::OpenInput(const ChartJobForm& form, uint32_t width, 
 }
 
 PdCode InkOrRgbChartDriver::ReadOptions(JobOptions& options) {
-    options.Reset();
-    int32_t fileTag = 0;
-    if (m_request.calibration == CalibrationData::CalibrationRecord) {
-        fileTag = m_tags.calibRecord;
-    } else if (m_request.calibration == CalibrationData::ColorId) {
-        fileTag = m_tags.colorId;
-    }
-    if (fileTag != 0) {
-        if (const PdCode code = ReadWholeFile(m_request.calibrationPath, options.bytes);
-            code != kPdOk) {
-            return code;
-        }
-    }
-    options.entries.push_back({kOptionGammaTag, &m_gamma, sizeof m_gamma});
-    if (fileTag != 0) {
-        options.entries.push_back({fileTag, options.bytes.data(), options.bytes.size()});
-    }
-    options.list = std::make_unique<genB::CMM_OPTION_LIST>();
-    options.list->count = int32_t(options.entries.size());
-    options.list->entries = options.entries.data();
-    return kPdOk;
+    const genB::CMM_OPTION_ENTRY gamma{kOptionGammaTag, &m_gamma, sizeof m_gamma};
+    // The engines of these front ends read the file within the entry's length.
+    const JobOptionForm form{{&gamma, 1}, m_tags.calibRecord, m_tags.colorId, false};
+    return ReadJobOptions(m_request, options, form);
 }
 
 } // namespace hl::road
