@@ -23,17 +23,14 @@
 #   -k RES     the resolutions, a regular expression over "h:H/v:V" (h:1440/v:720)
 #   ARGS       further options for the binary (e.g. --benchmark_min_time=2)
 set -euo pipefail
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
 
 rounds=5
 models=""
 reference="QM04HT/1440/720"
-cpu=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
+cpu=$(bench_last_cpu)
 resolutions="h:1440/v:720"
-
-usage() {
-  sed -n 's/^# \{0,1\}//; /^Usage:/,/^ *ARGS/p' "$0" >&2
-  exit 2
-}
 
 while getopts "n:m:r:c:k:h" option; do
   case $option in
@@ -79,15 +76,7 @@ jq -r '
   | (.name | capture("^Job/(?<m>[^/]+)/h:(?<h>[0-9]+)/v:(?<v>[0-9]+)/lines:(?<l>[0-9]+)/threads:(?<t>[0-9]+)/")) as $n
   | "\($n.m) \($n.h) \($n.v) \($n.l) \($n.t) \(.real_time) \(.job_cpu_s) \(.peak_MiB) \(.plane_pixels) \(.one_cpu)"' \
   "$out" |
-awk -v reference="$reference" -v cpu="$cpu" -v rounds="$rounds" '
-  function median(list,    n, i, j, t, a) {
-    n = split(list, a, " ")
-    if (n == 0) return ""
-    for (i = 2; i <= n; i++) {
-      for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-    }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
+awk -v reference="$reference" -v cpu="$cpu" -v rounds="$rounds" "$bench_awk_median"'
   {
     key = $1 "/" $2 "/" $3
     if (!(key in seen)) { seen[key] = 1; order[++keys] = key }

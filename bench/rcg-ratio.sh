@@ -13,16 +13,13 @@
 #   -c CPU     the processor (the last one this shell may use)
 #   ARGS       further options for the binary
 set -euo pipefail
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
 
 rounds=7
 model=QM04HT
 weave=1
-cpu=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
-
-usage() {
-  sed -n 's/^# \{0,1\}//; /^Usage:/,/^ *ARGS/p' "$0" >&2
-  exit 2
-}
+cpu=$(bench_last_cpu)
 
 while getopts "n:m:w:c:h" option; do
   case $option in
@@ -62,17 +59,11 @@ jq -r --arg job "$job" --arg page "$page" '
     else . end
   | range(0; $p | length) as $i
   | "\($i + 1) \($p[$i].real_time) \($j[$i].real_time)"' "$out" |
-awk -v model="$model" -v weave="$weave" -v cpu="$cpu" '
-  function median(a, n,    i, j, t) {
-    for (i = 2; i <= n; i++) {
-      for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-    }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
+awk -v model="$model" -v weave="$weave" -v cpu="$cpu" "$bench_awk_median"'
   BEGIN { printf "generator weave %s against %s threads:0, taskset -c %s\n", weave, model, cpu
           printf "%5s %12s %12s %8s\n", "round", "page_ms", "job_ms", "ratio" }
   { n++; p[n] = $2; j[n] = $3; r[n] = $2 / $3
     printf "%5d %12.1f %12.1f %8.3f\n", $1, $2, $3, $2 / $3 }
   END { if (n == 0) exit 1
-        mp = median(p, n); mj = median(j, n); mr = median(r, n)
+        mp = median_of(p, n); mj = median_of(j, n); mr = median_of(r, n)
         printf "median %11.1f %12.1f %8.3f (median of the rounds'"'"' ratios: %.3f)\n", mp, mj, mp / mj, mr }'
