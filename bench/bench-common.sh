@@ -12,6 +12,32 @@ usage() {
   exit 2
 }
 
+# The benchmark binary and its further options from the arguments left after the script's own
+# options (BINARY [-- ARGS...]): sets `binary` and the array `binary_args`; usage without a binary.
+# shellcheck disable=SC2034 # both are the sourcing script's
+bench_take_binary() {
+  [[ $# -ge 1 ]] || usage
+  binary=$1
+  shift
+  [[ ${1:-} != -- ]] || shift
+  binary_args=("$@")
+}
+
+# NAME ROUNDS: exits (2) unless ROUNDS is a positive number.
+bench_check_rounds() {
+  [[ $2 =~ ^[1-9][0-9]*$ ]] || { echo "$1: rounds must be a positive number" >&2; exit 2; }
+}
+
+# NAME BINARY TOOL...: exits (1) unless BINARY is an executable and every TOOL is there.
+bench_check_run() {
+  local name=$1 program=$2 tool
+  shift 2
+  [[ -x $program ]] || { echo "$name: $program is not an executable" >&2; exit 1; }
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$name: $tool is missing" >&2; exit 1; }
+  done
+}
+
 # The awk functions of the scripts' tables, to put before a script's own awk program:
 #   median_of(a, n)  the median of a[1] to a[n] (sorted in place, as numbers)
 #   median(list)     the median of a list of numbers separated by blanks ("" for none)

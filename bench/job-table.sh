@@ -43,18 +43,12 @@ while getopts "n:m:r:c:k:h" option; do
   esac
 done
 shift $((OPTIND - 1))
-[[ $# -ge 1 ]] || usage
-binary=$1
-shift
-[[ ${1:-} != -- ]] || shift
-[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "job-table: rounds must be a positive number" >&2; exit 2; }
+bench_take_binary "$@"
+bench_check_rounds job-table "$rounds"
 [[ $cpu =~ ^[0-9]+$ ]] || usage
 [[ $reference =~ ^[A-Za-z0-9]+/[0-9]+/[0-9]+$ ]] || usage
 [[ $models =~ ^[A-Za-z0-9\ ]*$ && $resolutions =~ ^[][a-z0-9:/|().*+?\ ]+$ ]] || usage
-[[ -x $binary ]] || { echo "job-table: $binary is not an executable" >&2; exit 1; }
-for tool in jq awk; do
-  command -v "$tool" >/dev/null || { echo "job-table: $tool is missing" >&2; exit 1; }
-done
+bench_check_run job-table "$binary" jq awk
 
 model_pattern="[^/]+"
 if [[ -n $models ]]; then
@@ -65,7 +59,7 @@ trap 'rm -f "$out"' EXIT
 HL_BENCH_ONE_CPU="$cpu" "$binary" \
   --benchmark_filter="^Job/$model_pattern/($resolutions)/lines:[0-9]+/threads:[01]/" \
   --benchmark_repetitions="$rounds" --benchmark_enable_random_interleaving=true \
-  --benchmark_format=json "$@" >"$out"
+  --benchmark_format=json "${binary_args[@]}" >"$out"
 
 # One line per run: model h v lines threads wall_ms cpu_s peak_MiB plane_pixels one_cpu.
 jq -r '

@@ -31,23 +31,17 @@ while getopts "n:m:w:c:h" option; do
   esac
 done
 shift $((OPTIND - 1))
-[[ $# -ge 1 ]] || usage
-binary=$1
-shift
-[[ ${1:-} != -- ]] || shift
-[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "rcg-ratio: rounds must be a positive number" >&2; exit 2; }
+bench_take_binary "$@"
+bench_check_rounds rcg-ratio "$rounds"
 [[ $model =~ ^[A-Za-z0-9]+$ && $weave =~ ^[12]$ && $cpu =~ ^[0-9]+$ ]] || usage
-[[ -x $binary ]] || { echo "rcg-ratio: $binary is not an executable" >&2; exit 1; }
-for tool in jq taskset awk; do
-  command -v "$tool" >/dev/null || { echo "rcg-ratio: $tool is missing" >&2; exit 1; }
-done
+bench_check_run rcg-ratio "$binary" jq taskset awk
 
 out=$(mktemp /tmp/hl-rcg-ratio-XXXXXX.json)
 trap 'rm -f "$out"' EXIT
 job="Job/$model/h:1440/v:720/lines:2104/threads:0/"
 page="RcgPage/A4/weave:$weave/"
 taskset -c "$cpu" "$binary" --benchmark_filter="^($job|$page)" --benchmark_repetitions="$rounds" \
-  --benchmark_enable_random_interleaving=true --benchmark_format=json "$@" >"$out"
+  --benchmark_enable_random_interleaving=true --benchmark_format=json "${binary_args[@]}" >"$out"
 
 # One line per round: round, the page's and the job's wall time (ms).
 jq -r --arg job "$job" --arg page "$page" '
