@@ -92,11 +92,7 @@ PdCode CHTMW::AddChannelFilters(road::CDataInputTiff& input, uint32_t channels,
 }
 
 PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
-    return road::RunJobEntry(info, road::RecordRule::CurrentOnly, {},
-                             [&](const road::JobRequest& request) {
-                                 CHTMW driver(request, engine, setup);
-                                 return driver.Run(request);
-                             });
+    return road::RunDriverEntry<CHTMW>(info, engine, setup);
 }
 
 } // namespace hl::genD

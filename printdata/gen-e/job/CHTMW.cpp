@@ -90,11 +90,7 @@ void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
 road::RasterMode CHTMW::RasterModeOf() const { return {m_printMode.bitMode, 0, 0}; }
 
 PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
-    return road::RunJobEntry(info, road::RecordRule::CurrentOnly, {},
-                             [&](const road::JobRequest& request) {
-                                 CHTMW driver(request, engine, setup);
-                                 return driver.Run(request);
-                             });
+    return road::RunDriverEntry<CHTMW>(info, engine, setup);
 }
 
 } // namespace hl::genE
