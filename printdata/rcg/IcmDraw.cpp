@@ -5,6 +5,7 @@
 // extension of an endless page. In the four-colour mode a pass goes out as streams of half the
 // head's nozzles each, in the colour codes of the slots' pairs.
 #include "rcg/IracJob.h"
+#include "rcg/RcgTry.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,14 +13,6 @@
 namespace hl::rcg {
 
 namespace {
-
-#define RCG_TRY(expr)                                                                          \
-    do {                                                                                       \
-        RcgCode rcg_code_ = (expr);                                                            \
-        if (rcg_code_ != RcgCode::Ok) {                                                        \
-            return rcg_code_;                                                                  \
-        }                                                                                      \
-    } while (0)
 
 bool multipleOf(int32_t n, int32_t cycle) { return cycle <= 0 || n % cycle == 0; }
 

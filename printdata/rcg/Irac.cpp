@@ -1,4 +1,5 @@
 #include "rcg/IracJob.h"
+#include "rcg/RcgTry.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,14 +7,6 @@
 namespace hl::rcg {
 
 namespace {
-
-#define RCG_TRY(expr)                                                                          \
-    do {                                                                                       \
-        RcgCode rcg_code_ = (expr);                                                            \
-        if (rcg_code_ != RcgCode::Ok) {                                                        \
-            return rcg_code_;                                                                  \
-        }                                                                                      \
-    } while (0)
 
 bool callbacksComplete(const IRACS_CALLBACK& cb) {
     return cb.malloc != nullptr && cb.realloc != nullptr && cb.free != nullptr &&
