@@ -1674,3 +1674,50 @@ TEST(TwoHeadWeaveTest, ThePhaseFeedWalkWrapsAtTheCyclesEnd) {
 }
 
 } // namespace
+
+// Blank skip in the normal region of the footer weave: a pitch-2 head of 8 nozzles, feeds 9 and
+// 7, the head 8 lines above the page at its start, so passes stand at -8, 1, 8, 17, 24, ... and
+// print even and odd lines by turns (nozzle i of the pass at h prints h + 2i); pass group 2,
+// window 0-15 below the head. When the head reaches 24 the pass at 17 has printed the odd lines
+// up to 31 and the even lines from 24 are still to print: a restart at the first line with data
+// there may come no higher than 32 (else the restarted weave, which prints every line from its
+// restart line once, prints 25 .. 31 again), and the even lines from 24 to the restart line
+// must be blank. So on a page with data on every line but a blank stretch, a stretch of 5 lines
+// at 20 (data again at 25, an odd line already printed) restarts nothing, and longer stretches
+// restart the weave where the data comes back once the head is past the lines printed so far.
+// Either way every dot prints once at its place, on the normal weave alone (slots 0 and 2 mode
+// 0) and on the one with the lower band (mode 1); some stretches are passed by a restart (the
+// job differs from the one without the blank skip).
+TEST(IracFormatETest, BlankSkipOnAnInterlacedWeavePrintsEveryLineOnce) {
+    auto run = [](const Page& page, uint8_t skip, int16_t mode) {
+        auto job = std::make_unique<JobE>(RcgWeaveE::Footer, [=](hl::res::RcgUnitE& u) {
+            u.modes[2].head_top = skip;
+            u.modes[2].table_select = {mode, -1, mode, 1};
+            u.skip_window_start = 0;
+            u.skip_window_end = 15;
+        });
+        EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
+        return job;
+    };
+    const std::array<std::pair<int32_t, int32_t>, 9> stretches{
+        {{0, 12}, {5, 5}, {5, 12}, {20, 5}, {21, 12}, {40, 17}, {47, 30}, {60, 30}, {77, 9}}};
+    for (int16_t mode : {0, 1}) {
+        int32_t restarted = 0;
+        for (auto [from, length] : stretches) {
+            Page page = RandomPage(28, 140, 3 + from);
+            for (auto& row : page.rows) {
+                std::fill(row.begin(), row.end(), 0x41);
+            }
+            for (int32_t y = from; y < from + length; ++y) {
+                std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+            }
+            const std::string what = "mode " + std::to_string(mode) + ", blank " +
+                                     std::to_string(from) + " + " + std::to_string(length);
+            const auto skipping = run(page, 1, mode);
+            ExpectPrinted(skipping->decode(), page, 1, 0, what, skipping->down());
+            restarted += skipping->host.stream != run(page, 0, mode)->host.stream ? 1 : 0;
+        }
+        EXPECT_GE(restarted, 4) << "mode " << mode;
+    }
+}
