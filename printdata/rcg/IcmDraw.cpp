@@ -1048,13 +1048,20 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         }
         MLE_SetNotPrintRaster(job.mle, job.last_pass_pos + icm.cm_mono_gap, job.page_end);
     } else if (k == 0) {
-        const int32_t d = std::max(icm.search_to - icm.search_from, 1);
+        // The second format counts the window's lines (both ends in it) and, with the colour
+        // line at least a window ahead, restarts the monochrome weave one line above the
+        // monochrome lead before the colour line. The switch fires once the head has reached
+        // that lead, so the restart stands above the withheld rows' start and the restarted
+        // weave prints every line from there once.
+        const bool e = FormatE(job);
+        const int32_t d = std::max(icm.search_to - icm.search_from + (e ? 1 : 0), 1);
         const int32_t q = (r - (icm.cm_color_gap + job.head_pos)) / d;
         if (q < 1) {
             r = job.normal_max_feed + icm.search_from + job.last_pass_pos + job.mono_shift;
         } else {
             k = 1;
-            r = d * q + job.last_pass_pos + icm.cm_color_gap;
+            r = e ? r - (icm.cm_mono_gap - icm.cm_color_gap) - 1
+                  : d * q + job.last_pass_pos + icm.cm_color_gap;
             now = false;
         }
         MLE_SetNotPrintRaster(job.mle, job.head_pos + icm.cm_color_gap, job.page_end);

@@ -1721,3 +1721,81 @@ TEST(IracFormatETest, BlankSkipOnAnInterlacedWeavePrintsEveryLineOnce) {
         EXPECT_GE(restarted, 4) << "mode " << mode;
     }
 }
+
+// A page for the unit with the mono row codes: black on every line, the other planes on lines
+// [0, colourUntil) and from colourFrom on, and every plane blank on the lines of `blank`.
+Page MonoStretchPage(int32_t rasters, int32_t colourUntil, int32_t colourFrom,
+                     std::vector<std::pair<int32_t, int32_t>> blank = {}) {
+    Page page = RandomPage(29, rasters, 71 + colourFrom);
+    for (int32_t y = 0; y < page.rasters; ++y) {
+        page.rows[y][3 * page.bytesPerPlane()] |= 0x40;
+        if (y >= colourUntil && y < colourFrom) {
+            for (int32_t p = 0; p < kPlanes; ++p) {
+                if (p != 3) {
+                    std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), 0);
+                }
+            }
+        }
+        for (auto [from, to] : blank) {
+            if (y >= from && y < to) {
+                std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+            }
+        }
+    }
+    return page;
+}
+
+// The heads of the monochrome passes (the two blocks of the mono row codes) and of the other
+// passes that print something.
+struct WeaveHeads {
+    std::vector<int32_t> mono, colour;
+};
+WeaveHeads HeadsOf(const hl::jobdecode::DecodedJob& d) {
+    const std::vector<std::pair<int32_t, int32_t>> mono{{0x00, 4}, {0x20, 4}};
+    WeaveHeads heads;
+    for (const DecodedPass& pass : PassHeaders(d)) {
+        if (!pass.headers.empty()) {
+            (pass.headers == mono ? heads.mono : heads.colour).push_back(pass.head);
+        }
+    }
+    return heads;
+}
+
+// The switch back to colour on the unit with the mono row codes (no half-head rule): window
+// 0-3 (4 lines), monochrome lead 8, search offset 0, the monochrome weave 8 nozzles a feed of
+// 8, the colour weave 4 nozzles a feed of 4. Colour on lines 0-23 and from c, black only
+// between: the monochrome passes stand at 24, 32, ..., and the switch fires at the first of
+// them at or below c - 8.
+// - c = 160: at head 152 the colour line lies (160 - 152) / 4 = 2 windows ahead: the monochrome
+//   weave restarts at 160 - (8 - 0) - 1 = 151, its rows withheld from 152 (its pass at 151
+//   prints 152-158), and the switch fires again at the next pass (head 159): the event's row
+//   4 + 0 + 144 = 148 lies above the head, so the colour weave restarts at 4 + 0 + 151 = 155
+//   with the rows from 159 (its pass at 155 prints nothing, the next stands at 159).
+// - c = 155: at head 152 the colour line lies 3 lines ahead, less than the window's 4 lines:
+//   the colour weave restarts at once at 4 + 0 + 144 = 148 with the rows from 152.
+// Every dot once.
+TEST(IracFormatETest, TheSwitchBackRestartsTheMonochromeWeaveALeadBeforeTheColour) {
+    struct Case {
+        int32_t colourFrom;
+        std::vector<int32_t> lastMono;
+        int32_t firstColour;
+    };
+    for (const Case& c : {Case{160, {144, 151}, 159}, Case{155, {136, 144}, 152}}) {
+        const Page page = MonoStretchPage(200, 24, c.colourFrom);
+        JobE job(RcgWeaveE::MonoRows);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+        const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+        const std::string what = "colour from " + std::to_string(c.colourFrom);
+        ExpectPrinted(decoded, page, 0, 0, what, job.down());
+        const WeaveHeads heads = HeadsOf(decoded);
+        ASSERT_GE(heads.mono.size(), 2u) << what;
+        EXPECT_EQ(heads.mono.front(), 24) << what;
+        EXPECT_EQ(std::vector<int32_t>(heads.mono.end() - 2, heads.mono.end()), c.lastMono) << what;
+        const int32_t lastMono = heads.mono.back();
+        const auto after = std::find_if(heads.colour.begin(), heads.colour.end(),
+                                        [lastMono](int32_t h) { return h > lastMono; });
+        ASSERT_NE(after, heads.colour.end()) << what;
+        EXPECT_EQ(*after, c.firstColour) << what;
+    }
+}
