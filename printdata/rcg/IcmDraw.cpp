@@ -994,11 +994,15 @@ RcgCode monoBlankSkip(IRAC_JOB& job, bool colourFound, bool& moved) {
     return RcgCode::Ok;
 }
 
+RcgCode colourMonoSwitch(IRAC_JOB& job);
+
 // One round of the second format's colour/monochrome switching, every pass group: in the colour
 // state the blank skip and then (when it restarted nothing) the search for a monochrome
 // stretch; in the monochrome state the search for a colour line and then the monochrome blank
-// skip; nothing while a switch is armed.
-RcgCode colourMonoRoundE(IRAC_JOB& job, bool& moved) {
+// skip; nothing while a switch is armed. A colour line whose switch row already lies above the
+// head changes the weave at once (switched): another monochrome pass would print the lines
+// from the head on in black alone, and the colour weave then starts below them.
+RcgCode colourMonoRoundE(IRAC_JOB& job, bool& moved, bool& switched) {
     if (!multipleOf(job.passes_since_switch, job.cm_cycle_now)) {
         return RcgCode::Ok;
     }
@@ -1014,6 +1018,11 @@ RcgCode colourMonoRoundE(IRAC_JOB& job, bool& moved) {
         return RcgCode::Ok;
     case CmState::MonoSearching:
         colourMonoSearch(job);
+        if (job.cm_state == CmState::ColourArmed && job.events[job.event_read].trigger < job.head_pos) {
+            RCG_TRY(colourMonoSwitch(job));
+            switched = true;
+            return RcgCode::Ok;
+        }
         if (job.head_top_pending != 0) {
             return monoBlankSkip(job, job.cm_state == CmState::ColourArmed, moved);
         }
@@ -1188,6 +1197,7 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             return RcgCode::Ok;
         }
         bool moved = false;
+        bool switched = false;
         const int32_t headBefore = job->head_pos;
         if (job->auto_bottom_pending != 0 && FormatE(*job)) {
             RCG_TRY(autoBottomE(*job));
@@ -1206,7 +1216,10 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             }
         }
         if (icm.color_mono != 0 && FormatE(*job)) {
-            RCG_TRY(colourMonoRoundE(*job, moved));
+            RCG_TRY(colourMonoRoundE(*job, moved, switched));
+            if (switched) {
+                continue;
+            }
         } else {
             if (job->head_top_pending != 0) {
                 RCG_TRY(headTopSearch(*job, moved));

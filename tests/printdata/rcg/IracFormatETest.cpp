@@ -1799,3 +1799,30 @@ TEST(IracFormatETest, TheSwitchBackRestartsTheMonochromeWeaveALeadBeforeTheColou
         EXPECT_EQ(*after, c.firstColour) << what;
     }
 }
+
+// A colour line found with its switch row already above the head changes the weave back at
+// once. The unit with the mono row codes with a ring of 9 lines (the monochrome head's 8 and
+// one): colour on lines 0-23 and from 165, black only between; the monochrome passes stand at
+// 24, 32, ..., 152, 160. At head 152 the ring holds the lines up to 160 or 161; at head 160 it
+// holds 165: the switch row 165 - 8 = 157 lies above the head, so the weave changes now (the
+// colour line (165 - 160) / 4 = 1 window ahead: the monochrome weave restarts at 165 - 8 - 1 =
+// 156, rows from 160) instead of drawing the pass at 160 first, which would print lines 160-167
+// in black alone and leave the colour of 165-167 unprinted. The pass at 156 prints 160-163;
+// at head 164 the event's row 4 + 152 = 156 lies above the head: the colour weave restarts at
+// 4 + 156 = 160 with the rows from 164, its first printing pass at 164. Every dot once.
+TEST(IracFormatETest, AColourLineFoundPastItsSwitchRowChangesTheWeaveAtOnce) {
+    const Page page = MonoStretchPage(200, 24, 165);
+    JobE job(RcgWeaveE::MonoRows, [](hl::res::RcgUnitE& u) { u.modes[0].ring_depth = 9; });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+    const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+    ExpectPrinted(decoded, page, 0, 0, "colour found late", job.down());
+    const WeaveHeads heads = HeadsOf(decoded);
+    ASSERT_GE(heads.mono.size(), 3u);
+    EXPECT_EQ(heads.mono.front(), 24);
+    EXPECT_EQ(std::vector<int32_t>(heads.mono.end() - 3, heads.mono.end()),
+              (std::vector<int32_t>{144, 152, 156}));
+    const auto after = std::find_if(heads.colour.begin(), heads.colour.end(), [](int32_t h) { return h > 156; });
+    ASSERT_NE(after, heads.colour.end());
+    EXPECT_EQ(*after, 164);
+}
