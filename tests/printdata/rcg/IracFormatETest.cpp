@@ -1826,3 +1826,62 @@ TEST(IracFormatETest, AColourLineFoundPastItsSwitchRowChangesTheWeaveAtOnce) {
     ASSERT_NE(after, heads.colour.end());
     EXPECT_EQ(*after, 164);
 }
+
+// The monochrome blank skip's ends, on the unit with the mono row codes with the blank skip on
+// (window from the head to the monochrome lead - 1: head .. head + 7), colour on lines 0-23,
+// black only from 24 (monochrome passes at 24, 32, ...) but for blank lines:
+// - page end: 200 lines, black only to the end, lines 186-195 blank. At head 184 the window
+//   184-191 starts with data; at head 192 the window's end 199 reaches the page's last line, so
+//   the skip is switched off and the pass at 192 is drawn (a restart would stand at 196).
+// - normal-top limit: 205 lines, lines 192-195 and 200-204 blank, the automatic bottom on with
+//   1 line's extra (its weave the monochrome one), a ring of 9 lines: the automatic page is 206
+//   lines, which makes the limit known, 206 - 8 - 1 = 197 (the head is 8 lines high). At head
+//   192 the window's end 199 is at or past it (but short of the page's last line, 204): the
+//   skip is off and the pass at 192 is drawn (else a restart at 196). The automatic bottom is
+//   decided only once all 205 lines are in, with the head past 192.
+// - restart at the switch row: colour again from 160, lines 152-155 blank, a ring of 9 lines:
+//   at head 152 the ring first holds 160, the switch row 160 - 8 = 152 is armed, and the window
+//   152-159 has its first data at 156, below that row: the monochrome weave restarts at the
+//   switch row 152 with the rows from 156 (its pass prints 156-159, black only), then the switch
+//   fires (head 160, the colour line 0 windows ahead) and the colour weave restarts at 4 + 152
+//   with the rows from 160: its first printing pass at 160. A restart at 156 would print
+//   160-163 in black alone.
+// Every dot once.
+TEST(IracFormatETest, TheMonochromeBlankSkipEndsAndRestartsAtTheSwitchRow) {
+    struct Case {
+        const char* what;
+        int32_t rasters, colourFrom;
+        std::vector<std::pair<int32_t, int32_t>> blank;
+        uint32_t ring, autoBottomExtra;
+        std::vector<int32_t> lastMono;
+        int32_t firstColourAfter; // -1: no colour pass after the last monochrome one
+    };
+    const Case cases[] = {
+        {"page end", 200, 200, {{186, 196}}, 64, 0, {184, 192}, -1},
+        {"normal-top limit", 205, 205, {{192, 196}, {200, 205}}, 9, 1, {184, 192}, -1},
+        {"switch row", 200, 160, {{152, 156}}, 9, 0, {144, 152}, 160},
+    };
+    for (const Case& c : cases) {
+        const Page page = MonoStretchPage(c.rasters, 24, c.colourFrom, c.blank);
+        JobE job(RcgWeaveE::MonoRows, [&c](hl::res::RcgUnitE& u) {
+            u.modes[0].head_top = 1;
+            u.modes[0].ring_depth = c.ring;
+            u.modes[0].auto_bottom = c.autoBottomExtra != 0 ? 1 : 0;
+            u.modes[0].mode_param = c.autoBottomExtra;
+            if (c.autoBottomExtra != 0) {
+                u.modes[0].table_select[3] = 1;
+            }
+        });
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok) << c.what;
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok) << c.what;
+        const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+        ExpectPrinted(decoded, page, 0, 0, c.what, job.down());
+        const WeaveHeads heads = HeadsOf(decoded);
+        ASSERT_GE(heads.mono.size(), 2u) << c.what;
+        EXPECT_EQ(std::vector<int32_t>(heads.mono.end() - 2, heads.mono.end()), c.lastMono) << c.what;
+        const int32_t lastMono = heads.mono.back();
+        const auto after = std::find_if(heads.colour.begin(), heads.colour.end(),
+                                        [lastMono](int32_t h) { return h > lastMono; });
+        EXPECT_EQ(after == heads.colour.end() ? -1 : *after, c.firstColourAfter) << c.what;
+    }
+}
