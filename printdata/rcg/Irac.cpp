@@ -430,6 +430,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     job->head_top_normal = INT32_MAX;
     job->head_top_state = 0;
     job->head_top_wait = 0;
+    job->printed_end = 0;
     uint32_t fourMask = 0xFFFF;
     if (icm.four_color != 0 && !takeFourColourRows(job, fourMask)) {
         job->state = JobState::Error;
