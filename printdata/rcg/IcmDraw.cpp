@@ -684,7 +684,7 @@ RcgCode passLines(IRAC_JOB& job, PassLines& out) {
     return RcgCode::Ok;
 }
 
-// Whether the second format's blank skip may restart the weave (without POL nozzles) at line
+// Whether the head-top search may restart the weave (without POL nozzles) at line
 // `to`: a restarted weave prints every line from `to` on once and none above it (its print range
 // starts there), so no line from `to` on may have been printed by a drawn pass, and every line
 // from where the current pass prints each plane down to `to` must be blank (lines above the
@@ -778,9 +778,9 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     // searched from line 0, and only a line found (not -1) restarts the weave.
     const int32_t from = std::max(s, 0);
     int32_t n = e >= from ? RBM_SearchNextRaster(job.rbm, from, e - from + 1) : -1;
-    // The second format without POL nozzles: only restarts and advances that leave every line
+    // Without POL nozzles (both formats): only restarts and advances that leave every line
     // printed once (restartKeepsEveryLineOnce; an advance passes over blank passes only).
-    const bool exact = FormatE(job) && !pol;
+    const bool exact = !pol;
     auto moveTo = [&](int32_t to) -> RcgCode {
         if (exact) {
             if (!restartKeepsEveryLineOnce(job, to)) {
@@ -1248,7 +1248,9 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             }
             return RcgCode::Ok;
         }
-        if (FormatE(*job)) {
+        if (job->head_top_pending != 0) {
+            // The lines this pass prints, for the restarts of the head-top search (which
+            // stand no higher than the last of them).
             PassLines lines;
             RCG_TRY(passLines(*job, lines));
             job->printed_end = std::max(job->printed_end, lines.end);
