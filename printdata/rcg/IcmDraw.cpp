@@ -1094,8 +1094,8 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
     return RcgCode::Ok;
 }
 
-// The automatic bottom of the second format, decided once, when every printable line is in the
-// ring: when the lines from the end of the bottom range on are blank and the range holds data, the
+// The automatic bottom of the second format (without colour/mono switching), decided once, when
+// every printable line is in the ring: when the lines from the end of the bottom range on are blank and the range holds data, the
 // page ends at the automatic page height, woven by logic 3, and the blank skip stops. Lines at or
 // past the page's rows are not in the ring (their ring lines hold older rows), so the weave prints
 // no line from there on.
@@ -1193,7 +1193,13 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
         bool switched = false;
         const int32_t headBefore = job->head_pos;
         if (job->auto_bottom_pending != 0 && FormatE(*job)) {
-            RCG_TRY(autoBottomE(*job));
+            // The second format takes the automatic bottom only without colour/mono switching:
+            // its weave (slot 3) is not the monochrome one, and changing to it in the monochrome
+            // state would print the black of the remaining lines through the colour weave's
+            // nozzles: lines the monochrome passes printed are printed again, in the wrong place.
+            if (icm.color_mono == 0) {
+                RCG_TRY(autoBottomE(*job));
+            }
         } else if (job->auto_bottom_pending != 0) {
             if (job->stored_rasters >= job->page_end) {
                 job->auto_bottom_pending = 0;

@@ -1837,8 +1837,8 @@ TEST(IracFormatETest, AColourLineFoundPastItsSwitchRowChangesTheWeaveAtOnce) {
 //   1 line's extra (its weave the monochrome one), a ring of 9 lines: the automatic page is 206
 //   lines, which makes the limit known, 206 - 8 - 1 = 197 (the head is 8 lines high). At head
 //   192 the window's end 199 is at or past it (but short of the page's last line, 204): the
-//   skip is off and the pass at 192 is drawn (else a restart at 196). The automatic bottom is
-//   decided only once all 205 lines are in, with the head past 192.
+//   skip is off and the pass at 192 is drawn (else a restart at 196). The automatic bottom
+//   itself is not taken with colour/mono switching: only its page height bounds the skip.
 // - restart at the switch row: colour again from 160, lines 152-155 blank, a ring of 9 lines:
 //   at head 152 the ring first holds 160, the switch row 160 - 8 = 152 is armed, and the window
 //   152-159 has its first data at 156, below that row: the monochrome weave restarts at the
@@ -1885,3 +1885,38 @@ TEST(IracFormatETest, TheMonochromeBlankSkipEndsAndRestartsAtTheSwitchRow) {
         EXPECT_EQ(after == heads.colour.end() ? -1 : *after, c.firstColourAfter) << c.what;
     }
 }
+
+namespace {
+
+// The automatic bottom with colour/mono switching: the unit with the mono row codes as authored
+// (its slot 3, the automatic bottom's weave, is the colour weave), the automatic bottom on with
+// 16 lines' extra, a ring of 64 lines. Once the 140 lines of the page are in (the head some 64
+// lines above the end), the lines from the blank stretch to the end are blank and the bottom
+// range above them holds data, which without switching ends the page by the colour weave. With
+// switching the automatic bottom is not taken: on a page black only from line 24 (monochrome
+// passes from there on) the monochrome weave prints the black to the end, and on a page with
+// colour on every line the colour weave goes on as it is. Either way every dot prints once at
+// its place and the job is byte for byte the job without the automatic bottom.
+TEST(IracFormatETest, TheAutomaticBottomStaysOffWithColourMonoSwitching) {
+    for (int32_t colourUntil : {24, 140}) {
+        for (int32_t blankFrom : {110, 120, 130}) {
+            const Page page = MonoStretchPage(140, colourUntil, 140, {{blankFrom, 140}});
+            auto run = [&page](uint8_t autoBottom) {
+                auto job = std::make_unique<JobE>(RcgWeaveE::MonoRows, [autoBottom](hl::res::RcgUnitE& u) {
+                    u.modes[0].auto_bottom = autoBottom;
+                    u.modes[0].mode_param = 16;
+                });
+                EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+                EXPECT_EQ(job->print(page, 0), RcgCode::Ok);
+                return job;
+            };
+            const std::string what = "colour until " + std::to_string(colourUntil) + ", blank from " +
+                                     std::to_string(blankFrom);
+            const auto bottom = run(1);
+            ExpectPrinted(DecodeMonoRows(bottom->host.stream), page, 0, 0, what, bottom->down());
+            EXPECT_EQ(bottom->host.stream, run(0)->host.stream) << what;
+        }
+    }
+}
+
+} // namespace
