@@ -792,6 +792,12 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
         int32_t head = 0;
         RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 2, to, &head));
         job.head_pos = head;
+        if (FormatE(job)) {
+            // The second format counts the pass groups from the restarted weave's first pass,
+            // with colour/mono switching too (its rounds count the same passes).
+            job.pass_count = 0;
+            job.passes_since_switch = 0;
+        }
         ICM_Updata_Bufferingarea(&job);
         job.head_top_state = pol ? 0 : -1;
         job.head_top_wait = 0;

@@ -1722,6 +1722,50 @@ TEST(IracFormatETest, BlankSkipOnAnInterlacedWeavePrintsEveryLineOnce) {
     }
 }
 
+// A blank-skip restart counts the pass groups afresh: the footer weave's normal passes over the
+// whole page (mode 0: 8 nozzles 2 lines apart, feeds 9 and 7 by turns, pass group 2), window
+// 0-15, data on every line but 0-11 and 20-33.
+// - Head -8 (pass 0): window -8..7 blank; its pass prints 0-6 (blank) and is passed over; the
+//   next pass, at 1 (pass 1), prints 1-15 with data at 13 and 15 past the window: the weave
+//   restarts at the first of it, 12, head 4, printing nothing above 12.
+// - The restart sets the pass counter to 0. Head 4: the skip state -1 becomes 0, the pass is
+//   drawn (12-18); head 13 (pass 1) is drawn (13-27): drawn passes printed up to line 27. Head
+//   20 (pass 2) opens the window 20-35: its first data at 34, lines 20-33 blank and 34 past 27:
+//   the weave restarts at 34, head 34 - 8 = 26 as at 12 (head 4); then 35, 42, ...
+// - Counting on from pass 1 instead, the window would open only at head 29 (pass 4), after the
+//   pass at 20 printed 34 in its even lines: a restart at 34 would print it again.
+// The printing passes thus stand at 4, 13, 26, 35 (8 lines lower in the job: the page's first
+// line stands 8 below the head's start); every dot prints once.
+TEST(IracFormatETest, ABlankSkipRestartCountsThePassGroupsAfresh) {
+    Page page = RandomPage(28, 140, 3);
+    for (auto& row : page.rows) {
+        std::fill(row.begin(), row.end(), 0x41);
+    }
+    for (auto [from, to] : {std::pair{0, 12}, std::pair{20, 34}}) {
+        for (int32_t y = from; y < to; ++y) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+    }
+    JobE job(RcgWeaveE::Footer, [](hl::res::RcgUnitE& u) {
+        u.modes[2].head_top = 1;
+        u.modes[2].table_select = {0, -1, 0, 1};
+        u.skip_window_start = 0;
+        u.skip_window_end = 15;
+    });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 1), RcgCode::Ok);
+    const hl::jobdecode::DecodedJob decoded = job.decode();
+    ExpectPrinted(decoded, page, 1, 0, "restart at 12 and 34", job.down());
+    std::vector<int32_t> heads;
+    for (const DecodedPass& pass : PassHeaders(decoded)) {
+        if (!pass.headers.empty()) {
+            heads.push_back(pass.head - job.down());
+        }
+    }
+    ASSERT_GE(heads.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(heads.begin(), heads.begin() + 4), (std::vector<int32_t>{4, 13, 26, 35}));
+}
+
 // A page for the unit with the mono row codes: black on every line, the other planes on lines
 // [0, colourUntil) and from colourFrom on, and every plane blank on the lines of `blank`.
 Page MonoStretchPage(int32_t rasters, int32_t colourUntil, int32_t colourFrom,
