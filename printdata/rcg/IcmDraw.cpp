@@ -684,7 +684,7 @@ RcgCode passLines(IRAC_JOB& job, PassLines& out) {
     return RcgCode::Ok;
 }
 
-// Whether the second format's blank skip may restart the weave (without POL nozzles) at line
+// Whether the head-top search may restart the weave (without POL nozzles) at line
 // `to`: a restarted weave prints every line from `to` on once and none above it (its print range
 // starts there), so no line from `to` on may have been printed by a drawn pass, and every line
 // from where the current pass prints each plane down to `to` must be blank (lines above the
@@ -778,9 +778,9 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     // searched from line 0, and only a line found (not -1) restarts the weave.
     const int32_t from = std::max(s, 0);
     int32_t n = e >= from ? RBM_SearchNextRaster(job.rbm, from, e - from + 1) : -1;
-    // The second format without POL nozzles: only restarts and advances that leave every line
+    // Without POL nozzles (both formats): only restarts and advances that leave every line
     // printed once (restartKeepsEveryLineOnce; an advance passes over blank passes only).
-    const bool exact = FormatE(job) && !pol;
+    const bool exact = !pol;
     auto moveTo = [&](int32_t to) -> RcgCode {
         if (exact) {
             if (!restartKeepsEveryLineOnce(job, to)) {
@@ -792,6 +792,12 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
         int32_t head = 0;
         RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 2, to, &head));
         job.head_pos = head;
+        if (FormatE(job)) {
+            // The second format counts the pass groups from the restarted weave's first pass,
+            // with colour/mono switching too (its rounds count the same passes).
+            job.pass_count = 0;
+            job.passes_since_switch = 0;
+        }
         ICM_Updata_Bufferingarea(&job);
         job.head_top_state = pol ? 0 : -1;
         job.head_top_wait = 0;
@@ -1094,8 +1100,8 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
     return RcgCode::Ok;
 }
 
-// The automatic bottom of the second format, decided once, when every printable line is in the
-// ring: when the lines from the end of the bottom range on are blank and the range holds data, the
+// The automatic bottom of the second format (without colour/mono switching), decided once, when
+// every printable line is in the ring: when the lines from the end of the bottom range on are blank and the range holds data, the
 // page ends at the automatic page height, woven by logic 3, and the blank skip stops. Lines at or
 // past the page's rows are not in the ring (their ring lines hold older rows), so the weave prints
 // no line from there on.
@@ -1193,7 +1199,13 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
         bool switched = false;
         const int32_t headBefore = job->head_pos;
         if (job->auto_bottom_pending != 0 && FormatE(*job)) {
-            RCG_TRY(autoBottomE(*job));
+            // The second format takes the automatic bottom only without colour/mono switching:
+            // its weave (slot 3) is not the monochrome one, and changing to it in the monochrome
+            // state would print the black of the remaining lines through the colour weave's
+            // nozzles: lines the monochrome passes printed are printed again, in the wrong place.
+            if (icm.color_mono == 0) {
+                RCG_TRY(autoBottomE(*job));
+            }
         } else if (job->auto_bottom_pending != 0) {
             if (job->stored_rasters >= job->page_end) {
                 job->auto_bottom_pending = 0;
@@ -1248,7 +1260,9 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             }
             return RcgCode::Ok;
         }
-        if (FormatE(*job)) {
+        if (job->head_top_pending != 0) {
+            // The lines this pass prints, for the restarts of the head-top search (which
+            // stand no higher than the last of them).
             PassLines lines;
             RCG_TRY(passLines(*job, lines));
             job->printed_end = std::max(job->printed_end, lines.end);

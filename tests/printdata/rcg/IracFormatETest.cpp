@@ -1722,6 +1722,50 @@ TEST(IracFormatETest, BlankSkipOnAnInterlacedWeavePrintsEveryLineOnce) {
     }
 }
 
+// A blank-skip restart counts the pass groups afresh: the footer weave's normal passes over the
+// whole page (mode 0: 8 nozzles 2 lines apart, feeds 9 and 7 by turns, pass group 2), window
+// 0-15, data on every line but 0-11 and 20-33.
+// - Head -8 (pass 0): window -8..7 blank; its pass prints 0-6 (blank) and is passed over; the
+//   next pass, at 1 (pass 1), prints 1-15 with data at 13 and 15 past the window: the weave
+//   restarts at the first of it, 12, head 4, printing nothing above 12.
+// - The restart sets the pass counter to 0. Head 4: the skip state -1 becomes 0, the pass is
+//   drawn (12-18); head 13 (pass 1) is drawn (13-27): drawn passes printed up to line 27. Head
+//   20 (pass 2) opens the window 20-35: its first data at 34, lines 20-33 blank and 34 past 27:
+//   the weave restarts at 34, head 34 - 8 = 26 as at 12 (head 4); then 35, 42, ...
+// - Counting on from pass 1 instead, the window would open only at head 29 (pass 4), after the
+//   pass at 20 printed 34 in its even lines: a restart at 34 would print it again.
+// The printing passes thus stand at 4, 13, 26, 35 (8 lines lower in the job: the page's first
+// line stands 8 below the head's start); every dot prints once.
+TEST(IracFormatETest, ABlankSkipRestartCountsThePassGroupsAfresh) {
+    Page page = RandomPage(28, 140, 3);
+    for (auto& row : page.rows) {
+        std::fill(row.begin(), row.end(), 0x41);
+    }
+    for (auto [from, to] : {std::pair{0, 12}, std::pair{20, 34}}) {
+        for (int32_t y = from; y < to; ++y) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+    }
+    JobE job(RcgWeaveE::Footer, [](hl::res::RcgUnitE& u) {
+        u.modes[2].head_top = 1;
+        u.modes[2].table_select = {0, -1, 0, 1};
+        u.skip_window_start = 0;
+        u.skip_window_end = 15;
+    });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 1), RcgCode::Ok);
+    const hl::jobdecode::DecodedJob decoded = job.decode();
+    ExpectPrinted(decoded, page, 1, 0, "restart at 12 and 34", job.down());
+    std::vector<int32_t> heads;
+    for (const DecodedPass& pass : PassHeaders(decoded)) {
+        if (!pass.headers.empty()) {
+            heads.push_back(pass.head - job.down());
+        }
+    }
+    ASSERT_GE(heads.size(), 4u);
+    EXPECT_EQ(std::vector<int32_t>(heads.begin(), heads.begin() + 4), (std::vector<int32_t>{4, 13, 26, 35}));
+}
+
 // A page for the unit with the mono row codes: black on every line, the other planes on lines
 // [0, colourUntil) and from colourFrom on, and every plane blank on the lines of `blank`.
 Page MonoStretchPage(int32_t rasters, int32_t colourUntil, int32_t colourFrom,
@@ -1837,8 +1881,8 @@ TEST(IracFormatETest, AColourLineFoundPastItsSwitchRowChangesTheWeaveAtOnce) {
 //   1 line's extra (its weave the monochrome one), a ring of 9 lines: the automatic page is 206
 //   lines, which makes the limit known, 206 - 8 - 1 = 197 (the head is 8 lines high). At head
 //   192 the window's end 199 is at or past it (but short of the page's last line, 204): the
-//   skip is off and the pass at 192 is drawn (else a restart at 196). The automatic bottom is
-//   decided only once all 205 lines are in, with the head past 192.
+//   skip is off and the pass at 192 is drawn (else a restart at 196). The automatic bottom
+//   itself is not taken with colour/mono switching: only its page height bounds the skip.
 // - restart at the switch row: colour again from 160, lines 152-155 blank, a ring of 9 lines:
 //   at head 152 the ring first holds 160, the switch row 160 - 8 = 152 is armed, and the window
 //   152-159 has its first data at 156, below that row: the monochrome weave restarts at the
@@ -1885,3 +1929,38 @@ TEST(IracFormatETest, TheMonochromeBlankSkipEndsAndRestartsAtTheSwitchRow) {
         EXPECT_EQ(after == heads.colour.end() ? -1 : *after, c.firstColourAfter) << c.what;
     }
 }
+
+namespace {
+
+// The automatic bottom with colour/mono switching: the unit with the mono row codes as authored
+// (its slot 3, the automatic bottom's weave, is the colour weave), the automatic bottom on with
+// 16 lines' extra, a ring of 64 lines. Once the 140 lines of the page are in (the head some 64
+// lines above the end), the lines from the blank stretch to the end are blank and the bottom
+// range above them holds data, which without switching ends the page by the colour weave. With
+// switching the automatic bottom is not taken: on a page black only from line 24 (monochrome
+// passes from there on) the monochrome weave prints the black to the end, and on a page with
+// colour on every line the colour weave goes on as it is. Either way every dot prints once at
+// its place and the job is byte for byte the job without the automatic bottom.
+TEST(IracFormatETest, TheAutomaticBottomStaysOffWithColourMonoSwitching) {
+    for (int32_t colourUntil : {24, 140}) {
+        for (int32_t blankFrom : {110, 120, 130}) {
+            const Page page = MonoStretchPage(140, colourUntil, 140, {{blankFrom, 140}});
+            auto run = [&page](uint8_t autoBottom) {
+                auto job = std::make_unique<JobE>(RcgWeaveE::MonoRows, [autoBottom](hl::res::RcgUnitE& u) {
+                    u.modes[0].auto_bottom = autoBottom;
+                    u.modes[0].mode_param = 16;
+                });
+                EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+                EXPECT_EQ(job->print(page, 0), RcgCode::Ok);
+                return job;
+            };
+            const std::string what = "colour until " + std::to_string(colourUntil) + ", blank from " +
+                                     std::to_string(blankFrom);
+            const auto bottom = run(1);
+            ExpectPrinted(DecodeMonoRows(bottom->host.stream), page, 0, 0, what, bottom->down());
+            EXPECT_EQ(bottom->host.stream, run(0)->host.stream) << what;
+        }
+    }
+}
+
+} // namespace
