@@ -2,7 +2,9 @@
 // compares them: the band entry QZVHalftone (8-ink colour change, then the 2-bit UBEC halftone)
 // on an A4-wide band at 1440 x 720 dpi (11904 pixels, two lines) of the same chart-like page,
 // over the authored QM17 set (its dot-size table and UBEC matrix) and a smooth eight-ink LUT.
-// Argument: 0 the whole band, 1 the colour change alone. Items are ink positions (pixels x lines
+// Argument: 0 the whole band, 1 the colour change alone, 2 the band's ordered step of the split
+// form alone (QZVHalftoneSplit: what stays on the road's ordered thread), 3 the band in the two
+// steps of the split form, its ink planes after the step. Items are ink positions (pixels x lines
 // x inks); bytes are RGB input bytes.
 #include "ChartRow.h"
 
@@ -127,7 +129,8 @@ void BM_GenEColourBand(benchmark::State& state) {
         state.SkipWithError("set-up failed");
         return;
     }
-    const bool whole = state.range(0) == 0;
+    const int64_t form = state.range(0);
+    QzvSplitBand split;
     const std::vector<uint8_t> row = hl::bench::chartRow(kWidth);
     const uint32_t plane_bytes = kWidth / 4;
     std::vector<uint8_t> out[2] = {std::vector<uint8_t>(size_t(kInks) * plane_bytes),
@@ -136,9 +139,17 @@ void BM_GenEColourBand(benchmark::State& state) {
     uint8_t* planes[2] = {out[0].data(), out[1].data()};
     uint32_t line = 0;
     for (auto _ : state) {
-        const int32_t rc =
-            whole ? QZVHalftone(job.ht, in, planes, plane_bytes, 0, kWidth, 0, 2, line, 0, nullptr)
-                  : QZVChangeCmyk(job.ht->ink, job.ht->colour, in, job.ht->rand, kWidth, 0, 2);
+        int32_t rc = kQzvOk;
+        if (form == 0) {
+            rc = QZVHalftone(job.ht, in, planes, plane_bytes, 0, kWidth, 0, 2, line, 0, nullptr);
+        } else if (form == 1) {
+            rc = QZVChangeCmyk(job.ht->ink, job.ht->colour, in, job.ht->rand, kWidth, 0, 2);
+        } else {
+            rc = QZVHalftoneSplit(job.ht, in, planes, plane_bytes, 0, kWidth, 0, 2, line, &split);
+            for (int32_t i = 0; form == 3 && rc == kQzvOk && i < split.planes; ++i) {
+                rc = QZVHalftonePlane(&split, i);
+            }
+        }
         if (rc != kQzvOk) {
             state.SkipWithError("band refused");
             break;
@@ -150,6 +161,6 @@ void BM_GenEColourBand(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2 * kInks);
     state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * 2 * 3);
 }
-BENCHMARK(BM_GenEColourBand)->DenseRange(0, 1);
+BENCHMARK(BM_GenEColourBand)->DenseRange(0, 3);
 
 } // namespace

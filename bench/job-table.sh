@@ -23,17 +23,14 @@
 #   -k RES     the resolutions, a regular expression over "h:H/v:V" (h:1440/v:720)
 #   ARGS       further options for the binary (e.g. --benchmark_min_time=2)
 set -euo pipefail
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
 
 rounds=5
 models=""
 reference="QM04HT/1440/720"
-cpu=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
+cpu=$(bench_last_cpu)
 resolutions="h:1440/v:720"
-
-usage() {
-  sed -n 's/^# \{0,1\}//; /^Usage:/,/^ *ARGS/p' "$0" >&2
-  exit 2
-}
 
 while getopts "n:m:r:c:k:h" option; do
   case $option in
@@ -46,18 +43,12 @@ while getopts "n:m:r:c:k:h" option; do
   esac
 done
 shift $((OPTIND - 1))
-[[ $# -ge 1 ]] || usage
-binary=$1
-shift
-[[ ${1:-} != -- ]] || shift
-[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "job-table: rounds must be a positive number" >&2; exit 2; }
+bench_take_binary "$@"
+bench_check_rounds job-table "$rounds"
 [[ $cpu =~ ^[0-9]+$ ]] || usage
 [[ $reference =~ ^[A-Za-z0-9]+/[0-9]+/[0-9]+$ ]] || usage
 [[ $models =~ ^[A-Za-z0-9\ ]*$ && $resolutions =~ ^[][a-z0-9:/|().*+?\ ]+$ ]] || usage
-[[ -x $binary ]] || { echo "job-table: $binary is not an executable" >&2; exit 1; }
-for tool in jq awk; do
-  command -v "$tool" >/dev/null || { echo "job-table: $tool is missing" >&2; exit 1; }
-done
+bench_check_run job-table "$binary" jq awk
 
 model_pattern="[^/]+"
 if [[ -n $models ]]; then
@@ -68,7 +59,7 @@ trap 'rm -f "$out"' EXIT
 HL_BENCH_ONE_CPU="$cpu" "$binary" \
   --benchmark_filter="^Job/$model_pattern/($resolutions)/lines:[0-9]+/threads:[01]/" \
   --benchmark_repetitions="$rounds" --benchmark_enable_random_interleaving=true \
-  --benchmark_format=json "$@" >"$out"
+  --benchmark_format=json "${binary_args[@]}" >"$out"
 
 # One line per run: model h v lines threads wall_ms cpu_s peak_MiB plane_pixels one_cpu.
 jq -r '
@@ -79,15 +70,7 @@ jq -r '
   | (.name | capture("^Job/(?<m>[^/]+)/h:(?<h>[0-9]+)/v:(?<v>[0-9]+)/lines:(?<l>[0-9]+)/threads:(?<t>[0-9]+)/")) as $n
   | "\($n.m) \($n.h) \($n.v) \($n.l) \($n.t) \(.real_time) \(.job_cpu_s) \(.peak_MiB) \(.plane_pixels) \(.one_cpu)"' \
   "$out" |
-awk -v reference="$reference" -v cpu="$cpu" -v rounds="$rounds" '
-  function median(list,    n, i, j, t, a) {
-    n = split(list, a, " ")
-    if (n == 0) return ""
-    for (i = 2; i <= n; i++) {
-      for (j = i; j > 1 && a[j - 1] + 0 > a[j] + 0; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-    }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
+awk -v reference="$reference" -v cpu="$cpu" -v rounds="$rounds" "$bench_awk_median"'
   {
     key = $1 "/" $2 "/" $3
     if (!(key in seen)) { seen[key] = 1; order[++keys] = key }

@@ -13,16 +13,13 @@
 #   -c CPU     the processor (the last one this shell may use)
 #   ARGS       further options for the binary
 set -euo pipefail
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
 
 rounds=7
 model=QM04HT
 weave=1
-cpu=$(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' | tail -n 1 | sed 's/.*-//')
-
-usage() {
-  sed -n 's/^# \{0,1\}//; /^Usage:/,/^ *ARGS/p' "$0" >&2
-  exit 2
-}
+cpu=$(bench_last_cpu)
 
 while getopts "n:m:w:c:h" option; do
   case $option in
@@ -34,23 +31,17 @@ while getopts "n:m:w:c:h" option; do
   esac
 done
 shift $((OPTIND - 1))
-[[ $# -ge 1 ]] || usage
-binary=$1
-shift
-[[ ${1:-} != -- ]] || shift
-[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "rcg-ratio: rounds must be a positive number" >&2; exit 2; }
+bench_take_binary "$@"
+bench_check_rounds rcg-ratio "$rounds"
 [[ $model =~ ^[A-Za-z0-9]+$ && $weave =~ ^[12]$ && $cpu =~ ^[0-9]+$ ]] || usage
-[[ -x $binary ]] || { echo "rcg-ratio: $binary is not an executable" >&2; exit 1; }
-for tool in jq taskset awk; do
-  command -v "$tool" >/dev/null || { echo "rcg-ratio: $tool is missing" >&2; exit 1; }
-done
+bench_check_run rcg-ratio "$binary" jq taskset awk
 
 out=$(mktemp /tmp/hl-rcg-ratio-XXXXXX.json)
 trap 'rm -f "$out"' EXIT
 job="Job/$model/h:1440/v:720/lines:2104/threads:0/"
 page="RcgPage/A4/weave:$weave/"
 taskset -c "$cpu" "$binary" --benchmark_filter="^($job|$page)" --benchmark_repetitions="$rounds" \
-  --benchmark_enable_random_interleaving=true --benchmark_format=json "$@" >"$out"
+  --benchmark_enable_random_interleaving=true --benchmark_format=json "${binary_args[@]}" >"$out"
 
 # One line per round: round, the page's and the job's wall time (ms).
 jq -r --arg job "$job" --arg page "$page" '
@@ -62,17 +53,11 @@ jq -r --arg job "$job" --arg page "$page" '
     else . end
   | range(0; $p | length) as $i
   | "\($i + 1) \($p[$i].real_time) \($j[$i].real_time)"' "$out" |
-awk -v model="$model" -v weave="$weave" -v cpu="$cpu" '
-  function median(a, n,    i, j, t) {
-    for (i = 2; i <= n; i++) {
-      for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
-    }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
+awk -v model="$model" -v weave="$weave" -v cpu="$cpu" "$bench_awk_median"'
   BEGIN { printf "generator weave %s against %s threads:0, taskset -c %s\n", weave, model, cpu
           printf "%5s %12s %12s %8s\n", "round", "page_ms", "job_ms", "ratio" }
   { n++; p[n] = $2; j[n] = $3; r[n] = $2 / $3
     printf "%5d %12.1f %12.1f %8.3f\n", $1, $2, $3, $2 / $3 }
   END { if (n == 0) exit 1
-        mp = median(p, n); mj = median(j, n); mr = median(r, n)
+        mp = median_of(p, n); mj = median_of(j, n); mr = median_of(r, n)
         printf "median %11.1f %12.1f %8.3f (median of the rounds'"'"' ratios: %.3f)\n", mp, mj, mp / mj, mr }'

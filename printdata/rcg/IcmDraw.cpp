@@ -5,6 +5,7 @@
 // extension of an endless page. In the four-colour mode a pass goes out as streams of half the
 // head's nozzles each, in the colour codes of the slots' pairs.
 #include "rcg/IracJob.h"
+#include "rcg/RcgTry.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,14 +13,6 @@
 namespace hl::rcg {
 
 namespace {
-
-#define RCG_TRY(expr)                                                                          \
-    do {                                                                                       \
-        RcgCode rcg_code_ = (expr);                                                            \
-        if (rcg_code_ != RcgCode::Ok) {                                                        \
-            return rcg_code_;                                                                  \
-        }                                                                                      \
-    } while (0)
 
 bool multipleOf(int32_t n, int32_t cycle) { return cycle <= 0 || n % cycle == 0; }
 
@@ -665,6 +658,59 @@ RcgCode drawFourColour(IRAC_JOB& job) {
     return RcgCode::Ok;
 }
 
+// The lines of the current pass over the kept planes: the line after the last ring line a
+// printing nozzle prints (INT32_MIN when none prints), whether each of those lines is in the
+// ring and whether one of them holds data.
+struct PassLines {
+    int32_t end = INT32_MIN;
+    bool stored = true;
+    bool data = false;
+};
+
+RcgCode passLines(IRAC_JOB& job, PassLines& out) {
+    out = PassLines{};
+    for (int32_t i = 0; i < keptPlanes(job); ++i) {
+        MleScheduleInfo* info = nullptr;
+        int32_t N = 0;
+        int32_t P = 0;
+        RCG_TRY(MLE_GetScheduleInfo(job.mle, job.icm->four_color != 0 ? 0 : i, &info, &N, &P));
+        for (int32_t n = 0; n < N; ++n) {
+            if (info->nozzle_state[n] == 0) {
+                continue;
+            }
+            const int32_t line = info->head_position + n * P;
+            out.end = std::max(out.end, line + 1);
+            if (line >= job.stored_rasters) {
+                out.stored = false;
+            } else if (!out.data && RBM_GetRasterdata(job.rbm, line, i) != nullptr) {
+                out.data = true;
+            }
+        }
+    }
+    return RcgCode::Ok;
+}
+
+// Whether the head-top search may restart the weave (without POL nozzles) at line
+// `to`: a restarted weave prints every line from `to` on once and none above it (its print range
+// starts there), so no line from `to` on may have been printed by a drawn pass, and every line
+// from where the current pass prints each plane down to `to` must be blank (lines above the
+// current pass's are finished: no later pass of the weave prints them). On an interlaced weave
+// the passes drawn so far printed every other line some way below the head; a restart there
+// would print those lines again, and the lines the weave had still to print between the head
+// and the data are printed by nothing unless they are blank.
+bool restartKeepsEveryLineOnce(IRAC_JOB& job, int32_t to) {
+    if (to < job.printed_end) {
+        return false;
+    }
+    for (int32_t i = 0; i < keptPlanes(job); ++i) {
+        const int32_t from = std::max(job.head_pos + MLE_GetOffsetNozzle(job.mle, i), 0);
+        if (from < to && RBM_CountBlankRaster(job.rbm, from, to - from, i) != to - from) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Head-top search: skips the passes over blank rasters at the top of the page by restarting the
 // weave at the first raster with data. Sets moved when the head was moved.
 RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
@@ -738,7 +784,17 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     // searched from line 0, and only a line found (not -1) restarts the weave.
     const int32_t from = std::max(s, 0);
     int32_t n = e >= from ? RBM_SearchNextRaster(job.rbm, from, e - from + 1) : -1;
+    // Without POL nozzles (both formats): only restarts and advances that leave every line
+    // printed once (restartKeepsEveryLineOnce; an advance passes over blank passes only).
+    const bool exact = !pol;
     auto moveTo = [&](int32_t to) -> RcgCode {
+        if (exact) {
+            if (!restartKeepsEveryLineOnce(job, to)) {
+                job.head_top_state = 0;
+                return RcgCode::Ok;
+            }
+            MLE_SetNotPrintRaster(job.mle, to, -1);
+        }
         int32_t head = 0;
         RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 2, to, &head));
         job.head_pos = head;
@@ -772,7 +828,38 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
     // No raster with data: advance the weave over the blank rasters.
     int32_t head = 0;
     bool end = false;
-    if (e < job.head_top_pos) {
+    if (exact) {
+        // Each pass passed over prints nothing: its lines are in the ring and blank (a pass that
+        // reaches past the window would otherwise lose the lines it alone prints there).
+        const bool once = e < job.head_top_pos;
+        head = job.head_pos;
+        for (;;) {
+            PassLines lines;
+            RCG_TRY(passLines(job, lines));
+            if (lines.stored && lines.data && lines.end > from) {
+                // A pass reaching past the window prints data there: the weave restarts at the
+                // first of it when that keeps every line once, else the pass is drawn.
+                const int32_t past = RBM_SearchNextRaster(job.rbm, from, lines.end - from);
+                if (past > s && restartKeepsEveryLineOnce(job, past)) {
+                    return moveTo(past);
+                }
+            }
+            if (!lines.stored || lines.data) {
+                break;
+            }
+            RCG_TRY(MLE_Next(job.mle, &head, &end));
+            ++job.pass_count;
+            job.head_pos = head;
+            moved = true;
+            if (end || once || multipleOf(job.pass_count, icm.pass_cycle)) {
+                break;
+            }
+        }
+        if (!moved) {
+            job.head_top_state = 0;
+            return RcgCode::Ok;
+        }
+    } else if (e < job.head_top_pos) {
         RCG_TRY(MLE_Next(job.mle, &head, &end));
         ++job.pass_count;
     } else {
@@ -906,11 +993,15 @@ RcgCode monoBlankSkip(IRAC_JOB& job, bool colourFound, bool& moved) {
     return RcgCode::Ok;
 }
 
+RcgCode colourMonoSwitch(IRAC_JOB& job);
+
 // One round of the second format's colour/monochrome switching, every pass group: in the colour
 // state the blank skip and then (when it restarted nothing) the search for a monochrome
 // stretch; in the monochrome state the search for a colour line and then the monochrome blank
-// skip; nothing while a switch is armed.
-RcgCode colourMonoRoundE(IRAC_JOB& job, bool& moved) {
+// skip; nothing while a switch is armed. A colour line whose switch row already lies above the
+// head changes the weave at once (switched): another monochrome pass would print the lines
+// from the head on in black alone, and the colour weave then starts below them.
+RcgCode colourMonoRoundE(IRAC_JOB& job, bool& moved, bool& switched) {
     if (!multipleOf(job.passes_since_switch, job.cm_cycle_now)) {
         return RcgCode::Ok;
     }
@@ -926,6 +1017,11 @@ RcgCode colourMonoRoundE(IRAC_JOB& job, bool& moved) {
         return RcgCode::Ok;
     case CmState::MonoSearching:
         colourMonoSearch(job);
+        if (job.cm_state == CmState::ColourArmed && job.events[job.event_read].trigger < job.head_pos) {
+            RCG_TRY(colourMonoSwitch(job));
+            switched = true;
+            return RcgCode::Ok;
+        }
         if (job.head_top_pending != 0) {
             return monoBlankSkip(job, job.cm_state == CmState::ColourArmed, moved);
         }
@@ -960,13 +1056,20 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         }
         MLE_SetNotPrintRaster(job.mle, job.last_pass_pos + icm.cm_mono_gap, job.page_end);
     } else if (k == 0) {
-        const int32_t d = std::max(icm.search_to - icm.search_from, 1);
+        // The second format counts the window's lines (both ends in it) and, with the colour
+        // line at least a window ahead, restarts the monochrome weave one line above the
+        // monochrome lead before the colour line. The switch fires once the head has reached
+        // that lead, so the restart stands above the withheld rows' start and the restarted
+        // weave prints every line from there once.
+        const bool e = FormatE(job);
+        const int32_t d = std::max(icm.search_to - icm.search_from + (e ? 1 : 0), 1);
         const int32_t q = (r - (icm.cm_color_gap + job.head_pos)) / d;
         if (q < 1) {
             r = job.normal_max_feed + icm.search_from + job.last_pass_pos + job.mono_shift;
         } else {
             k = 1;
-            r = d * q + job.last_pass_pos + icm.cm_color_gap;
+            r = e ? r - (icm.cm_mono_gap - icm.cm_color_gap) - 1
+                  : d * q + job.last_pass_pos + icm.cm_color_gap;
             now = false;
         }
         MLE_SetNotPrintRaster(job.mle, job.head_pos + icm.cm_color_gap, job.page_end);
@@ -997,8 +1100,8 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
     return RcgCode::Ok;
 }
 
-// The automatic bottom of the second format, decided once, when every printable line is in the
-// ring: when the lines from the end of the bottom range on are blank and the range holds data, the
+// The automatic bottom of the second format (without colour/mono switching), decided once, when
+// every printable line is in the ring: when the lines from the end of the bottom range on are blank and the range holds data, the
 // page ends at the automatic page height, woven by logic 3, and the blank skip stops. Lines at or
 // past the page's rows are not in the ring (their ring lines hold older rows), so the weave prints
 // no line from there on.
@@ -1093,9 +1196,16 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             return RcgCode::Ok;
         }
         bool moved = false;
+        bool switched = false;
         const int32_t headBefore = job->head_pos;
         if (job->auto_bottom_pending != 0 && FormatE(*job)) {
-            RCG_TRY(autoBottomE(*job));
+            // The second format takes the automatic bottom only without colour/mono switching:
+            // its weave (slot 3) is not the monochrome one, and changing to it in the monochrome
+            // state would print the black of the remaining lines through the colour weave's
+            // nozzles: lines the monochrome passes printed are printed again, in the wrong place.
+            if (icm.color_mono == 0) {
+                RCG_TRY(autoBottomE(*job));
+            }
         } else if (job->auto_bottom_pending != 0) {
             if (job->stored_rasters >= job->page_end) {
                 job->auto_bottom_pending = 0;
@@ -1111,7 +1221,10 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
             }
         }
         if (icm.color_mono != 0 && FormatE(*job)) {
-            RCG_TRY(colourMonoRoundE(*job, moved));
+            RCG_TRY(colourMonoRoundE(*job, moved, switched));
+            if (switched) {
+                continue;
+            }
         } else {
             if (job->head_top_pending != 0) {
                 RCG_TRY(headTopSearch(*job, moved));
@@ -1146,6 +1259,13 @@ RcgCode ICM_Draw_Rasterdata(IRAC_JOB* job) {
                 continue;
             }
             return RcgCode::Ok;
+        }
+        if (job->head_top_pending != 0) {
+            // The lines this pass prints, for the restarts of the head-top search (which
+            // stand no higher than the last of them).
+            PassLines lines;
+            RCG_TRY(passLines(*job, lines));
+            job->printed_end = std::max(job->printed_end, lines.end);
         }
         RCG_TRY(icm.four_color != 0 ? drawFourColour(*job) : drawPlanes(*job));
         bool end = false;

@@ -15,13 +15,14 @@ int32_t wrap(int32_t a, int32_t n) {
     return r < 0 ? r + n : r;
 }
 
-// The one template of the twenty kernels.
+// The one template of the twenty kernels. Group x's high byte goes into output byte x beside
+// the low byte of group x - 1, carried in a register (the output is not the input).
 template <int N, MaskKernelKind K>
 void maskKernel(const uint8_t* in, int32_t length, const ICM_MASKING_E& m, uint8_t* out) {
     const uint16_t* t = m.table;
     const int32_t q1 = wrap(m.phase1, 64);
     const int32_t q2 = wrap(m.phase2, 64);
-    out[0] = 0;
+    uint8_t carry = 0;
     int32_t x = 0;
     for (int32_t g = 0; g + N <= length; g += N, ++x) {
         uint32_t e = 0;
@@ -39,9 +40,10 @@ void maskKernel(const uint8_t* in, int32_t length, const ICM_MASKING_E& m, uint8
             mh = static_cast<uint8_t>(m.pattern1[(q1 + x) & 63] & m.pattern2[(q2 + x) & 63]);
             ml = static_cast<uint8_t>(m.pattern1[(q1 + x + 1) & 63] & m.pattern2[(q2 + x + 1) & 63]);
         }
-        out[x] = static_cast<uint8_t>(out[x] | ((e >> 8) & mh));
-        out[x + 1] = static_cast<uint8_t>(e & ml);
+        out[x] = static_cast<uint8_t>(carry | ((e >> 8) & mh));
+        carry = static_cast<uint8_t>(e & ml);
     }
+    out[x] = carry;
 }
 
 template <int N>

@@ -1,4 +1,5 @@
 #include "rcg/IracJob.h"
+#include "rcg/RcgTry.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,14 +7,6 @@
 namespace hl::rcg {
 
 namespace {
-
-#define RCG_TRY(expr)                                                                          \
-    do {                                                                                       \
-        RcgCode rcg_code_ = (expr);                                                            \
-        if (rcg_code_ != RcgCode::Ok) {                                                        \
-            return rcg_code_;                                                                  \
-        }                                                                                      \
-    } while (0)
 
 bool callbacksComplete(const IRACS_CALLBACK& cb) {
     return cb.malloc != nullptr && cb.realloc != nullptr && cb.free != nullptr &&
@@ -437,6 +430,7 @@ RcgCode startPage(IRAC_JOB* job, int32_t left_position, const uint8_t* page_colo
     job->head_top_normal = INT32_MAX;
     job->head_top_state = 0;
     job->head_top_wait = 0;
+    job->printed_end = 0;
     uint32_t fourMask = 0xFFFF;
     if (icm.four_color != 0 && !takeFourColourRows(job, fourMask)) {
         job->state = JobState::Error;

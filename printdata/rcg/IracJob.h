@@ -75,6 +75,10 @@ struct IRAC_JOB {
     // Second format, blank skip on a POL weave: the lower POL nozzles print as normal ones and
     // the next window starts where the last one ended.
     uint8_t head_top_wait;
+    // With the head-top search on: the line after the last ring line that a pass drawn on this
+    // page printed (its printing nozzles, any plane). A restart of the search stands no higher,
+    // so that the restarted weave prints no line a drawn pass printed.
+    int32_t printed_end;
     int16_t cm_cycle_now, mono_plane;
     int32_t gap, last_pass_pos, passes_since_switch, mono_shift, normal_max_feed;
     CmState cm_state;

@@ -1,6 +1,7 @@
 #include "rcg/Rsc.h"
 
 #include "common/ByteView.h"
+#include "rcg/RcgTry.h"
 
 #include <climits>
 
@@ -159,14 +160,6 @@ private:
     const uint8_t* m_data = nullptr;
     size_t m_len = 0;
 };
-
-#define RCG_TRY(expr)                                                                          \
-    do {                                                                                       \
-        RcgCode rcg_code_ = (expr);                                                            \
-        if (rcg_code_ != RcgCode::Ok) {                                                        \
-            return rcg_code_;                                                                  \
-        }                                                                                      \
-    } while (0)
 
 RcgCode readDirectory(Reader r, const Host& host, const IRACS_MODE& mode, RSC_OBJ& obj,
                       uint32_t& colourMapNumber, uint32_t& printModeNumber) {

@@ -61,9 +61,6 @@ PdCode OpenChartInput(const fs::path& chart, uint32_t width, uint32_t expX, uint
 }
 
 void JobOptions::DropBytes() {
-    if (entry) {
-        entry->data = nullptr;
-    }
     for (genB::CMM_OPTION_ENTRY& e : entries) {
         if (!bytes.empty() && e.data == bytes.data()) {
             e.data = nullptr;
@@ -73,40 +70,45 @@ void JobOptions::DropBytes() {
 }
 
 void JobOptions::Reset() {
-    entry.reset();
     entries.clear();
     list.reset();
     bytes = {};
 }
 
-PdCode ReadJobOptions(const JobRequest& request, JobOptions& out) {
+PdCode ReadJobOptions(const JobRequest& request, JobOptions& out, const JobOptionForm& form) {
     out.Reset();
-    if (request.calibration == CalibrationData::None) {
+    int32_t fileTag = 0;
+    if (request.calibration == CalibrationData::CalibrationRecord) {
+        fileTag = form.calibRecordTag;
+    } else if (request.calibration == CalibrationData::ColorId) {
+        fileTag = form.colorIdTag;
+    }
+    if (fileTag != 0) {
+        if (const PdCode code = ReadWholeFile(request.calibrationPath, out.bytes); code != kPdOk) {
+            return code;
+        }
+        // An engine that takes only the data's address reads a record up to its size word and
+        // identification data up to their count, so the file must hold that much.
+        const std::vector<uint8_t>& b = out.bytes;
+        const bool whole =
+            request.calibration == CalibrationData::CalibrationRecord
+                ? b.size() >= 4 && hl::LoadLE32(b.data()) <= b.size()
+                : b.size() >= 2 && (b[1] < 2 || b.size() >= size_t(b[1]) + 2);
+        if (form.checkWhole && !whole) {
+            out.Reset();
+            return kPdOptionRefused;
+        }
+    }
+    if (fileTag == 0 && form.leading.empty()) {
         return kPdOk;
     }
-    if (const PdCode code = ReadWholeFile(request.calibrationPath, out.bytes); code != kPdOk) {
-        return code;
+    out.entries.assign(form.leading.begin(), form.leading.end());
+    if (fileTag != 0) {
+        out.entries.push_back({fileTag, out.bytes.data(), out.bytes.size()});
     }
-    // The engine takes only the data's address: it reads a record up to its size word and
-    // identification data up to their count, so the file must hold that much.
-    const std::vector<uint8_t>& b = out.bytes;
-    const bool whole =
-        request.calibration == CalibrationData::CalibrationRecord
-            ? b.size() >= 4 && hl::LoadLE32(b.data()) <= b.size()
-            : b.size() >= 2 && (b[1] < 2 || b.size() >= size_t(b[1]) + 2);
-    if (!whole) {
-        out.Reset();
-        return kPdOptionRefused;
-    }
-    out.entry = std::make_unique<genB::CMM_OPTION_ENTRY>();
-    out.entry->tag = request.calibration == CalibrationData::CalibrationRecord
-                         ? kOptionCalibRecord
-                         : kOptionColorId;
-    out.entry->data = out.bytes.data();
-    out.entry->length = out.bytes.size();
     out.list = std::make_unique<genB::CMM_OPTION_LIST>();
-    out.list->count = 1;
-    out.list->entries = out.entry.get();
+    out.list->count = int32_t(out.entries.size());
+    out.list->entries = out.entries.data();
     return kPdOk;
 }
 

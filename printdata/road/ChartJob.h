@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace hl::road {
@@ -30,6 +31,10 @@ struct ChartJobForm {
 inline constexpr ChartJobForm kEightInkJob{kEightInkChart, 9, 9, false};
 // Generation A: ten channels in, ten ink planes out (input type 10, output type 16).
 inline constexpr ChartJobForm kTenInkJob{kTenInkChart, 10, 16, true};
+// Generations D and E: eight ink channels with four extra samples (input type 9), or RGB (input
+// type 1); eight ink planes out of either.
+inline constexpr ChartJobForm kInkChartJob{{8, 4, 3}, 9, 9, false};
+inline constexpr ChartJobForm kRgbChartJob{{3, 0, 3}, 1, 9, false};
 
 // The ink planes of an output line of the engine's output type (HT_INFO word 3): 10 for ten
 // inks, else 8.
@@ -38,6 +43,9 @@ int32_t InkPlanesOf(const genB::HT_INFO& ht);
 // The option tags of CMM_INFO word 14: the calibration record and the colour-identification data.
 inline constexpr int32_t kOptionCalibRecord = 560;
 inline constexpr int32_t kOptionColorId = 514;
+// The gamma option (tag 1) and the value generations D and E give it (gamma x 100).
+inline constexpr int32_t kOptionGammaTag = 1;
+inline constexpr int32_t kOptionGammaValue = 220;
 
 // The widest line the engines take (HT_INFO word 9), in dots.
 inline constexpr uint32_t kMaxChartLineDots = uint32_t{1} << 24;
@@ -56,12 +64,10 @@ PdCode OpenChartInput(const std::filesystem::path& chart, uint32_t width, uint32
                       uint32_t expY, std::unique_ptr<CDataInputTiff>& input,
                       const ChartForm& form = kEightInkChart);
 
-// The option list of CMM_INFO word 14: one entry that carries the file at the third path, tagged
-// kOptionCalibRecord or kOptionColorId; none when the job brings no file.
+// The option list of CMM_INFO word 14: the front end's leading entries, then the entry that
+// carries the file at the third path; no list when there is neither.
 struct JobOptions {
     std::unique_ptr<genB::CMM_OPTION_LIST> list;
-    std::unique_ptr<genB::CMM_OPTION_ENTRY> entry;
-    // The entries of a list of several (a front end's own list; `entry` then stays null).
     std::vector<genB::CMM_OPTION_ENTRY> entries;
     std::vector<uint8_t> bytes; // the file, held only while the engine is set up
 
@@ -69,11 +75,22 @@ struct JobOptions {
     void DropBytes();
     void Reset();
 };
-// Reads the file at the third path into `out` when the request names one: kPdOk, ReadWholeFile's
-// codes, or kPdOptionRefused for a calibration record shorter than its size word (or than the
-// word itself) and colour-identification data shorter than their count says (byte 1 less one
-// values from byte 3) or without a count.
-PdCode ReadJobOptions(const JobRequest& request, JobOptions& out);
+// How a front end's option list is made (ReadJobOptions): the entries before the file's, the tag
+// of each kind of file at the third path (0: a file of that kind is neither read nor listed),
+// and whether the file must hold what its own size words say: an engine that takes only the
+// data's address needs that; one that reads within the entry's length does not.
+struct JobOptionForm {
+    std::span<const genB::CMM_OPTION_ENTRY> leading;
+    int32_t calibRecordTag = kOptionCalibRecord;
+    int32_t colorIdTag = kOptionColorId;
+    bool checkWhole = true;
+};
+// Reads the file at the third path into `out` when the request names one the form has a tag
+// for, and makes the list of the form's leading entries and the file's: kPdOk, ReadWholeFile's
+// codes, or (with checkWhole) kPdOptionRefused for a calibration record shorter than its size
+// word (or than the word itself) and colour-identification data shorter than their count says
+// (byte 1 less one values from byte 3) or without a count.
+PdCode ReadJobOptions(const JobRequest& request, JobOptions& out, const JobOptionForm& form = {});
 
 // The HT_INFO words every chart-job driver fills alike: the form's input and output types (9
 // and 9 for eight inks), the record's resolutions, the engine's share of the expansion (word 7 =

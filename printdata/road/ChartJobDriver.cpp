@@ -132,4 +132,46 @@ PdCode ChartJobDriver::ReleaseJob() {
     return code;
 }
 
+InkOrRgbChartDriver::InkOrRgbChartDriver(const JobRequest& request, FreeSpaceQuery freeSpace,
+                                         ThirdPathTags tags)
+    : ChartJobDriver(request, std::move(freeSpace), true, kInkChartJob), m_tags(tags) {}
+
+ChartJobForm InkOrRgbChartDriver::JobFormOf(const TiffCheck& chart) const {
+    return chart.samples == kRgbChartJob.chart.samples ? kRgbChartJob : kInkChartJob;
+}
+
+PdCode InkOrRgbChartDriver::AddChannelFilters(CDataInputTiff& input, uint32_t channels,
+                                              uint32_t width) {
+    if (channels != kInkChartJob.chart.samples) {
+        return kPdOk;
+    }
+    return input.AddModifyClass(std::make_unique<CDataModify8to8>(width));
+}
+
+PdCode InkOrRgbChartDriver::OpenInput(const ChartJobForm& form, uint32_t width, uint32_t expX,
+                                      uint32_t expY, std::unique_ptr<CDataInputTiff>& input) {
+    const uint32_t channels = form.chart.samples;
+    input = std::make_unique<CDataInputTiff>(m_request.chart, kInkChartJob.chart.samples, expX,
+                                             expY, 0);
+    if (const PdCode code = input->Prepare(); code != kPdOk) {
+        return code;
+    }
+    if (const PdCode code = AddChannelFilters(*input, channels, width); code != kPdOk) {
+        return code;
+    }
+    if (expX > 1) {
+        // Repeated by the chart's own pixel size: an RGB pixel is three bytes.
+        return input->AddModifyClass(
+            std::make_unique<CDataModifyExp>(width, channels, channels, expX));
+    }
+    return kPdOk;
+}
+
+PdCode InkOrRgbChartDriver::ReadOptions(JobOptions& options) {
+    const genB::CMM_OPTION_ENTRY gamma{kOptionGammaTag, &m_gamma, sizeof m_gamma};
+    // The engines of these front ends read the file within the entry's length.
+    const JobOptionForm form{{&gamma, 1}, m_tags.calibRecord, m_tags.colorId, false};
+    return ReadJobOptions(m_request, options, form);
+}
+
 } // namespace hl::road

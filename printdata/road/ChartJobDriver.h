@@ -13,6 +13,8 @@
 //  - DoHalftone (JobDriver::Page): header, raster start, the link's raster, raster end, footer;
 //  - DoFinish (JobDriver::Finish): the link's FinishMRHT and everything released.
 // The handle table of the imaging engine starts empty with each job.
+// InkOrRgbChartDriver, below, is the driver of the front ends whose charts are eight ink
+// channels or RGB (generations D and E).
 #pragma once
 
 #include "engine-b/EngineTypes.h"
@@ -128,6 +130,42 @@ private:
     bool m_expansionFilter = false;
     float m_printWidth = 0;
     float m_printHeight = 0;
+};
+
+// The chart-job driver of the front ends that take charts of eight ink channels (kInkChartJob)
+// or RGB (kRgbChartJob), the form chosen by the chart's samples; the request check refuses a
+// first resolution-ratio word of 0. What they share:
+//  - the input chain: the TIFF as eight destination channels repeated `expX` times across and
+//    `expY` times down, the front end's channel filters (AddChannelFilters), and, when expX is
+//    above 1, the expansion filter by the chart's own pixel size (an RGB pixel is three bytes);
+//  - the option list: tag 1 with the value 220, then, when the request names a file at the third
+//    path and the front end has a tag for its kind, that file with the tag.
+class InkOrRgbChartDriver : public ChartJobDriver {
+public:
+    // The option list handed to the engine (null before the set-up).
+    const genB::CMM_OPTION_LIST* Options() const { return CmmInfo().options; }
+
+protected:
+    // The option tag of the file at the third path, by its kind; 0: the file is not in the list
+    // (nor read for it).
+    struct ThirdPathTags {
+        int32_t calibRecord;
+        int32_t colorId;
+    };
+    InkOrRgbChartDriver(const JobRequest& request, FreeSpaceQuery freeSpace, ThirdPathTags tags);
+
+    // The filters between the input and the expansion for a chart of `channels` samples: kPdOk
+    // or the refusal (default: CDataModify8to8 for eight channels, none for RGB).
+    virtual PdCode AddChannelFilters(CDataInputTiff& input, uint32_t channels, uint32_t width);
+
+private:
+    ChartJobForm JobFormOf(const TiffCheck& chart) const final;
+    PdCode OpenInput(const ChartJobForm& form, uint32_t width, uint32_t expX, uint32_t expY,
+                     std::unique_ptr<CDataInputTiff>& input) final;
+    PdCode ReadOptions(JobOptions& options) final;
+
+    ThirdPathTags m_tags;
+    int32_t m_gamma = kOptionGammaValue;
 };
 
 } // namespace hl::road

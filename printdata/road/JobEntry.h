@@ -34,6 +34,16 @@ PdCode RunJobEntry(const HTMW_INFO_EX* info, RecordRule rule,
                    const std::function<PdCode()>& refuse,
                    const std::function<PdCode(const JobRequest&)>& run);
 
+// RunJobEntry for the current record only, with no refusals of its own, whose job is that of a
+// `Driver` made from the request and `args` (its Run); nothing is held when it returns.
+template <class Driver, class... Args>
+PdCode RunDriverEntry(const HTMW_INFO_EX* info, Args&... args) {
+    return RunJobEntry(info, RecordRule::CurrentOnly, {}, [&](const JobRequest& request) {
+        Driver driver(request, args...);
+        return driver.Run(request);
+    });
+}
+
 // The principal class of a print-data plug-in: a front end implements RunRecord (normally
 // RunJobEntry with its rule and its job driver).
 class JobEntry : public HTMWProtocol {

@@ -1,6 +1,10 @@
 // The UBEC ink halftone: one ink over one band of one or two lines, two table look-ups per
-// block in flat areas and one per cell at edges. The three output forms share one skeleton.
+// block where each pixel word's cells share a level and one per cell where they do not. The
+// three output forms share one skeleton.
 #include "ubec/Ubec.h"
+
+#include <cstddef>
+#include <type_traits>
 
 namespace hl::ubec {
 
@@ -78,13 +82,14 @@ struct NoisyLevels {
     const int32_t* table;
     uint32_t r;
     uint32_t h[2] = {};
+    // Three steps of x -> 17x - 1 for the block and a fourth for the next, each from r in one
+    // multiplication (17^k x r less 17^(k-1) + ... + 1), so blocks do not wait on a chain of four.
     void nextBlock() {
-        const uint32_t r1 = 17 * r - 1;
-        const uint32_t r2 = 17 * r1 - 1;
-        const uint32_t r3 = 17 * r2 - 1;
+        const uint32_t r1 = 17u * r - 1u;
+        const uint32_t r3 = 4913u * r - 307u;
         h[0] = r1 >> 24;
         h[1] = r3 >> 24;
-        r = 17 * r3 - 1;
+        r = 83521u * r - 5220u;
     }
     uint32_t level(uint32_t v, int32_t half) const {
         const int32_t t = table[v & 0xFFu];
@@ -110,49 +115,70 @@ struct Grid {
     int32_t blockHeight;
 };
 
-// `blocks` blocks from block `block`: two pixel words per block, one look-up per word in flat
-// areas and one per cell at edges; the tile row wraps at its right edge.
-template <Output O, class Levels>
-void blockLoop(const Grid& g, int32_t blocks, int32_t block, const uint32_t* pix,
-               const uint32_t* flags, const uint32_t* mask_tbl, Levels lv, bool lowHalf,
-               UbecPlane a, UbecPlane b) {
-    using Bits = CellBits<O>;
-    const int32_t rowJump = g.shiftV > 0 ? (g.shiftV / g.blockHeight - 1) * g.perRow : -g.perRow;
-    int32_t column = block % g.perRow;
-    auto lookUp = [&](uint32_t level) {
-        const size_t at = static_cast<size_t>(block);
-        return g.decode[at * g.stride + g.encode[at * kUbecLevels + (level & 0xFFu)]];
-    };
-    size_t maskAt = 0;
-    auto nextFlag = [&]() {
-        const bool edge = (*flags & mask_tbl[maskAt]) != 0;
-        if (mask_tbl[++maskAt] == 0) {
-            maskAt = 0;
+// The edge flag of each pixel word in turn: word k is tested against mask_tbl[k mod 32] in flag
+// word k / 32, the table's closing 0 moving on to the next flag word.
+struct MaskTableFlags {
+    const uint32_t* flags;
+    const uint32_t* mask_tbl;
+    size_t at = 0;
+    bool next() {
+        const bool edge = (*flags & mask_tbl[at]) != 0;
+        if (mask_tbl[++at] == 0) {
+            at = 0;
             ++flags;
         }
         return edge;
-    };
+    }
+};
+// The same for edge_flag_mask itself: bit k mod 32 of flag word k / 32.
+struct BitFlags {
+    const uint32_t* flags;
+    uint32_t k = 0;
+    bool next() {
+        const bool edge = ((flags[k >> 5] >> (k & 31u)) & 1u) != 0;
+        ++k;
+        return edge;
+    }
+};
+
+// A pixel word whose four levels come from one byte: a flat word, or an edge word of four equal
+// bytes, whose cells all take the same level (the noise is per word, not per cell).
+[[gnu::always_inline]] inline bool oneLevel(uint32_t word, bool edge) {
+    return !edge || word == (word & 0xFFu) * 0x01010101u;
+}
+
+// `blocks` blocks from block `block`: two pixel words per block, one look-up per word where its
+// cells share a level and one per cell where they do not; the tile row wraps at its right edge.
+template <Output O, class Levels, class Flags>
+void blockLoop(const Grid& g, int32_t blocks, int32_t block, const uint32_t* pix, Flags flags,
+               Levels lv, bool lowHalf, UbecPlane a, UbecPlane b) {
+    using Bits = CellBits<O>;
+    const int32_t rowJump = g.shiftV > 0 ? (g.shiftV / g.blockHeight - 1) * g.perRow : -g.perRow;
+    int32_t column = block % g.perRow;
+    constexpr uint32_t kHalf[2] = {Bits::left, Bits::right};
 
     size_t byteAt = 0;
     for (int32_t j = 0; j < blocks; ++j) {
-        const uint32_t w0 = pix[2 * j], w1 = pix[2 * j + 1];
-        const bool e0 = nextFlag();
-        const bool e1 = nextFlag();
+        const uint32_t words[2] = {pix[2 * j], pix[2 * j + 1]};
+        const bool edges[2] = {flags.next(), flags.next()};
         lv.nextBlock();
-        uint32_t result = 0;
-        if (!e0 && !e1) {
-            result = (lookUp(lv.flat(w0, 0)) & Bits::left) | (lookUp(lv.flat(w1, 1)) & Bits::right);
-        } else {
-            const uint32_t words[2] = {w0, w1};
-            const bool edges[2] = {e0, e1};
-            for (int32_t h = 0; h < 2; ++h) {
-                for (int32_t i = 0; i < 4; ++i) {
-                    const uint32_t level =
-                        edges[h] ? lv.dot(words[h], h, i) : lv.flat(words[h], h);
-                    result |= lookUp(level) & Bits::cell(kWordCells[h][i]);
-                }
+        const size_t at = static_cast<size_t>(block);
+        const uint8_t* const encode = g.encode + at * kUbecLevels;
+        const uint32_t* const decode = g.decode + at * g.stride;
+        auto lookUp = [&](uint32_t level) { return decode[encode[level & 0xFFu]]; };
+        // The cells of word h; both words written out, so that their look-ups overlap.
+        auto half = [&]<int32_t h>(std::integral_constant<int32_t, h>) {
+            if (oneLevel(words[h], edges[h])) {
+                return lookUp(lv.flat(words[h], h)) & kHalf[h];
             }
-        }
+            uint32_t bits = 0;
+            for (int32_t i = 0; i < 4; ++i) {
+                bits |= lookUp(lv.dot(words[h], h, i)) & Bits::cell(kWordCells[h][i]);
+            }
+            return bits;
+        };
+        const uint32_t result =
+            half(std::integral_constant<int32_t, 0>{}) | half(std::integral_constant<int32_t, 1>{});
         if constexpr (O == Output::OneBit) {
             const uint8_t lowerNibble = result & 0x0F, upperNibble = (result >> 4) & 0x0F;
             if (lowHalf) {
@@ -211,8 +237,13 @@ void halftone(const UBEC_STRUCT_tag* u, int32_t width, int32_t x, int32_t y, int
     const int32_t block = column / bw + (row / bh) * perRow;
     const Grid g{t.encode, t.decode, static_cast<size_t>(t.decode_stride), perRow,
                  u->block_count, u->mask_shift_y, bh};
-    blockLoop<O>(g, blocks, block, pix, flags, mask_tbl, WordLevels{},
-                 O == Output::OneBit && phase == 4, a, b);
+    const bool lowHalf = O == Output::OneBit && phase == 4;
+    if (mask_tbl == edge_flag_mask) {
+        blockLoop<O>(g, blocks, block, pix, BitFlags{flags}, WordLevels{}, lowHalf, a, b);
+    } else {
+        blockLoop<O>(g, blocks, block, pix, MaskTableFlags{flags, mask_tbl}, WordLevels{},
+                     lowHalf, a, b);
+    }
 }
 
 } // namespace
@@ -256,16 +287,14 @@ void ubec_ink_halftone_noisy(UbecOutput output, const UbecBlockGrid& grid, int32
     const NoisyLevels lv{levels, seed};
     switch (output) {
     case UbecOutput::OneBit:
-        blockLoop<Output::OneBit>(g, blocks, start_block, ink, edge, edge_flag_mask, lv, false,
-                                  a, a);
+        blockLoop<Output::OneBit>(g, blocks, start_block, ink, BitFlags{edge}, lv, false, a, a);
         break;
     case UbecOutput::TwoBit:
-        blockLoop<Output::TwoBit>(g, blocks, start_block, ink, edge, edge_flag_mask, lv, false,
-                                  a, a);
+        blockLoop<Output::TwoBit>(g, blocks, start_block, ink, BitFlags{edge}, lv, false, a, a);
         break;
     case UbecOutput::TwoPlanes:
-        blockLoop<Output::TwoPlanes>(g, blocks, start_block, ink, edge, edge_flag_mask, lv,
-                                     false, b, a);
+        blockLoop<Output::TwoPlanes>(g, blocks, start_block, ink, BitFlags{edge}, lv, false, b,
+                                     a);
         break;
     }
 }

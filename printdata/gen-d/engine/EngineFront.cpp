@@ -7,11 +7,11 @@
 #include "engine-b/kernels/BandJobs.h"
 #include "gen-d/colour/ColourManagement.h"
 #include "road/ResourceAccess.h"
+#include "road/SplitBands.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace hl::genD {
@@ -211,11 +211,7 @@ int32_t usedBuffers(int32_t inks) {
 // The split band of `jobs` with buffers for a page of `width` dots, laid out as the state's
 // (ColourHalftone.cpp: the edge flags' bytes, then each pixel buffer's).
 SplitBand& splitBandOf(genB::kern::BandJobs& jobs, int32_t width, int32_t inks) {
-    auto* band = dynamic_cast<SplitBand*>(jobs.work.get());
-    if (band == nullptr) {
-        jobs.work = std::make_unique<SplitBand>();
-        band = static_cast<SplitBand*>(jobs.work.get());
-    }
+    SplitBand* band = &road::SplitWorkOf<SplitBand>(jobs);
     const int32_t used = usedBuffers(inks);
     if (band->width != width || band->used != used) {
         const int64_t W = width;
@@ -276,10 +272,7 @@ int32_t halftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* d
     split.band.ink_level_tbl = nullptr;
     split.band.in_image[0] = split.band.in_image[1] = nullptr;
     split.band.in_tag[0] = split.band.in_tag[1] = nullptr;
-    jobs.count = split.inks;
-    jobs.error_jobs = 0;
-    jobs.convert = nullptr;
-    jobs.run = runSplitPlane;
+    road::LeaveSplitPlanes(jobs, split.inks, runSplitPlane);
     return kStatusOk;
 }
 

@@ -27,8 +27,8 @@ road::ResourceTemplate RufResources(const fs::path& resourceFolder, road::InkMod
 }
 
 CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
-    : ChartJobDriver(request, setup.freeSpace, true, kGenDInkJob), m_engine(engine),
-      m_setup(std::move(setup)) {}
+    : InkOrRgbChartDriver(request, setup.freeSpace, {0, kOptionEngineCalibration}),
+      m_engine(engine), m_setup(std::move(setup)) {}
 
 PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
     const PrintModeKey key{request.media, static_cast<uint32_t>(request.inkMode), request.hRes,
@@ -63,18 +63,10 @@ road::RasterMode CHTMW::RasterModeOf() const {
     return {static_cast<int16_t>(m_printMode.bitsPerDot), 0, 0};
 }
 
-road::ChartJobForm CHTMW::JobFormOf(const road::TiffCheck& chart) const {
-    return chart.samples == kGenDRgbJob.chart.samples ? kGenDRgbJob : kGenDInkJob;
-}
-
-PdCode CHTMW::OpenInput(const road::ChartJobForm& form, uint32_t width, uint32_t expX,
-                        uint32_t expY, std::unique_ptr<road::CDataInputTiff>& input) {
-    const uint32_t channels = form.chart.samples;
+PdCode CHTMW::AddChannelFilters(road::CDataInputTiff& input, uint32_t channels,
+                                uint32_t width) {
     const bool inks = channels == kInkChannels;
-    input = std::make_unique<road::CDataInputTiff>(m_request.chart, kInkChannels, expX, expY, 0);
-    if (const PdCode code = input->Prepare(); code != kPdOk) {
-        return code;
-    }
+    // The calibration record goes to the rows here, not to the engine.
     if (m_request.calibration == CalibrationData::CalibrationRecord) {
         if (!inks) {
             return kPdInvalid;
@@ -87,51 +79,20 @@ PdCode CHTMW::OpenInput(const road::ChartJobForm& form, uint32_t width, uint32_t
         if (const PdCode code = m_clb.ReadClbData(record); code != kPdOk) {
             return code;
         }
-        if (const PdCode code = input->AddModifyClass(
+        if (const PdCode code = input.AddModifyClass(
                 std::make_unique<CDataModifyApplyClb>(width, kInkChannels, kInkChannels, m_clb));
             code != kPdOk) {
             return code;
         }
     }
-    if (inks) {
-        if (const PdCode code = input->AddModifyClass(std::make_unique<CDataModifyInk8>(width));
-            code != kPdOk) {
-            return code;
-        }
+    if (!inks) {
+        return kPdOk;
     }
-    if (expX > 1) {
-        // Repeated by the chart's own pixel size: an RGB pixel is three bytes.
-        return input->AddModifyClass(
-            std::make_unique<road::CDataModifyExp>(width, channels, channels, expX));
-    }
-    return kPdOk;
-}
-
-PdCode CHTMW::ReadOptions(road::JobOptions& options) {
-    options.Reset();
-    if (m_request.calibration == CalibrationData::ColorId) {
-        if (const PdCode code = road::ReadWholeFile(m_request.calibrationPath, options.bytes);
-            code != kPdOk) {
-            return code;
-        }
-    }
-    options.entries.push_back({kOptionGammaTag, &m_optionValue, sizeof m_optionValue});
-    if (m_request.calibration == CalibrationData::ColorId) {
-        options.entries.push_back(
-            {kOptionEngineCalibration, options.bytes.data(), options.bytes.size()});
-    }
-    options.list = std::make_unique<genB::CMM_OPTION_LIST>();
-    options.list->count = int32_t(options.entries.size());
-    options.list->entries = options.entries.data();
-    return kPdOk;
+    return input.AddModifyClass(std::make_unique<CDataModifyInk8>(width));
 }
 
 PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
-    return road::RunJobEntry(info, road::RecordRule::CurrentOnly, {},
-                             [&](const road::JobRequest& request) {
-                                 CHTMW driver(request, engine, setup);
-                                 return driver.Run(request);
-                             });
+    return road::RunDriverEntry<CHTMW>(info, engine, setup);
 }
 
 } // namespace hl::genD

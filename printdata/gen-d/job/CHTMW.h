@@ -1,10 +1,11 @@
-// The job driver of the generation-D plug-ins (QM15HT, QM16HT), on the road's chart-job driver
-// (road/ChartJobDriver.h). What differs here: the `print_defo` row (PrintDefo.h); charts of
-// eight ink channels (input type 9) or RGB (input type 1); the input chain (the calibration
-// record applied to the rows with option flag 0x08, ApplyClb.h; the channel filter of eight
-// ink channels; the horizontal expansion by the chart's own channel count); the option list
-// (tag 1 with the value 220, and with option flag 0x10 tag 514 with the calibration record);
-// the engine link over the engine front (CMRHTLink) and the writer (CCreatePrnRuf.h).
+// The job driver of the generation-D plug-ins (QM15HT, QM16HT), on the road's driver of
+// eight-ink and RGB charts (road::InkOrRgbChartDriver: charts of eight ink channels, input type
+// 9, or RGB, input type 1, widened by their own channel count; the option list of tag 1 with the
+// value 220). What differs here: the `print_defo` row (PrintDefo.h); the channel filters (the
+// calibration record applied to the rows with option flag 0x08, ApplyClb.h, then the channel
+// filter of eight ink channels); with option flag 0x10 the calibration record in the option
+// list, tag 514; the engine link over the engine front (CMRHTLink) and the writer
+// (CCreatePrnRuf.h).
 //
 // Results are the family's codes (common/PdError.h); the plug-in entry turns them into the
 // record's result with pd::ToJobResult. Besides the road's: kPdMissingResource for a
@@ -33,15 +34,11 @@ namespace hl::genD {
 using CMRHTLink = road::MrhtLink;
 using road::EngineFront;
 
-// The form of a generation-D job: eight ink channels with four extra samples, or RGB.
-inline constexpr road::ChartJobForm kGenDInkJob{{8, 4, 3}, 9, 9, false};
-inline constexpr road::ChartJobForm kGenDRgbJob{{3, 0, 3}, 1, 9, false};
-
 // The datum of option tag 1.
-inline constexpr int32_t kOptionGammaTag = 1;
-inline constexpr int32_t kOptionGammaValue = 220;
+using road::kOptionGammaTag;
+using road::kOptionGammaValue;
 // The calibration record handed to the engine (option flag 0x10).
-inline constexpr int32_t kOptionEngineCalibration = 514;
+inline constexpr int32_t kOptionEngineCalibration = road::kOptionColorId;
 
 // The eight ink channels in the engine's plane order, which is the chart's channel order (C, M,
 // Y, K, light cyan, light magenta, light black, light-light black: TifChlInk); channels 4 to 7
@@ -59,15 +56,13 @@ struct JobSetup {
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
 };
 
-class CHTMW : public road::ChartJobDriver {
+class CHTMW : public road::InkOrRgbChartDriver {
 public:
     CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
 
     // The `print_defo` row of the request: kPdOk or kPdInvalid.
     virtual PdCode getPrintMode(const road::JobRequest& request);
     const PRINT_MODE& PrintMode() const { return m_printMode; }
-    // The option list handed to the engine (null before the set-up).
-    const genB::CMM_OPTION_LIST* Options() const { return CmmInfo().options; }
 
 private:
     PdCode SelectPrintMode() override { return getPrintMode(m_request); }
@@ -76,15 +71,12 @@ private:
     std::unique_ptr<road::CCreatePrn> MakeWriter(const std::string& path) override;
     void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
     road::RasterMode RasterModeOf() const override;
-    road::ChartJobForm JobFormOf(const road::TiffCheck& chart) const override;
-    PdCode OpenInput(const road::ChartJobForm& form, uint32_t width, uint32_t expX, uint32_t expY,
-                     std::unique_ptr<road::CDataInputTiff>& input) override;
-    PdCode ReadOptions(road::JobOptions& options) override;
+    PdCode AddChannelFilters(road::CDataInputTiff& input, uint32_t channels,
+                             uint32_t width) override;
 
     EngineFront& m_engine;
     JobSetup m_setup;
     PRINT_MODE m_printMode{};
-    int32_t m_optionValue = kOptionGammaValue;
     CApplyClbTiff m_clb;
 };
 

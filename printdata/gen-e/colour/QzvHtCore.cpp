@@ -4,6 +4,9 @@
 
 #include "gen-e/library/QzvCodes.h"
 
+#include <algorithm>
+#include <new>
+
 namespace hl::genE {
 
 namespace {
@@ -30,6 +33,58 @@ bool methodOneInks(int32_t ink_count) {
 bool stagesComplete(const QzvDotStages* s) {
     return s != nullptr && s->set_sml_correct != nullptr && s->refresh_tables != nullptr &&
            s->init_ubec != nullptr && s->do_ubec != nullptr;
+}
+
+// The dot stage's checks and its level tables for the band's first line.
+int32_t bandTables(DO_HALFTONE_STRUCT* dh, const MPS_RAND_STRUCT* rand, const INK_INFO* ink,
+                   int32_t line_number, const QzvLevelRow** tables) {
+    if (ink == nullptr || dh == nullptr || rand == nullptr || dh->ubec == nullptr ||
+        dh->correct == nullptr || !stagesComplete(dh->stages)) {
+        return kQzvBadArgument;
+    }
+    *tables = dh->stages->refresh_tables(dh->correct, line_number);
+    return *tables == nullptr ? kQzvBadArgument : kQzvOk;
+}
+
+// QZVHalftone's checks of the object and the band, in its order.
+int32_t checkBand(const HT_STRUCT* ht, const uint8_t* const* in, uint8_t* const* out,
+                  uint32_t count, uint32_t start, uint32_t lines) {
+    if (ht == nullptr) {
+        return kQzvNoBandObject;
+    }
+    if (in == nullptr || out == nullptr || (lines != 1 && lines != 2) || out[0] == nullptr ||
+        in[0] == nullptr || (lines == 2 && (out[1] == nullptr || in[1] == nullptr))) {
+        return kQzvBadBand;
+    }
+    if (ht->ink == nullptr || ht->colour == nullptr || ht->halftone == nullptr ||
+        ht->rand == nullptr || ht->band_width < 0 ||
+        uint64_t{start} + count > static_cast<uint64_t>(ht->band_width) ||
+        QZVCheckInkInfo(ht->ink) != 0) {
+        return kQzvBadArgument;
+    }
+    return kQzvOk;
+}
+
+bool textEnhanced(const TEXT_ENHANCE_INFO* text) {
+    return text != nullptr && text->enabled == 1 && text->black_plane != 0xFFFFFFFFu;
+}
+
+// The band record's ink buffers in the layout of the job's, kept when they already fit.
+int32_t bandBuffers(QzvSplitBand* band, const INK_INFO& job) {
+    const size_t words = static_cast<size_t>(job.c1_size) * static_cast<size_t>(job.ink_count);
+    const size_t edges = static_cast<size_t>(QZVEdgeWordCount(&job));
+    try {
+        if (band->words.size() != words) {
+            band->words.assign(words, 0);
+        }
+        if (band->edges.size() != edges) {
+            band->edges.assign(edges, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return kQzvAllocFailed;
+    }
+    band->ink = {band->words.data(), job.c1_size, band->edges.data(), job.ink_count};
+    return kQzvOk;
 }
 
 } // namespace
@@ -153,13 +208,9 @@ DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_I
 int32_t QZVDoHalftone(uint8_t** out, DO_HALFTONE_STRUCT* dh, MPS_RAND_STRUCT* rand, INK_INFO* ink,
                       uint32_t plane_bytes, int32_t phase, int32_t count, int32_t start,
                       int32_t lines, int32_t line_number) {
-    if (ink == nullptr || dh == nullptr || rand == nullptr || dh->ubec == nullptr ||
-        dh->correct == nullptr || !stagesComplete(dh->stages)) {
-        return kQzvBadArgument;
-    }
-    const QzvLevelRow* tables = dh->stages->refresh_tables(dh->correct, line_number);
-    if (tables == nullptr) {
-        return kQzvBadArgument;
+    const QzvLevelRow* tables = nullptr;
+    if (const int32_t rc = bandTables(dh, rand, ink, line_number, &tables); rc != kQzvOk) {
+        return rc;
     }
     return dh->stages->do_ubec(out, dh->ubec, rand, ink, tables, start, count, lines, phase,
                                line_number, plane_bytes);
@@ -240,18 +291,8 @@ HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
 int32_t QZVHalftone(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out, uint32_t plane_bytes,
                     int32_t phase, uint32_t count, uint32_t start, uint32_t lines,
                     uint32_t line_number, int32_t, const void*) {
-    if (ht == nullptr) {
-        return kQzvNoBandObject;
-    }
-    if (in == nullptr || out == nullptr || (lines != 1 && lines != 2) || out[0] == nullptr ||
-        in[0] == nullptr || (lines == 2 && (out[1] == nullptr || in[1] == nullptr))) {
-        return kQzvBadBand;
-    }
-    if (ht->ink == nullptr || ht->colour == nullptr || ht->halftone == nullptr ||
-        ht->rand == nullptr || ht->band_width < 0 ||
-        uint64_t{start} + count > static_cast<uint64_t>(ht->band_width) ||
-        QZVCheckInkInfo(ht->ink) != 0) {
-        return kQzvBadArgument;
+    if (const int32_t rc = checkBand(ht, in, out, count, start, lines); rc != kQzvOk) {
+        return rc;
     }
     const auto n = static_cast<int32_t>(count);
     const auto l = static_cast<int32_t>(lines);
@@ -267,6 +308,58 @@ int32_t QZVHalftone(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out, uint
     }
     return QZVTextEnhance(out, ht->text, in, count, static_cast<uint32_t>(phase), plane_bytes,
                           lines);
+}
+
+int32_t QZVHalftoneSplit(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out,
+                         uint32_t plane_bytes, int32_t phase, uint32_t count, uint32_t start,
+                         uint32_t lines, uint32_t line_number, QzvSplitBand* band) {
+    if (band == nullptr) {
+        return kQzvBadArgument;
+    }
+    band->planes = 0;
+    if (ht == nullptr || ht->halftone == nullptr || ht->halftone->stages == nullptr ||
+        ht->halftone->stages->do_ubec != QZVDoUbec || textEnhanced(ht->text)) {
+        return QZVHalftone(ht, in, out, plane_bytes, phase, count, start, lines, line_number, 0,
+                           nullptr);
+    }
+    if (const int32_t rc = checkBand(ht, in, out, count, start, lines); rc != kQzvOk) {
+        return rc;
+    }
+    if (const int32_t rc = bandBuffers(band, *ht->ink); rc != kQzvOk) {
+        return rc;
+    }
+    const auto n = static_cast<int32_t>(count);
+    const auto l = static_cast<int32_t>(lines);
+    const auto line = static_cast<int32_t>(line_number);
+    if (const int32_t rc = QZVChangeCmyk(&band->ink, ht->colour, in, ht->rand, n, phase, l);
+        rc != kQzvOk) {
+        return rc;
+    }
+    const QzvLevelRow* tables = nullptr;
+    if (const int32_t rc = bandTables(ht->halftone, ht->rand, &band->ink, line, &tables);
+        rc != kQzvOk) {
+        return rc;
+    }
+    // The planes run after the next bands have refreshed the job's tables.
+    const int32_t inks = QZVGetInkNum(&band->ink);
+    if (inks < 1 || inks > kMaxInks) {
+        return kQzvBadArgument;
+    }
+    for (int32_t i = 0; i < inks; ++i) {
+        std::copy_n(tables[i], kSmbLevels, band->levels[i]);
+    }
+    if (const int32_t rc = QZVDoUbecPrepare(&band->ubec, out, ht->halftone->ubec, ht->rand,
+                                            &band->ink, band->levels, static_cast<int32_t>(start),
+                                            n, l, phase, line, plane_bytes);
+        rc != kQzvOk) {
+        return rc;
+    }
+    band->planes = inks;
+    return kQzvOk;
+}
+
+int32_t QZVHalftonePlane(const QzvSplitBand* band, int32_t ink) {
+    return band == nullptr ? kQzvBadArgument : QZVDoUbecPlane(&band->ubec, ink);
 }
 
 int32_t QZVHalftonePageEnd(HT_STRUCT* ht) {

@@ -12,6 +12,7 @@
 #include "gen-e/library/QzvUbec.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace hl::genE {
 
@@ -93,6 +94,31 @@ int32_t QZVHalftone(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out, uint
 // Page end: the band random state back to its seed words. 0, or kQzvNoPageObject for a null
 // object or part.
 int32_t QZVHalftonePageEnd(HT_STRUCT* ht);
+
+// A band of QZVHalftone in two steps, with the same dots and codes. QZVHalftoneSplit checks the
+// band, runs its colour change into the band's own ink buffers, keeps the band's level tables and
+// takes every random number the band draws in the job's one sequence (the job's state moves on as
+// with QZVHalftone); then QZVHalftonePlane runs each of the band's `planes` inks, in any order and
+// on any thread, reading only the band's own buffers and the job's UBEC tables and writing only
+// the ink's planes of the output lines, which must stay until then. The band is done whole here
+// (`planes` 0) with the text enhancement on, which reads the input after every plane, or on a dot
+// stage whose halftone is not the library's UBEC. A band record keeps its buffers for the next
+// band it holds.
+struct QzvSplitBand {
+    int32_t planes = 0; // inks left to QZVHalftonePlane
+    INK_INFO ink{};     // over `words` and `edges`
+    std::vector<uint32_t> words;
+    std::vector<uint32_t> edges;
+    QzvLevelRow levels[kMaxInks]{};
+    QzvUbecBand ubec{};
+};
+// QZVHalftone's codes; kQzvBadArgument for a null band record, kQzvAllocFailed when its buffers
+// cannot be had.
+int32_t QZVHalftoneSplit(HT_STRUCT* ht, const uint8_t* const* in, uint8_t** out,
+                         uint32_t plane_bytes, int32_t phase, uint32_t count, uint32_t start,
+                         uint32_t lines, uint32_t line_number, QzvSplitBand* band);
+// 0, or QZVDoUbecPlane's code.
+int32_t QZVHalftonePlane(const QzvSplitBand* band, int32_t ink);
 
 // kQzvBadArgument for a null pointer or an ink count above 10; kQzvBadParameter for a method
 // other than 1 or 3 or an ink count method 1 does not admit (1, 4, 5, 6, 7, 8, 10); the stage

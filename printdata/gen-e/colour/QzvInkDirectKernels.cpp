@@ -2,6 +2,9 @@
 
 #include "gen-e/library/QzvInkDirect.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace hl::genE {
 
 namespace {
@@ -10,11 +13,95 @@ uint32_t average(uint32_t p, uint32_t q) {
     return (p + q) / 2u;
 }
 
-// Stores one word per ink at cell x / 2.
-void store(INK_INFO* ink, const uint32_t* words, int32_t inks, int32_t x) {
-    for (int32_t i = 0; i < inks; ++i) {
-        QZVGetInkBuffer(ink, i)[x / 2] = words[i];
+// The planes of a line of N inks: ink i's word of cell x / 2 at plane 0's + i x c1_size (as
+// QZVGetInkBuffer). Each cell's N words are made with the inks unrolled at compile time (every
+// ink's input byte a constant) and all read before any is stored, as a store may alias the input.
+template <int N>
+struct DirectLine {
+    static constexpr int32_t stride = ink_direct_pixel_bytes(N);
+    uint32_t* planes;
+    ptrdiff_t c1;
+
+    explicit DirectLine(INK_INFO* ink) : planes(QZVGetInkBuffer(ink, 0)), c1(ink->c1_size) {}
+    // Cell x / 2 from ink i's word word(source byte of ink i).
+    template <class Word>
+    [[gnu::always_inline]] void cell(int32_t x, Word word) const {
+        [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+            const uint32_t words[N] = {word(ink_direct_source(int32_t(I), N))...};
+            uint32_t* const at = planes + x / 2;
+            ((at[ptrdiff_t(I) * c1] = words[I]), ...);
+        }(std::make_index_sequence<size_t(N)>{});
     }
+};
+
+template <int N>
+void expandLine(INK_INFO* ink, const uint8_t** cursors, const H_CONV_STRUCT_TAG* conv,
+                int32_t start, int32_t end) {
+    using D = DirectLine<N>;
+    const D d(ink);
+    QZVSetInkInfoEdge(ink, start, end);
+    const uint8_t* l0 = cursors[0];
+    const uint8_t* l1 = cursors[1];
+    uint32_t read = conv->read_pattern;
+    uint32_t step = conv->step_pattern;
+    for (int32_t x = start; x < end; x += 2) {
+        if ((read & 0xFu) == 1) {
+            // One pixel doubled.
+            d.cell(x, [&](int32_t s) { return ink_direct_cell(l0[s], l0[s], l1[s], l1[s]); });
+        } else {
+            d.cell(x, [&](int32_t s) {
+                return ink_direct_cell(l0[s], l0[D::stride + s], l1[s], l1[D::stride + s]);
+            });
+        }
+        const int32_t advance = static_cast<int32_t>(step & 0xFu) * D::stride;
+        l0 += advance;
+        l1 += advance;
+        read >>= 4;
+        step >>= 4;
+        if (read == 0) {
+            read = conv->read_pattern;
+            step = conv->step_pattern;
+        }
+    }
+    cursors[0] = l0;
+    cursors[1] = l1;
+}
+
+template <int N>
+void reduceLine(INK_INFO* ink, const uint8_t** cursors, int32_t start, int32_t end) {
+    using D = DirectLine<N>;
+    constexpr int32_t st = D::stride;
+    const D d(ink);
+    // The words hold four separate values, so the cells are marked as per-pixel cells.
+    QZVSetInkInfoEdge(ink, start, end);
+    const uint8_t* l0 = cursors[0];
+    const uint8_t* l1 = cursors[1];
+    for (int32_t x = start; x < end; x += 2) {
+        d.cell(x, [&](int32_t s) {
+            return ink_direct_cell(
+                average(l0[s], l0[st + s]), average(l0[2 * st + s], l0[3 * st + s]),
+                average(l1[s], l1[st + s]), average(l1[2 * st + s], l1[3 * st + s]));
+        });
+        l0 += 4 * st;
+        l1 += 4 * st;
+    }
+    cursors[0] = l0;
+    cursors[1] = l1;
+}
+
+using ExpandLine = void (*)(INK_INFO*, const uint8_t**, const H_CONV_STRUCT_TAG*, int32_t,
+                            int32_t);
+using ReduceLine = void (*)(INK_INFO*, const uint8_t**, int32_t, int32_t);
+// Index: the ink count (1 to kMaxInks).
+constexpr ExpandLine kExpand[kMaxInks + 1] = {
+    nullptr,        expandLine<1>, expandLine<2>, expandLine<3>, expandLine<4>, expandLine<5>,
+    expandLine<6>,  expandLine<7>, expandLine<8>, expandLine<9>, expandLine<10>};
+constexpr ReduceLine kReduce[kMaxInks + 1] = {
+    nullptr,        reduceLine<1>, reduceLine<2>, reduceLine<3>, reduceLine<4>, reduceLine<5>,
+    reduceLine<6>,  reduceLine<7>, reduceLine<8>, reduceLine<9>, reduceLine<10>};
+
+bool knownInkCount(int32_t inks) {
+    return inks >= 1 && inks <= kMaxInks;
 }
 
 } // namespace
@@ -23,28 +110,8 @@ void qzv_ink_direct_cmyk_expand(INK_INFO* ink, uint32_t*, const uint8_t** cursor
                                 const H_CONV_STRUCT_TAG* conv, const HT_LUT_STRUCT_TAG*,
                                 int32_t start, int32_t end) {
     const int32_t inks = QZVGetInkNum(ink);
-    const int32_t stride = ink_direct_pixel_bytes(inks);
-    QZVSetInkInfoEdge(ink, start, end);
-    uint32_t read = conv->read_pattern;
-    uint32_t step = conv->step_pattern;
-    uint32_t words[kMaxInks];
-    for (int32_t x = start; x < end; x += 2) {
-        const uint8_t* const lines[2] = {cursors[0], cursors[1]};
-        if ((read & 0xFu) == 1) {
-            input_ink_direct1wx2(words, lines, inks);
-        } else {
-            input_ink_direct2x2(words, lines, inks);
-        }
-        store(ink, words, inks, x);
-        const int32_t advance = static_cast<int32_t>(step & 0xFu) * stride;
-        cursors[0] += advance;
-        cursors[1] += advance;
-        read >>= 4;
-        step >>= 4;
-        if (read == 0) {
-            read = conv->read_pattern;
-            step = conv->step_pattern;
-        }
+    if (knownInkCount(inks)) {
+        kExpand[inks](ink, cursors, conv, start, end);
     }
 }
 
@@ -52,24 +119,8 @@ void qzv_ink_direct_cmyk_reduce(INK_INFO* ink, uint32_t*, const uint8_t** cursor
                                 const H_CONV_STRUCT_TAG*, const HT_LUT_STRUCT_TAG*, int32_t start,
                                 int32_t end) {
     const int32_t inks = QZVGetInkNum(ink);
-    const int32_t stride = ink_direct_pixel_bytes(inks);
-    // The words hold four separate values, so the cells are marked as per-pixel cells.
-    QZVSetInkInfoEdge(ink, start, end);
-    uint32_t a[kMaxInks], b[kMaxInks], words[kMaxInks];
-    for (int32_t x = start; x < end; x += 2) {
-        const uint8_t* const first[2] = {cursors[0], cursors[1]};
-        input_ink_direct2x2(a, first, inks);
-        const uint8_t* const second[2] = {cursors[0] + 2 * stride, cursors[1] + 2 * stride};
-        input_ink_direct2x2(b, second, inks);
-        for (int32_t i = 0; i < inks; ++i) {
-            words[i] = average(a[i] >> 24, (a[i] >> 16) & 0xFFu) << 24 |
-                       average(b[i] >> 24, (b[i] >> 16) & 0xFFu) << 16 |
-                       average((a[i] >> 8) & 0xFFu, a[i] & 0xFFu) << 8 |
-                       average((b[i] >> 8) & 0xFFu, b[i] & 0xFFu);
-        }
-        store(ink, words, inks, x);
-        cursors[0] += 4 * stride;
-        cursors[1] += 4 * stride;
+    if (knownInkCount(inks)) {
+        kReduce[inks](ink, cursors, start, end);
     }
 }
 

@@ -6,6 +6,9 @@
 #include "gen-e/omvo/OmvoBandE.h"
 #include "gen-e/setup/QzvColourSetup.h"
 
+#include "engine-b/kernels/BandJobs.h"
+#include "road/SplitBands.h"
+
 #include <cstddef>
 
 namespace hl::genE {
@@ -139,6 +142,25 @@ int32_t Halftone(QzvHandle* handle, const uint8_t* const* input, uint8_t* const*
     }
 }
 
+int32_t HalftoneSplit(QzvHandle* handle, const uint8_t* const* input, uint8_t* const* output,
+                      uint32_t plane_bytes, int32_t phase, uint32_t count, uint32_t start,
+                      uint32_t lines, uint32_t line_number, QzvSplitBand* band) {
+    if (band == nullptr) {
+        return kQzvBadArgument;
+    }
+    band->planes = 0;
+    if (handle == nullptr || handle->kind != kQzvPathColour) {
+        return Halftone(handle, input, output, plane_bytes, phase, count, start, lines,
+                        line_number, 0, nullptr);
+    }
+    auto* colour = static_cast<Color3dInfo*>(handle->object);
+    if (colour == nullptr || colour->halftone == nullptr) {
+        return kQzvNoBandObject;
+    }
+    return QZVHalftoneSplit(colour->halftone, input, const_cast<uint8_t**>(output), plane_bytes,
+                            phase, count, start, lines, line_number, band);
+}
+
 int32_t HalftonePageEnd(QzvHandle* handle) {
     if (handle == nullptr) {
         return kQzvNoPageObject;
@@ -217,6 +239,16 @@ QzvHandle* own(road::MrhtCommonHandle* handle) {
     return reinterpret_cast<QzvHandle*>(handle);
 }
 
+// A band's own buffers and UBEC planes, kept with its planes from band to band.
+struct SplitBand final : genB::kern::BandWork {
+    QzvSplitBand band;
+};
+
+void runSplitPlane(const genB::kern::BandJobs& jobs, int32_t plane, genB::kern::EdWave*) {
+    // The ordered step checked everything a plane needs.
+    (void)QZVHalftonePlane(&static_cast<const SplitBand&>(*jobs.work).band, plane);
+}
+
 } // namespace
 
 int32_t ImagingEngine::MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
@@ -234,6 +266,21 @@ int32_t ImagingEngine::Halftone(road::MrhtCommonHandle* handle, const uint8_t* c
                                 uint8_t* const* out, uint32_t planeBytes, uint32_t dots,
                                 uint32_t lines, uint32_t lineNo) {
     return genE::Halftone(own(handle), in, out, planeBytes, 0, dots, 0, lines, lineNo, 0, nullptr);
+}
+
+int32_t ImagingEngine::HalftoneSplit(road::MrhtCommonHandle* handle, const uint8_t* const* in,
+                                     uint8_t* const* out, uint32_t planeBytes, uint32_t dots,
+                                     uint32_t lines, uint32_t lineNo, bool /*idle*/,
+                                     genB::HtBandPlanes& planes) {
+    planes.Clear();
+    genB::kern::BandJobs& jobs = planes.Jobs();
+    SplitBand& split = road::SplitWorkOf<SplitBand>(jobs);
+    const int32_t rc = genE::HalftoneSplit(own(handle), in, out, planeBytes, 0, dots, 0, lines,
+                                           lineNo, &split.band);
+    if (rc == kQzvOk && split.band.planes > 0) {
+        road::LeaveSplitPlanes(jobs, split.band.planes, runSplitPlane);
+    }
+    return rc;
 }
 
 int32_t ImagingEngine::HalftonePageEnd(road::MrhtCommonHandle* handle) {

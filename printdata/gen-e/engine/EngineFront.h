@@ -9,6 +9,7 @@
 // codes of gen-e/library/QzvCodes.h; 0 is success.
 #pragma once
 
+#include "gen-e/colour/QzvHtCore.h"
 #include "gen-e/library/QzvCalibration.h"
 #include "gen-e/library/QzvCodes.h"
 #include "gen-e/library/QzvMemory.h"
@@ -60,6 +61,11 @@ int32_t MrhtInit(QzvHandle** handle, int32_t version, const MrhtInitParam* param
 int32_t Halftone(QzvHandle* handle, const uint8_t* const* input, uint8_t* const* output,
                  uint32_t plane_bytes, int32_t phase, uint32_t count, uint32_t start,
                  uint32_t lines, uint32_t line_number, int32_t unused, const void* unused_pointer);
+// The same band in two steps (QZVHalftoneSplit): the colour path leaves `band->planes` ink planes
+// to QZVHalftonePlane; the monochrome-photo path halftones the whole band here (none).
+int32_t HalftoneSplit(QzvHandle* handle, const uint8_t* const* input, uint8_t* const* output,
+                      uint32_t plane_bytes, int32_t phase, uint32_t count, uint32_t start,
+                      uint32_t lines, uint32_t line_number, QzvSplitBand* band);
 // Ends the page in the path. kQzvNoPageObject for a null handle or another kind.
 int32_t HalftonePageEnd(QzvHandle* handle);
 // Deletes the job's memory manager, the handle with it; its code. 0 for null.
@@ -84,6 +90,11 @@ public:
                      const road::MRHT_INIT_INFO& param) override;
     int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
                      uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override;
+    // The colour path's ink planes go to the road's workers (a band's UBEC planes read only the
+    // band's own ink buffers and tables, so a band never waits for earlier planes).
+    int32_t HalftoneSplit(road::MrhtCommonHandle* handle, const uint8_t* const* in,
+                          uint8_t* const* out, uint32_t planeBytes, uint32_t dots, uint32_t lines,
+                          uint32_t lineNo, bool idle, genB::HtBandPlanes& planes) override;
     int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override;
     int32_t MrhtEnd(road::MrhtCommonHandle* handle) override;
 };

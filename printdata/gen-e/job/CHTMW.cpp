@@ -8,10 +8,8 @@ namespace hl::genE {
 namespace {
 
 namespace fs = std::filesystem;
-using road::CalibrationData;
 
 constexpr uint16_t kRemoteOn = 1;
-constexpr uint32_t kInkChannels = 8;
 
 constexpr road::PrnFileSizeRow kPrnFileSize[] = {
     {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
@@ -25,8 +23,9 @@ road::ResourceTemplate RufeResources(const fs::path& resourceFolder) {
 }
 
 CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
-    : ChartJobDriver(request, setup.freeSpace, true, kGenEInkJob), m_engine(engine),
-      m_setup(std::move(setup)) {}
+    : InkOrRgbChartDriver(request, setup.freeSpace,
+                          {road::kOptionCalibRecord, road::kOptionColorId}),
+      m_engine(engine), m_setup(std::move(setup)) {}
 
 PdCode CHTMW::LoadTables() {
     const fs::path settings = m_setup.resourceFolder / kPrintSettingsName;
@@ -90,59 +89,8 @@ void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
 
 road::RasterMode CHTMW::RasterModeOf() const { return {m_printMode.bitMode, 0, 0}; }
 
-road::ChartJobForm CHTMW::JobFormOf(const road::TiffCheck& chart) const {
-    return chart.samples == kGenERgbJob.chart.samples ? kGenERgbJob : kGenEInkJob;
-}
-
-PdCode CHTMW::OpenInput(const road::ChartJobForm& form, uint32_t width, uint32_t expX,
-                        uint32_t expY, std::unique_ptr<road::CDataInputTiff>& input) {
-    const uint32_t channels = form.chart.samples;
-    input = std::make_unique<road::CDataInputTiff>(m_request.chart, kInkChannels, expX, expY, 0);
-    if (const PdCode code = input->Prepare(); code != kPdOk) {
-        return code;
-    }
-    if (channels == kInkChannels) {
-        if (const PdCode code = input->AddModifyClass(std::make_unique<road::CDataModify8to8>(width));
-            code != kPdOk) {
-            return code;
-        }
-    }
-    if (expX > 1) {
-        // Repeated by the chart's own pixel size: an RGB pixel is three bytes.
-        return input->AddModifyClass(
-            std::make_unique<road::CDataModifyExp>(width, channels, channels, expX));
-    }
-    return kPdOk;
-}
-
-PdCode CHTMW::ReadOptions(road::JobOptions& options) {
-    options.Reset();
-    const bool withFile = m_request.calibration != CalibrationData::None;
-    if (withFile) {
-        if (const PdCode code = road::ReadWholeFile(m_request.calibrationPath, options.bytes);
-            code != kPdOk) {
-            return code;
-        }
-    }
-    options.entries.push_back({kOptionGammaTag, &m_optionValue, sizeof m_optionValue});
-    if (withFile) {
-        const int32_t tag = m_request.calibration == CalibrationData::CalibrationRecord
-                                ? road::kOptionCalibRecord
-                                : road::kOptionColorId;
-        options.entries.push_back({tag, options.bytes.data(), options.bytes.size()});
-    }
-    options.list = std::make_unique<genB::CMM_OPTION_LIST>();
-    options.list->count = int32_t(options.entries.size());
-    options.list->entries = options.entries.data();
-    return kPdOk;
-}
-
 PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
-    return road::RunJobEntry(info, road::RecordRule::CurrentOnly, {},
-                             [&](const road::JobRequest& request) {
-                                 CHTMW driver(request, engine, setup);
-                                 return driver.Run(request);
-                             });
+    return road::RunDriverEntry<CHTMW>(info, engine, setup);
 }
 
 } // namespace hl::genE

@@ -1,10 +1,10 @@
-// The job driver of the generation-E plug-in (QM17HT), on the road's chart-job driver
-// (road/ChartJobDriver.h). What differs here: the print-mode and print-header rows of the
-// plug-in's "PrintSettings.ini" (PrintSettings.h); charts of eight ink channels (input kind 9,
-// through the channel filter CDataModify8to8) or RGB (input kind 1), widened by their own pixel
-// size; the option list (tag 1 with the value 220, and with option bit 3 or 4 tag 560 or 514
-// with the file at the third path); the job-size table; the engine link over the engine front
-// (CMRHTLink, resources "HT/Rufe%3.3d.bin") and the writer (CCreatePrnRufe.h).
+// The job driver of the generation-E plug-in (QM17HT), on the road's driver of eight-ink and RGB
+// charts (road::InkOrRgbChartDriver: charts of eight ink channels, input kind 9, through the
+// channel filter CDataModify8to8, or RGB, input kind 1, widened by their own pixel size; the
+// option list of tag 1 with the value 220). What differs here: the print-mode and print-header
+// rows of the plug-in's "PrintSettings.ini" (PrintSettings.h); with option bit 3 or 4 the file
+// at the third path in the option list, tag 560 or 514; the job-size table; the engine link over
+// the engine front (CMRHTLink, resources "HT/Rufe%3.3d.bin") and the writer (CCreatePrnRufe.h).
 //
 // Results are the family's codes (common/PdError.h); the plug-in entry turns them into the
 // record's result with pd::ToJobResult. Besides the road's: kPdMissingResource without the
@@ -35,13 +35,9 @@ namespace hl::genE {
 using CMRHTLink = road::MrhtLink;
 using road::EngineFront;
 
-// The form of a generation-E job: eight ink channels with four extra samples, or RGB.
-inline constexpr road::ChartJobForm kGenEInkJob{{8, 4, 3}, 9, 9, false};
-inline constexpr road::ChartJobForm kGenERgbJob{{3, 0, 3}, 1, 9, false};
-
 // Option tag 1 and its value.
-inline constexpr int32_t kOptionGammaTag = 1;
-inline constexpr int32_t kOptionGammaValue = 220;
+using road::kOptionGammaTag;
+using road::kOptionGammaValue;
 
 // The job-size table: {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60},
 // {2880, 1440, 40}.
@@ -57,7 +53,7 @@ struct JobSetup {
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
 };
 
-class CHTMW : public road::ChartJobDriver {
+class CHTMW : public road::InkOrRgbChartDriver {
 public:
     CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
 
@@ -65,8 +61,6 @@ public:
     virtual PdCode getPrintMode(const road::JobRequest& request);
     const PRINT_MODE& PrintMode() const { return m_printMode; }
     const PRINT_HEADER& PrintHeader() const { return m_printHeader; }
-    // The option list handed to the engine (null before the set-up).
-    const genB::CMM_OPTION_LIST* Options() const { return CmmInfo().options; }
 
 private:
     PdCode LoadTables() override;
@@ -76,10 +70,6 @@ private:
     std::unique_ptr<road::CCreatePrn> MakeWriter(const std::string& path) override;
     void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
     road::RasterMode RasterModeOf() const override;
-    road::ChartJobForm JobFormOf(const road::TiffCheck& chart) const override;
-    PdCode OpenInput(const road::ChartJobForm& form, uint32_t width, uint32_t expX, uint32_t expY,
-                     std::unique_ptr<road::CDataInputTiff>& input) override;
-    PdCode ReadOptions(road::JobOptions& options) override;
 
     EngineFront& m_engine;
     JobSetup m_setup;
@@ -87,7 +77,6 @@ private:
     std::vector<PRINT_HEADER> m_headers;
     PRINT_MODE m_printMode{};
     PRINT_HEADER m_printHeader{};
-    int32_t m_optionValue = kOptionGammaValue;
 };
 
 // The entry's road of the generation-E plug-in (road::RunJobEntry): only the record of version

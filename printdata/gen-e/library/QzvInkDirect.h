@@ -8,9 +8,18 @@
 namespace hl::genE {
 
 // Bytes of one input pixel: 8 for 7 inks, else the ink count.
-int32_t ink_direct_pixel_bytes(int32_t ink_count);
+constexpr int32_t ink_direct_pixel_bytes(int32_t ink_count) {
+    return ink_count == 7 ? 8 : ink_count;
+}
 // The input byte of output ink i: in_order (0, 2, 4, 5, 1, 3, 6, 7, 8, 9) from 6 inks on, else i.
-int32_t ink_direct_source(int32_t ink, int32_t ink_count);
+constexpr int32_t ink_direct_source(int32_t ink, int32_t ink_count) {
+    constexpr int32_t in_order[10] = {0, 2, 4, 5, 1, 3, 6, 7, 8, 9};
+    return ink_count >= 6 ? in_order[ink] : ink;
+}
+// The word of one cell: line 1 pixel 1, line 1 pixel 2, line 2 pixel 1, line 2 pixel 2.
+constexpr uint32_t ink_direct_cell(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return a << 24 | b << 16 | c << 8 | d;
+}
 // Two neighbouring pixels of both lines.
 void input_ink_direct2x2(uint32_t* out, const uint8_t* const lines[2], int32_t ink_count);
 // One pixel doubled horizontally: (line 1, line 1, line 2, line 2).

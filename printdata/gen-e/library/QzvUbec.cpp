@@ -228,8 +228,26 @@ UBEC_TOTAL_INFO_STRUCT_TAG* QZVInitUbec(const HtResNo* numbers, int32_t bit_mode
 int32_t QZVDoUbec(uint8_t** out, UBEC_TOTAL_INFO_STRUCT_TAG* u, MPS_RAND_STRUCT* band_rand,
                   INK_INFO* inks, const int32_t (*levels)[kSmbLevels], int32_t start, int32_t count,
                   int32_t lines, int32_t phase, int32_t line_number, uint32_t plane_bytes) {
-    if (band_rand == nullptr || inks == nullptr || levels == nullptr || u == nullptr ||
-        out == nullptr) {
+    QzvUbecBand band;
+    if (const int32_t rc = QZVDoUbecPrepare(&band, out, u, band_rand, inks, levels, start, count,
+                                            lines, phase, line_number, plane_bytes);
+        rc != kQzvOk) {
+        return rc;
+    }
+    for (int32_t i = 0; i < band.ink_count; ++i) {
+        if (const int32_t rc = QZVDoUbecPlane(&band, i); rc != kQzvOk) {
+            return rc;
+        }
+    }
+    return kQzvOk;
+}
+
+int32_t QZVDoUbecPrepare(QzvUbecBand* band, uint8_t** out, UBEC_TOTAL_INFO_STRUCT_TAG* u,
+                         MPS_RAND_STRUCT* band_rand, INK_INFO* inks,
+                         const int32_t (*levels)[kSmbLevels], int32_t start, int32_t count,
+                         int32_t lines, int32_t phase, int32_t line_number, uint32_t plane_bytes) {
+    if (band == nullptr || band_rand == nullptr || inks == nullptr || levels == nullptr ||
+        u == nullptr || out == nullptr) {
         return kQzvBadArgument;
     }
     const int32_t ink_count = QZVGetInkNum(inks);
@@ -259,42 +277,58 @@ int32_t QZVDoUbec(uint8_t** out, UBEC_TOTAL_INFO_STRUCT_TAG* u, MPS_RAND_STRUCT*
     }
     // Plane lists: modes 34 and 66 put the extra planes of inks 0 and 1 after ink 3.
     const bool six = sixLevelMode(u->bit_mode);
-    ubec::UbecPlane planes[kMaxInks + kExtraPlanes];
     auto planeAt = [&](int32_t p) {
         uint8_t* line0 = out[0] + static_cast<size_t>(p) * plane_bytes;
         uint8_t* line1 = lines == 2 ? out[1] + static_cast<size_t>(p) * plane_bytes : line0;
         return ubec::UbecPlane{line0, line1};
     };
+    band->ink_count = ink_count;
+    band->edge = QZVGetEdgeBuffer(inks);
+    band->count = count;
+    band->phase = phase;
+    band->pixels_per_byte = oneBit ? 8 : 4;
     for (int32_t i = 0; i < ink_count; ++i) {
-        planes[i] = planeAt(six && i >= 4 ? i + kExtraPlanes : i);
+        QzvUbecInk& ink = band->inks[i];
+        ink.kernel = u->kernels[i];
+        ink.info = &u->infos[u->info_of_ink[i]];
+        ink.levels = levels[i];
+        ink.ink = QZVGetInkBuffer(inks, i);
+        const HV_STRUCT_TAG offset = u->offsets[i];
+        ink.start_block = ubec::ubec_start_block(gridOf(ink.info), ink.info->shift_h,
+                                                 int64_t{start} - phase + offset.h,
+                                                 int64_t{line_number} + offset.v);
+        ink.planes[0] = planeAt(six && i >= 4 ? i + kExtraPlanes : i);
+        ink.plane_count = six && i < kExtraPlanes ? 2 : 1;
+        if (ink.plane_count == 2) {
+            ink.planes[1] = planeAt(4 + i);
+        }
+        // The kernels draw their start values from the job's state in ink order.
+        ink.rand = *u->rand;
+        QZVGetHtStartRand(u->rand);
     }
-    const int32_t planeCount = ink_count + (six ? kExtraPlanes : 0);
-    if (six) {
-        planes[ink_count] = planeAt(4);
-        planes[ink_count + 1] = planeAt(5);
-    }
-    const int32_t perByte = oneBit ? 8 : 4;
-    ubec::UbecBandEdges saved;
-    if (!ubec::ubec_save_band_edges(&saved, planes, planeCount, count, phase, perByte)) {
+    return kQzvOk;
+}
+
+int32_t QZVDoUbecPlane(const QzvUbecBand* band, int32_t i) {
+    if (band == nullptr || i < 0 || i >= band->ink_count) {
         return kQzvBadArgument;
     }
-    const uint32_t* edge = QZVGetEdgeBuffer(inks);
-    for (int32_t i = 0; i < ink_count; ++i) {
-        const UBEC_INFO_STRUCT_TAG* info = &u->infos[u->info_of_ink[i]];
-        const HV_STRUCT_TAG offset = u->offsets[i];
-        const int32_t block = ubec::ubec_start_block(gridOf(info), info->shift_h,
-                                                     int64_t{start} - phase + offset.h,
-                                                     int64_t{line_number} + offset.v);
-        uint8_t* const plane[2] = {planes[i].upper, planes[i].lower};
-        uint8_t* const extra[2] = {
-            six && i < kExtraPlanes ? planes[ink_count + i].upper : nullptr,
-            six && i < kExtraPlanes ? planes[ink_count + i].lower : nullptr};
-        if (u->kernels[i](plane, extra, u->rand, info, levels[i], QZVGetInkBuffer(inks, i), edge,
-                          block, count + phase) != 0) {
-            return kQzvBadArgument;
-        }
+    const QzvUbecInk& ink = band->inks[i];
+    ubec::UbecBandEdges saved;
+    if (!ubec::ubec_save_band_edges(&saved, ink.planes, ink.plane_count, band->count, band->phase,
+                                    band->pixels_per_byte)) {
+        return kQzvBadArgument;
     }
-    ubec::ubec_merge_band_edges(&saved, planes, planeCount, count, phase, perByte);
+    uint8_t* const plane[2] = {ink.planes[0].upper, ink.planes[0].lower};
+    uint8_t* const extra[2] = {ink.plane_count == 2 ? ink.planes[1].upper : nullptr,
+                               ink.plane_count == 2 ? ink.planes[1].lower : nullptr};
+    MPS_RAND_STRUCT rand = ink.rand;
+    if (ink.kernel(plane, extra, &rand, ink.info, ink.levels, ink.ink, band->edge,
+                   ink.start_block, band->count + band->phase) != 0) {
+        return kQzvBadArgument;
+    }
+    ubec::ubec_merge_band_edges(&saved, ink.planes, ink.plane_count, band->count, band->phase,
+                                band->pixels_per_byte);
     return kQzvOk;
 }
 

@@ -12,6 +12,8 @@
 #include "gen-e/library/QzvMemory.h"
 #include "gen-e/library/QzvPrintMode.h"
 
+#include "ubec/Ubec.h"
+
 #include <cstdint>
 
 namespace hl::genE {
@@ -38,7 +40,8 @@ struct UBEC_INFO_STRUCT_TAG {
 
 // One ink over one band: its plane lines, its extra-plane lines (bit modes 34 and 66), the
 // UBEC's own random state, its info, its 256-entry level table (16-bit scale), its ink line, the
-// edge buffer, the start block and the span in pixels. 0, or 1 for a missing line pointer.
+// edge buffer, the start block and the span in pixels. 0, or 1 for a missing line pointer. A
+// kernel draws one start value from the random state (QZVGetHtStartRand) and nothing more.
 using UbecKernel = int32_t (*)(uint8_t* const planes[2], uint8_t* const extra[2],
                                MPS_RAND_STRUCT* rand, const UBEC_INFO_STRUCT_TAG* info,
                                const int32_t* levels, const uint32_t* ink, const uint32_t* edge,
@@ -67,6 +70,37 @@ UBEC_TOTAL_INFO_STRUCT_TAG* QZVInitUbec(const HtResNo* numbers, int32_t bit_mode
 int32_t QZVDoUbec(uint8_t** out, UBEC_TOTAL_INFO_STRUCT_TAG* ubec, MPS_RAND_STRUCT* band_rand,
                   INK_INFO* inks, const int32_t (*levels)[kSmbLevels], int32_t start, int32_t count,
                   int32_t lines, int32_t phase, int32_t line_number, uint32_t plane_bytes);
+
+// The same band in two steps, with the same dots: QZVDoUbecPrepare checks the band as QZVDoUbec
+// does (the same codes) and takes, ink after ink, the random state each ink's kernel draws its
+// start value from, so that the job's UBEC state ends as QZVDoUbec leaves it; then
+// QZVDoUbecPlane runs one ink, in any order and on any thread, reading only the job's UBEC
+// tables, the ink's buffer, the edge buffer and the ink's level table the preparation was given
+// (which must stay unchanged until the ink has run) and writing only the ink's own planes.
+struct QzvUbecInk {
+    UbecKernel kernel;
+    MPS_RAND_STRUCT rand; // the state the kernel draws its start value from
+    const UBEC_INFO_STRUCT_TAG* info;
+    const int32_t* levels;
+    const uint32_t* ink;
+    int32_t start_block;
+    int32_t plane_count;     // 1, or 2 with the ink's extra plane
+    ubec::UbecPlane planes[2]; // the ink's plane, then its extra plane
+};
+struct QzvUbecBand {
+    QzvUbecInk inks[kMaxInks];
+    int32_t ink_count;
+    const uint32_t* edge;
+    int32_t count;
+    int32_t phase;
+    int32_t pixels_per_byte;
+};
+int32_t QZVDoUbecPrepare(QzvUbecBand* band, uint8_t** out, UBEC_TOTAL_INFO_STRUCT_TAG* ubec,
+                         MPS_RAND_STRUCT* band_rand, INK_INFO* inks,
+                         const int32_t (*levels)[kSmbLevels], int32_t start, int32_t count,
+                         int32_t lines, int32_t phase, int32_t line_number, uint32_t plane_bytes);
+// 0, or kQzvBadArgument for an ink outside the band or a failing kernel.
+int32_t QZVDoUbecPlane(const QzvUbecBand* band, int32_t ink);
 
 int32_t ubec_halftone_1bit(uint8_t* const planes[2], uint8_t* const extra[2],
                            MPS_RAND_STRUCT* rand, const UBEC_INFO_STRUCT_TAG* info,

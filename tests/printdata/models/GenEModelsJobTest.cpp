@@ -14,6 +14,7 @@
 #include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "ModelDefinitions.h"
 #include "foundation/Clock.h"
@@ -145,7 +146,7 @@ protected:
         return r;
     }
     // One job on the road over `resources` (the bundle's when empty) with a fixed clock.
-    PdCode run(const HTMW_INFO_EX& r, WatchedLibrary& library, const fs::path& resources = {},
+    PdCode run(const HTMW_INFO_EX& r, road::EngineFront& library, const fs::path& resources = {},
                uint64_t freeSpace = uint64_t(1) << 40) const {
         genE::JobSetup setup;
         setup.resourceFolder = resources.empty() ? this->resources() : resources;
@@ -354,6 +355,58 @@ TEST_F(GenEModelsJobTest, GoldenJobOfEveryPrintMode) {
             "gen-e/" + m.mode.index + (m.path == kRollPath ? "-roll" : "-sheet") + ".prn", bytes);
         expectThePlanesOnThePage(bytes, r, library);
         EXPECT_EQ(hl::test::InkedPlanes(library.planes), int32_t(kPlanes));
+    }
+}
+
+// Over the library's own split bands (each band's ink planes on the road's workers) every print
+// mode's job is its golden job at every thread count, in line included.
+TEST_F(GenEModelsJobTest, SplitBandsGiveTheGoldenJobOfEveryPrintModeAtEveryThreadCount) {
+    writeGoldenChart();
+    const std::vector<PrintJob> jobs = DefinitionJobs();
+    ASSERT_FALSE(jobs.empty());
+    for (const PrintJob& m : jobs) {
+        SCOPED_TRACE(m.name());
+        hl::test::AtEveryHalftoneThreadCount([&] {
+            fs::remove(job());
+            genE::ImagingEngine engine;
+            ASSERT_EQ(run(record(m), engine), kPdOk);
+            hl::test::ExpectMatchesGolden("gen-e/" + m.mode.index +
+                                              (m.path == kRollPath ? "-roll" : "-sheet") + ".prn",
+                                          hl::test::ReadFileBytes(job()));
+        });
+    }
+}
+
+// A chart long enough for many groups of bands in flight gives the in-line job at every thread
+// count over the library's split bands, and again a second time, in a mode of each resolution.
+TEST_F(GenEModelsJobTest, ALongJobIsTheSameOnEveryThreadCount) {
+    const std::vector<PrintJob> jobs = DefinitionJobs();
+    hl::test::ChartForm form;
+    form.width = 96;
+    form.length = 300;
+    std::vector<uint8_t> pixels(size_t(form.width) * form.length * form.samples);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = uint8_t((i * 37 + (i / 800) * 11) & 0xFF);
+    }
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
+    std::map<uint32_t, PrintJob> byResolution;
+    for (const PrintJob& m : jobs) {
+        if (m.path == kSheetPath && !m.mode.super) {
+            byResolution.emplace(m.mode.h * 10000 + m.mode.v, m);
+        }
+    }
+    ASSERT_EQ(byResolution.size(), 3u);
+    for (const auto& byRes : byResolution) {
+        const PrintJob& m = byRes.second; // a lambda cannot capture a structured binding
+        SCOPED_TRACE(m.name());
+        auto runJob = [&] {
+            fs::remove(job());
+            genE::ImagingEngine engine;
+            EXPECT_EQ(run(record(m), engine), kPdOk);
+            return hl::test::ReadFileBytes(job());
+        };
+        const std::vector<uint8_t> inLine = hl::test::ExpectTheSameJobAtEveryThreadCount(runJob);
+        EXPECT_TRUE(runJob() == inLine) << "a second job at the default cap differs";
     }
 }
 

@@ -1732,3 +1732,249 @@ TEST(IracFormatETest, FourColourPassMergesOnTheNormalTable) {
 }
 
 } // namespace
+
+// Blank skip in the normal region of the footer weave: a pitch-2 head of 8 nozzles, feeds 9 and
+// 7, the head 8 lines above the page at its start, so passes stand at -8, 1, 8, 17, 24, ... and
+// print even and odd lines by turns (nozzle i of the pass at h prints h + 2i); pass group 2,
+// window 0-15 below the head. When the head reaches 24 the pass at 17 has printed the odd lines
+// up to 31 and the even lines from 24 are still to print: a restart at the first line with data
+// there may come no higher than 32 (else the restarted weave, which prints every line from its
+// restart line once, prints 25 .. 31 again), and the even lines from 24 to the restart line
+// must be blank. So on a page with data on every line but a blank stretch, a stretch of 5 lines
+// at 20 (data again at 25, an odd line already printed) restarts nothing, and longer stretches
+// restart the weave where the data comes back once the head is past the lines printed so far.
+// Either way every dot prints once at its place, on the normal weave alone (slots 0 and 2 mode
+// 0) and on the one with the lower band (mode 1); some stretches are passed by a restart (the
+// job differs from the one without the blank skip).
+TEST(IracFormatETest, BlankSkipOnAnInterlacedWeavePrintsEveryLineOnce) {
+    auto run = [](const Page& page, uint8_t skip, int16_t mode) {
+        auto job = std::make_unique<JobE>(RcgWeaveE::Footer, [=](hl::res::RcgUnitE& u) {
+            u.modes[2].head_top = skip;
+            u.modes[2].table_select = {mode, -1, mode, 1};
+            u.skip_window_start = 0;
+            u.skip_window_end = 15;
+        });
+        EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
+        return job;
+    };
+    const std::array<std::pair<int32_t, int32_t>, 9> stretches{
+        {{0, 12}, {5, 5}, {5, 12}, {20, 5}, {21, 12}, {40, 17}, {47, 30}, {60, 30}, {77, 9}}};
+    for (int16_t mode : {0, 1}) {
+        int32_t restarted = 0;
+        for (auto [from, length] : stretches) {
+            Page page = RandomPage(28, 140, 3 + from);
+            for (auto& row : page.rows) {
+                std::fill(row.begin(), row.end(), 0x41);
+            }
+            for (int32_t y = from; y < from + length; ++y) {
+                std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+            }
+            const std::string what = "mode " + std::to_string(mode) + ", blank " +
+                                     std::to_string(from) + " + " + std::to_string(length);
+            const auto skipping = run(page, 1, mode);
+            ExpectPrinted(skipping->decode(), page, 1, 0, what, skipping->down());
+            restarted += skipping->host.stream != run(page, 0, mode)->host.stream ? 1 : 0;
+        }
+        EXPECT_GE(restarted, 4) << "mode " << mode;
+    }
+}
+
+// A page for the unit with the mono row codes: black on every line, the other planes on lines
+// [0, colourUntil) and from colourFrom on, and every plane blank on the lines of `blank`.
+Page MonoStretchPage(int32_t rasters, int32_t colourUntil, int32_t colourFrom,
+                     std::vector<std::pair<int32_t, int32_t>> blank = {}) {
+    Page page = RandomPage(29, rasters, 71 + colourFrom);
+    for (int32_t y = 0; y < page.rasters; ++y) {
+        page.rows[y][3 * page.bytesPerPlane()] |= 0x40;
+        if (y >= colourUntil && y < colourFrom) {
+            for (int32_t p = 0; p < kPlanes; ++p) {
+                if (p != 3) {
+                    std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), 0);
+                }
+            }
+        }
+        for (auto [from, to] : blank) {
+            if (y >= from && y < to) {
+                std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+            }
+        }
+    }
+    return page;
+}
+
+// The heads of the monochrome passes (the two blocks of the mono row codes) and of the other
+// passes that print something.
+struct WeaveHeads {
+    std::vector<int32_t> mono, colour;
+};
+WeaveHeads HeadsOf(const hl::jobdecode::DecodedJob& d) {
+    const std::vector<std::pair<int32_t, int32_t>> mono{{0x00, 4}, {0x20, 4}};
+    WeaveHeads heads;
+    for (const DecodedPass& pass : PassHeaders(d)) {
+        if (!pass.headers.empty()) {
+            (pass.headers == mono ? heads.mono : heads.colour).push_back(pass.head);
+        }
+    }
+    return heads;
+}
+
+// The switch back to colour on the unit with the mono row codes (no half-head rule): window
+// 0-3 (4 lines), monochrome lead 8, search offset 0, the monochrome weave 8 nozzles a feed of
+// 8, the colour weave 4 nozzles a feed of 4. Colour on lines 0-23 and from c, black only
+// between: the monochrome passes stand at 24, 32, ..., and the switch fires at the first of
+// them at or below c - 8.
+// - c = 160: at head 152 the colour line lies (160 - 152) / 4 = 2 windows ahead: the monochrome
+//   weave restarts at 160 - (8 - 0) - 1 = 151, its rows withheld from 152 (its pass at 151
+//   prints 152-158), and the switch fires again at the next pass (head 159): the event's row
+//   4 + 0 + 144 = 148 lies above the head, so the colour weave restarts at 4 + 0 + 151 = 155
+//   with the rows from 159 (its pass at 155 prints nothing, the next stands at 159).
+// - c = 155: at head 152 the colour line lies 3 lines ahead, less than the window's 4 lines:
+//   the colour weave restarts at once at 4 + 0 + 144 = 148 with the rows from 152.
+// Every dot once.
+TEST(IracFormatETest, TheSwitchBackRestartsTheMonochromeWeaveALeadBeforeTheColour) {
+    struct Case {
+        int32_t colourFrom;
+        std::vector<int32_t> lastMono;
+        int32_t firstColour;
+    };
+    for (const Case& c : {Case{160, {144, 151}, 159}, Case{155, {136, 144}, 152}}) {
+        const Page page = MonoStretchPage(200, 24, c.colourFrom);
+        JobE job(RcgWeaveE::MonoRows);
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+        const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+        const std::string what = "colour from " + std::to_string(c.colourFrom);
+        ExpectPrinted(decoded, page, 0, 0, what, job.down());
+        const WeaveHeads heads = HeadsOf(decoded);
+        ASSERT_GE(heads.mono.size(), 2u) << what;
+        EXPECT_EQ(heads.mono.front(), 24) << what;
+        EXPECT_EQ(std::vector<int32_t>(heads.mono.end() - 2, heads.mono.end()), c.lastMono) << what;
+        const int32_t lastMono = heads.mono.back();
+        const auto after = std::find_if(heads.colour.begin(), heads.colour.end(),
+                                        [lastMono](int32_t h) { return h > lastMono; });
+        ASSERT_NE(after, heads.colour.end()) << what;
+        EXPECT_EQ(*after, c.firstColour) << what;
+    }
+}
+
+// A colour line found with its switch row already above the head changes the weave back at
+// once. The unit with the mono row codes with a ring of 9 lines (the monochrome head's 8 and
+// one): colour on lines 0-23 and from 165, black only between; the monochrome passes stand at
+// 24, 32, ..., 152, 160. At head 152 the ring holds the lines up to 160 or 161; at head 160 it
+// holds 165: the switch row 165 - 8 = 157 lies above the head, so the weave changes now (the
+// colour line (165 - 160) / 4 = 1 window ahead: the monochrome weave restarts at 165 - 8 - 1 =
+// 156, rows from 160) instead of drawing the pass at 160 first, which would print lines 160-167
+// in black alone and leave the colour of 165-167 unprinted. The pass at 156 prints 160-163;
+// at head 164 the event's row 4 + 152 = 156 lies above the head: the colour weave restarts at
+// 4 + 156 = 160 with the rows from 164, its first printing pass at 164. Every dot once.
+TEST(IracFormatETest, AColourLineFoundPastItsSwitchRowChangesTheWeaveAtOnce) {
+    const Page page = MonoStretchPage(200, 24, 165);
+    JobE job(RcgWeaveE::MonoRows, [](hl::res::RcgUnitE& u) { u.modes[0].ring_depth = 9; });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+    const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+    ExpectPrinted(decoded, page, 0, 0, "colour found late", job.down());
+    const WeaveHeads heads = HeadsOf(decoded);
+    ASSERT_GE(heads.mono.size(), 3u);
+    EXPECT_EQ(heads.mono.front(), 24);
+    EXPECT_EQ(std::vector<int32_t>(heads.mono.end() - 3, heads.mono.end()),
+              (std::vector<int32_t>{144, 152, 156}));
+    const auto after = std::find_if(heads.colour.begin(), heads.colour.end(), [](int32_t h) { return h > 156; });
+    ASSERT_NE(after, heads.colour.end());
+    EXPECT_EQ(*after, 164);
+}
+
+// The monochrome blank skip's ends, on the unit with the mono row codes with the blank skip on
+// (window from the head to the monochrome lead - 1: head .. head + 7), colour on lines 0-23,
+// black only from 24 (monochrome passes at 24, 32, ...) but for blank lines:
+// - page end: 200 lines, black only to the end, lines 186-195 blank. At head 184 the window
+//   184-191 starts with data; at head 192 the window's end 199 reaches the page's last line, so
+//   the skip is switched off and the pass at 192 is drawn (a restart would stand at 196).
+// - normal-top limit: 205 lines, lines 192-195 and 200-204 blank, the automatic bottom on with
+//   1 line's extra (its weave the monochrome one), a ring of 9 lines: the automatic page is 206
+//   lines, which makes the limit known, 206 - 8 - 1 = 197 (the head is 8 lines high). At head
+//   192 the window's end 199 is at or past it (but short of the page's last line, 204): the
+//   skip is off and the pass at 192 is drawn (else a restart at 196). The automatic bottom
+//   itself is not taken with colour/mono switching: only its page height bounds the skip.
+// - restart at the switch row: colour again from 160, lines 152-155 blank, a ring of 9 lines:
+//   at head 152 the ring first holds 160, the switch row 160 - 8 = 152 is armed, and the window
+//   152-159 has its first data at 156, below that row: the monochrome weave restarts at the
+//   switch row 152 with the rows from 156 (its pass prints 156-159, black only), then the switch
+//   fires (head 160, the colour line 0 windows ahead) and the colour weave restarts at 4 + 152
+//   with the rows from 160: its first printing pass at 160. A restart at 156 would print
+//   160-163 in black alone.
+// Every dot once.
+TEST(IracFormatETest, TheMonochromeBlankSkipEndsAndRestartsAtTheSwitchRow) {
+    struct Case {
+        const char* what;
+        int32_t rasters, colourFrom;
+        std::vector<std::pair<int32_t, int32_t>> blank;
+        uint32_t ring, autoBottomExtra;
+        std::vector<int32_t> lastMono;
+        int32_t firstColourAfter; // -1: no colour pass after the last monochrome one
+    };
+    const Case cases[] = {
+        {"page end", 200, 200, {{186, 196}}, 64, 0, {184, 192}, -1},
+        {"normal-top limit", 205, 205, {{192, 196}, {200, 205}}, 9, 1, {184, 192}, -1},
+        {"switch row", 200, 160, {{152, 156}}, 9, 0, {144, 152}, 160},
+    };
+    for (const Case& c : cases) {
+        const Page page = MonoStretchPage(c.rasters, 24, c.colourFrom, c.blank);
+        JobE job(RcgWeaveE::MonoRows, [&c](hl::res::RcgUnitE& u) {
+            u.modes[0].head_top = 1;
+            u.modes[0].ring_depth = c.ring;
+            u.modes[0].auto_bottom = c.autoBottomExtra != 0 ? 1 : 0;
+            u.modes[0].mode_param = c.autoBottomExtra;
+            if (c.autoBottomExtra != 0) {
+                u.modes[0].table_select[3] = 1;
+            }
+        });
+        ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok) << c.what;
+        ASSERT_EQ(job.print(page, 0), RcgCode::Ok) << c.what;
+        const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+        ExpectPrinted(decoded, page, 0, 0, c.what, job.down());
+        const WeaveHeads heads = HeadsOf(decoded);
+        ASSERT_GE(heads.mono.size(), 2u) << c.what;
+        EXPECT_EQ(std::vector<int32_t>(heads.mono.end() - 2, heads.mono.end()), c.lastMono) << c.what;
+        const int32_t lastMono = heads.mono.back();
+        const auto after = std::find_if(heads.colour.begin(), heads.colour.end(),
+                                        [lastMono](int32_t h) { return h > lastMono; });
+        EXPECT_EQ(after == heads.colour.end() ? -1 : *after, c.firstColourAfter) << c.what;
+    }
+}
+
+namespace {
+
+// The automatic bottom with colour/mono switching: the unit with the mono row codes as authored
+// (its slot 3, the automatic bottom's weave, is the colour weave), the automatic bottom on with
+// 16 lines' extra, a ring of 64 lines. Once the 140 lines of the page are in (the head some 64
+// lines above the end), the lines from the blank stretch to the end are blank and the bottom
+// range above them holds data, which without switching ends the page by the colour weave. With
+// switching the automatic bottom is not taken: on a page black only from line 24 (monochrome
+// passes from there on) the monochrome weave prints the black to the end, and on a page with
+// colour on every line the colour weave goes on as it is. Either way every dot prints once at
+// its place and the job is byte for byte the job without the automatic bottom.
+TEST(IracFormatETest, TheAutomaticBottomStaysOffWithColourMonoSwitching) {
+    for (int32_t colourUntil : {24, 140}) {
+        for (int32_t blankFrom : {110, 120, 130}) {
+            const Page page = MonoStretchPage(140, colourUntil, 140, {{blankFrom, 140}});
+            auto run = [&page](uint8_t autoBottom) {
+                auto job = std::make_unique<JobE>(RcgWeaveE::MonoRows, [autoBottom](hl::res::RcgUnitE& u) {
+                    u.modes[0].auto_bottom = autoBottom;
+                    u.modes[0].mode_param = 16;
+                });
+                EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters, 0, 0), RcgCode::Ok);
+                EXPECT_EQ(job->print(page, 0), RcgCode::Ok);
+                return job;
+            };
+            const std::string what = "colour until " + std::to_string(colourUntil) + ", blank from " +
+                                     std::to_string(blankFrom);
+            const auto bottom = run(1);
+            ExpectPrinted(DecodeMonoRows(bottom->host.stream), page, 0, 0, what, bottom->down());
+            EXPECT_EQ(bottom->host.stream, run(0)->host.stream) << what;
+        }
+    }
+}
+
+} // namespace

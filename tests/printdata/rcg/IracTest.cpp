@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <memory>
 #include <random>
 
 using namespace hl::rcg;
@@ -671,6 +673,49 @@ TEST(IracTest, FourColourModeRefusals) {
         job.job = nullptr;
         EXPECT_EQ(job.host.heldBlocks(), 0u) << c.what;
     }
+}
+
+// Head-top search on the interlaced footer weave (nozzles 2 lines apart, feeds 9 and 7 by
+// turns, pass group 2), window 0-15 below the head, restarts on the same weave. The passes
+// drawn so far have printed every other line some way below the head, so a restart may stand
+// no higher than the last line they printed, and the lines still to print between the head and
+// the restart must be blank: a stretch of 5 lines (data again on an odd line that a drawn pass
+// already printed) restarts nothing, longer ones restart where the data comes back once the
+// head is past the lines printed so far. On a page with data on every line but one blank
+// stretch, each stretch, at the page's top and further down, is printed dot for dot, once,
+// where the page puts it, and some stretches are passed by a restart (the job differs from the
+// one without the search).
+TEST(IracTest, HeadTopSearchOnAnInterlacedWeavePrintsEveryLineOnce) {
+    auto run = [](const Page& page, uint8_t search) {
+        auto job = std::make_unique<RcgJob>(RcgWeave::Pitch2Footer, [search](hl::res::RcgPrintMode& p) {
+            p.esc_v_resolution = 360;
+            p.modes[0].head_top = search;
+            p.modes[0].table_select = {0, -1, 0, -1}; // the restart takes slot 2
+            p.search_from = 0;
+            p.search_to = 15;
+        });
+        EXPECT_EQ(job->start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
+        return job;
+    };
+    const std::array<std::pair<int32_t, int32_t>, 9> stretches{
+        {{0, 12}, {5, 5}, {5, 12}, {20, 5}, {21, 12}, {40, 17}, {47, 30}, {60, 30}, {77, 9}}};
+    int32_t restarted = 0;
+    for (auto [from, length] : stretches) {
+        Page page = RandomPage(28, 140, 3 + from);
+        for (auto& row : page.rows) {
+            std::fill(row.begin(), row.end(), 0x41);
+        }
+        for (int32_t y = from; y < from + length; ++y) {
+            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
+        }
+        const std::string what = "blank " + std::to_string(from) + " + " + std::to_string(length);
+        const auto searching = run(page, 1);
+        ExpectPrinted(searching->decode(), page, 1, 0, what,
+                      hl::res::RcgWeavePrintMode(RcgWeave::Pitch2Footer).tables[0].position_base);
+        restarted += searching->host.stream != run(page, 0)->host.stream ? 1 : 0;
+    }
+    EXPECT_GE(restarted, 4);
 }
 
 } // namespace

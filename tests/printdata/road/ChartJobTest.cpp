@@ -125,5 +125,68 @@ TEST(ChartJob, InputChainOfEachChartForm) {
     }
 }
 
+// The option list of each form: the default (no leading entries, the file only when it holds what
+// its size words say) and that of a front end with a leading entry, its own tags and no such
+// check. The files are written by hand: a calibration record's first four bytes are its size
+// (little-endian), so {8, 0, 0, 0, 1, 2, 3, 4} is whole and {9, 0, 0, 0, 1, 2, 3, 4} one byte
+// short; colour-identification data count byte 1 less one values from byte 3, so
+// {0, 3, 7, 8, 9} (two values: bytes 3 and 4) is whole and {0, 5, 7, 8, 9} two values short.
+TEST(ChartJob, OptionListOfEachForm) {
+    hl::test::ScratchDir dir{"hl-chartjob"};
+    int32_t gamma = 220;
+    const genB::CMM_OPTION_ENTRY lead{kOptionGammaTag, &gamma, sizeof gamma};
+    const JobOptionForm plain{};
+    const JobOptionForm led{{&lead, 1}, 0, 700, false};
+    struct Case {
+        const char* what;
+        const JobOptionForm* form;
+        CalibrationData kind;
+        std::vector<uint8_t> file;
+        PdCode code;
+        std::vector<int32_t> tags; // empty: no list
+    };
+    const Case cases[] = {
+        {"no file", &plain, CalibrationData::None, {}, kPdOk, {}},
+        {"a whole record", &plain, CalibrationData::CalibrationRecord, {8, 0, 0, 0, 1, 2, 3, 4}, kPdOk, {560}},
+        {"a short record", &plain, CalibrationData::CalibrationRecord, {9, 0, 0, 0, 1, 2, 3, 4}, kPdOptionRefused, {}},
+        {"whole identification data", &plain, CalibrationData::ColorId, {0, 3, 7, 8, 9}, kPdOk, {514}},
+        {"short identification data", &plain, CalibrationData::ColorId, {0, 5, 7, 8, 9}, kPdOptionRefused, {}},
+        {"led, no file", &led, CalibrationData::None, {}, kPdOk, {kOptionGammaTag}},
+        {"led, a record without a tag", &led, CalibrationData::CalibrationRecord, {9, 0, 0, 0}, kPdOk, {kOptionGammaTag}},
+        {"led, short identification data", &led, CalibrationData::ColorId, {0, 5, 7, 8, 9}, kPdOk, {kOptionGammaTag, 700}},
+    };
+    for (const Case& c : cases) {
+        JobRequest request;
+        request.calibration = c.kind;
+        if (c.kind != CalibrationData::None) {
+            request.calibrationPath = dir / "third.bin";
+            hl::test::WriteFileBytes(request.calibrationPath, c.file);
+        }
+        JobOptions options;
+        EXPECT_EQ(ReadJobOptions(request, options, *c.form), c.code) << c.what;
+        std::vector<int32_t> tags;
+        if (options.list) {
+            ASSERT_EQ(options.list->count, int32_t(options.entries.size())) << c.what;
+            for (int32_t i = 0; i < options.list->count; ++i) {
+                tags.push_back(options.list->entries[i].tag);
+            }
+        }
+        EXPECT_EQ(tags, c.tags) << c.what;
+        if (!c.tags.empty() && c.tags.front() == kOptionGammaTag) {
+            EXPECT_EQ(options.list->entries[0].data, &gamma) << c.what;
+        }
+        if (!tags.empty() && tags.back() != kOptionGammaTag) {
+            // The file's entry holds the file, and DropBytes takes it back.
+            const genB::CMM_OPTION_ENTRY& e = options.list->entries[tags.size() - 1];
+            EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(e.data),
+                                           static_cast<const uint8_t*>(e.data) + e.length),
+                      c.file)
+                << c.what;
+            options.DropBytes();
+            EXPECT_EQ(options.list->entries[tags.size() - 1].data, nullptr) << c.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace hl::road

@@ -318,6 +318,12 @@ TEST_F(UbecInk, NoisyEdgeCellsTakeTheirOwnLevels) {
         // edge bit of word 1 only: word 0 flat (cells 0, 1, 4, 5 level 3), word 1's bytes 3..0
         // (0, 1, 2, 3) to cells 2, 3, 6, 7: 11 11 00 01 and 11 11 10 11
         {3, 0x00010203u, 2, 0xF1, 0xFB},
+        // both edges, each of four equal bytes: level 2 in cells 0, 1, 4, 5, level 1 in cells
+        // 2, 3, 6, 7: 10 10 01 01 on both lines
+        {0x02020202u, 0x01010101u, 3, 0xA5, 0xA5},
+        // both edges, word 0 of four equal bytes (level 2), word 1's bytes 3..0 (0, 1, 2, 3) to
+        // cells 2, 3, 6, 7: 10 10 00 01 and 10 10 10 11
+        {0x02020202u, 0x00010203u, 3, 0xA1, 0xAB},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);

@@ -8,6 +8,8 @@
 #include "reswriter/GenEWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,14 +73,18 @@ protected:
     std::optional<SmallLut> m_lut;
 };
 
-// A page of `bands` bands of two lines: RGB rows with ramps and edges, every band's output planes
-// appended.
-std::vector<uint8_t> page(HT_STRUCT* ht, int32_t inks, int32_t width, int32_t bands, int32_t* rc) {
+// A page of `bands` bands of two lines: RGB rows with ramps and edges (of `pixels` pixels, else
+// width + 4), every band's output planes appended.
+std::vector<uint8_t> page(HT_STRUCT* ht, int32_t inks, int32_t width, int32_t bands, int32_t* rc,
+                          int32_t pixels = -1) {
     const uint32_t plane_bytes = uint32_t(width / 4);
+    if (pixels < 0) {
+        pixels = width + 4;
+    }
     std::vector<uint8_t> all;
     for (int32_t b = 0; b < bands; ++b) {
-        const std::vector<uint8_t> l0 = inputLine(Input::Edges, width + 4, 3, 2 * b);
-        const std::vector<uint8_t> l1 = inputLine(Input::Ramp, width + 4, 3, 2 * b + 1);
+        const std::vector<uint8_t> l0 = inputLine(Input::Edges, pixels, 3, 2 * b);
+        const std::vector<uint8_t> l1 = inputLine(Input::Ramp, pixels, 3, 2 * b + 1);
         std::vector<uint8_t> o0(size_t(inks) * plane_bytes, 0), o1(o0.size(), 0);
         const uint8_t* in[4] = {l0.data(), l1.data(), nullptr, nullptr};
         uint8_t* out[2] = {o0.data(), o1.data()};
@@ -110,6 +116,90 @@ TEST_F(HtCore, TwoIdenticalPagesIdenticalBytes) {
     ASSERT_EQ(QZVHalftonePageEnd(ht), kQzvOk);
     EXPECT_EQ(page(ht, 8, 256, 6, &rc), first);
     EXPECT_NE(page(ht, 8, 256, 6, &rc), first) << "no page end: the noise runs on";
+}
+
+// A page of `bands` bands in two steps, laid out as page(): each band's step (QZVHalftoneSplit)
+// into one of three band records used in turn, and its ink planes, the last first, only once the
+// steps of the next two bands have rewritten the job's ink buffers and tables. `planes` gets the
+// plane count each step left. Input of `pixels` pixels a line.
+std::vector<uint8_t> splitPage(HT_STRUCT* ht, int32_t inks, int32_t width, int32_t pixels,
+                               int32_t bands, std::vector<int32_t>& planes, int32_t* rc) {
+    const uint32_t plane_bytes = uint32_t(width / 4);
+    std::vector<std::vector<uint8_t>> outs(size_t(2 * bands),
+                                           std::vector<uint8_t>(size_t(inks) * plane_bytes, 0));
+    QzvSplitBand records[3];
+    planes.clear();
+    auto runPlanes = [&](int32_t b) {
+        const QzvSplitBand& band = records[b % 3];
+        for (int32_t i = band.planes - 1; i >= 0; --i) {
+            EXPECT_EQ(QZVHalftonePlane(&band, i), kQzvOk);
+        }
+    };
+    for (int32_t b = 0; b < bands; ++b) {
+        if (b >= 3) {
+            runPlanes(b - 3); // its record is the one this band takes
+        }
+        const std::vector<uint8_t> l0 = inputLine(Input::Edges, pixels, 3, 2 * b);
+        const std::vector<uint8_t> l1 = inputLine(Input::Ramp, pixels, 3, 2 * b + 1);
+        const uint8_t* in[4] = {l0.data(), l1.data(), nullptr, nullptr};
+        uint8_t* out[2] = {outs[size_t(2 * b)].data(), outs[size_t(2 * b + 1)].data()};
+        *rc = QZVHalftoneSplit(ht, in, out, plane_bytes, 0, uint32_t(width), 0, 2, uint32_t(2 * b),
+                               &records[b % 3]);
+        if (*rc != kQzvOk) {
+            return {};
+        }
+        planes.push_back(records[b % 3].planes);
+    }
+    for (int32_t b = std::max(0, bands - 3); b < bands; ++b) {
+        runPlanes(b);
+    }
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& o : outs) {
+        all.insert(all.end(), o.begin(), o.end());
+    }
+    return all;
+}
+
+// Bands in two steps give the whole bands' page byte for byte, with the planes run late and out
+// of order from reused band records: eight inks, four inks with the six-level planes of bit mode
+// 34, the input widened by two. The text enhancement, which reads the input after every plane,
+// keeps each band whole (no planes left) with the same bytes. The job's state moves on as with
+// whole bands: a whole page after a split one, without a page end, differs from the first.
+TEST_F(HtCore, BandsInTwoStepsGiveTheWholeBandsPage) {
+    const struct {
+        const char* what;
+        int32_t type, inks, planes;
+        Job job;
+        bool split;
+    } cases[] = {
+        {"eight inks", 9, 8, 8, Job{}, true},
+        {"bit mode 34", 1, 4, 6, Job{3, 720, 720, 34}, true},
+        {"widened by two", 1, 4, 4, Job{3, 720, 720, 2, 1}, true},
+        {"text enhancement", 1, 4, 4, Job{3, 720, 720, 2, -1, 256, kTextGateOn}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare(c.type);
+        int32_t error = -1;
+        HT_STRUCT* ht = Init(c.job, &error);
+        ASSERT_EQ(error, kQzvOk);
+        ASSERT_EQ(ht->text->enabled == 1, !c.split);
+        const ModelGrid grid = hashedGrid(c.inks);
+        grid.install(ht->colour->lut);
+        constexpr int32_t kWidth = 128, kBands = 7;
+        // Halving reads two input pixels a position.
+        const int32_t pixels = c.job.code == kHConvHalve ? 2 * kWidth + 8 : kWidth + 4;
+        int32_t rc = -1;
+        const std::vector<uint8_t> whole = page(ht, c.planes, kWidth, kBands, &rc, pixels);
+        ASSERT_EQ(rc, kQzvOk);
+        EXPECT_NE(std::count(whole.begin(), whole.end(), 0), ptrdiff_t(whole.size()));
+        ASSERT_EQ(QZVHalftonePageEnd(ht), kQzvOk);
+        std::vector<int32_t> planes;
+        EXPECT_EQ(splitPage(ht, c.planes, kWidth, pixels, kBands, planes, &rc), whole);
+        ASSERT_EQ(rc, kQzvOk);
+        EXPECT_EQ(planes, std::vector<int32_t>(kBands, c.split ? c.inks : 0));
+        EXPECT_NE(page(ht, c.planes, kWidth, kBands, &rc, pixels), whole);
+    }
 }
 
 // Set-up codes: parameter sets for method 1, methods and ink counts the halftone admits.
@@ -261,6 +351,43 @@ TEST_F(HtCore, StagesInOrder) {
     EXPECT_EQ(QZVHalftone(ht, in, out, 64, 0, 200, 0, 2, 16, 0, nullptr), kQzvBadBand);
     rec.refresh_fails = true;
     EXPECT_EQ(QZVHalftone(ht, in, out, 64, 0, 200, 0, 2, 18, 0, nullptr), kQzvBadArgument);
+    g_recorder = nullptr;
+}
+
+// A band step keeps QZVHalftone's codes, leaving no planes; a dot stage whose halftone is not the
+// library's UBEC keeps the band whole, through that stage.
+TEST_F(HtCore, BandStepCodesAndOtherDotStages) {
+    Prepare(1);
+    int32_t error = -1;
+    HT_STRUCT* ht = Init(Job{}, &error);
+    ASSERT_EQ(error, kQzvOk);
+    const std::vector<uint8_t> line(3 * 300, 100);
+    std::vector<uint8_t> o0(4 * 64, 0x5A), o1(4 * 64, 0x5A);
+    const uint8_t* in[4] = {line.data(), line.data(), nullptr, nullptr};
+    uint8_t* out[2] = {o0.data(), o1.data()};
+    QzvSplitBand band;
+    band.planes = 9;
+    EXPECT_EQ(QZVHalftoneSplit(nullptr, in, out, 64, 0, 256, 0, 2, 0, &band), kQzvNoBandObject);
+    EXPECT_EQ(band.planes, 0);
+    EXPECT_EQ(QZVHalftoneSplit(ht, nullptr, out, 64, 0, 256, 0, 2, 0, &band), kQzvBadBand);
+    EXPECT_EQ(QZVHalftoneSplit(ht, in, out, 64, 0, 256, 0, 3, 0, &band), kQzvBadBand);
+    EXPECT_EQ(QZVHalftoneSplit(ht, in, out, 64, 0, 252, 8, 2, 0, &band), kQzvBadArgument);
+    EXPECT_EQ(QZVHalftoneSplit(ht, in, out, 64, 4, 252, 0, 2, 0, &band), kQzvBadBand) << "phase 4";
+    EXPECT_EQ(o0, std::vector<uint8_t>(o0.size(), 0x5A)) << "nothing written";
+    EXPECT_EQ(QZVHalftoneSplit(ht, in, out, 64, 0, 256, 0, 2, 0, nullptr), kQzvBadArgument);
+    EXPECT_EQ(QZVHalftoneSplit(ht, in, out, 64, 0, 256, 0, 2, 0, &band), kQzvOk);
+    EXPECT_EQ(band.planes, 4);
+    EXPECT_EQ(QZVHalftonePlane(&band, 4), kQzvBadArgument);
+    EXPECT_EQ(QZVHalftonePlane(nullptr, 0), kQzvBadArgument);
+
+    Recorder rec;
+    g_recorder = &rec;
+    HT_STRUCT* recorded = Init(Job{}, &error, &kRecording);
+    ASSERT_EQ(error, kQzvOk);
+    rec.calls.clear();
+    EXPECT_EQ(QZVHalftoneSplit(recorded, in, out, 64, 2, 200, 6, 2, 14, &band), kQzvOk);
+    EXPECT_EQ(band.planes, 0);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"refresh 14", "band 6 200 2 2 14 64"}));
     g_recorder = nullptr;
 }
 

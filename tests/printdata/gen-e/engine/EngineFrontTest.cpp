@@ -637,6 +637,63 @@ TEST_F(Library, RoadEngineFront) {
     EXPECT_EQ(heldHandles(), 0);
 }
 
+// The road's split form: on the colour path a band's step leaves its eight ink planes (no
+// conversion, no error rows), which run last first, after the next band's step, give the whole
+// bands' bytes; the monochrome-photo path halftones the band in its step and leaves none; a null
+// handle gets the band call's code and no planes.
+TEST_F(Library, RoadEngineFrontSplitsColourBands) {
+    std::vector<uint8_t> ramp;
+    for (int32_t x = 0; x < kWidth; ++x) {
+        const uint8_t v = uint8_t(x * 255 / (kWidth - 1));
+        ramp.insert(ramp.end(), {v, uint8_t(255 - v), uint8_t(v / 2)});
+    }
+    const uint8_t* lines[4] = {ramp.data(), ramp.data(), nullptr, nullptr};
+    constexpr int32_t kBands = 3;
+    for (const bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "monochrome photo" : "colour");
+        if (mono) {
+            monoPhoto(*this);
+        }
+        ImagingEngine engine;
+        road::MrhtCommonHandle* h = nullptr;
+        ASSERT_EQ(engine.MrhtInit(&h, 1, m_param), kQzvOk);
+        std::vector<std::vector<uint8_t>> whole(2 * kBands, std::vector<uint8_t>(8 * kPlaneBytes));
+        std::vector<std::vector<uint8_t>> split = whole;
+        for (int32_t b = 0; b < kBands; ++b) {
+            uint8_t* out[2] = {whole[size_t(2 * b)].data(), whole[size_t(2 * b + 1)].data()};
+            ASSERT_EQ(engine.Halftone(h, lines, out, kPlaneBytes, kWidth, 2, uint32_t(2 * b)),
+                      kQzvOk);
+        }
+        ASSERT_EQ(engine.HalftonePageEnd(h), kQzvOk);
+        genB::HtBandPlanes planes[kBands];
+        for (int32_t b = 0; b < kBands; ++b) {
+            uint8_t* out[2] = {split[size_t(2 * b)].data(), split[size_t(2 * b + 1)].data()};
+            ASSERT_EQ(engine.HalftoneSplit(h, lines, out, kPlaneBytes, kWidth, 2, uint32_t(2 * b),
+                                           false, planes[b]),
+                      kQzvOk);
+            EXPECT_EQ(planes[b].Count(), mono ? 0 : 8);
+            EXPECT_FALSE(planes[b].Converts());
+        }
+        for (int32_t b = kBands - 1; b >= 0; --b) {
+            for (int32_t i = planes[b].Count() - 1; i >= 0; --i) {
+                EXPECT_FALSE(planes[b].CarriesError(i));
+                planes[b].Run(i);
+            }
+        }
+        EXPECT_EQ(split, whole);
+        EXPECT_NE(whole[0], std::vector<uint8_t>(whole[0].size(), 0));
+        EXPECT_EQ(engine.MrhtEnd(h), kQzvOk);
+        EXPECT_EQ(heldHandles(), 0);
+    }
+    ImagingEngine engine;
+    std::vector<uint8_t> o(8 * kPlaneBytes);
+    uint8_t* out[2] = {o.data(), o.data()};
+    genB::HtBandPlanes planes;
+    EXPECT_EQ(engine.HalftoneSplit(nullptr, lines, out, kPlaneBytes, kWidth, 2, 0, false, planes),
+              kQzvNoBandObject);
+    EXPECT_EQ(planes.Count(), 0);
+}
+
 // The monochrome-photo path with the tone record {0, 0, 220, 0, 0, 0, 0, 0, 0} on every mono row
 // of the set (media 1 to 3, 720 and 1440 dpi, halftone methods 0 dither and 1 diffusion on
 // planes 4 to 6), also when a second record of the same mode is given: kind 1; white gives no

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace hl::genE::test {
@@ -35,12 +36,17 @@ protected:
     // Output type `type`, one dot-size table of `rates` (16-bit values on 4080) for every colour.
     void Prepare(int32_t type, const std::vector<uint16_t>& rates,
                  const res::GenEUbecRes& matrix = Matrix(), int32_t output_bits = 2) {
-        ASSERT_EQ(QZVOutputColorCreate(&m_colours, type, 0, 0), kQzvOk);
         std::vector<uint16_t> weights;
         for (size_t k = 0; k < rates.size(); ++k) {
             weights.push_back(static_cast<uint16_t>(k + 1));
         }
-        writeResource(kSmbRes, res::WriteSmbV3(res::FlatTable(rates, weights), 16, 4, 0));
+        PrepareTable(type, res::FlatTable(rates, weights), matrix, output_bits);
+    }
+    // The same with a table of its own for every colour.
+    void PrepareTable(int32_t type, const res::DotRateTable& table,
+                      const res::GenEUbecRes& matrix = Matrix(), int32_t output_bits = 2) {
+        ASSERT_EQ(QZVOutputColorCreate(&m_colours, type, 0, 0), kQzvOk);
+        writeResource(kSmbRes, res::WriteSmbV3(table, 16, 4, 0));
         writeResource(kMatrixRes, res::WriteGenEUbec(matrix));
         int32_t error = -1;
         m_smb = QZVSMBCreate(kSmbRes, &m_colours, output_bits, m_memory, m_resources, &error);
@@ -187,6 +193,89 @@ TEST_F(Ubec, SetUpAndBandCodes) {
     Band(16, {true});
     EXPECT_EQ(Run(u, line0, line1, 4, 8, 4), kQzvBadBand); // phase above 7
     EXPECT_EQ(Run(u, line0, line1, 4, 7, 4), kQzvOk);
+}
+
+// The band in two steps gives the whole band's dots: each ink's plane run on its own, the last
+// ink first, after the preparation has taken every ink's random state, and the job's UBEC state
+// ends where the whole band leaves it. Rates that rise with the level, levels half way between
+// two 8-bit steps and ink amounts that vary from pair to pair (per-pixel and flat cells) make the
+// dots depend on each ink's noise, so an ink given another ink's random state would print other
+// dots; a second band from the band state the first left shows the state carried on.
+TEST_F(Ubec, BandInTwoStepsGivesTheWholeBandsDots) {
+    const struct {
+        int32_t type, bit_mode, output_bits, phase, lines;
+    } cases[] = {
+        {1, kBitMode2, 2, 0, 2}, {3, kBitMode2, 2, 3, 2}, {3, kBitMode66, 2, 0, 2},
+        {3, kBitMode66, 2, 2, 1}, {1, kBitMode1, 1, 5, 2},
+    };
+    constexpr int32_t kCount = 52;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " mode " << c.bit_mode << " phase "
+                                        << c.phase << " lines " << c.lines);
+        PrepareTable(c.type, res::RampTable({6, 4, 6}, {1, 2, 3}), Matrix(), c.output_bits);
+        int32_t error = -1;
+        UBEC_TOTAL_INFO_STRUCT_TAG* u = Init(c.bit_mode, &error);
+        ASSERT_EQ(error, kQzvOk);
+        const int32_t inks = m_colours.count;
+        Band(kCount + c.phase, std::vector<bool>(size_t(inks), false));
+        for (int32_t i = 0; i < inks; ++i) {
+            uint32_t* words = QZVGetInkBuffer(m_inks, i);
+            for (int32_t n = 0; n < QZVGetInkBufferC1Size(m_inks); ++n) {
+                words[n] = uint32_t(n * 0x1F3D5B79u + uint32_t(i) * 0x9E3779B9u);
+            }
+        }
+        // Levels half way between two 8-bit steps: the noise decides the rounding.
+        for (int32_t i = 0; i < kMaxInks; ++i) {
+            for (int32_t v = 0; v < 256; ++v) {
+                m_levels[i][v] = 256 * v + 128;
+            }
+        }
+        uint32_t* edge = QZVGetEdgeBuffer(m_inks);
+        for (int32_t w = 0; w < QZVEdgeWordCount(m_inks); ++w) {
+            edge[w] = 0x0F0F3355u;
+        }
+        const uint32_t planeBytes = uint32_t(kCount + c.phase + 7) / 4;
+        const size_t bytes = size_t(inks + 2) * planeBytes;
+        const MPS_RAND_STRUCT start = *m_rand;
+        auto whole = [&](MPS_RAND_STRUCT state, std::vector<uint8_t>& l0, std::vector<uint8_t>& l1) {
+            *m_rand = state;
+            uint8_t* out[2] = {l0.data(), l1.data()};
+            return QZVDoUbec(out, u, m_rand, m_inks, m_levels, 4, kCount, c.lines, c.phase, 6,
+                             planeBytes);
+        };
+        MPS_RAND_STRUCT state = start;
+        for (int32_t band = 0; band < 2; ++band) {
+            SCOPED_TRACE(band);
+            std::vector<uint8_t> want0(bytes, 0xA5), want1(bytes, 0xA5);
+            ASSERT_EQ(whole(state, want0, want1), kQzvOk);
+            const MPS_RAND_STRUCT wantState = *u->rand;
+
+            std::vector<uint8_t> got0(bytes, 0xA5), got1(bytes, 0xA5);
+            uint8_t* out[2] = {got0.data(), got1.data()};
+            *m_rand = state;
+            QzvUbecBand split;
+            ASSERT_EQ(QZVDoUbecPrepare(&split, out, u, m_rand, m_inks, m_levels, 4, kCount,
+                                       c.lines, c.phase, 6, planeBytes),
+                      kQzvOk);
+            EXPECT_EQ(split.ink_count, inks);
+            EXPECT_EQ(std::memcmp(u->rand, &wantState, sizeof wantState), 0);
+            for (int32_t i = inks - 1; i >= 0; --i) {
+                EXPECT_EQ(QZVDoUbecPlane(&split, i), kQzvOk);
+            }
+            EXPECT_EQ(got0, want0);
+            EXPECT_EQ(got1, want1);
+            EXPECT_EQ(QZVDoUbecPlane(&split, inks), kQzvBadArgument);
+            EXPECT_EQ(QZVDoUbecPlane(&split, -1), kQzvBadArgument);
+
+            // The noise matters here: another band state gives other dots.
+            MPS_RAND_STRUCT other = state;
+            QZVGetRandUint32(&other);
+            std::vector<uint8_t> other0(bytes, 0xA5), other1(bytes, 0xA5);
+            ASSERT_EQ(whole(other, other0, other1), kQzvOk);
+            EXPECT_NE(other0, want0);
+            QZVGetHtStartRand(&state); // as the colour change of the next band draws
+        }
+    }
 }
 
 // Matrices the block tables cannot use (22) and tables of another kind (19).
