@@ -572,6 +572,12 @@ RcgCode drawFourStream(IRAC_JOB& job, const MleScheduleInfo& info, int32_t N, in
     RCG_TRY(MRC_SendRasterImage_head(job.mrc, icm.four_color_pairs[2 * st.slot + st.half], bytes,
                                      lines, true, job.blank_raster));
     auto rasterOf = [&](int32_t nozzle) { return info.head_position + nozzle * P; };
+    // The merging routines read the normal jump table; the second format builds its own per
+    // page with its masking tables and leaves the first format's unallocated.
+    ICM_JUMP_STATE js = job.js;
+    if (FormatE(job)) {
+        js.jump_table = job.mask_e.normal;
+    }
     for (int32_t n = st.half; n < N; n += 2) {
         const uint8_t* sources[3];
         int32_t count = 0;
@@ -596,7 +602,7 @@ RcgCode drawFourStream(IRAC_JOB& job, const MleScheduleInfo& info, int32_t N, in
         }
         RcgCode result = RcgCode::Ok;
         if (count > 0) {
-            job.merge[count - 1](sources, start, width, job.js, icm, job.work_buffer);
+            job.merge[count - 1](sources, start, width, js, icm, job.work_buffer);
             result = MRC_SendRasterImage_data(job.mrc, job.work_buffer, false);
         } else {
             result = MRC_SendRasterImage_data(job.mrc, job.blank_raster, true);

@@ -14,6 +14,12 @@ namespace {
 // A head row of more nozzles than any print head has is refused: the per-pass work grows with it.
 constexpr int16_t kMaxNozzlesPerRow = 1024;
 
+// Lines that a layer's ends, the skip window's ends, the colour/mono gaps, the start offset and
+// the dropped rasters may lie from their anchors: far more than any page has, and few enough that
+// the generator's sums of them with a page length and a head's span stay within 32 bits.
+constexpr int32_t kMaxLineOffset = 1 << 24;
+bool lineOffset(int32_t v) { return v >= -kMaxLineOffset && v <= kMaxLineOffset; }
+
 // A running position over one resource. Every read first checks that the bytes are there; a
 // read past the end marks the reader failed and yields 0, so a caller checks ok() once after a
 // group of fixed fields and need() before it allocates an array.
@@ -313,7 +319,11 @@ RcgCode readPrintModeTail(Reader& r, size_t y, int32_t m, uint32_t ringDepth, RS
         return RcgCode::MalformedC;
     }
     // Dropped rasters are counted from the page's edges.
-    if (icm.top_skip < 0 || icm.bottom_skip < 0) {
+    if (icm.top_skip < 0 || icm.bottom_skip < 0 || !lineOffset(icm.top_skip) ||
+        !lineOffset(icm.bottom_skip)) {
+        return RcgCode::MalformedC;
+    }
+    if (!lineOffset(mle.top_adjust) || !lineOffset(icm.search_from) || !lineOffset(icm.search_to)) {
         return RcgCode::MalformedC;
     }
     icm.ring_depth = static_cast<int32_t>(ringDepth);
@@ -426,7 +436,8 @@ RcgCode readColourMonoGaps(Reader& r, const Host& host, RSC_ICM_DATA& icm, RcgCo
     icm.cm_cycle = r.s16();
     icm.mono_codes_len = r.s16();
     // The switching takes pass counts modulo cm_cycle.
-    if (!r.ok() || icm.cm_cycle < 1) {
+    if (!r.ok() || icm.cm_cycle < 1 || !lineOffset(icm.cm_color_gap) || !lineOffset(icm.cm_mono_gap) ||
+        !lineOffset(icm.cm_row_shift)) {
         return bad;
     }
     return readArray(r, host, icm.mono_codes_len, icm.mono_codes, RcgCode::NoMemoryMonoCodes,
@@ -602,7 +613,7 @@ RcgCode readLayer(Reader& r, const Host& host, LayerForm form, int16_t jtPhases,
     layer.mask_phase = r.s16();
     layer.overlap_phase = form != LayerForm::D1 ? r.s16() : 0;
     layer.feed_sum = r.s16();
-    if (!r.ok()) {
+    if (!r.ok() || !lineOffset(layer.start) || !lineOffset(layer.end)) {
         return bad;
     }
     RCG_TRY(readArray(r, host, layer.feed_count, layer.feeds, noMem, bad));

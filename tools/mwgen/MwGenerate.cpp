@@ -102,21 +102,25 @@ int writeRcgCorpus(const std::filesystem::path& folder) {
             files.emplace_back("seed" + std::to_string(n++), bytes);
         }
     }
-    // The second format's set: bit 5 of the second byte, the weave key less one first.
-    const auto setE = hl::res::RcgWeaveResourcesE();
-    for (uint8_t weave = 1; weave <= 2; ++weave) {
+    // The second format's set: bit 5 of the second byte, the weave key less one first, the
+    // directory with the key's entry added for the keys outside the sample set.
+    for (uint8_t weave = 1; weave <= 7; ++weave) {
+        const auto w = static_cast<hl::res::RcgWeaveE>(weave);
+        const bool sample = w == hl::res::RcgWeaveE::SingleRow || w == hl::res::RcgWeaveE::PolInterleave;
         for (uint8_t replaced = 0; replaced < 3; ++replaced) {
-            const auto w = static_cast<hl::res::RcgWeaveE>(weave);
-            const uint32_t number = replaced == 0   ? 256
-                                    : replaced == 1 ? hl::res::kRcgColourMap
-                                                    : hl::res::RcgUnitNumberE(w);
-            std::vector<uint8_t> bytes{static_cast<uint8_t>(weave - 1),
-                                       static_cast<uint8_t>(0x20 + replaced)};
-            for (const auto& [k, r] : setE) {
-                if (k == number) {
-                    bytes.insert(bytes.end(), r.begin(), r.end());
-                }
+            std::vector<uint8_t> resource;
+            if (replaced == 0) {
+                resource = hl::res::WriteRcgDirectory(sample ? hl::res::RcgWeaveDirectoryE()
+                                                             : hl::res::RcgWeaveDirectoryEWith(w));
+            } else if (replaced == 1) {
+                resource = hl::res::WriteRcgColourMap(hl::res::RcgWeaveColourMapE());
+            } else {
+                resource = hl::res::WriteRcgUnitE(hl::res::RcgWeaveUnitE(w));
             }
+            // The second byte's value modulo 3 picks the resource: 0x20 + (replaced + 1) % 3.
+            std::vector<uint8_t> bytes{static_cast<uint8_t>(weave - 1),
+                                       static_cast<uint8_t>(0x20 + (replaced + 1) % 3)};
+            bytes.insert(bytes.end(), resource.begin(), resource.end());
             files.emplace_back("seed" + std::to_string(n++), bytes);
         }
     }

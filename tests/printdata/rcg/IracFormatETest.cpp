@@ -1673,6 +1673,64 @@ TEST(TwoHeadWeaveTest, ThePhaseFeedWalkWrapsAtTheCyclesEnd) {
     }
 }
 
+// The four-colour path on a unit of the second format, whose merging routines read the page's
+// normal jump table (kept with the second format's masking tables). One pass by hand on the
+// single-row weave's head (feed 8, nozzle n printing line n; planes C 0, M 1, Y 2, K 3 of 4
+// bytes, no left shift), the head's first four rows K, C, M, Y with the pairs K 0x00/0x20,
+// C 0x02/0x22, M 0x01/0x21 and Y 0x04 for both halves: C at line 0 byte 0 (0x40: dot 0, value 1)
+// prints on row 0x02 at line 0; K at line 1 byte 2 (0x0C: dot 10, value 3) is an odd nozzle's
+// and rides with C's and M's odd rows (0x22, 0x21, one line below the even rows) and with Y's
+// even row at line 0; Y at line 3 byte 3 (0x01: dot 15, value 1) rides with line 2. Streams
+// with data: C even (line 0: 1 byte, padded to 2), C odd and M odd (K's extent, bytes 0 to 2
+// with the shift byte: 4), Y (4); four rasters each (8 nozzles, two per raster line).
+TEST(IracFormatETest, FourColourPassMergesOnTheNormalTable) {
+    Page page;
+    page.width = 16;
+    page.rasters = 16;
+    page.rows.assign(16, std::vector<uint8_t>(kPlanes * 4, 0));
+    page.rows[0][0 * 4 + 0] = 0x40;
+    page.rows[1][3 * 4 + 2] = 0x0C;
+    page.rows[3][2 * 4 + 3] = 0x01;
+    JobE job(RcgWeaveE::SingleRow, [](hl::res::RcgUnitE& u) {
+        u.four_colour = 1;
+        u.pair_codes = {0x00, 0x20, 0x02, 0x22, 0x01, 0x21, 0x04, 0x04};
+        u.colours = {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10, 0x30};
+        u.esc_v_resolution = 360;
+    });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+    hl::jobdecode::DecodeOptions o;
+    o.h_res = 720;
+    o.v_res = 720;
+    o.row_offsets[0x22] = o.row_offsets[0x21] = 1; // the odd nozzles' rows
+    const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
+    ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
+    std::vector<std::array<int32_t, 3>> blocks; // colour, bytes, lines
+    for (const auto& c : decoded.commands) {
+        if (c.name == "ESC i") {
+            blocks.push_back({c.params[0], c.params[3] | c.params[4] << 8, c.params[5] | c.params[6] << 8});
+        }
+    }
+    const std::vector<std::array<int32_t, 3>> expected = {{0x02, 2, 4}, {0x22, 4, 4}, {0x21, 4, 4}, {0x04, 4, 4}};
+    EXPECT_EQ(blocks, expected);
+    auto dot = [&](int32_t code, int32_t y, size_t x) -> int {
+        const auto plane = decoded.planes.find(code);
+        if (plane == decoded.planes.end() || plane->second.rows.count(y) == 0) {
+            return -1;
+        }
+        const auto& row = plane->second.rows.at(y);
+        return x < row.size() ? row[x] : 0;
+    };
+    EXPECT_EQ(dot(0x02, 0, 0), 1);
+    EXPECT_EQ(dot(0x22, 1, 10), 3);
+    EXPECT_EQ(dot(0x21, 1, 10), 3);
+    EXPECT_EQ(dot(0x04, 0, 10), 3) << "line 1's black rides with line 0";
+    EXPECT_EQ(dot(0x04, 2, 15), 1) << "line 3's yellow rides with line 2";
+    IRAC_EndJob(job.job);
+    job.job = nullptr;
+    EXPECT_EQ(job.host.heldBlocks(), 0u);
+}
+
 } // namespace
 
 // Blank skip in the normal region of the footer weave: a pitch-2 head of 8 nozzles, feeds 9 and

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace hl::rcg;
 using hl::rcg::test::TestHost;
@@ -318,6 +322,52 @@ TEST(RscFormatETest, HeadsKeysAndRecordsTheParserCannotUseAreRefused) {
             EXPECT_EQ(p.obj, nullptr);
             EXPECT_EQ(host.heldBlocks(), 0u);
             EXPECT_TRUE(host.heldResources.empty());
+        }
+    }
+}
+
+// Line offsets from an anchor (a layer's ends, the skip window's ends, the colour/mono gaps, the
+// start offset, the dropped rasters) are sums' terms with the page length and the head position:
+// one past 2^24 lines (16777217), or the most negative word, is refused; 2^24 itself is read
+// (the dropped rasters and the start offset at the job's paper kind).
+TEST(RscFormatETest, LineOffsetsPastAnyPageAreRefused) {
+    struct Case {
+        const char* what;
+        void (*set)(hl::res::RcgUnitE&, int32_t);
+        bool negative; // the field also takes a negative offset
+    };
+    const Case cases[] = {
+        {"layer start", [](hl::res::RcgUnitE& u, int32_t v) { u.weave_modes[0].layers[0].start = v; }, true},
+        {"layer end", [](hl::res::RcgUnitE& u, int32_t v) { u.weave_modes[0].layers[1].end = v; }, true},
+        {"skip window start", [](hl::res::RcgUnitE& u, int32_t v) { u.skip_window_start = v; }, true},
+        {"skip window end", [](hl::res::RcgUnitE& u, int32_t v) { u.skip_window_end = v; }, true},
+        {"mono search offset", [](hl::res::RcgUnitE& u, int32_t v) { u.mono_search_offset = v; }, true},
+        {"mono lead", [](hl::res::RcgUnitE& u, int32_t v) { u.mono_lead = v; }, true},
+        {"mono row offset", [](hl::res::RcgUnitE& u, int32_t v) { u.mono_row_offset = v; }, true},
+        {"start offset", [](hl::res::RcgUnitE& u, int32_t v) { u.modes[kPaperKind].top_adjust = v; }, true},
+        {"top skip", [](hl::res::RcgUnitE& u, int32_t v) { u.modes[kPaperKind].top_skip = v; }, false},
+        {"bottom skip", [](hl::res::RcgUnitE& u, int32_t v) { u.modes[kPaperKind].bottom_skip = v; }, false},
+    };
+    constexpr int32_t kLimit = 16777216;
+    for (const Case& c : cases) {
+        std::vector<std::pair<int32_t, RcgCode>> values = {{kLimit, RcgCode::Ok},
+                                                           {kLimit + 1, RcgCode::MalformedC}};
+        if (c.negative) {
+            values.push_back({-kLimit, RcgCode::Ok});
+            values.push_back({-kLimit - 1, RcgCode::MalformedC});
+            values.push_back({INT32_MIN, RcgCode::MalformedC});
+        }
+        for (const auto& [v, code] : values) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(v));
+            TestHost host;
+            hl::res::RcgUnitE u = RichUnit(0);
+            c.set(u, v);
+            Install(host, u);
+            Parsed p = Parse(host);
+            EXPECT_EQ(p.code, code);
+            EXPECT_EQ(p.obj != nullptr, code == RcgCode::Ok);
+            RSC_Destructor(p.obj);
+            EXPECT_EQ(host.heldBlocks(), 0u);
         }
     }
 }
