@@ -105,7 +105,10 @@ constexpr EightInkShuffles MakeEightInkShuffles() {
 
 constexpr EightInkShuffles kEightInkShuffles = MakeEightInkShuffles();
 
-// expandLine<8>'s cells, with the same patterns and cursor moves.
+// expandLine<8>'s cells, with the same patterns and cursor moves. The words go out by streaming
+// stores: the band's buffers are read on the planes' threads, not here, so fetching their lines
+// into this core's cache first would only slow the ordered step; the fence at the end orders the
+// stores before the band is handed on.
 __attribute__((target("avx2"))) void expandEightInks(INK_INFO* ink, const uint8_t** cursors,
                                                      const H_CONV_STRUCT_TAG* conv, int32_t start,
                                                      int32_t end) {
@@ -141,7 +144,8 @@ __attribute__((target("avx2"))) void expandEightInks(INK_INFO* ink, const uint8_
         _mm256_store_si256(reinterpret_cast<__m256i*>(words), w);
         uint32_t* const at = planes + x / 2;
         for (int32_t i = 0; i < 8; ++i) {
-            at[ptrdiff_t(i) * c1] = words[i];
+            _mm_stream_si32(reinterpret_cast<int*>(at + ptrdiff_t(i) * c1),
+                            static_cast<int>(words[i]));
         }
         const int32_t advance = static_cast<int32_t>(step & 0xFu) * stride;
         l0 += advance;
@@ -153,6 +157,7 @@ __attribute__((target("avx2"))) void expandEightInks(INK_INFO* ink, const uint8_
             step = conv->step_pattern;
         }
     }
+    _mm_sfence();
     cursors[0] = l0;
     cursors[1] = l1;
 }
