@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <numeric>
 
 namespace hl::rcg {
@@ -17,8 +18,72 @@ int32_t wrap(int32_t a, int32_t n) {
 
 // The one template of the twenty kernels. Group x's high byte goes into output byte x beside
 // the low byte of group x - 1, carried in a register (the output is not the input).
+uint64_t loadBigEndian(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) {
+        w = __builtin_bswap64(w);
+    }
+    return w;
+}
+
+void storeBigEndian(uint8_t* p, uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        w = __builtin_bswap64(w);
+    }
+    std::memcpy(p, &w, sizeof w);
+}
+
+// The repeat-1 kernel of a shift table (see ICM_MASKING_E::shift_tables): the output is the
+// raster ANDed with the table's byte a and shifted right by s bits as one bit string, one byte
+// longer than the input; the kind's mask then thins output byte x as the table kernel does.
+template <MaskKernelKind K>
+void shiftKernel(const uint8_t* in, int32_t length, const ICM_MASKING_E& m, uint8_t* out) {
+    const int s = m.table_shift;
+    // Entry 0xFF is a << (8 - s).
+    const auto a = static_cast<uint8_t>(m.table[0xFF] >> (8 - s));
+    const uint64_t a8 = 0x0101010101010101ull * a;
+    const int32_t q1 = wrap(m.phase1, 64);
+    const int32_t q2 = wrap(m.phase2, 64);
+    auto maskByte = [&](int32_t x) -> uint8_t {
+        if constexpr (K == MaskKernelKind::PolPol) {
+            return m.constant;
+        } else if constexpr (K == MaskKernelKind::DisPolPol) {
+            return m.pattern1[(q1 + x) & 63];
+        } else if constexpr (K == MaskKernelKind::DisPolPolPol) {
+            return static_cast<uint8_t>(m.pattern1[(q1 + x) & 63] & m.pattern2[(q2 + x) & 63]);
+        } else {
+            return 0xFF;
+        }
+    };
+    uint8_t previous = 0; // input byte x - 1, ANDed with a
+    int32_t x = 0;
+    if constexpr (K == MaskKernelKind::Normal || K == MaskKernelKind::PolPol) {
+        const uint64_t c8 = K == MaskKernelKind::PolPol ? 0x0101010101010101ull * m.constant : ~0ull;
+        for (; x + 8 <= length; x += 8) {
+            const uint64_t w = loadBigEndian(in + x) & a8;
+            const uint64_t carried = s == 0 ? 0 : uint64_t{previous} << (64 - s);
+            storeBigEndian(out + x, ((w >> s) | carried) & c8);
+            previous = static_cast<uint8_t>(w);
+        }
+    }
+    for (; x < length; ++x) {
+        const auto v = static_cast<uint8_t>(in[x] & a);
+        const auto o = static_cast<uint8_t>(((previous << 8) >> s) | (v >> s));
+        out[x] = static_cast<uint8_t>(o & maskByte(x));
+        previous = v;
+    }
+    out[x] = static_cast<uint8_t>(((previous << 8) >> s) & maskByte(x));
+}
+
 template <int N, MaskKernelKind K>
 void maskKernel(const uint8_t* in, int32_t length, const ICM_MASKING_E& m, uint8_t* out) {
+    if constexpr (N == 1) {
+        if (m.shift_tables) {
+            shiftKernel<K>(in, length, m, out);
+            return;
+        }
+    }
     const uint16_t* t = m.table;
     const int32_t q1 = wrap(m.phase1, 64);
     const int32_t q2 = wrap(m.phase2, 64);
@@ -255,6 +320,9 @@ void ICM_Make_jumptable(int32_t n, int32_t b, int32_t r, ICM_MASKING_E& m) {
         }
     }
     m.not_aligned = r != 0;
+    const int32_t s = r > 0 ? b * (r / n) : 0;
+    m.shift_tables = F <= 1 && n == 1 && s >= 0 && s <= 8;
+    m.table_shift = static_cast<int8_t>(m.shift_tables ? s : 0);
 }
 
 RcgCode ICM_Alloc_POLMaskPattern(ICM_MASKING_E& m, const RSC_ICM_DATA& icm,

@@ -41,6 +41,11 @@ struct ICM_MASKING_E {
     const uint8_t* pattern2;
     int32_t phase1, phase2;
     uint8_t constant; // the constant mask byte of the pol-pol kernels
+    // Set by ICM_Make_jumptable when every table of the block is (v & a) << (8 - table_shift)
+    // for one byte a per table (one phase, one input byte per output byte): the repeat-1
+    // kernels then shift the raster a word at a time instead of looking up each byte.
+    bool shift_tables;
+    int8_t table_shift;
 };
 
 using MaskKernelE = void (*)(const uint8_t* in, int32_t length, const ICM_MASKING_E& m, uint8_t* out);

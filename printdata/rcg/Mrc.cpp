@@ -1,5 +1,6 @@
 #include "rcg/Mrc.h"
 
+#include "common/CpuFeatures.h"
 #include "common/PairRuns.h"
 #include "foundation/ByteOrder.h"
 
@@ -12,6 +13,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace hl::rcg {
@@ -77,6 +81,21 @@ bool send(const MRC_OBJ* mrc, const uint8_t* data, int32_t len, int32_t endFlag)
 RcgCode send(const MRC_OBJ* mrc, const Command& c, RcgCode failure, int32_t endFlag = 0) {
     return send(mrc, c.bytes, c.len, endFlag) ? RcgCode::Ok : failure;
 }
+
+#if defined(__x86_64__)
+// The pair bits of positions 0 to p - 1 for the largest multiple p of 32 with p + 1 < n, 32 at a
+// time, as bytes of the bit array; returns p.
+__attribute__((target("avx2"))) int32_t pairBits256(const uint8_t* src, int32_t n, uint8_t* bytes) {
+    int32_t p = 0;
+    for (; p + 33 <= n; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + p + 1));
+        const auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+        std::memcpy(bytes + p / 8, &bits, 4);
+    }
+    return p;
+}
+#endif
 
 // The pair bits of one raster (bit p set when byte p equals byte p + 1, PairRuns), worked out
 // once before the coder walks it, with a clear word after the last: a raster of short runs then
@@ -157,9 +176,9 @@ private:
         return (m_words[w] >> s) | ((m_words[w + 1] << 1) << (63 - s));
     }
 
-    // Sixteen positions at a time where the processor has SSE2 (their 16 bits stored as two bytes
-    // of the array, in the order of its bits), the rest one by one; the words past the raster's
-    // pairs are clear.
+    // Thirty-two positions at a time where the processor has 256-bit vectors, sixteen where it
+    // has SSE2 (their bits stored as bytes of the array, in the order of its bits), the rest one
+    // by one; the words past the raster's pairs are clear.
     void fill(const uint8_t* src) {
         const pd::PairRuns pairs(src, static_cast<size_t>(m_n));
 #if defined(__SSE2__)
@@ -167,6 +186,11 @@ private:
             std::memset(m_words, 0, m_count * sizeof(uint64_t));
             auto* bytes = reinterpret_cast<uint8_t*>(m_words);
             int32_t p = 0;
+#if defined(__x86_64__)
+            if (pd::HasVector256()) {
+                p = pairBits256(src, m_n, bytes);
+            }
+#endif
             for (; p + 17 <= m_n; p += 16) {
                 const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p));
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + p + 1));

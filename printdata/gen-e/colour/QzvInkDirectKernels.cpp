@@ -1,9 +1,15 @@
 #include "gen-e/colour/QzvInkDirectKernels.h"
 
+#include "common/CpuFeatures.h"
 #include "gen-e/library/QzvInkDirect.h"
 
+#include <array>
 #include <cstddef>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace hl::genE {
 
@@ -67,6 +73,96 @@ void expandLine(INK_INFO* ink, const uint8_t** cursors, const H_CONV_STRUCT_TAG*
     cursors[1] = l1;
 }
 
+#if defined(__x86_64__)
+// Eight inks by byte shuffles: a cell's eight words at once, from both lines' pixel bytes held
+// in both halves of a 256-bit register (each half shuffles within itself; 0x80 gives 0). A
+// word's bytes in memory order are line 1's second pixel, line 1's first, line 0's second and
+// line 0's first (ink_direct_cell on a little-endian processor).
+struct EightInkShuffles {
+    // One pixel doubled: line 1's pixel in bytes 0-7, line 0's in bytes 8-15.
+    std::array<uint8_t, 32> doubled{};
+    // Two pixels: from line 1's 16 bytes and from line 0's, ORed.
+    std::array<uint8_t, 32> line1{};
+    std::array<uint8_t, 32> line0{};
+};
+
+constexpr EightInkShuffles MakeEightInkShuffles() {
+    EightInkShuffles m;
+    for (int32_t i = 0; i < 8; ++i) {
+        const auto s = static_cast<uint8_t>(ink_direct_source(i, 8));
+        const auto at = static_cast<size_t>(4 * (i % 4) + 16 * (i / 4));
+        m.doubled[at] = m.doubled[at + 1] = s;
+        m.doubled[at + 2] = m.doubled[at + 3] = static_cast<uint8_t>(8 + s);
+        m.line1[at] = static_cast<uint8_t>(8 + s);
+        m.line1[at + 1] = s;
+        m.line1[at + 2] = m.line1[at + 3] = 0x80;
+        m.line0[at] = m.line0[at + 1] = 0x80;
+        m.line0[at + 2] = static_cast<uint8_t>(8 + s);
+        m.line0[at + 3] = s;
+    }
+    return m;
+}
+
+constexpr EightInkShuffles kEightInkShuffles = MakeEightInkShuffles();
+
+// expandLine<8>'s cells, with the same patterns and cursor moves. The words go out by streaming
+// stores: the band's buffers are read on the planes' threads, not here, so fetching their lines
+// into this core's cache first would only slow the ordered step; the fence at the end orders the
+// stores before the band is handed on.
+__attribute__((target("avx2"))) void expandEightInks(INK_INFO* ink, const uint8_t** cursors,
+                                                     const H_CONV_STRUCT_TAG* conv, int32_t start,
+                                                     int32_t end) {
+    constexpr int32_t stride = ink_direct_pixel_bytes(8);
+    uint32_t* const planes = QZVGetInkBuffer(ink, 0);
+    const ptrdiff_t c1 = ink->c1_size;
+    QZVSetInkInfoEdge(ink, start, end);
+    const __m256i doubled =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kEightInkShuffles.doubled.data()));
+    const __m256i line1 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kEightInkShuffles.line1.data()));
+    const __m256i line0 =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kEightInkShuffles.line0.data()));
+    const uint8_t* l0 = cursors[0];
+    const uint8_t* l1 = cursors[1];
+    uint32_t read = conv->read_pattern;
+    uint32_t step = conv->step_pattern;
+    alignas(32) uint32_t words[8];
+    for (int32_t x = start; x < end; x += 2) {
+        __m256i w;
+        if ((read & 0xFu) == 1) {
+            const __m128i both = _mm_unpacklo_epi64(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l1)),
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l0)));
+            w = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(both), doubled);
+        } else {
+            const __m256i a = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(l0)));
+            const __m256i b = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(l1)));
+            w = _mm256_or_si256(_mm256_shuffle_epi8(b, line1), _mm256_shuffle_epi8(a, line0));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(words), w);
+        uint32_t* const at = planes + x / 2;
+        for (int32_t i = 0; i < 8; ++i) {
+            _mm_stream_si32(reinterpret_cast<int*>(at + ptrdiff_t(i) * c1),
+                            static_cast<int>(words[i]));
+        }
+        const int32_t advance = static_cast<int32_t>(step & 0xFu) * stride;
+        l0 += advance;
+        l1 += advance;
+        read >>= 4;
+        step >>= 4;
+        if (read == 0) {
+            read = conv->read_pattern;
+            step = conv->step_pattern;
+        }
+    }
+    _mm_sfence();
+    cursors[0] = l0;
+    cursors[1] = l1;
+}
+#endif
+
 template <int N>
 void reduceLine(INK_INFO* ink, const uint8_t** cursors, int32_t start, int32_t end) {
     using D = DirectLine<N>;
@@ -110,6 +206,12 @@ void qzv_ink_direct_cmyk_expand(INK_INFO* ink, uint32_t*, const uint8_t** cursor
                                 const H_CONV_STRUCT_TAG* conv, const HT_LUT_STRUCT_TAG*,
                                 int32_t start, int32_t end) {
     const int32_t inks = QZVGetInkNum(ink);
+#if defined(__x86_64__)
+    if (inks == 8 && pd::HasVector256()) {
+        expandEightInks(ink, cursors, conv, start, end);
+        return;
+    }
+#endif
     if (knownInkCount(inks)) {
         kExpand[inks](ink, cursors, conv, start, end);
     }

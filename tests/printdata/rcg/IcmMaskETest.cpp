@@ -168,6 +168,71 @@ TEST(IcmMaskETest, TwentyKernelsOrTheirGroupsAndApplyTheirMasks) {
     EXPECT_EQ(ICM_MaskingKernel(3, MaskKernelKind::Normal), nullptr);
 }
 
+// Repeat 1 with one phase at every start offset of 2-bit dots (shift s = 0, 2, 4, 6, 8 bits),
+// with the normal table and the tables of mask value 0x4B and its complement, every kind, and
+// lengths around whole words: the rule written out is the raster ANDed with the table's mask
+// byte, read as one bit string shifted right by s (one byte longer), each output byte x then
+// ANDed with the kind's mask at x.
+TEST(IcmMaskETest, OnePhaseRepeatOneKernelsShiftTheMaskedRasterAsABitString) {
+    std::mt19937 rng(11);
+    for (int32_t r = 0; r <= 4; ++r) {
+        Masking k;
+        Parts p(1, 1);
+        p.addEntry(0x0010, 1, {0x4B});
+        k.setUp(p, 2, r);
+        const int s = 2 * r;
+        struct Table {
+            const uint16_t* t;
+            uint8_t keep;
+        };
+        for (const Table tb : {Table{k.m.normal, 0xFF}, Table{k.m.table_a, 0x4B},
+                               Table{k.m.table_b, 0xB4}}) {
+            for (MaskKernelKind kind : {MaskKernelKind::Normal, MaskKernelKind::PolPol,
+                                        MaskKernelKind::DisPolPol, MaskKernelKind::DisPolPolPol}) {
+                for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9},
+                                      size_t{16}, size_t{23}, size_t{70}}) {
+                    std::vector<uint8_t> p1(64), p2(64), in(length);
+                    for (auto* v : {&p1, &p2, &in}) {
+                        for (uint8_t& x : *v) {
+                            x = static_cast<uint8_t>(rng());
+                        }
+                    }
+                    k.m.table = tb.t;
+                    k.m.pattern1 = p1.data();
+                    k.m.pattern2 = p2.data();
+                    k.m.phase1 = 3;
+                    k.m.phase2 = 60;
+                    k.m.constant = 0xA5;
+                    const std::vector<uint8_t> out = k.run(ICM_MaskingKernel(1, kind), in);
+                    ASSERT_EQ(out.size(), length + 1);
+                    for (size_t x = 0; x <= length; ++x) {
+                        // Bits of the masked input from bit 8x - s on (bit 0 the first byte's top).
+                        uint32_t v = 0;
+                        for (int bit = 0; bit < 8; ++bit) {
+                            const int64_t at = static_cast<int64_t>(8 * x) - s + bit;
+                            if (at >= 0 && at < static_cast<int64_t>(8 * length)) {
+                                const uint8_t byte = in[static_cast<size_t>(at / 8)] & tb.keep;
+                                v |= ((byte >> (7 - at % 8)) & 1u) << (7 - bit);
+                            }
+                        }
+                        uint8_t mask = 0xFF;
+                        if (kind == MaskKernelKind::PolPol) {
+                            mask = 0xA5;
+                        } else if (kind == MaskKernelKind::DisPolPol) {
+                            mask = p1[(3 + x) % 64];
+                        } else if (kind == MaskKernelKind::DisPolPolPol) {
+                            mask = static_cast<uint8_t>(p1[(3 + x) % 64] & p2[(60 + x) % 64]);
+                        }
+                        ASSERT_EQ(out[x], v & mask)
+                            << "r " << r << " keep " << int{tb.keep} << " kind "
+                            << static_cast<int>(kind) << " length " << length << " x " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(IcmMaskETest, SlotsFollowTheRepeatAndStayEmptyForAnUnsupportedOne) {
     struct Case {
         int16_t divisor;

@@ -80,6 +80,38 @@ TEST_F(InkDirect, SevenInksReadEightBytesInTheirOrder) {
     EXPECT_EQ(cursors[0], l0.data() + 4 * 8);
 }
 
+// Eight inks along the patterns of the first test (read and step nibbles 1, 2, reloaded after
+// two cells): six cells read pixels 0 (doubled), 1-2, 3 (doubled), 4-5, 6 (doubled), 7-8 and the
+// cursors end at pixel 9. Pixels are 8 bytes apart, output ink i from input byte 0, 2, 4, 5, 1,
+// 3, 6, 7; byte b of pixel p is 16 p + b on line 0 and 200 - (16 p + b) on line 1.
+TEST_F(InkDirect, EightInksReadTheirBytesAlongThePatterns) {
+    INK_INFO* ink = inkBuffers(8, 16);
+    std::vector<uint8_t> l0, l1;
+    for (uint32_t p = 0; p < 10; ++p) {
+        for (uint32_t b = 0; b < 8; ++b) {
+            l0.push_back(uint8_t(16 * p + b));
+            l1.push_back(uint8_t(200 - (16 * p + b)));
+        }
+    }
+    const H_CONV_STRUCT_TAG conv{kHConvCopy, 0x21, 0x21, 2};
+    const uint8_t* cursors[2] = {l0.data(), l1.data()};
+    qzv_ink_direct_cmyk_expand(ink, nullptr, cursors, &conv, nullptr, 0, 12);
+    EXPECT_EQ(cursors[0], l0.data() + 9 * 8);
+    EXPECT_EQ(cursors[1], l1.data() + 9 * 8);
+    const uint32_t order[8] = {0, 2, 4, 5, 1, 3, 6, 7};
+    const uint32_t pixels[6][2] = {{0, 0}, {1, 2}, {3, 3}, {4, 5}, {6, 6}, {7, 8}};
+    for (int32_t i = 0; i < 8; ++i) {
+        const uint32_t s = order[i];
+        std::vector<uint32_t> expected;
+        for (const auto& c : pixels) {
+            expected.push_back(Cell(16 * c[0] + s, 16 * c[1] + s, 200 - (16 * c[0] + s),
+                                    200 - (16 * c[1] + s)));
+        }
+        EXPECT_EQ(words(ink, i, 6), expected) << i;
+    }
+    EXPECT_EQ(QZVGetEdgeBuffer(ink)[0], 0x3Fu); // six per-pixel cells
+}
+
 // Halving: each output pixel the truncated average of two neighbouring input pixels, on each
 // line; ink 0's line-0 pixels 10, 13, 20, 27 give 11 and 23, line 1's 1, 2, 255, 254 give 1 and
 // 254; the next cell reads pixels 4-7 (100, 101, 102, 104 -> 100, 103).
