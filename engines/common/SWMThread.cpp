@@ -240,7 +240,9 @@ void runThread(const std::shared_ptr<ThreadState>& s) {
     {
         std::unique_lock lock(s->mutex);
         s->native = std::this_thread::get_id();
-        s->cv.wait(lock, [&] { return !s->suspended; });
+        // The creator publishes the handle after the thread exists: wait for it, so that the
+        // thread's own SWMGetThreadSelfHandle never answers null.
+        s->cv.wait(lock, [&] { return !s->suspended && s->handle != nullptr; });
     }
     RunningStart running(*s);
     running.code = s->start(s->argument);
@@ -431,6 +433,7 @@ SWMHandle SWMCreateThread(void*, size_t, SWMThreadProc start, void* argument,
             std::lock_guard lock(state->mutex);
             state->handle = handle;
         }
+        state->cv.notify_all();
         if (threadId != nullptr) {
             *threadId = id;
         }

@@ -227,6 +227,23 @@ TEST(SWMThread, IdsAndExitFromInside) {
     EXPECT_EQ(SWM_GetThreadSelfID(), 0u) << "this thread is not registered";
 }
 
+// A thread that is not created suspended may run before its creator returns: it still finds its
+// own handle from its first instruction on (many threads, so that an early start is likely).
+TEST(SWMThread, AThreadStartedAtOnceSeesItsOwnHandle) {
+    for (int i = 0; i < 200; ++i) {
+        SWMHandle seen = nullptr;
+        Handle t(SWMCreateThread(
+            nullptr, 0,
+            [](void* p) -> uint32_t {
+                *static_cast<SWMHandle*>(p) = SWMGetThreadSelfHandle();
+                return 0;
+            },
+            &seen, 0, nullptr));
+        ASSERT_EQ(SWMWaitForSingleObject(t.h, SWM_INFINITE), SWM_WAIT_OBJECT_0);
+        ASSERT_EQ(seen, t.h) << "thread " << i;
+    }
+}
+
 // What a thread's procedure sees of its end when it is ended from a function it called.
 struct Ending {
     std::atomic<bool> destroyed{false};
