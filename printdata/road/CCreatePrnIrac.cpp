@@ -178,6 +178,12 @@ PdCode CCreatePrnIrac::PreviousRasterOutput(const genB::HT_INFO* ht, const Raste
     m_planeBytes = uint32_t((dots * bits + 7) / 8);
     m_raster.assign(size_t(kPlanes) * m_planeBytes, 0);
     m_rows[0] = m_raster.data();
+    if (m_planes != nullptr) {
+        // The seam sees each raster as the generator gets it: the eight planes a plane's bytes
+        // apart, in the page colours' order.
+        m_planes->Begin({kPlanes, int32_t(dots), int32_t(bits), int32_t(m_planeBytes),
+                         int32_t(m_request.hRes), int32_t(v)});
+    }
     if (const PdCode code = OpenPrn("ab"); code != kPdOk) {
         return code;
     }
@@ -234,6 +240,9 @@ PdCode CCreatePrnIrac::WriteData(const uint8_t* line, size_t length) {
     }
     std::memcpy(m_raster.data(), line, length);
     std::memset(m_raster.data() + length, 0, m_raster.size() - length);
+    if (m_planes != nullptr) {
+        m_planes->Add(m_raster.data(), m_raster.size());
+    }
     const rcg::IRACS_DRAWDATA draw{m_rows, m_planeBytes, 1, m_rasterNo};
     const RcgCode code = rcg::IRAC_DrawData(m_job, &draw);
     ++m_rasterNo;

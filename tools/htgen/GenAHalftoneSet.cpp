@@ -15,18 +15,21 @@ namespace {
 // halftone set's colour tables.
 constexpr int32_t kGlossy = kQM01Glossy, kSemigloss = kQM01Semigloss, kPlain = kQM01Plain;
 
-// The models' media: the definitions' two media ids, media class, the black inks it takes (0
-// photo, 1 matte, 2 both) and whether it prints 2880 x 1440.
+// The models' media: the definitions' two media ids, media class, colour-management sub-type
+// (the matte papers take the semigloss class's matte table), the black inks it takes (0 photo,
+// 1 matte, 2 both) and whether it prints 2880 x 1440.
 struct GenAMedia {
     int32_t ids[2];
     int32_t mediaClass;
+    int32_t subType;
     int32_t blacks;
     bool fine;
 };
+constexpr int32_t kPhoto = kQM01PhotoPapers, kMatte = kQM01MattePapers;
 constexpr GenAMedia kMedia[] = {
-    {{2, 12}, kGlossy, 0, true},     {{38, 16}, kSemigloss, 0, true},
-    {{72, 73}, kSemigloss, 2, true}, {{4, 13}, kSemigloss, 1, true},
-    {{5, 14}, kSemigloss, 1, true},  {{7, 61}, kPlain, 2, false},
+    {{2, 12}, kGlossy, kPhoto, 0, true},     {{38, 16}, kSemigloss, kPhoto, 0, true},
+    {{72, 73}, kSemigloss, kPhoto, 2, true}, {{4, 13}, kSemigloss, kMatte, 1, true},
+    {{5, 14}, kSemigloss, kMatte, 1, true},  {{7, 61}, kPlain, kPhoto, 2, false},
 };
 // h x v, bits per dot and the dot-size number (the file's, without the base of 100).
 struct GenAResolution {
@@ -57,8 +60,9 @@ std::string GenAPrintSettings() {
                     // colour class, halftone method and sub-type, bits per dot, dot size, any
                     // job (flag match -1), interlace.
                     std::snprintf(line, sizeof line,
-                                  "%d, %d, %d, %d, %d, 0, 0, %d, 0, %d, %d, -1, 0", id, ink,
-                                  m.mediaClass, r.h, r.v, kHtDither, r.dotBits, r.dotSize);
+                                  "%d, %d, %d, %d, %d, %d, 0, %d, 0, %d, %d, -1, 0", id, ink,
+                                  m.mediaClass, r.h, r.v, m.subType, kHtDither, r.dotBits,
+                                  r.dotSize);
                     modes.emplace_back(line);
                 }
             }

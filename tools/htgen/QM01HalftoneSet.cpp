@@ -39,6 +39,9 @@ std::string LutIdTable() {
     }
     for (const QM01ColourTable& c : QM01ColourTables()) {
         for (const int32_t sub : kQM01SubTypes) {
+            if (c.subType != kQM01EverySubType && c.subType != sub) {
+                continue;
+            }
             for (const int32_t method : kQM01Methods) {
                 for (const QM01Resolution& r : QM01Resolutions()) {
                     if (r.res.h == 2880 && !c.superFine) {
@@ -142,9 +145,10 @@ Bytes InkConversion() {
 
 const std::vector<QM01ColourTable>& QM01ColourTables() {
     static const std::vector<QM01ColourTable> kTables = {
-        {kQM01Glossy, 102, false, 520, 1.00, true, true},
-        {kQM01Semigloss, 138, false, 500, 1.00, true, true},
-        {kQM01Plain, 207, true, 400, 1.10, false, false},
+        {kQM01Glossy, kQM01EverySubType, 102, false, 520, 1.00, true, true},
+        {kQM01Semigloss, kQM01PhotoPapers, 138, false, 500, 1.00, true, true},
+        {kQM01Semigloss, kQM01MattePapers, 139, true, 460, 1.05, true, true},
+        {kQM01Plain, kQM01EverySubType, 207, true, 400, 1.10, false, false},
     };
     return kTables;
 }

@@ -39,12 +39,19 @@ namespace hl::res {
 // The name of resource n below the bundle's Resources/ (the plug-in's "/HT/KitE%3.3d.bin").
 inline constexpr const char* kQM01ResourcePattern = "HT/KitE%03d.bin";
 
-// One colour table: its key (CMM_INFO media_type, the print-mode row's media class), its LUT
-// resource, the black ink it prints with, its total-ink limit (sum of the eight levels), the
-// tone of its grey axis, whether its rows go up to 2880 x 1440 and whether they name the source
-// profile.
+// The colour-management sub-types of the print modes (CMM_INFO cm_sub_type): the semigloss
+// class holds the photo papers (sub-type 0) and the matte papers (sub-type 1), each with a table
+// of its own; the other classes have one table for both.
+inline constexpr int32_t kQM01PhotoPapers = 0, kQM01MattePapers = 1;
+inline constexpr int32_t kQM01EverySubType = -1;
+
+// One colour table: its key (CMM_INFO media_type, the print-mode row's media class), the
+// sub-type it serves (kQM01EverySubType: both), its LUT resource, the black ink it prints with,
+// its total-ink limit (sum of the eight levels), the tone of its grey axis, whether its rows go
+// up to 2880 x 1440 and whether they name the source profile.
 struct QM01ColourTable {
     int32_t key;
+    int32_t subType;
     int32_t lut;
     bool matte;
     int32_t inkLimit;
@@ -53,8 +60,9 @@ struct QM01ColourTable {
     bool profile;
 };
 // The keys are the media classes of the print modes ("PrintSettings.ini", third column), which
-// the job controller hands on as CMM_INFO media_type: glossy, semigloss (the semigloss and matte
-// papers) and plain paper, each one table whatever the black ink.
+// the job controller hands on as CMM_INFO media_type: glossy, semigloss (the semigloss and luster
+// papers, and by sub-type 1 the matte and fine art papers) and plain paper, each one table
+// whatever the black ink.
 inline constexpr int32_t kQM01Glossy = 144, kQM01Semigloss = 124, kQM01Plain = 107;
 const std::vector<QM01ColourTable>& QM01ColourTables();
 
@@ -65,7 +73,7 @@ struct QM01Resolution {
 const std::vector<QM01Resolution>& QM01Resolutions();
 
 // The values the LUT-ID rows are selected by, besides key and resolution.
-inline constexpr int32_t kQM01SubTypes[] = {0, 1};     // CMM_INFO cm_sub_type
+inline constexpr int32_t kQM01SubTypes[] = {kQM01PhotoPapers, kQM01MattePapers};
 inline constexpr int32_t kQM01Methods[] = {1, 3};      // HT_INFO ht_type
 inline constexpr int32_t kQM01BitsPerDot[] = {1, 2};   // HT_INFO output_bit_per_color
 inline constexpr int32_t kQM01ColourClass = 0;         // CMM_INFO color_mode ("DOC0")

@@ -49,32 +49,44 @@ void resetSlots(SmbIdxModData* mod, int32_t shift) {
     std::fill(std::begin(mod->slots), std::end(mod->slots), kNoCorrection);
 }
 
-// The calibration record's checks: header, counts and every ink table within the record, the
-// record within the bytes given.
-bool calibrationHolds(ByteView r, uint32_t* inks) {
+// What a calibration record is to the correction.
+enum class RecordUse {
+    Used,     // its curves correct the tables
+    Ignored,  // a record of another kind (version, steps, type, ink count, size): no correction
+    Damaged,  // the record runs past the bytes given, or a table past the record
+};
+
+// The calibration record's checks: the header's kind and counts (a record of another kind is
+// ignored, the job printed uncalibrated), then the record within the bytes given and every ink
+// table within the record (a record cut short or pointing outside itself is refused, as no
+// curve of it can be trusted).
+RecordUse calibrationUse(ByteView r, uint32_t* inks) {
     if (!r.has(0, calibrec::kInks)) {
-        return false;
+        return RecordUse::Damaged;
     }
     const uint32_t size = r.le32(calibrec::kSize);
     const uint32_t n = r.le32(calibrec::kInkCount);
-    if (!r.has(0, size) || r.le32(calibrec::kVersion) != calibrec::kVersion400 ||
+    if (r.le32(calibrec::kVersion) != calibrec::kVersion400 ||
         r.le32(calibrec::kEntries) != calibrec::kTableEntries ||
         r.le32(calibrec::kTableType) != calibrec::kTableType12 || n > kCalibMaxInks ||
         size < n * kCalibTableBytes + kCalibMinExtra) {
-        return false;
+        return RecordUse::Ignored;
+    }
+    if (!r.has(0, size)) {
+        return RecordUse::Damaged;
     }
     const ByteView record(r.data(), size);
     if (!record.has(calibrec::kInks, size_t{n} * calibrec::kInkBytes)) {
-        return false;
+        return RecordUse::Damaged;
     }
     for (uint32_t i = 0; i < n; ++i) {
         const size_t entry = calibrec::kInks + i * calibrec::kInkBytes;
         if (!record.has(record.le32(entry), kCalibTableBytes)) {
-            return false;
+            return RecordUse::Damaged;
         }
     }
     *inks = n;
-    return true;
+    return RecordUse::Used;
 }
 
 } // namespace
@@ -119,7 +131,12 @@ int32_t qzv_smb_calibration(SmbTotalInfo* total, int32_t* applied, const uint8_t
     }
     const ByteView r(record, length);
     uint32_t n = 0;
-    if (!calibrationHolds(r, &n)) {
+    switch (calibrationUse(r, &n)) {
+    case RecordUse::Used:
+        break;
+    case RecordUse::Ignored:
+        return kQzvOk; // the flag stays set: the id correction does not run in its place
+    case RecordUse::Damaged:
         return kQzvBadParameter;
     }
     int32_t error = kQzvOk;

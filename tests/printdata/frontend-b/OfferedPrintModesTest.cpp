@@ -29,31 +29,8 @@
 namespace hl {
 namespace {
 
-// The texts of a pop-up array, or of a dictionary keyed "0", "1", ...
-std::vector<std::string> TextsOf(const Value& list) {
-    std::vector<std::string> out;
-    if (const Array* a = list.asArray()) {
-        for (const Value& e : *a) {
-            out.emplace_back(e.toText());
-        }
-        return out;
-    }
-    for (std::size_t i = 0; const Value* v = list.find(std::to_string(i)); ++i) {
-        out.emplace_back(v->toText());
-    }
-    return out;
-}
-
-// The open-API ids of the model's paper sources (the pop-up names those the printer reports).
-std::vector<std::string> PaperSourceIds(const std::string& model) {
-    std::vector<std::string> out;
-    const ValuePtr def = GetPrinterDriverIniDic(model);
-    const Value* sources = def ? def->find("papersource") : nullptr;
-    for (std::size_t i = 0; sources && sources->find(std::to_string(i)); ++i) {
-        out.emplace_back(sources->find(std::to_string(i))->textAt("openapi_id"));
-    }
-    return out;
-}
+using test::PaperSourceIds;
+using test::TextsOf;
 
 // What a model's plug-in answers for a print-job request before it writes anything: the nozzle
 // check a model's tables cannot print is refused at the entry, a print mode without a row of
@@ -120,45 +97,6 @@ protected:
         return TextsOf(*IniFileModel::defaultIniFileModel().getPrinterIniDic());
     }
 
-    // Calls run(job, info) for every print mode the pop-ups of `model` offer (paper x quality x
-    // both black inks of the paper, whichever the printer has loaded, x paper source), with the
-    // chart job and the record the application fills for it. As the pop-ups do, a quality is
-    // offered with the black inks it has a calibration index for, and a paper source with the
-    // papers that the definition does not keep off it; every quality has one ink at least.
-    template <class Run>
-    static void ForEachOfferedMode(const std::string& model, Run run) {
-        for (const std::string& paper : TextsOf(GetMediaPopupArray(model))) {
-            for (const std::string& quality : TextsOf(GetQualityPopupArray(model, paper))) {
-                int inks = 0;
-                for (const std::string& ink : TextsOf(GetBlackInkPopupArray(model, paper, 1))) {
-                    if (CheckCalibIndexFromItems(model, paper, quality,
-                                                 GetInkSetNumberFromInkSetName(ink)) != 1) {
-                        continue;
-                    }
-                    ++inks;
-                    for (const std::string& source : PaperSourceIds(model)) {
-                        if (CheckMediaPaperSource(model, paper, source) != 1) {
-                            continue;
-                        }
-                        SCOPED_TRACE(model + " / " + paper + " / " + quality + " / " + ink +
-                                     " / " + source);
-                        Value job = Value::dictionary();
-                        job["media_name"] = paper;
-                        job["quality"] = quality;
-                        job["ink_info"] = GetInkSetNumberFromInkSetName(ink);
-                        job["papersource_id"] = source;
-                        job["status"] = 0;
-                        HTMW_INFO_EX info;
-                        ASSERT_EQ(FillHTMWInfo(job, model, info), kJobOK);
-                        run(job, info);
-                    }
-                }
-                EXPECT_GT(inks, 0) << model << " / " << paper << " / " << quality
-                                   << " is listed with no black ink";
-            }
-        }
-    }
-
     test::ScratchDir m_root{"hl-offered-modes"};
     test::ScopedEnv m_env;
 };
@@ -185,7 +123,7 @@ TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferIsOneTheModelsPlugInPrints) {
     EXPECT_EQ(walked.size(), kPlugInTables.size());
 }
 
-// Every definition whose plug-in bundle the build makes (QM01HT to QM14HT here; a later one is
+// Every definition whose plug-in bundle the build makes (QM01HT to QM17HT here; a later one is
 // walked as soon as its bundle is built): every offered print mode through the bundle on the
 // application's print road, with the application's chart of one channel per ink of the model,
 // makes a job. A refusal (-11 from the plug-in's print-mode table or job writer) is a mode the
@@ -243,7 +181,7 @@ TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferPrintsThroughTheModelsBundle) {
         });
         walked.insert(*htmw);
     }
-    for (int n = 1; n <= 14; ++n) {
+    for (int n = 1; n <= 17; ++n) {
         const std::string bundle = (n < 10 ? "QM0" : "QM") + std::to_string(n) + "HT";
         EXPECT_TRUE(walked.contains(bundle)) << bundle << " was not walked";
         EXPECT_GT(printed[bundle], 0) << bundle << " printed no offered mode";

@@ -338,7 +338,7 @@ TEST_P(GenDModelsJobTest, EveryRasterOfAChartFitsThePageOfTheNozzleCheck) {
 // job of the same media's mode without it.
 TEST_P(GenDModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
     const std::vector<DefinitionMode> modes = DefinitionModesOf(GetParam());
-    ASSERT_EQ(modes.size(), 15u);
+    ASSERT_EQ(modes.size(), 23u);
     const std::set<uint32_t> paths = PaperPathsOf(GetParam());
     ASSERT_EQ(paths, (std::set<uint32_t>{1, kRollPath}));
     std::set<std::string> printed;
@@ -364,6 +364,33 @@ TEST_P(GenDModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
         }
     }
     EXPECT_EQ(printed.size(), 2 * modes.size());
+}
+
+// The converse: every row of the compiled table for a medium of the definition (by its sheet id,
+// or its roll id on the roll path) is offered, a calibration index of that medium with the row's
+// resolutions and black ink; so 1440 x 1440, the only resolution of several media with photo
+// black, can be calibrated.
+TEST_P(GenDModelsJobTest, EveryRowOfTheTableForAMediumOfTheDefinitionIsOffered) {
+    const std::vector<DefinitionMode> modes = DefinitionModesOf(GetParam());
+    std::set<uint32_t> media;
+    for (const DefinitionMode& m : modes) {
+        media.insert(m.media);
+        media.insert(m.roll);
+    }
+    int32_t rows = 0;
+    for (const genD::PRINT_MODE& row : genD::PrintDefo()) {
+        if (!media.contains(row.media)) {
+            continue;
+        }
+        ++rows;
+        const bool offered = std::any_of(modes.begin(), modes.end(), [&](const DefinitionMode& m) {
+            return (m.media == row.media || m.roll == row.media) && m.h == row.hRes &&
+                   m.v == row.vRes && m.ink == row.inkMode;
+        });
+        EXPECT_TRUE(offered) << "media " << row.media << " at " << row.hRes << " x " << row.vRes
+                             << " with black ink " << row.inkMode;
+    }
+    EXPECT_GT(rows, 0);
 }
 
 // A print mode the compiled table has no row for is refused with kPdInvalid before the engine

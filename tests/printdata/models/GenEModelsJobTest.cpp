@@ -10,6 +10,7 @@
 #include "gen-e/job/CHTMW.h"
 
 #include "gen-e/engine/EngineFront.h"
+#include "interfaces/CalibRecordLayout.h"
 
 #include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
@@ -17,6 +18,7 @@
 #include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "ModelDefinitions.h"
+#include "foundation/ByteOrder.h"
 #include "foundation/Clock.h"
 #include "htgen/QM17BundleSet.h"
 #include "htgen/QM17HalftoneSet.h"
@@ -517,6 +519,16 @@ TEST_F(GenEModelsJobTest, CalibrationRecordChangesTheDotsOfItsInks) {
     ASSERT_EQ(runWith(hl::test::CalibrationRecord(identity)), kPdOk);
     EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
     EXPECT_EQ(library->planes.lines, plainRun.planes.lines);
+    {
+        // A record of another version is ignored: the job prints as without one.
+        std::vector<std::array<uint16_t, 256>> tables = identity;
+        tables[0] = hl::test::Scaled(0.0);
+        std::vector<uint8_t> v300 = hl::test::CalibrationRecord(tables);
+        hl::StoreLE32(v300.data() + hl::calibrecord::kVersion, 300);
+        ASSERT_EQ(runWith(v300), kPdOk);
+        EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+        EXPECT_EQ(library->planes.lines, plainRun.planes.lines);
+    }
     hl::test::ExpectCyanRecordsLightenOnlyCyan(
         [&](const std::vector<uint8_t>& data) { return runWith(data) == kPdOk; },
         [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },

@@ -10,6 +10,7 @@
 #include "foundation/Value.h"
 #include "hosts/PrintJob.h"
 #include "jobdecode/JobDecoder.h"
+#include "settings/Settings.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,36 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace hl::test {
+
+// The texts of a pop-up array, or of a dictionary keyed "0", "1", ...
+inline std::vector<std::string> TextsOf(const Value& list) {
+    std::vector<std::string> out;
+    if (const Array* a = list.asArray()) {
+        for (const Value& e : *a) {
+            out.emplace_back(e.toText());
+        }
+        return out;
+    }
+    for (std::size_t i = 0; const Value* v = list.find(std::to_string(i)); ++i) {
+        out.emplace_back(v->toText());
+    }
+    return out;
+}
+
+// The open-API ids of the model's paper sources, as a print job carries them ("P1", or "F1" of
+// "P3F1").
+inline std::vector<std::string> PaperSourceIds(const std::string& model) {
+    std::vector<std::string> out;
+    const ValuePtr def = GetPrinterDriverIniDic(model);
+    const Value* sources = def ? def->find("papersource") : nullptr;
+    for (std::size_t i = 0; sources && sources->find(std::to_string(i)); ++i) {
+        out.emplace_back(sources->find(std::to_string(i))->textAt("openapi_id"));
+    }
+    return out;
+}
 
 class ModelRoadFixture {
 protected:
@@ -91,6 +120,46 @@ protected:
             }
         }
     }
+    // Calls run(job, info) for every print mode the pop-ups of `model` offer (paper x quality x
+    // both black inks of the paper, whichever the printer has loaded, x paper source), with the
+    // chart job and the record the application fills for it. As the pop-ups do, a quality is
+    // offered with the black inks it has a calibration index for, and a paper source with the
+    // papers that the definition does not keep off it; every quality has one ink at least. The
+    // media pop-up lists the media a printer of the model reports.
+    template <class Run>
+    static void ForEachOfferedMode(const std::string& model, Run run) {
+        for (const std::string& paper : TextsOf(GetMediaPopupArray(model))) {
+            for (const std::string& quality : TextsOf(GetQualityPopupArray(model, paper))) {
+                int inks = 0;
+                for (const std::string& ink : TextsOf(GetBlackInkPopupArray(model, paper, 1))) {
+                    if (CheckCalibIndexFromItems(model, paper, quality,
+                                                 GetInkSetNumberFromInkSetName(ink)) != 1) {
+                        continue;
+                    }
+                    ++inks;
+                    for (const std::string& source : PaperSourceIds(model)) {
+                        if (CheckMediaPaperSource(model, paper, source) != 1) {
+                            continue;
+                        }
+                        SCOPED_TRACE(model + " / " + paper + " / " + quality + " / " + ink +
+                                     " / " + source);
+                        Value job = Value::dictionary();
+                        job["media_name"] = paper;
+                        job["quality"] = quality;
+                        job["ink_info"] = GetInkSetNumberFromInkSetName(ink);
+                        job["papersource_id"] = source;
+                        job["status"] = 0;
+                        HTMW_INFO_EX info;
+                        ASSERT_EQ(FillHTMWInfo(job, model, info), kJobOK);
+                        run(job, info);
+                    }
+                }
+                EXPECT_GT(inks, 0) << model << " / " << paper << " / " << quality
+                                   << " is listed with no black ink";
+            }
+        }
+    }
+
     // The host's job through the scratch plug-ins folder; what the plug-in wrote to the standard
     // error goes into `messages`.
     int MakeJob(const Value& job, const std::string& printer, std::string& messages) const {

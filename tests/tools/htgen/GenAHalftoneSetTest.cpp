@@ -1,6 +1,6 @@
 // The generation-A packs of QM01 to QM03: every print mode of the authored "PrintSettings.ini"
 // finds its LUT-ID row in the model's own halftone set, through the colour management of
-// printdata/gen-a/colour fed the way the engine feeds it.
+// printdata/gen-a/colour fed the way the engine feeds it, and the matte papers their own table.
 #include "htgen/GenAHalftoneSet.h"
 
 #include "GenCFixture.h"
@@ -78,14 +78,23 @@ TEST(GenAPack, EveryPrintModeFindsItsColourTableInEveryModelsSet) {
                                             << ", " << m.h_res << " x " << m.v_res);
             int32_t lut = -1;
             ASSERT_EQ(SetUpForRow(dir.path() / "HT", pattern, m, lut), 0);
-            // The table of the row's media class.
-            int32_t expected = -2;
+            // The table of the row's media class and sub-type: the matte papers (matte 4/13,
+            // fine art 5/14) their own, printed with matte black; the others a photo-black one
+            // but plain paper's.
+            const QM01ColourTable* expected = nullptr;
             for (const QM01ColourTable& t : QM01ColourTables()) {
-                if (t.key == m.media_class) {
-                    expected = t.lut;
+                if (t.key == m.media_class &&
+                    (t.subType == kQM01EverySubType || t.subType == m.cm_sub)) {
+                    EXPECT_EQ(expected, nullptr) << "two tables for one row";
+                    expected = &t;
                 }
             }
-            EXPECT_EQ(lut, expected);
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(lut, expected->lut);
+            const bool mattePaper = m.paper_id == 4 || m.paper_id == 13 || m.paper_id == 5 ||
+                                    m.paper_id == 14;
+            EXPECT_EQ(m.cm_sub, mattePaper ? kQM01MattePapers : kQM01PhotoPapers);
+            EXPECT_EQ(expected->matte, mattePaper || m.media_class == kQM01Plain);
         }
     }
 }

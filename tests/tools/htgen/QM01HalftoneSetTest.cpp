@@ -45,6 +45,9 @@ std::vector<Combination> Combinations() {
                 continue;
             }
             for (const int32_t sub : kQM01SubTypes) {
+                if (t.subType != kQM01EverySubType && t.subType != sub) {
+                    continue; // the sub-type of the class's other table
+                }
                 for (const int32_t method : kQM01Methods) {
                     for (const int32_t bits : kQM01BitsPerDot) {
                         all.push_back({&t, sub, method, bits, &r});

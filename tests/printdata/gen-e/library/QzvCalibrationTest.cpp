@@ -132,9 +132,11 @@ std::vector<uint8_t> SmallRecord(uint32_t inks, uint32_t size) {
     return b;
 }
 
-// Two inks need at least 2 x 512 + 128 = 1,152 bytes. A record failing any check fails the
-// correction with the bad-parameter code, and the id correction does not run in its place.
-TEST_F(Calibration, RecordChecksFailTheSetUp) {
+// Two inks need at least 2 x 512 + 128 = 1,152 bytes. A record of another kind (version, steps,
+// type, ink count, a size too small for its inks) is ignored: the set-up goes on, the tables stay
+// as they are, and the id correction does not run in its place. A record cut short or with a
+// table outside itself is refused with the bad-parameter code.
+TEST_F(Calibration, RecordOfAnotherKindIsIgnoredADamagedOneRefused) {
     Prepare(2); // C M Y
     Calibrate(SmallRecord(2, 1152));
     ASSERT_EQ(Correct(), kQzvOk);
@@ -144,23 +146,25 @@ TEST_F(Calibration, RecordChecksFailTheSetUp) {
         const char* what;
         size_t at;
         uint32_t value;
-    } bad[] = {
-        {"size 1151", hl::calibrecord::kSize, 1151},
-        {"size past the bytes", hl::calibrecord::kSize, 2000},
-        {"version 401", hl::calibrecord::kVersion, 401},
-        {"128 steps", hl::calibrecord::kEntries, 128},
-        {"type 11", hl::calibrecord::kTableType, 11},
-        {"13 inks", hl::calibrecord::kInkCount, 13},
-        {"table past the record", hl::calibrecord::kInks + 8, 1152 - 511},
+        int32_t result;
+    } cases[] = {
+        {"size 1151", hl::calibrecord::kSize, 1151, kQzvOk},
+        {"version 300", hl::calibrecord::kVersion, 300, kQzvOk},
+        {"version 401", hl::calibrecord::kVersion, 401, kQzvOk},
+        {"128 steps", hl::calibrecord::kEntries, 128, kQzvOk},
+        {"type 11", hl::calibrecord::kTableType, 11, kQzvOk},
+        {"13 inks", hl::calibrecord::kInkCount, 13, kQzvOk},
+        {"size past the bytes", hl::calibrecord::kSize, 2000, kQzvBadParameter},
+        {"table past the record", hl::calibrecord::kInks + 8, 1152 - 511, kQzvBadParameter},
     };
-    for (const auto& c : bad) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Prepare(2);
         std::vector<uint8_t> record = SmallRecord(2, 1152);
         Put32(record, c.at, c.value);
         Calibrate(record);
         Identify({0, 2, 0, 77}); // would be corrected, but the record comes first
-        EXPECT_EQ(Correct(), kQzvBadParameter);
+        EXPECT_EQ(Correct(), c.result);
         EXPECT_EQ(Index(m_smb->colours[0]), kIdentity);
     }
     Prepare(2);
