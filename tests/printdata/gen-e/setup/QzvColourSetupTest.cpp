@@ -340,7 +340,8 @@ TEST_F(ColourPath, CmmWordsAndArguments) {
 
 // A calibration record of the codec (tag 560) reaches the halftone's dot-size tables: cyan's
 // table of level x 0.5 makes its index 128 k (QzvCalibrationTest derives it), the others stay
-// 256 k; an identity record changes nothing; a record that fails its checks fails the set-up.
+// 256 k; an identity record changes nothing, nor does a record of another version; a record cut
+// short fails the set-up.
 TEST_F(ColourPath, CalibrationRecordReachesTheHalftone) {
     const std::array<uint16_t, 256> identity = hl::test::Scaled(1.0);
     std::vector tables(8, identity);
@@ -364,10 +365,25 @@ TEST_F(ColourPath, CalibrationRecordReachesTheHalftone) {
             ASSERT_EQ(brs->tables[1][k], 256 * k) << k;
         }
     }
-    std::vector<uint8_t> record = hl::test::CalibrationRecord(std::vector(8, identity));
-    record[8] = 0x91; // version 401
-    Options({{kOptionCalibration, record.data(), record.size()}});
+    // A record of another version is ignored: the set-up goes on and no table is corrected.
+    std::vector<uint8_t> other = hl::test::CalibrationRecord(tables);
+    other[8] = 0x91; // version 401
+    Options({{kOptionCalibration, other.data(), other.size()}});
     int32_t error = -1;
+    Color3dInfo* info = Init(nullptr, &error);
+    ASSERT_EQ(error, kQzvOk);
+    ASSERT_NE(info, nullptr);
+    const BrsInfData* brs = info->halftone->halftone->correct->brs;
+    ASSERT_NE(brs, nullptr);
+    ASSERT_EQ(brs->count, 8);
+    for (int32_t k = 0; k < 256; ++k) {
+        ASSERT_EQ(brs->tables[0][k], 256 * k) << k;
+    }
+    // A record cut short of its own size fails the set-up.
+    std::vector<uint8_t> cut = hl::test::CalibrationRecord(tables);
+    cut.pop_back();
+    Options({{kOptionCalibration, cut.data(), cut.size()}});
+    error = -1;
     EXPECT_EQ(Init(nullptr, &error), nullptr);
     EXPECT_EQ(error, kQzvBadParameter);
 }
