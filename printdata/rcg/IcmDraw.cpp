@@ -16,6 +16,10 @@ namespace {
 
 bool multipleOf(int32_t n, int32_t cycle) { return cycle <= 0 || n % cycle == 0; }
 
+// The row of a postponed switch back to colour in the first format: far enough above any head
+// (the resource bounds heads and gaps to 2^24 lines) that the next switch changes at once.
+constexpr int32_t kSwitchBackNow = INT32_MIN / 2;
+
 // The planes the ring and the microweave logic keep: in the four-colour mode its four slots
 // (the head rows the page took), else every page plane.
 int32_t keptPlanes(const IRAC_JOB& job) {
@@ -1062,11 +1066,16 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         }
         MLE_SetNotPrintRaster(job.mle, job.last_pass_pos + icm.cm_mono_gap, job.page_end);
     } else if (k == 0) {
-        // The second format counts the window's lines (both ends in it) and, with the colour
-        // line at least a window ahead, restarts the monochrome weave one line above the
-        // monochrome lead before the colour line. The switch fires once the head has reached
-        // that lead, so the restart stands above the withheld rows' start and the restarted
-        // weave prints every line from there once.
+        // With the colour line at least a window ahead the switch is postponed: the monochrome
+        // weave restarts nearer the colour line and the switch fires again at its next pass.
+        // The switch fires once the head has reached the monochrome lead before the colour
+        // line, so a restart no lower than that lead stands above the withheld rows' start, and
+        // the restarted weave prints every line from there once. The second format counts the
+        // window's lines (both ends in it) and restarts one line above the lead less the search
+        // offset. The first format restarts at the lead itself, whose pass ends before the
+        // colour line, and its next switch changes to colour at once: a restart a whole number
+        // of windows past the last pass stood below the withheld rows' start once the lead
+        // spanned two windows, and left lines unprinted.
         const bool e = FormatE(job);
         const int32_t d = std::max(icm.search_to - icm.search_from + (e ? 1 : 0), 1);
         const int32_t q = (r - (icm.cm_color_gap + job.head_pos)) / d;
@@ -1074,8 +1083,7 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
             r = job.normal_max_feed + icm.search_from + job.last_pass_pos + job.mono_shift;
         } else {
             k = 1;
-            r = e ? r - (icm.cm_mono_gap - icm.cm_color_gap) - 1
-                  : d * q + job.last_pass_pos + icm.cm_color_gap;
+            r = e ? r - (icm.cm_mono_gap - icm.cm_color_gap) - 1 : r - icm.cm_mono_gap;
             now = false;
         }
         MLE_SetNotPrintRaster(job.mle, job.head_pos + icm.cm_color_gap, job.page_end);
@@ -1101,7 +1109,11 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         job.passes_since_switch = 0;
     } else if (!wait) {
         ev.kind = 0;
-        ev.raster = job.last_pass_pos + icm.search_from + job.mono_shift + job.normal_max_feed;
+        // The first format's next switch changes to colour at once: a row taken from the last
+        // pass could still lie a window past a head that the restart moved up, postponing again
+        // to a restart further up, pass after pass.
+        ev.raster = FormatE(job) ? job.last_pass_pos + icm.search_from + job.mono_shift + job.normal_max_feed
+                                 : kSwitchBackNow;
     }
     return RcgCode::Ok;
 }

@@ -719,3 +719,39 @@ TEST(IracTest, HeadTopSearchOnAnInterlacedWeavePrintsEveryLineOnce) {
 }
 
 } // namespace
+
+// The colour/monochrome weave with a monochrome lead of two search windows or more (the switch
+// back fires that far before the colour line): where the colour lies a window or more ahead,
+// the postponed switch restarts the monochrome weave at the lead before the colour line and then
+// changes to colour at its next pass, and every input dot is printed once, where the page puts
+// it, over stretches of black that end at every line of a feed.
+TEST(IracTest, ColourMonoLeadOfSeveralWindowsPrintsEveryDotOnce) {
+    constexpr int32_t kMonoPlane = 3;
+    struct Case {
+        int32_t searchTo, monoGap;
+    };
+    for (const Case& c : {Case{8, 8}, Case{8, 16}, Case{4, 12}, Case{4, 16}, Case{2, 24}, Case{1, 9}}) {
+        for (int32_t monoFrom : {9, 20}) {
+            for (int32_t monoTo = monoFrom + 18; monoTo < monoFrom + 34; ++monoTo) {
+                Page page = RandomPage(37, 120, 7 + static_cast<uint32_t>(monoTo));
+                for (int32_t y = monoFrom; y < monoTo; ++y) {
+                    for (int32_t p = 0; p < kPlanes; ++p) {
+                        if (p != kMonoPlane) {
+                            std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), 0);
+                        }
+                    }
+                }
+                RcgJob job(RcgWeave::ColourMono, [&c](hl::res::RcgPrintMode& p) {
+                    p.search_to = c.searchTo;
+                    p.cm_mono_gap = c.monoGap;
+                });
+                const std::string what = "window " + std::to_string(c.searchTo) + " lead " +
+                                         std::to_string(c.monoGap) + " black only " +
+                                         std::to_string(monoFrom) + " to " + std::to_string(monoTo);
+                ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+                ASSERT_EQ(job.print(page, 0), RcgCode::Ok) << what;
+                ExpectPrinted(job.decode(), page, 0, 0, what);
+            }
+        }
+    }
+}
