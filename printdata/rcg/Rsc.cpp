@@ -444,6 +444,20 @@ RcgCode readColourMonoGaps(Reader& r, const Host& host, RSC_ICM_DATA& icm, RcgCo
                      bad);
 }
 
+// The codes of the row-colour record that print (255 is an empty place). Each prints every dot
+// of the colour's head rows, so a second one would print every line of the colour twice; the
+// special code in the first place counts once with the special row's code that the page start
+// puts in the second (the two share the dots).
+int32_t rowColourCodesPrinting(const RSC_ICM_EXTRA& ex) {
+    const bool pair = ex.special_row != 0 && ex.row_colour_len > 1 &&
+                      ex.row_colour_codes[0] == ex.special_code;
+    int32_t printing = pair ? 1 : 0;
+    for (int32_t i = pair ? 2 : 0; i < ex.row_colour_len; ++i) {
+        printing += ex.row_colour_codes[i] != 255 ? 1 : 0;
+    }
+    return printing;
+}
+
 RcgCode readPrintModeSectionsE(Reader& r, const Host& host, RSC_OBJ& obj) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     RSC_ICM_DATA& icm = *obj.icm;
@@ -515,6 +529,9 @@ RcgCode readPrintModeSectionsE(Reader& r, const Host& host, RSC_OBJ& obj) {
         if (!r.ok()) {
             return bad;
         }
+    }
+    if (ex.row_colour != 0 && rowColourCodesPrinting(ex) > 1) {
+        return bad;
     }
     if (ex.frequency != 0) {
         if (icm.multi_code != 0) {
