@@ -14,10 +14,6 @@ namespace {
 // A head row of more nozzles than any print head has is refused: the per-pass work grows with it.
 constexpr int16_t kMaxNozzlesPerRow = 1024;
 
-// Lines that a layer's ends, the skip window's ends, the colour/mono gaps, the start offset and
-// the dropped rasters may lie from their anchors: far more than any page has, and few enough that
-// the generator's sums of them with a page length and a head's span stay within 32 bits.
-constexpr int32_t kMaxLineOffset = 1 << 24;
 bool lineOffset(int32_t v) { return v >= -kMaxLineOffset && v <= kMaxLineOffset; }
 
 // A running position over one resource. Every read first checks that the bytes are there; a
