@@ -332,6 +332,13 @@ RcgCode readPrintModeTail(Reader& r, size_t y, int32_t m, uint32_t ringDepth, RS
     if (icm.jt_table_bytes / 2 < static_cast<uint64_t>(icm.jt_phases) * repeat * 256) {
         return RcgCode::MalformedC;
     }
+    // The first format's mask rows are the column phases of the repeat: a page whose left edge
+    // lies inside a byte takes row (i + phase) mod the row count for row i, with the dots moved
+    // by whole output dots. With another row count that reading puts dots into other columns
+    // than the page's, or into no pass at all.
+    if (obj.format != RscFormat::E && static_cast<uint64_t>(icm.jt_phases) != repeat) {
+        return RcgCode::MalformedC;
+    }
     for (int16_t sel : mle.table_select) {
         if (sel < -1 || sel >= mle.table_count) {
             return RcgCode::MalformedC;
