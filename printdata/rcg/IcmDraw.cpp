@@ -715,6 +715,18 @@ bool restartKeepsEveryLineOnce(IRAC_JOB& job, int32_t to) {
     return true;
 }
 
+// A pass the head-top search (the second format's blank skip) passes over without drawing it.
+// The second format has one pass counter for the blank skip and the colour/mono rounds: the pass
+// counts on the colour/mono count too, so that the rounds stay on the pass groups of the weave
+// (else, after an odd number of passes passed over, the rounds fell between the groups and the
+// blank skip, which waits for a group's start, never ran again).
+void passOver(IRAC_JOB& job) {
+    ++job.pass_count;
+    if (FormatE(job)) {
+        ++job.passes_since_switch;
+    }
+}
+
 // Head-top search: skips the passes over blank rasters at the top of the page by restarting the
 // weave at the first raster with data. Sets moved when the head was moved.
 RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
@@ -858,7 +870,7 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
                 break;
             }
             RCG_TRY(MLE_Next(job.mle, &head, &end));
-            ++job.pass_count;
+            passOver(job);
             job.head_pos = head;
             moved = true;
             if (end || once || multipleOf(job.pass_count, icm.pass_cycle)) {
@@ -871,11 +883,11 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
         }
     } else if (e < job.head_top_pos) {
         RCG_TRY(MLE_Next(job.mle, &head, &end));
-        ++job.pass_count;
+        passOver(job);
     } else {
         do {
             RCG_TRY(MLE_Next(job.mle, &head, &end));
-            ++job.pass_count;
+            passOver(job);
         } while (!end && !multipleOf(job.pass_count, icm.pass_cycle));
     }
     job.head_pos = head;
@@ -995,6 +1007,7 @@ RcgCode monoBlankSkip(IRAC_JOB& job, bool colourFound, bool& moved) {
     int32_t head = 0;
     RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 1, o, &head));
     job.head_pos = head;
+    job.pass_count = 0;
     job.passes_since_switch = 0;
     ICM_Updata_Bufferingarea(&job);
     job.head_top_state = -1;
@@ -1107,6 +1120,9 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         ev.trigger = INT32_MAX;
         job.event_read = static_cast<int16_t>(1 - job.event_read);
         job.passes_since_switch = 0;
+        if (FormatE(job)) {
+            job.pass_count = 0; // one counter: the blank skip counts the new weave's groups
+        }
     } else if (!wait) {
         ev.kind = 0;
         // The first format's next switch changes to colour at once: a row taken from the last
