@@ -717,9 +717,9 @@ bool restartKeepsEveryLineOnce(IRAC_JOB& job, int32_t to) {
 
 // A pass the head-top search (the second format's blank skip) passes over without drawing it.
 // The second format has one pass counter for the blank skip and the colour/mono rounds: the pass
-// counts on the colour/mono count too, so that the rounds stay on the pass groups of the weave
-// (else, after an odd number of passes passed over, the rounds fell between the groups and the
-// blank skip, which waits for a group's start, never ran again).
+// counts on the colour/mono count too, and a colour/mono change starts both afresh, so that the
+// rounds stay on the pass groups of the weave (with the two counts a pass apart the rounds fell
+// between the groups, and the blank skip, which waits for a group's start, never ran again).
 void passOver(IRAC_JOB& job) {
     ++job.pass_count;
     if (FormatE(job)) {

@@ -778,7 +778,7 @@ TEST(IracTest, ColourMonoLeadOfSeveralWindowsPrintsEveryDotOnce) {
         int32_t searchTo, monoGap;
     };
     for (const Case& c : {Case{8, 8}, Case{8, 16}, Case{4, 12}, Case{4, 16}, Case{2, 24}, Case{1, 9}}) {
-        for (int32_t monoFrom : {9, 20}) {
+        for (int32_t monoFrom : {0, 9, 20}) {
             for (int32_t monoTo = monoFrom + 18; monoTo < monoFrom + 34; ++monoTo) {
                 Page page = RandomPage(37, 120, 7 + static_cast<uint32_t>(monoTo));
                 for (int32_t y = monoFrom; y < monoTo; ++y) {
