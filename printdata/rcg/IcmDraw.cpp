@@ -1088,7 +1088,11 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         // offset. The first format restarts at the lead itself, whose pass ends before the
         // colour line, and its next switch changes to colour at once: a restart a whole number
         // of windows past the last pass stood below the withheld rows' start once the lead
-        // spanned two windows, and left lines unprinted.
+        // spanned two windows, and left lines unprinted. Neither restarts above the last pass
+        // (a colour line found only a lead or less below it): the restarted weave's next head
+        // would stand above lines that pass printed, and the colour weave, printing from there,
+        // printed them again. The last pass ended before the colour line, as its own pass
+        // from there does.
         const bool e = FormatE(job);
         const int32_t d = std::max(icm.search_to - icm.search_from + (e ? 1 : 0), 1);
         const int32_t q = (r - (icm.cm_color_gap + job.head_pos)) / d;
@@ -1096,7 +1100,8 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
             r = job.normal_max_feed + icm.search_from + job.last_pass_pos + job.mono_shift;
         } else {
             k = 1;
-            r = e ? r - (icm.cm_mono_gap - icm.cm_color_gap) - 1 : r - icm.cm_mono_gap;
+            r = std::max(e ? r - (icm.cm_mono_gap - icm.cm_color_gap) - 1 : r - icm.cm_mono_gap,
+                         job.last_pass_pos);
             now = false;
         }
         MLE_SetNotPrintRaster(job.mle, job.head_pos + icm.cm_color_gap, job.page_end);

@@ -2055,3 +2055,30 @@ TEST(IracFormatETest, TheBlankSkipAndTheColourMonoRoundsCountOnePassCounter) {
     ASSERT_FALSE(heads.colour.empty());
     EXPECT_EQ(heads.colour.front(), 3);
 }
+
+// The switch back on the unit with the mono row codes with monochrome leads longer than the
+// monochrome weave's 8 lines, over windows of 1 to 8 lines: colour on lines 0-23 and from c,
+// black only between. With a lead of 24 and c = 48 the monochrome weave starts at 24 (its pass
+// prints 24-31) and at head 32 the colour line lies 4 windows ahead: the restart 48 - 24 - 1 =
+// 23 would stand above that pass, the restarted weave's next head (31) above line 31, which the
+// pass printed, and the colour weave, printing from 31, printed it again. The restart stands at
+// the last pass instead (24, printing nothing new), and the colour weave prints from 32. Every
+// dot once, for every c.
+TEST(IracFormatETest, TheSwitchBackRestartsNoHigherThanTheLastMonochromePass) {
+    for (int32_t windowEnd : {0, 3, 7}) {
+        for (int32_t lead : {12, 24, 32}) {
+            for (int32_t c = 24 + lead; c < 24 + lead + 12; ++c) {
+                const Page page = MonoStretchPage(160, 24, c);
+                JobE job(RcgWeaveE::MonoRows, [&](hl::res::RcgUnitE& u) {
+                    u.skip_window_end = windowEnd;
+                    u.mono_lead = lead;
+                });
+                const std::string what = "window 0-" + std::to_string(windowEnd) + " lead " +
+                                         std::to_string(lead) + " colour from " + std::to_string(c);
+                ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0), RcgCode::Ok) << what;
+                ASSERT_EQ(job.print(page, 0), RcgCode::Ok) << what;
+                ExpectPrinted(DecodeMonoRows(job.host.stream), page, 0, 0, what, job.down());
+            }
+        }
+    }
+}
