@@ -127,7 +127,8 @@ int writeRcgCorpus(const std::filesystem::path& folder) {
     // Print modes at the generator's edges, each replacing its weave's print mode or unit: the
     // colour/mono weave with a monochrome lead of several search windows (4 of 4 lines, 9 of 1),
     // a single-row mode with two mask rows at repeat 1, a row-colour record with two codes that
-    // print, and the mono-rows unit with a colour pass group of 2 and a monochrome one of 1.
+    // print, and the mono-rows unit with a colour pass group of 2 and a monochrome one of 1, and
+    // with a monochrome lead of three of its weave's feeds.
     auto edge = [&](uint8_t key, uint8_t selector, const std::vector<uint8_t>& resource) {
         std::vector<uint8_t> bytes{key, selector};
         bytes.insert(bytes.end(), resource.begin(), resource.end());
@@ -151,6 +152,9 @@ int writeRcgCorpus(const std::filesystem::path& folder) {
     groups.pass_group = 2;
     groups.mono_pass_group = 1;
     edge(3, 0x20, hl::res::WriteRcgUnitE(groups));
+    hl::res::RcgUnitE lead = hl::res::RcgWeaveUnitE(hl::res::RcgWeaveE::MonoRows);
+    lead.mono_lead = 24;
+    edge(3, 0x20, hl::res::WriteRcgUnitE(lead));
     return writeFiles(folder, files);
 }
 
