@@ -16,6 +16,10 @@ namespace {
 
 bool multipleOf(int32_t n, int32_t cycle) { return cycle <= 0 || n % cycle == 0; }
 
+// The row of a postponed switch back to colour in the first format: far enough above any head
+// (the resource bounds heads and gaps to 2^24 lines) that the next switch changes at once.
+constexpr int32_t kSwitchBackNow = INT32_MIN / 2;
+
 // The planes the ring and the microweave logic keep: in the four-colour mode its four slots
 // (the head rows the page took), else every page plane.
 int32_t keptPlanes(const IRAC_JOB& job) {
@@ -711,6 +715,18 @@ bool restartKeepsEveryLineOnce(IRAC_JOB& job, int32_t to) {
     return true;
 }
 
+// A pass the head-top search (the second format's blank skip) passes over without drawing it.
+// The second format has one pass counter for the blank skip and the colour/mono rounds: the pass
+// counts on the colour/mono count too, and a colour/mono change starts both afresh, so that the
+// rounds stay on the pass groups of the weave (with the two counts a pass apart the rounds fell
+// between the groups, and the blank skip, which waits for a group's start, never ran again).
+void passOver(IRAC_JOB& job) {
+    ++job.pass_count;
+    if (FormatE(job)) {
+        ++job.passes_since_switch;
+    }
+}
+
 // Head-top search: skips the passes over blank rasters at the top of the page by restarting the
 // weave at the first raster with data. Sets moved when the head was moved.
 RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
@@ -854,7 +870,7 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
                 break;
             }
             RCG_TRY(MLE_Next(job.mle, &head, &end));
-            ++job.pass_count;
+            passOver(job);
             job.head_pos = head;
             moved = true;
             if (end || once || multipleOf(job.pass_count, icm.pass_cycle)) {
@@ -867,11 +883,11 @@ RcgCode headTopSearch(IRAC_JOB& job, bool& moved) {
         }
     } else if (e < job.head_top_pos) {
         RCG_TRY(MLE_Next(job.mle, &head, &end));
-        ++job.pass_count;
+        passOver(job);
     } else {
         do {
             RCG_TRY(MLE_Next(job.mle, &head, &end));
-            ++job.pass_count;
+            passOver(job);
         } while (!end && !multipleOf(job.pass_count, icm.pass_cycle));
     }
     job.head_pos = head;
@@ -991,6 +1007,7 @@ RcgCode monoBlankSkip(IRAC_JOB& job, bool colourFound, bool& moved) {
     int32_t head = 0;
     RCG_TRY(MLE_ChangeMicroWeaveLogic(job.mle, 1, o, &head));
     job.head_pos = head;
+    job.pass_count = 0;
     job.passes_since_switch = 0;
     ICM_Updata_Bufferingarea(&job);
     job.head_top_state = -1;
@@ -1062,11 +1079,20 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         }
         MLE_SetNotPrintRaster(job.mle, job.last_pass_pos + icm.cm_mono_gap, job.page_end);
     } else if (k == 0) {
-        // The second format counts the window's lines (both ends in it) and, with the colour
-        // line at least a window ahead, restarts the monochrome weave one line above the
-        // monochrome lead before the colour line. The switch fires once the head has reached
-        // that lead, so the restart stands above the withheld rows' start and the restarted
-        // weave prints every line from there once.
+        // With the colour line at least a window ahead the switch is postponed: the monochrome
+        // weave restarts nearer the colour line and the switch fires again at its next pass.
+        // The switch fires once the head has reached the monochrome lead before the colour
+        // line, so a restart no lower than that lead stands above the withheld rows' start, and
+        // the restarted weave prints every line from there once. The second format counts the
+        // window's lines (both ends in it) and restarts one line above the lead less the search
+        // offset. The first format restarts at the lead itself, whose pass ends before the
+        // colour line, and its next switch changes to colour at once: a restart a whole number
+        // of windows past the last pass stood below the withheld rows' start once the lead
+        // spanned two windows, and left lines unprinted. Neither restarts above the last pass
+        // (a colour line found only a lead or less below it): the restarted weave's next head
+        // would stand above lines that pass printed, and the colour weave, printing from there,
+        // printed them again. The last pass ended before the colour line, as its own pass
+        // from there does.
         const bool e = FormatE(job);
         const int32_t d = std::max(icm.search_to - icm.search_from + (e ? 1 : 0), 1);
         const int32_t q = (r - (icm.cm_color_gap + job.head_pos)) / d;
@@ -1074,8 +1100,8 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
             r = job.normal_max_feed + icm.search_from + job.last_pass_pos + job.mono_shift;
         } else {
             k = 1;
-            r = e ? r - (icm.cm_mono_gap - icm.cm_color_gap) - 1
-                  : d * q + job.last_pass_pos + icm.cm_color_gap;
+            r = std::max(e ? r - (icm.cm_mono_gap - icm.cm_color_gap) - 1 : r - icm.cm_mono_gap,
+                         job.last_pass_pos);
             now = false;
         }
         MLE_SetNotPrintRaster(job.mle, job.head_pos + icm.cm_color_gap, job.page_end);
@@ -1099,9 +1125,16 @@ RcgCode colourMonoSwitch(IRAC_JOB& job) {
         ev.trigger = INT32_MAX;
         job.event_read = static_cast<int16_t>(1 - job.event_read);
         job.passes_since_switch = 0;
+        if (FormatE(job)) {
+            job.pass_count = 0; // one counter: the blank skip counts the new weave's groups
+        }
     } else if (!wait) {
         ev.kind = 0;
-        ev.raster = job.last_pass_pos + icm.search_from + job.mono_shift + job.normal_max_feed;
+        // The first format's next switch changes to colour at once: a row taken from the last
+        // pass could still lie a window past a head that the restart moved up, postponing again
+        // to a restart further up, pass after pass.
+        ev.raster = FormatE(job) ? job.last_pass_pos + icm.search_from + job.mono_shift + job.normal_max_feed
+                                 : kSwitchBackNow;
     }
     return RcgCode::Ok;
 }

@@ -186,8 +186,11 @@ RcgCode createJob(IRAC_JOB** out, const IRACS_MODE* mode, const IRACS_IMAGE* ima
     if (mode == nullptr || image == nullptr || option == nullptr) {
         return RcgCode::NullStartRecord;
     }
+    // A page longer than the generator's line bound is refused: its length is summed with head
+    // positions and the resource's offsets.
     if (static_cast<uint32_t>(mode->mode_index) > 4 || image->bytes_per_plane <= 0 ||
-        image->page_rasters <= 0 || image->color_count < 1 || image->color_count > 16 ||
+        image->page_rasters <= 0 || image->page_rasters > kMaxLineOffset ||
+        image->color_count < 1 || image->color_count > 16 ||
         option->tilt < -128 || option->tilt > 127 || option->color_ids == nullptr) {
         return RcgCode::BadArgument;
     }
@@ -674,8 +677,12 @@ RcgCode IRAC_DrawData(IRAC_JOB* job, const IRACS_DRAWDATA* d) {
         job->state = JobState::PageFull;
         return RcgCode::NullDrawRecord;
     }
+    // A band beyond twice the line bound lies past any page, an endless one's extensions too
+    // (each takes one band crossing the page's end): refused, so that the next raster and the
+    // extended page end stay within 32 bits.
     if (d->row_ptrs == nullptr || (d->band_rows != 1 && d->band_rows != 2) ||
-        d->first_raster < job->next_raster) {
+        d->first_raster < job->next_raster ||
+        int64_t{d->first_raster} + d->band_rows > 2 * int64_t{kMaxLineOffset}) {
         job->state = JobState::PageFull;
         return RcgCode::BadDrawRecord;
     }

@@ -14,10 +14,6 @@ namespace {
 // A head row of more nozzles than any print head has is refused: the per-pass work grows with it.
 constexpr int16_t kMaxNozzlesPerRow = 1024;
 
-// Lines that a layer's ends, the skip window's ends, the colour/mono gaps, the start offset and
-// the dropped rasters may lie from their anchors: far more than any page has, and few enough that
-// the generator's sums of them with a page length and a head's span stay within 32 bits.
-constexpr int32_t kMaxLineOffset = 1 << 24;
 bool lineOffset(int32_t v) { return v >= -kMaxLineOffset && v <= kMaxLineOffset; }
 
 // A running position over one resource. Every read first checks that the bytes are there; a
@@ -336,6 +332,13 @@ RcgCode readPrintModeTail(Reader& r, size_t y, int32_t m, uint32_t ringDepth, RS
     if (icm.jt_table_bytes / 2 < static_cast<uint64_t>(icm.jt_phases) * repeat * 256) {
         return RcgCode::MalformedC;
     }
+    // The first format's mask rows are the column phases of the repeat: a page whose left edge
+    // lies inside a byte takes row (i + phase) mod the row count for row i, with the dots moved
+    // by whole output dots. With another row count that reading puts dots into other columns
+    // than the page's, or into no pass at all.
+    if (obj.format != RscFormat::E && static_cast<uint64_t>(icm.jt_phases) != repeat) {
+        return RcgCode::MalformedC;
+    }
     for (int16_t sel : mle.table_select) {
         if (sel < -1 || sel >= mle.table_count) {
             return RcgCode::MalformedC;
@@ -444,6 +447,20 @@ RcgCode readColourMonoGaps(Reader& r, const Host& host, RSC_ICM_DATA& icm, RcgCo
                      bad);
 }
 
+// The codes of the row-colour record that print (255 is an empty place). Each prints every dot
+// of the colour's head rows, so a second one would print every line of the colour twice; the
+// special code in the first place counts once with the special row's code that the page start
+// puts in the second (the two share the dots).
+int32_t rowColourCodesPrinting(const RSC_ICM_EXTRA& ex) {
+    const bool pair = ex.special_row != 0 && ex.row_colour_len > 1 &&
+                      ex.row_colour_codes[0] == ex.special_code;
+    int32_t printing = pair ? 1 : 0;
+    for (int32_t i = pair ? 2 : 0; i < ex.row_colour_len; ++i) {
+        printing += ex.row_colour_codes[i] != 255 ? 1 : 0;
+    }
+    return printing;
+}
+
 RcgCode readPrintModeSectionsE(Reader& r, const Host& host, RSC_OBJ& obj) {
     constexpr RcgCode bad = RcgCode::MalformedC;
     RSC_ICM_DATA& icm = *obj.icm;
@@ -515,6 +532,9 @@ RcgCode readPrintModeSectionsE(Reader& r, const Host& host, RSC_OBJ& obj) {
         if (!r.ok()) {
             return bad;
         }
+    }
+    if (ex.row_colour != 0 && rowColourCodesPrinting(ex) > 1) {
+        return bad;
     }
     if (ex.frequency != 0) {
         if (icm.multi_code != 0) {

@@ -18,6 +18,12 @@
 
 namespace hl::rcg {
 
+// Lines that a page may hold and that a layer's ends, the skip window's ends, the colour/mono
+// gaps, the start offset and the dropped rasters may lie from their anchors: far more than any
+// page has, and few enough that the generator's sums of them with a page length and a head's
+// span stay within 32 bits.
+inline constexpr int32_t kMaxLineOffset = 1 << 24;
+
 // A layer of a scheduling table (the unit of the pass schedule).
 struct RSC_MLE_LAYER {
     int16_t kind;

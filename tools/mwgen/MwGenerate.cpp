@@ -124,6 +124,37 @@ int writeRcgCorpus(const std::filesystem::path& folder) {
             files.emplace_back("seed" + std::to_string(n++), bytes);
         }
     }
+    // Print modes at the generator's edges, each replacing its weave's print mode or unit: the
+    // colour/mono weave with a monochrome lead of several search windows (4 of 4 lines, 9 of 1),
+    // a single-row mode with two mask rows at repeat 1, a row-colour record with two codes that
+    // print, and the mono-rows unit with a colour pass group of 2 and a monochrome one of 1, and
+    // with a monochrome lead of three of its weave's feeds.
+    auto edge = [&](uint8_t key, uint8_t selector, const std::vector<uint8_t>& resource) {
+        std::vector<uint8_t> bytes{key, selector};
+        bytes.insert(bytes.end(), resource.begin(), resource.end());
+        files.emplace_back("seed" + std::to_string(n++), bytes);
+    };
+    hl::res::RcgPrintMode mono = hl::res::RcgWeavePrintMode(hl::res::RcgWeave::ColourMono);
+    mono.search_to = 4;
+    mono.cm_mono_gap = 16;
+    edge(3, 2, hl::res::WriteRcgPrintMode(mono));
+    mono.search_to = 1;
+    mono.cm_mono_gap = 9;
+    edge(3, 2, hl::res::WriteRcgPrintMode(mono));
+    hl::res::RcgPrintMode rows = hl::res::RcgWeavePrintMode(hl::res::RcgWeave::SingleRow);
+    rows.jt_phases = 2;
+    rows.jt_table = hl::res::RcgPassThroughJumpTable(2, {0xCC, 0x33});
+    edge(0, 2, hl::res::WriteRcgPrintMode(rows));
+    hl::res::RcgUnitE rowColour = hl::res::RcgWeaveUnitE(hl::res::RcgWeaveE::RowColour);
+    rowColour.row_colour_codes = {0x08, 0x09};
+    edge(4, 0x20, hl::res::WriteRcgUnitE(rowColour));
+    hl::res::RcgUnitE groups = hl::res::RcgWeaveUnitE(hl::res::RcgWeaveE::MonoRows);
+    groups.pass_group = 2;
+    groups.mono_pass_group = 1;
+    edge(3, 0x20, hl::res::WriteRcgUnitE(groups));
+    hl::res::RcgUnitE lead = hl::res::RcgWeaveUnitE(hl::res::RcgWeaveE::MonoRows);
+    lead.mono_lead = 24;
+    edge(3, 0x20, hl::res::WriteRcgUnitE(lead));
     return writeFiles(folder, files);
 }
 

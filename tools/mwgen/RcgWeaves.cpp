@@ -139,9 +139,9 @@ RcgPrintMode RcgWeavePrintMode(RcgWeave w) {
         p.color_mono = 1;
         // The monochrome passes stand a feed apart and print a feed each, so the colour weave
         // starts printing at the next pass's head position (no lines ahead of it are printed
-        // yet: cm_color_gap 0). The switch back fires cm_mono_gap lines before the colour; below
-        // two search windows, the colour then lies less than two windows ahead, so a postponed
-        // switch restarts the monochrome weave where it stands instead of jumping over lines.
+        // yet: cm_color_gap 0). The switch back fires cm_mono_gap lines before the colour; with
+        // the colour a search window or more ahead, the postponed switch restarts the monochrome
+        // weave at that lead before the colour line and changes to colour at its next pass.
         // A run of 8 lines without colour (cm_mono_gap - cm_color_gap) switches to the
         // monochrome row.
         p.cm_color_gap = 0;

@@ -2022,3 +2022,63 @@ TEST(IracFormatETest, TheAutomaticBottomStaysOffWithColourMonoSwitching) {
 }
 
 } // namespace
+
+// The blank skip and the colour/mono rounds count one pass counter. On the unit with the mono
+// row codes with a colour pass group of 2 and a monochrome one of 1 (lead 8): colour on lines
+// 0-49 and from 83, black only between, every plane blank on lines 0-2 and 90-106. The blank
+// skip passes over the first pass (lines 0-3 hold data only from 3) and restarts at 3; the
+// monochrome passes stand at 50, 58, 66, 74 and, after the colour weave's restart, at 89. Back
+// in colour, the blank skip opens its window at a pass group's start and restarts the colour
+// weave at 107, the first line with data after the blank stretch. (A switch that started the
+// colour/mono count afresh but not the pass counter, after an odd number of colour passes, left
+// the two counts a pass apart: the blank skip, waiting on the pass counter for a group's start
+// while the rounds ran at the colour/mono count's, never ran again, and the colour weave went
+// on over the blank lines to its pass at 105.) Every dot once.
+TEST(IracFormatETest, TheBlankSkipAndTheColourMonoRoundsCountOnePassCounter) {
+    Page page = MonoStretchPage(160, 50, 83, {{0, 3}, {90, 107}});
+    JobE job(RcgWeaveE::MonoRows, [](hl::res::RcgUnitE& u) {
+        for (hl::res::RcgModeValues& m : u.modes) {
+            m.head_top = 1;
+        }
+        u.pass_group = 2;
+        u.mono_pass_group = 1;
+    });
+    ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0), RcgCode::Ok);
+    ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
+    const hl::jobdecode::DecodedJob decoded = DecodeMonoRows(job.host.stream);
+    ExpectPrinted(decoded, page, 0, 0, "blank 0-2 and 90-106", job.down());
+    const WeaveHeads heads = HeadsOf(decoded);
+    EXPECT_EQ(heads.mono, (std::vector<int32_t>{50, 58, 66, 74, 89}));
+    const auto after = std::find_if(heads.colour.begin(), heads.colour.end(), [](int32_t h) { return h > 89; });
+    ASSERT_NE(after, heads.colour.end());
+    EXPECT_EQ(*after, 107);
+    ASSERT_FALSE(heads.colour.empty());
+    EXPECT_EQ(heads.colour.front(), 3);
+}
+
+// The switch back on the unit with the mono row codes with monochrome leads longer than the
+// monochrome weave's 8 lines, over windows of 1 to 8 lines: colour on lines 0-23 and from c,
+// black only between. With a lead of 24 and c = 48 the monochrome weave starts at 24 (its pass
+// prints 24-31) and at head 32 the colour line lies 4 windows ahead: the restart 48 - 24 - 1 =
+// 23 would stand above that pass, the restarted weave's next head (31) above line 31, which the
+// pass printed, and the colour weave, printing from 31, printed it again. The restart stands at
+// the last pass instead (24, printing nothing new), and the colour weave prints from 32. Every
+// dot once, for every c.
+TEST(IracFormatETest, TheSwitchBackRestartsNoHigherThanTheLastMonochromePass) {
+    for (int32_t windowEnd : {0, 3, 7}) {
+        for (int32_t lead : {12, 24, 32}) {
+            for (int32_t c = 24 + lead; c < 24 + lead + 12; ++c) {
+                const Page page = MonoStretchPage(160, 24, c);
+                JobE job(RcgWeaveE::MonoRows, [&](hl::res::RcgUnitE& u) {
+                    u.skip_window_end = windowEnd;
+                    u.mono_lead = lead;
+                });
+                const std::string what = "window 0-" + std::to_string(windowEnd) + " lead " +
+                                         std::to_string(lead) + " colour from " + std::to_string(c);
+                ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters, 0), RcgCode::Ok) << what;
+                ASSERT_EQ(job.print(page, 0), RcgCode::Ok) << what;
+                ExpectPrinted(DecodeMonoRows(job.host.stream), page, 0, 0, what, job.down());
+            }
+        }
+    }
+}

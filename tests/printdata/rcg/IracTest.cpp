@@ -207,6 +207,53 @@ TEST(IracTest, APageLongerThan32767RastersIsPrinted) {
     EXPECT_EQ(decoded.planes.at(0x02).rows.at(39990)[0], 3);
 }
 
+// The page length is summed with head positions and the resource's line offsets: a page of more
+// than 2^24 rasters is refused as a bad argument (by the memory query as well), and a band past
+// twice that bound as past the page (also on an endless page), before a sum can pass 32 bits.
+TEST(IracTest, PageLengthsAndBandsPastTheLineBoundAreRefused) {
+    constexpr int32_t kBound = 1 << 24;
+    for (const auto& [rasters, code] : {std::pair{kBound, RcgCode::Ok}, std::pair{kBound + 1, RcgCode::BadArgument},
+                                        std::pair{INT32_MAX, RcgCode::BadArgument}}) {
+        SCOPED_TRACE(rasters);
+        RcgJob job(RcgWeave::SingleRow);
+        EXPECT_EQ(job.start(4, rasters), code);
+        IRACS_MEMSIZE size{};
+        EXPECT_EQ(IRAC_GetMemorySize(&job.mode, &job.image, &job.option, &size, job.host.callbacks()), code);
+    }
+    std::vector<uint8_t> row(4 * kPlanes, 0);
+    row[0] = 0xC0;
+    const uint8_t* rows[2] = {row.data(), row.data()};
+    struct Band {
+        int32_t modeIndex, first;
+        int16_t rows;
+        RcgCode code;
+    };
+    for (const Band& b : {Band{0, 2 * kBound - 2, 2, RcgCode::Ok}, Band{0, 2 * kBound - 1, 2, RcgCode::BadDrawRecord},
+                          Band{0, INT32_MAX - 1, 2, RcgCode::BadDrawRecord}, Band{0, INT32_MAX, 1, RcgCode::BadDrawRecord},
+                          Band{kEndlessModeIndex, 2 * kBound - 1, 1, RcgCode::Ok},
+                          Band{kEndlessModeIndex, 2 * kBound, 1, RcgCode::BadDrawRecord},
+                          Band{kEndlessModeIndex, INT32_MAX - 1, 2, RcgCode::BadDrawRecord}}) {
+        SCOPED_TRACE(std::to_string(b.modeIndex) + " " + std::to_string(b.first));
+        RcgJob job(RcgWeave::SingleRow);
+        ASSERT_EQ(job.start(4, 40, b.modeIndex), RcgCode::Ok);
+        ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
+        IRACS_DRAWDATA first{rows, 4, 2, 0};
+        ASSERT_EQ(IRAC_DrawData(job.job, &first), RcgCode::Ok);
+        IRACS_DRAWDATA d{rows, 4, b.rows, b.first};
+        EXPECT_EQ(IRAC_DrawData(job.job, &d), b.code);
+        EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok);
+        if (b.code != RcgCode::Ok) {
+            continue; // the refused band failed the page: it is ended without its passes
+        }
+        // A band past the page's end is dropped, and the page prints as it stands.
+        const auto decoded = job.decode();
+        ASSERT_TRUE(decoded.ok());
+        ASSERT_EQ(decoded.planes.count(0x02), 1u);
+        ASSERT_EQ(decoded.planes.at(0x02).rows.count(0), 1u);
+        EXPECT_EQ(decoded.planes.at(0x02).rows.at(0)[0], 3);
+    }
+}
+
 TEST(IracTest, AnEndlessPageExtendsInsteadOfFailing) {
     const Page page = RandomPage(20, 50, 3);
     RcgJob job(RcgWeave::SingleRow);
@@ -719,3 +766,39 @@ TEST(IracTest, HeadTopSearchOnAnInterlacedWeavePrintsEveryLineOnce) {
 }
 
 } // namespace
+
+// The colour/monochrome weave with a monochrome lead of two search windows or more (the switch
+// back fires that far before the colour line): where the colour lies a window or more ahead,
+// the postponed switch restarts the monochrome weave at the lead before the colour line and then
+// changes to colour at its next pass, and every input dot is printed once, where the page puts
+// it, over stretches of black that end at every line of a feed.
+TEST(IracTest, ColourMonoLeadOfSeveralWindowsPrintsEveryDotOnce) {
+    constexpr int32_t kMonoPlane = 3;
+    struct Case {
+        int32_t searchTo, monoGap;
+    };
+    for (const Case& c : {Case{8, 8}, Case{8, 16}, Case{4, 12}, Case{4, 16}, Case{2, 24}, Case{1, 9}}) {
+        for (int32_t monoFrom : {0, 9, 20}) {
+            for (int32_t monoTo = monoFrom + 18; monoTo < monoFrom + 34; ++monoTo) {
+                Page page = RandomPage(37, 120, 7 + static_cast<uint32_t>(monoTo));
+                for (int32_t y = monoFrom; y < monoTo; ++y) {
+                    for (int32_t p = 0; p < kPlanes; ++p) {
+                        if (p != kMonoPlane) {
+                            std::fill_n(page.rows[y].begin() + p * page.bytesPerPlane(), page.bytesPerPlane(), 0);
+                        }
+                    }
+                }
+                RcgJob job(RcgWeave::ColourMono, [&c](hl::res::RcgPrintMode& p) {
+                    p.search_to = c.searchTo;
+                    p.cm_mono_gap = c.monoGap;
+                });
+                const std::string what = "window " + std::to_string(c.searchTo) + " lead " +
+                                         std::to_string(c.monoGap) + " black only " +
+                                         std::to_string(monoFrom) + " to " + std::to_string(monoTo);
+                ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
+                ASSERT_EQ(job.print(page, 0), RcgCode::Ok) << what;
+                ExpectPrinted(job.decode(), page, 0, 0, what);
+            }
+        }
+    }
+}

@@ -110,7 +110,7 @@ hl::res::RcgUnitE RichUnit(uint16_t version) {
     u.advance_table = {1, -1, 0};
     u.row_colour = 1;
     u.row_colour_code = 1;
-    u.row_colour_codes = {1, 0x41, 0x81};
+    u.row_colour_codes = {0xFF, 0xFF, 0x81};
     u.special_row = 1;
     u.special_code = 0x41;
     u.special_fill = 0x61;
@@ -323,6 +323,50 @@ TEST(RscFormatETest, HeadsKeysAndRecordsTheParserCannotUseAreRefused) {
             EXPECT_EQ(host.heldBlocks(), 0u);
             EXPECT_TRUE(host.heldResources.empty());
         }
+    }
+}
+
+// Each code of a row-colour record but 255 prints every dot of the colour's head rows: a record
+// with two of them would print every line of the colour twice and is refused. The special code
+// in the first place shares the dots with the special row's code that follows it (unit version 1,
+// whose special-row record names 0x41), so it counts once with the second place.
+TEST(RscFormatETest, RowColourRecordsPrintingALineTwiceAreRefused) {
+    struct Case {
+        uint16_t version;
+        std::vector<uint8_t> codes;
+        RcgCode code;
+    };
+    const Case cases[] = {
+        {0, {0x08}, RcgCode::Ok},
+        {0, {0x08, 0xFF}, RcgCode::Ok},
+        {0, {0xFF, 0xFF, 0x08}, RcgCode::Ok},
+        {0, {}, RcgCode::Ok},
+        {0, {0x08, 0x09}, RcgCode::MalformedC},
+        {0, {0x08, 0x08}, RcgCode::MalformedC},
+        {0, {0xFF, 0x08, 0xFF, 0x09}, RcgCode::MalformedC},
+        {0, {0x41, 0x09}, RcgCode::MalformedC}, // no special row in version 0
+        {1, {0x41, 0x09}, RcgCode::Ok},
+        {1, {0x41, 0x09, 0xFF}, RcgCode::Ok},
+        {1, {0x41, 0x09, 0x0A}, RcgCode::MalformedC},
+        {1, {0x09, 0x41}, RcgCode::MalformedC},
+        {1, {0x08, 0x09}, RcgCode::MalformedC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + " codes " + std::to_string(c.codes.size()) +
+                     (c.codes.empty() ? "" : " first " + std::to_string(c.codes.front())));
+        TestHost host;
+        hl::res::RcgUnitE u = RichUnit(c.version);
+        u.row_colour_codes = c.codes;
+        if (c.codes.empty()) {
+            u.frequency = 0; // the frequency record's rows are the record's length
+        }
+        Install(host, u);
+        Parsed p = Parse(host);
+        EXPECT_EQ(p.code, c.code);
+        EXPECT_EQ(p.obj != nullptr, c.code == RcgCode::Ok);
+        RSC_Destructor(p.obj);
+        EXPECT_EQ(host.heldBlocks(), 0u);
+        EXPECT_TRUE(host.heldResources.empty());
     }
 }
 

@@ -471,6 +471,37 @@ TEST(RscTest, CountsAndValuesTheGeneratorCannotUseAreRefused) {
     RSC_Destructor(p.obj);
 }
 
+// The jump table's mask rows are read as the column phases of the repeat (a page whose left
+// edge lies inside a byte takes row (i + phase) mod the row count for row i): a mode with as
+// many rows as its repeat is read, one with another row count is refused, also when its table
+// holds every row.
+TEST(RscTest, MaskRowsOtherThanTheRepeatsColumnPhasesAreRefused) {
+    struct Case {
+        int16_t hResolution, maskResolution, phases;
+        RcgCode code;
+    };
+    // (The mode's layers name mask rows 1 and 2.)
+    for (const Case& c : {Case{1440, 720, 2, RcgCode::Ok}, Case{2880, 720, 4, RcgCode::Ok},
+                          Case{720, 720, 2, RcgCode::MalformedC}, Case{720, 720, 4, RcgCode::MalformedC},
+                          Case{1440, 720, 4, RcgCode::MalformedC}, Case{2880, 720, 2, RcgCode::MalformedC}}) {
+        SCOPED_TRACE(std::to_string(c.hResolution) + " " + std::to_string(c.phases));
+        TestHost host;
+        hl::res::RcgPrintMode mode = RichMode(2);
+        mode.h_resolution = c.hResolution;
+        mode.jt_mask_resolution = c.maskResolution;
+        mode.jt_phases = c.phases;
+        const int16_t repeat = static_cast<int16_t>(c.hResolution / c.maskResolution);
+        mode.jt_table = hl::res::RcgPassThroughJumpTable(static_cast<int16_t>(c.phases * repeat), {});
+        mode.hshift = 0;
+        Install(host, mode);
+        Parsed p = Parse(host);
+        EXPECT_EQ(p.code, c.code);
+        EXPECT_EQ(p.obj != nullptr, c.code == RcgCode::Ok);
+        RSC_Destructor(p.obj);
+        EXPECT_EQ(host.heldBlocks(), 0u);
+    }
+}
+
 TEST(RscTest, AHugeLayerCountIsRefusedBeforeItsArrayIsAllocated) {
     TestHost host;
     hl::res::RcgPrintMode mode = RichMode(2);
