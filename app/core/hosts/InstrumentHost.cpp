@@ -289,6 +289,7 @@ int32_t SpectrometerModel::doPrepareProc(std::string_view device, const Value& d
     const Value* modelValue = dic.find("modelname");
     const std::string model = modelValue ? std::string(modelValue->toText()) : std::string();
     const int64_t calibIndex = dic.find("calibindex") ? dic.find("calibindex")->toInt() : 0;
+    m_faultLines.clear();
     CopyTextField(m_info.m_szModelName, model);
     CopyTextField(m_info.m_szCalibIndex,
                   SixDigits(GetBaseCalibIndex(model, static_cast<int32_t>(calibIndex))));
@@ -307,11 +308,13 @@ int32_t SpectrometerModel::doPrepareProc(std::string_view device, const Value& d
 
 int32_t SpectrometerModel::doStartProc(std::string_view device) {
     MRDEntryProtocol* p = plugIn(device);
+    m_faultLines.clear();
     return p ? p->DoStart(&m_info) : kMRDParameter;
 }
 
 int32_t SpectrometerModel::doFinishProc(std::string_view device) {
     MRDEntryProtocol* p = plugIn(device);
+    m_faultLines.clear();
     return p ? p->DoFinish(&m_info) : kMRDParameter;
 }
 

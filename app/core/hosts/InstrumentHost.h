@@ -145,7 +145,7 @@ public:
     // other codes.
     std::optional<std::string> getErrorSubMsg(int32_t code) const;
     // ErrorAlertText of the code with the record's detail flags and the fault lines the plug-in
-    // sent in its last get-data step.
+    // sent in the last step (each step starts without them).
     std::optional<std::string> getErrorMsg(int32_t code) const;
     void showStructureParamLog(std::string_view title) const;
 
@@ -179,7 +179,7 @@ private:
     std::vector<int32_t> m_grad;
     std::vector<double> m_targetLab;
     std::vector<double> m_sampleLab;
-    // The fault lines of the last get-data step.
+    // The fault lines of the last step.
     std::vector<InstrumentFaultLine> m_faultLines;
 
     mutable std::mutex m_mutex; // guards the members below

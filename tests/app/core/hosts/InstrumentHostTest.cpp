@@ -227,7 +227,8 @@ TEST_F(InstrumentHostTest, DetailLinesComeInTheirFixedOrder) {
 
 // The alert of a failure: what the plug-in said failed (its fault lines, the values put into the
 // texts as they are) or else the key's message, and the detail lines under it. The lines belong to
-// one get-data step: the next one starts without them.
+// one step: the next one starts without them, so that a failing DoFinish after a refused file
+// shows its own message.
 TEST_F(InstrumentHostTest, AlertTextSaysWhatFailedWithTheDetailLinesUnderIt) {
     auto meter = Instrument("Meter", "Meter");
     ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
@@ -258,6 +259,9 @@ TEST_F(InstrumentHostTest, AlertTextSaysWhatFailedWithTheDetailLinesUnderIt) {
     host.faultLine("MeasFile_File", "old.txt", "");
     meter->set("getdata_result", -12);
     EXPECT_EQ(host.doGetDataProc("Meter", nullptr), -12);
+    EXPECT_EQ(host.getErrorMsg(-12), test::Text("ERR0000 msg"));
+    host.faultLine("MeasFile_File", "old.txt", "");
+    host.doFinishProc("Meter");
     EXPECT_EQ(host.getErrorMsg(-12), test::Text("ERR0000 msg"));
 }
 
