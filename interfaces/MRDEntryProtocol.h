@@ -151,6 +151,14 @@ public:
     virtual void calibComplete(int32_t result) = 0;
     // End of a measurement, from any thread; delivered on the main thread.
     virtual void calibCompleteNoWaitUntilDone(int32_t result) = 0;
+    // One line of what a refused file lacks, for the operator, sent during DoGetData before it
+    // answers kMRDChartFault: the key of the host's text and the values of its "%1" and "%2"
+    // (either may be empty). The host shows the lines with the detail lines of m_lErrDetail.
+    virtual void faultLine(const char* key, const char* first, const char* second) {
+        (void)key;
+        (void)first;
+        (void)second;
+    }
 
 protected:
     ~MRDHost() = default;

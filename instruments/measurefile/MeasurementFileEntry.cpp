@@ -88,25 +88,27 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
             Value sample;
             bool uv = false;
             QWidget* window = m_core.host()->toolWindow();
-            // Said once, naming the file and what to do, instead of the host's list of faults.
-            auto badFile = [&] {
-                std::string message = Localized(&m_core.localize(), "Bad_file msg");
-                if (const auto at = message.find("%1"); at != std::string::npos) {
-                    message.replace(at, 2, m_dataPath.filename().string());
+            // A refused file is said by the host's alert: the file's name, the lines of what is
+            // wrong and the detail lines of the flags.
+            const std::string fileName = m_dataPath.filename().string();
+            auto refuse = [&](InstrumentCode code, int32_t detail,
+                              const std::vector<MeasurementFault>& lines) {
+                MRDHost* host = m_core.host();
+                host->faultLine("MeasFile_File", fileName.c_str(), "");
+                for (const MeasurementFault& l : lines) {
+                    host->faultLine(l.key.c_str(), l.first.c_str(), l.second.c_str());
                 }
-                AlertOkWithMessage("Bad_file", std::move(message), &m_core.localize(), window,
-                                   AlertStyle::Critical);
-                return kMRDCancelled;
+                return ToMRDResult(code == kInstrChartFault ? ChartFault(detail, info) : code);
             };
             if (!m_demo) {
                 InstrumentCode read = kInstrOk;
-                auto description = ReadMeasurementFile(m_dataPath, read);
+                std::vector<MeasurementFault> lines;
+                auto description = ReadMeasurementFile(m_dataPath, read, &lines);
                 if (!description) {
-                    return badFile();
+                    return refuse(read, 0, {{"MeasFile_Unreadable", fileName, {}}});
                 }
                 if (const DescriptionResult r = DescriptionError(*description); !r.ok()) {
-                    ChartFault(r, info);
-                    return badFile();
+                    return refuse(r.code, r.detail, lines);
                 }
                 uv = MeasuredWithUV(*description);
                 sample = std::move(*description);
@@ -120,6 +122,7 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
                 return kMRDParameter;
             }
             const int32_t sets = *chartSets;
+            const int32_t ownPatches = m_core.paramTotal();
             m_returnParam.assign(static_cast<std::size_t>(sets) * 3, 0.0);
             m_patchStatus.assign(static_cast<std::size_t>(sets), 1);
             if (const InstrumentCode r = m_core.fillOwnBuffers(info); r != kInstrOk) {
@@ -129,14 +132,33 @@ int32_t MeasurementFileEntry::DoGetData(mrdplg_info* info) {
             if (const InstrumentCode r = m_core.chartIdTargetData(expected); r != kInstrOk) {
                 return ToMRDResult(r);
             }
+            // A file of the chart's own patches only (as the application exports a measurement)
+            // has no chart-ID line to check: its patches take their places in the chart, the
+            // line its targets, and the operator is asked as for a line that does not match.
+            bool withoutIdLine = false;
             if (m_demo) {
                 m_returnParam = expected;
-            } else if (const DescriptionResult r = MeasuredLab(sample, sets, m_returnParam);
-                       !r.ok()) {
-                ChartFault(r, info);
-                return badFile();
+            } else {
+                withoutIdLine = ownPatches != sets &&
+                                MeasurementRows(sample) == static_cast<std::size_t>(ownPatches);
+                std::vector<MeasurementFault> lines;
+                std::vector<double> ownLab(
+                    withoutIdLine ? static_cast<std::size_t>(ownPatches) * 3 : 0, 0.0);
+                const DescriptionResult r =
+                    withoutIdLine ? MeasuredLab(sample, ownPatches, ownLab, &lines)
+                                  : MeasuredLab(sample, sets, m_returnParam, &lines);
+                if (!r.ok()) {
+                    return refuse(r.code, r.detail, lines);
+                }
+                if (withoutIdLine) {
+                    if (const InstrumentCode placed =
+                            m_core.chartId().chartIdSetTargetData(ownLab, m_returnParam);
+                        placed != kInstrOk) {
+                        return ToMRDResult(placed);
+                    }
+                }
             }
-            if (m_core.chartIdCheckLine(m_returnParam) != kInstrOk &&
+            if ((withoutIdLine || m_core.chartIdCheckLine(m_returnParam) != kInstrOk) &&
                 AlertYesNoDefaultNo("OPE0001", &m_core.localize(), window) == 1) {
                 return kMRDCancelled;
             }

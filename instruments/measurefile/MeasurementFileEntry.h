@@ -5,9 +5,12 @@
 // in an open panel (DoStart). DoGetData reads the file (MeasurementFile.h), checks it against the
 // chart with its chart-ID line, shows the result window with the patches too far from their
 // targets marked and, when the operator accepts it, hands the chart's own patches to the host. A
-// file that cannot be read or is no measurement of the chart is named to the operator with what
-// to do ("Bad_file"), and the measurement ends as cancelled (its detail flags still set), so that
-// the host adds no alert of its own. The
+// file of the chart's own patches only (no chart-ID line, as the application exports a
+// measurement) is placed into the chart and asked about like a chart-ID line that does not match.
+// A file that cannot be read or is no measurement of the chart is refused to the host
+// (kMRDFileRead, or kMRDChartFault with its detail flags) with its fault lines
+// (MRDHost::faultLine: the file's name and what is wrong), which the host's alert shows with the
+// detail lines of the flags. The
 // folder of the last file chosen is kept in the user's state list MRHLSpectrolino. In the
 // demonstration mode no file is read and the measured values equal the targets.
 

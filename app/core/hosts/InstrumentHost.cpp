@@ -257,6 +257,7 @@ void SpectrometerModel::clearRecord() {
     m_grad = {};
     m_targetLab = {};
     m_sampleLab = {};
+    m_faultLines.clear();
     std::memset(&m_info, 0, sizeof m_info);
     m_info.m_usVersion = kMRDVersion;
 }
@@ -288,6 +289,7 @@ int32_t SpectrometerModel::doPrepareProc(std::string_view device, const Value& d
     const Value* modelValue = dic.find("modelname");
     const std::string model = modelValue ? std::string(modelValue->toText()) : std::string();
     const int64_t calibIndex = dic.find("calibindex") ? dic.find("calibindex")->toInt() : 0;
+    m_faultLines.clear();
     CopyTextField(m_info.m_szModelName, model);
     CopyTextField(m_info.m_szCalibIndex,
                   SixDigits(GetBaseCalibIndex(model, static_cast<int32_t>(calibIndex))));
@@ -306,11 +308,13 @@ int32_t SpectrometerModel::doPrepareProc(std::string_view device, const Value& d
 
 int32_t SpectrometerModel::doStartProc(std::string_view device) {
     MRDEntryProtocol* p = plugIn(device);
+    m_faultLines.clear();
     return p ? p->DoStart(&m_info) : kMRDParameter;
 }
 
 int32_t SpectrometerModel::doFinishProc(std::string_view device) {
     MRDEntryProtocol* p = plugIn(device);
+    m_faultLines.clear();
     return p ? p->DoFinish(&m_info) : kMRDParameter;
 }
 
@@ -339,6 +343,7 @@ int32_t SpectrometerModel::doGetDataProc(std::string_view device, const Value* d
         return kMRDNoMemory;
     }
     m_info.m_stMeasTable = MRDMeasTable{m_grad.data(), m_targetLab.data(), m_sampleLab.data()};
+    m_faultLines.clear();
     const int32_t result = p->DoGetData(&m_info);
     if (result != 0) {
         freeMrdplugInfoMeasData();
@@ -527,11 +532,11 @@ std::optional<std::string> SpectrometerModel::getSpectrometerErrorCodeKey(int32_
     return std::string(code == kMRDChartImage ? "ERR0030" : "ERR0021");
 }
 
-std::optional<std::string> SpectrometerModel::getErrorSubMsg(int32_t code) const {
+std::optional<std::string> ErrorDetailText(int32_t code, int32_t flags) {
     if (code != kMRDChartFault && code != kMRDMeasureFault) {
         return std::nullopt;
     }
-    const uint32_t bits = static_cast<uint32_t>(m_info.m_lErrDetail);
+    const uint32_t bits = static_cast<uint32_t>(flags);
     std::string text;
     for (const DetailKey& d : kDetailKeys) {
         if ((bits >> d.bit) & 1u) {
@@ -540,6 +545,59 @@ std::optional<std::string> SpectrometerModel::getErrorSubMsg(int32_t code) const
         }
     }
     return text;
+}
+
+std::optional<std::string> ErrorAlertText(int32_t code, int32_t flags,
+                                          std::span<const InstrumentFaultLine> lines) {
+    const std::optional<std::string> key = SpectrometerModel::getSpectrometerErrorCodeKey(code);
+    if (!key) {
+        return std::nullopt;
+    }
+    std::string text;
+    for (const InstrumentFaultLine& l : lines) {
+        // The values are put in after the text is looked up, so that a value is never read as
+        // a marker.
+        const std::string line = Localized(l.key);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const bool marker = line[i] == '%' && i + 1 < line.size() &&
+                                (line[i + 1] == '1' || line[i + 1] == '2');
+            if (marker) {
+                text += line[i + 1] == '1' ? l.first : l.second;
+                ++i;
+            } else {
+                text += line[i];
+            }
+        }
+        text += '\n';
+    }
+    if (text.empty()) {
+        ValuePtr table = GetLocalizeIniDic();
+        text = GetKindString("msg", *key, table.get()) + "\n";
+    }
+    if (const std::optional<std::string> detail = ErrorDetailText(code, flags);
+        detail && !detail->empty()) {
+        text += "\n" + *detail;
+    }
+    text.pop_back(); // the last line's end
+    return text;
+}
+
+std::optional<std::string> SpectrometerModel::getErrorSubMsg(int32_t code) const {
+    return ErrorDetailText(code, m_info.m_lErrDetail);
+}
+
+void SpectrometerModel::faultLine(const char* key, const char* first, const char* second) {
+    // Bounded: a plug-in that keeps on reporting cannot grow the alert without end.
+    constexpr std::size_t kMaxLines = 32;
+    if (key == nullptr || m_faultLines.size() >= kMaxLines) {
+        return;
+    }
+    m_faultLines.push_back(
+        {key, first != nullptr ? first : "", second != nullptr ? second : ""});
+}
+
+std::optional<std::string> SpectrometerModel::getErrorMsg(int32_t code) const {
+    return ErrorAlertText(code, m_info.m_lErrDetail, m_faultLines);
 }
 
 void SpectrometerModel::showStructureParamLog(std::string_view title) const {
@@ -705,6 +763,9 @@ std::optional<std::string> GetSpectrometerErrorCodeKey(int32_t code) {
 }
 std::optional<std::string> GetErrorSubMsg(int32_t code) {
     return S().getErrorSubMsg(code);
+}
+std::optional<std::string> GetErrorMsg(int32_t code) {
+    return S().getErrorMsg(code);
 }
 int32_t GetInkCount(int32_t inkType) {
     return SpectrometerModel::getInkCount(inkType);

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,23 @@ public:
 using MainThreadDispatcher = std::function<void(std::function<void()>)>;
 // Where diagnostic lines go (the system log by default).
 using InstrumentLogSink = std::function<void(std::string_view line)>;
+
+// One fault line of a plug-in (MRDHost::faultLine): the key of its text and the values of the
+// text's "%1" and "%2".
+struct InstrumentFaultLine {
+    std::string key;
+    std::string first;
+    std::string second;
+};
+
+// The detail lines of kMRDChartFault and kMRDMeasureFault from the detail flags, in their fixed
+// order, each ending with a line end; nothing for other codes.
+std::optional<std::string> ErrorDetailText(int32_t code, int32_t flags);
+// The message of the alert of a failure code: the plug-in's fault lines (localised, one a line),
+// else the code key's message; under it, after an empty line, the detail lines. Nothing for a
+// code without a key.
+std::optional<std::string> ErrorAlertText(int32_t code, int32_t flags,
+                                          std::span<const InstrumentFaultLine> lines);
 
 class SpectrometerModel final : public MRDHost {
 public:
@@ -126,12 +144,16 @@ public:
     // The detail lines of kMRDChartFault and kMRDMeasureFault from m_lErrDetail; nothing for
     // other codes.
     std::optional<std::string> getErrorSubMsg(int32_t code) const;
+    // ErrorAlertText of the code with the record's detail flags and the fault lines the plug-in
+    // sent in the last step (each step starts without them).
+    std::optional<std::string> getErrorMsg(int32_t code) const;
     void showStructureParamLog(std::string_view title) const;
 
     // ---- MRDHost: the plug-ins' call-backs ----
     QWidget* toolWindow() override;
     void calibComplete(int32_t result) override;
     void calibCompleteNoWaitUntilDone(int32_t result) override;
+    void faultLine(const char* key, const char* first, const char* second) override;
 
     // ---- Seams ----
     void setMainThreadDispatcher(MainThreadDispatcher dispatcher);
@@ -157,6 +179,8 @@ private:
     std::vector<int32_t> m_grad;
     std::vector<double> m_targetLab;
     std::vector<double> m_sampleLab;
+    // The fault lines of the last step.
+    std::vector<InstrumentFaultLine> m_faultLines;
 
     mutable std::mutex m_mutex; // guards the members below
     QWidget* m_mainWindow = nullptr;
@@ -206,6 +230,7 @@ Value GetSupportBaseCalibIndexArray(std::string_view device, std::string_view mo
 uint16_t IsMachineControll(std::string_view device);
 std::optional<std::string> GetSpectrometerErrorCodeKey(int32_t code);
 std::optional<std::string> GetErrorSubMsg(int32_t code);
+std::optional<std::string> GetErrorMsg(int32_t code);
 int32_t GetInkCount(int32_t inkType);
 
 } // namespace hl

@@ -346,10 +346,7 @@ void ShowInstrumentFailure(int32_t code, QWidget* window) {
     if (!key) {
         return;
     }
-    const std::optional<std::string> detail = GetErrorSubMsg(code);
-    CriticalAlertPanelRelativeToWindowOkAddSubMsg(
-        *key, detail ? std::optional<std::string_view>(*detail) : std::nullopt, ScreenTable(),
-        window);
+    CriticalAlertPanelRelativeToWindowOkAddSubMsg(*key, GetErrorMsg(code), ScreenTable(), window);
 }
 
 } // namespace hl

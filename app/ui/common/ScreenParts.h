@@ -132,8 +132,9 @@ void FollowPrinterChange(QComboBox* popup, int32_t index, const std::function<vo
 // (a sheet that is closing is gone by then); nothing when `context` has gone meanwhile.
 void CriticalAlertLater(QObject* context, std::string key, QWidget* window);
 
-// The critical alert of an instrument plug-in's result with its detail text; nothing
-// for a result without a message key.
+// The critical alert of an instrument plug-in's result: what the plug-in said failed (else the
+// key's message) with the detail lines of its flags under it; nothing for a result without a
+// message key.
 void ShowInstrumentFailure(int32_t code, QWidget* window);
 
 } // namespace hl

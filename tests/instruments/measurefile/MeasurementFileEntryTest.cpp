@@ -6,6 +6,10 @@
 #include "instruments/plugin/MeasurementFile.h"
 #include "instruments/plugin/PlugInUi.h"
 #include "instruments/plugin/UserState.h"
+#include "calib/MeasureFile.h"
+#include "hosts/InstrumentHost.h"
+#include "settings/IniFileModel.h"
+#include "settings/Language.h"
 #include "support/QtTestApp.h"
 
 #include <QApplication>
@@ -13,7 +17,10 @@
 #include <QScreen>
 #include <QLabel>
 #include <QWindow>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,10 +86,11 @@ void WriteChart(const fs::path& folder) {
     WriteFileText(folder / "Target_UV.txt", uv);
 }
 
-// A measurement file of `rows` rows; the columns in the given order ("L", "a", "b", "id",
-// "name"); every patch i measured as PatchLab(i % 210).
-std::string MeasurementFile(int rows, const std::vector<std::string>& order,
-                            const std::string& filter = "No", const char* end = "\r\n") {
+// The lines of a measurement file of `rows` rows; the columns in the given order ("L", "a", "b",
+// "id", "name"); every patch i measured as PatchLab(i % 210). Data row r is line kFirstRow + r.
+constexpr std::size_t kFirstRow = 9;
+std::vector<std::string> MeasurementLines(int rows, const std::vector<std::string>& order,
+                                          const std::string& filter = "No") {
     std::map<std::string, std::string> names{{"L", "LAB_L"},
                                              {"a", "lab_a"},
                                              {"b", "LAB_B"},
@@ -117,11 +125,20 @@ std::string MeasurementFile(int rows, const std::vector<std::string>& order,
         lines.push_back(row);
     }
     lines.push_back("END_DATA");
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const char* end = "\r\n") {
     std::string text;
     for (const auto& l : lines) {
         text += l + end;
     }
     return text;
+}
+
+std::string MeasurementFile(int rows, const std::vector<std::string>& order,
+                            const std::string& filter = "No", const char* end = "\r\n") {
+    return Joined(MeasurementLines(rows, order, filter), end);
 }
 
 class MeasurementFileEntryTest : public ::testing::Test {
@@ -244,45 +261,369 @@ TEST_F(MeasurementFileEntryTest, ColumnsAreTakenByNameWhateverTheirOrder) {
     EXPECT_EQ(arrays.sample, first);
 }
 
-// A file that is no measurement of the chart is named once, with what to do, and the measurement
-// ends as cancelled, so that the host adds no list of faults; the flags still say why.
-TEST_F(MeasurementFileEntryTest, FaultyFilesAreRefusedWithTheirDetail) {
+using Lines = std::vector<std::array<std::string, 3>>;
+
+// The application's texts, in English, for the alerts the host shows.
+void LoadApplicationTexts() {
+    SetPreferredLanguagesProvider([] { return std::vector<std::string>{"en"}; });
+    IniFileModel& model = IniFileModel::defaultIniFileModel();
+    model.setLogSink([](std::string_view) {});
+    model.setResourcesFolder(fs::path(HL_SOURCE_DIR) / "resources");
+    ASSERT_EQ(model.setLocalizeIniDic(), kCoreOK);
+}
+
+// The alert the host shows for what the plug-in answered and said.
+std::string AlertText(int32_t code, int32_t detail, const Lines& lines) {
+    std::vector<InstrumentFaultLine> said;
+    for (const auto& [key, first, second] : lines) {
+        said.push_back({key, first, second});
+    }
+    return ErrorAlertText(code, detail, said).value_or("(no alert)");
+}
+
+std::vector<std::string> Swapped(std::vector<std::string> lines, std::size_t r1, std::size_t r2) {
+    std::swap(lines[kFirstRow + r1], lines[kFirstRow + r2]);
+    return lines;
+}
+
+// Every refused file: what the plug-in answers, the flags, its lines and the host's alert, which
+// says what failed with the detail lines of the flags under it. The variants an operator's tools
+// write, made here (the big ones too).
+TEST_F(MeasurementFileEntryTest, RefusedFilesSayWhatIsWrong) {
+    LoadApplicationTexts();
     start();
-    const auto refusedOnce = [&](std::size_t before) {
-        ASSERT_EQ(ui.shown().size(), before + 1);
-        EXPECT_EQ(ui.shown().back(), "Bad_file");
-        ASSERT_FALSE(ui.messages().empty());
-        const std::string message = ui.messages().back();
-        EXPECT_NE(message.find("\u201cchart.txt\u201d"), std::string::npos) << message;
-        EXPECT_NE(message.find("Export"), std::string::npos) << message;
-        EXPECT_EQ(message.find("%1"), std::string::npos) << message;
+    const auto withRows = [](std::vector<std::string> lines,
+                             const std::function<void(std::vector<std::string>&)>& edit) {
+        edit(lines);
+        return Joined(lines);
     };
+    const auto all = MeasurementLines(kWithId, {"id", "name", "L", "a", "b"});
+    const std::string named = "The measurement file \u201cchart.txt\u201d cannot be used:\n";
     struct Case {
+        const char* what;
         std::string text;
+        int32_t code;
         int32_t detail;
+        Lines lines; // after the line naming the file
+        std::string alert;
     } cases[] = {
-        {MeasurementFile(kOwn, {"id", "L", "a", "b"}), instr::kErrNumberOfSets},
-        {MeasurementFile(kWithId, {"id", "L", "a", "b"}, "No", "\n"),
-         instr::kErrDataFormat | instr::kErrData},
-        {MeasurementFile(kWithId, {"id", "L", "a"}), instr::kErrDataFormat},
+        {"empty file",
+         "",
+         kMRDChartFault,
+         0x80 | 0x400 | 0x10 | 0x800 | 0x20 | 0x40,
+         {{"MeasFile_Keyword", "NUMBER_OF_SETS", ""},
+          {"MeasFile_Keyword", "LGOROWLENGTH", ""},
+          {"MeasFile_Instrument", "INSTRUMENTATION", "Spectrolino, SpectroScan, SpectroScanT"},
+          {"MeasFile_Keyword", "MEASUREMENT_SOURCE", ""},
+          {"MeasFile_Section", "BEGIN_DATA_FORMAT", "END_DATA_FORMAT"},
+          {"MeasFile_Section", "BEGIN_DATA", "END_DATA"}},
+         named + "The keyword NUMBER_OF_SETS is missing or its value cannot be used.\n"
+                 "The keyword LGOROWLENGTH is missing or its value cannot be used.\n"
+                 "The keyword INSTRUMENTATION is missing or names none of these instruments: "
+                 "Spectrolino, SpectroScan, SpectroScanT.\n"
+                 "The keyword MEASUREMENT_SOURCE is missing or its value cannot be used.\n"
+                 "The section BEGIN_DATA_FORMAT … END_DATA_FORMAT is missing.\n"
+                 "The section BEGIN_DATA … END_DATA is missing.\n\n"
+                 "Invalid measurement source.\nInvalid instrument.\nInvalid data format.\n"
+                 "Invalid measurement data.\nInvalid patch count.\nInvalid logo row length."},
+        {"another instrument",
+         withRows(all, [](auto& l) { l[1] = "INSTRUMENTATION \"DTP20\""; }),
+         kMRDChartFault,
+         0x10,
+         {{"MeasFile_Instrument", "INSTRUMENTATION", "Spectrolino, SpectroScan, SpectroScanT"}},
+         named + "The keyword INSTRUMENTATION is missing or names none of these instruments: "
+                 "Spectrolino, SpectroScan, SpectroScanT.\n\nInvalid instrument."},
+        {"D65 light",
+         withRows(all,
+                  [](auto& l) {
+                      l[2] = "MEASUREMENT_SOURCE \"Illumination=D65 ObserverAngle=2 Filter=No\"";
+                  }),
+         kMRDChartFault,
+         0x800 | 0x1,
+         {{"MeasFile_SourceItem", "Illumination", "D50"}},
+         named + "In the measurement source, the item Illumination is missing or does not hold "
+                 "D50.\n\n"
+                 "Invalid measurement source.\nInvalid illumination."},
+        {"no LAB_B column",
+         withRows(all, [](auto& l) { l[6] = "SAMPLE_ID\tSAMPLE_NAME\tLAB_L\tLAB_A\tXYZ_Z"; }),
+         kMRDChartFault,
+         0x20,
+         {{"MeasFile_Columns", "LAB_L, LAB_A, LAB_B", ""}},
+         named + "The format line does not name all of the columns LAB_L, LAB_A, LAB_B.\n\n"
+                 "Invalid data format."},
+        {"NUMBER_OF_SETS unlike the rows",
+         withRows(all, [](auto& l) { l[3] = "NUMBER_OF_SETS 230"; }),
+         kMRDChartFault,
+         0x40,
+         {{"MeasFile_SetsRows", "231", "NUMBER_OF_SETS 230"}},
+         named + "The data section holds 231 rows, unlike NUMBER_OF_SETS 230.\n\n"
+                 "Invalid measurement data."},
+        {"a row short of a field",
+         withRows(all, [](auto& l) { l[kFirstRow + 40] = "41\tP41\t50.00\t1.00"; }),
+         kMRDChartFault,
+         0x40,
+         {{"MeasFile_Fields", "41", "5"}},
+         named + "Row 41 does not hold the 5 fields that the format line names.\n\n"
+                 "Invalid measurement data."},
+        {"rows of another chart",
+         MeasurementFile(200, {"id", "L", "a", "b"}),
+         kMRDChartFault,
+         0x80,
+         {{"MeasFile_Rows", "200", "231"}},
+         named + "The file holds 200 data rows; this chart has 231 patches with its chart-ID "
+                 "line.\n\nInvalid patch count."},
+        {"a value that is no number",
+         withRows(all, [](auto& l) { l[kFirstRow + 7] = "8\tP8\t50.00\tx\t1.00"; }),
+         kMRDChartFault,
+         0x40,
+         {{"MeasFile_Value", "8", "a*"}},
+         named + "Row 8: the a* value is missing or is not a number.\n\nInvalid measurement data."},
+        {"a patch listed twice",
+         withRows(all, [](auto& l) { l[kFirstRow + 5] = l[kFirstRow + 4]; }),
+         kMRDChartFault,
+         0x40,
+         {{"MeasFile_Twice", "6", "5"}, {"MeasFile_Twice", "6", "P5"}},
+         named + "Row 6 is named \u201c5\u201d, as an earlier row is: each patch is measured "
+                 "once.\nRow 6 is named \u201cP5\u201d, as an earlier row is: each patch is "
+                 "measured once.\n\nInvalid measurement data."},
+        {"two rows swapped",
+         Joined(Swapped(MeasurementLines(kWithId, {"id", "L", "a", "b"}), 2, 3)),
+         kMRDChartFault,
+         0x40,
+         {{"MeasFile_Position", "3", "4"}, {"MeasFile_Position", "4", "3"}},
+         named + "Row 3 is named \u201c4\u201d, which is not its place in the chart: the rows "
+                 "must follow the chart's order.\nRow 4 is named \u201c3\u201d, which is not its "
+                 "place in the chart: the rows must follow the chart's order.\n\n"
+                 "Invalid measurement data."},
+        {"names alone, in line and place, two swapped",
+         withRows(MeasurementLines(kWithId, {"name", "L", "a", "b"}),
+                  [](auto& l) {
+                      for (int i = 0; i < kWithId; ++i) {
+                          auto& row = l[kFirstRow + static_cast<std::size_t>(i)];
+                          row.replace(0, row.find('\t'),
+                                      std::string(1, static_cast<char>('A' + i / 21)) +
+                                          std::to_string(i % 21 + 1));
+                      }
+                      std::swap(l[kFirstRow + 21], l[kFirstRow + 22]);
+                  }),
+         kMRDChartFault,
+         0x40,
+         {{"MeasFile_Position", "22", "B2"}, {"MeasFile_Position", "23", "B1"}},
+         named + "Row 22 is named \u201cB2\u201d, which is not its place in the chart: the rows "
+                 "must follow the chart's order.\nRow 23 is named \u201cB1\u201d, which is not "
+                 "its place in the chart: the rows must follow the chart's order.\n\n"
+                 "Invalid measurement data."},
+        {"impossible values",
+         withRows(all,
+                  [](auto& l) {
+                      l[kFirstRow + 0] = "1\tP1\t1e300\t0.00\t0.00";
+                      l[kFirstRow + 1] = "2\tP2\t99999\t0.00\t0.00";
+                      l[kFirstRow + 2] = "3\tP3\t-50\t0.00\t0.00";
+                      l[kFirstRow + 3] = "4\tP4\t50.00\t250\t-200.5";
+                  }),
+         kMRDChartFault,
+         0x40,
+         {{"MeasFile_Impossible", "1", "L* 1e300"},
+          {"MeasFile_Impossible", "2", "L* 99999"},
+          {"MeasFile_Impossible", "3", "L* -50"},
+          {"MeasFile_Impossible", "4", "a* 250"},
+          {"MeasFile_Impossible", "4", "b* -200.5"}},
+         named + "Patch 1: L* 1e300 is no value an instrument measures (L* from 0 to 100, a* and "
+                 "b* from −200 to 200).\nPatch 2: L* 99999 is no value an instrument measures "
+                 "(L* from 0 to 100, a* and b* from −200 to 200).\nPatch 3: L* -50 is no value "
+                 "an instrument measures (L* from 0 to 100, a* and b* from −200 to 200).\n"
+                 "Patch 4: a* 250 is no value an instrument measures (L* from 0 to 100, a* and "
+                 "b* from −200 to 200).\nPatch 4: b* -200.5 is no value an instrument measures "
+                 "(L* from 0 to 100, a* and b* from −200 to 200).\n\nInvalid measurement data."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         info.m_lErrDetail = 0;
-        const std::size_t before = ui.shown().size();
-        EXPECT_EQ(measure(c.text), kMRDCancelled);
-        EXPECT_EQ(info.m_lErrDetail & c.detail, c.detail);
+        const std::size_t alerts = ui.shown().size();
+        const int32_t code = measure(c.text);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(info.m_lErrDetail, c.detail);
+        Lines expected{{"MeasFile_File", "chart.txt", ""}};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        const Lines said = host.takeFaultLines();
+        EXPECT_EQ(said, expected);
+        EXPECT_EQ(AlertText(code, info.m_lErrDetail, said), c.alert);
+        // The plug-in shows nothing itself (the host's alert says it all) and hands nothing over.
+        EXPECT_EQ(ui.shown().size(), alerts);
         EXPECT_EQ(arrays.sample, std::vector<double>(arrays.sample.size(), -1.0));
-        refusedOnce(before);
     }
-    // A file that cannot be read (a folder under its name) alike.
-    const fs::path folder = scratch / "measured" / "chart.txt";
-    fs::remove(folder);
-    fs::create_directories(folder);
-    ui.file = folder;
+}
+
+// Reversed or name-sorted rows, as other tools write them: refused naming the first rows at
+// fault, the others counted.
+TEST_F(MeasurementFileEntryTest, RowsOutOfOrderAreRefusedNamingThem) {
+    start();
+    auto reversed = MeasurementLines(kWithId, {"id", "name", "L", "a", "b"});
+    std::reverse(reversed.begin() + kFirstRow, reversed.begin() + kFirstRow + kWithId);
+    auto sorted = MeasurementLines(kWithId, {"name", "L", "a", "b"});
+    std::sort(sorted.begin() + kFirstRow, sorted.begin() + kFirstRow + kWithId);
+    const struct {
+        const char* what;
+        std::string text;
+        std::array<std::string, 3> first;
+        std::string more;
+    } cases[] = {
+        {"reversed", Joined(reversed), {"MeasFile_Position", "1", "231"}, "452"},
+        // P1, P10, P100, P101, ...: row 2 is the first out of place.
+        {"sorted by name", Joined(sorted), {"MeasFile_Position", "2", "P10"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(measure(c.text), kMRDChartFault);
+        EXPECT_EQ(info.m_lErrDetail, instr::kErrData);
+        const Lines said = host.takeFaultLines();
+        ASSERT_EQ(said.size(), 1 + instr::kMaxFaultLines + 1);
+        EXPECT_EQ(said[1], c.first);
+        EXPECT_EQ(said.back()[0], "MeasFile_More");
+        if (!c.more.empty()) {
+            // 230 rows out of place by ID and by name, less those listed.
+            EXPECT_EQ(said.back()[1], c.more);
+        }
+    }
+}
+
+// A file that cannot be read (a folder under its name, a file over 4 MiB) is named to the host
+// as such; a file of exactly 4 MiB is read.
+TEST_F(MeasurementFileEntryTest, FilesThatCannotBeReadAreNamed) {
+    LoadApplicationTexts();
+    start();
+    const fs::path file = scratch / "measured" / "chart.txt";
+    const auto readsAs = [&](int32_t expected) {
+        ui.file = file;
+        ASSERT_EQ(entry.DoStart(&info), kMRDOk);
+        arrays.attach(info);
+        ui.answer("OPE0001", "YES Button");
+        EXPECT_EQ(entry.DoGetData(&info), expected);
+    };
+    const Lines unreadable{{"MeasFile_File", "chart.txt", ""},
+                           {"MeasFile_Unreadable", "chart.txt", ""}};
+    // Exactly the limit: a valid file padded with a keyword line.
+    std::string text = MeasurementFile(kWithId, {"id", "L", "a", "b"});
+    const std::string pad = "ORIGINATOR \"";
+    text.insert(0, pad + std::string(instr::kMaxMeasurementFile - text.size() - pad.size() - 3,
+                                      'x') + "\"\r\n");
+    ASSERT_EQ(text.size(), instr::kMaxMeasurementFile);
+    WriteFileText(file, text);
+    readsAs(kMRDOk);
+    EXPECT_EQ(host.takeFaultLines(), Lines{});
+    for (const std::uintmax_t size : {std::uintmax_t{instr::kMaxMeasurementFile} + 1,
+                                      std::uintmax_t{100} * 1000 * 1000}) {
+        SCOPED_TRACE(size);
+        WriteFileText(file, text);
+        fs::resize_file(file, size); // a sparse file: no 100 MB written
+        readsAs(kMRDFileRead);
+        const Lines said = host.takeFaultLines();
+        EXPECT_EQ(said, unreadable);
+        EXPECT_EQ(AlertText(kMRDFileRead, 0, said),
+                  "The measurement file \u201cchart.txt\u201d cannot be used:\n\u201cchart.txt\u201d "
+                  "cannot be read: it is no regular file, it cannot be opened, or it is larger "
+                  "than 4 MiB.");
+    }
+    fs::remove(file);
+    fs::create_directories(file);
+    readsAs(kMRDFileRead);
+    EXPECT_EQ(host.takeFaultLines(), unreadable);
+}
+
+// LF, CR and CR LF line ends read alike; values at the edge of what instruments measure are kept.
+TEST_F(MeasurementFileEntryTest, EveryLineEndReadsTheSame) {
+    start();
+    auto lines = MeasurementLines(kWithId, {"id", "name", "L", "a", "b"});
+    lines[kFirstRow + 0] = "1\tP1\t104.5\t-200\t200";
+    lines[kFirstRow + 1] = "2\tP2\t-4.5\t0.5\t-0.5";
+    std::optional<std::vector<double>> first;
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        HostArrays fresh;
+        arrays = fresh;
+        ASSERT_EQ(measure(Joined(lines, end)), kMRDOk);
+        EXPECT_EQ(host.takeFaultLines(), Lines{});
+        EXPECT_EQ(arrays.sample[0], 104.5);
+        EXPECT_EQ(arrays.sample[1], -200.0);
+        EXPECT_EQ(arrays.sample[3], -4.5);
+        if (first) {
+            EXPECT_EQ(arrays.sample, *first);
+        } else {
+            first = arrays.sample;
+        }
+    }
+    // Mixed line ends, as a file edited on two systems has them.
+    std::string mixed = Joined(lines, "\n");
+    mixed.replace(0, mixed.find('\n') + 1, "CGATS.17\r\n");
+    ASSERT_EQ(measure(mixed), kMRDOk);
+    EXPECT_EQ(arrays.sample, *first);
+}
+
+// A measurement in the colour toolkit's own layout (its header and sample columns, LF line ends)
+// with the three keywords added reads with its values exact.
+TEST_F(MeasurementFileEntryTest, AToolkitMeasurementWithTheKeywordsReads) {
+    start();
+    std::string text = "CTI3   \n\nDESCRIPTOR \"Calibration Target chart information 3\"\n"
+                       "ORIGINATOR \"colour toolkit\"\nCREATED \"Tue Dec 29 10:00:00 2026\"\n"
+                       "KEYWORD \"DEVICE_CLASS\"\nDEVICE_CLASS \"OUTPUT\"\n"
+                       "KEYWORD \"COLOR_REP\"\nCOLOR_REP \"CMYK_LAB\"\n"
+                       "INSTRUMENTATION \"SpectroScan\"\n"
+                       "MEASUREMENT_SOURCE \"Illumination=D50 ObserverAngle=2 Filter=No\"\n"
+                       "LGOROWLENGTH 21\n\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\n"
+                       "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B \nEND_DATA_FORMAT\n\n"
+                       "NUMBER_OF_SETS 231\nBEGIN_DATA\n";
+    std::vector<double> values;
+    for (int i = 0; i < kWithId; ++i) {
+        // Three decimals, as the toolkit writes them.
+        const double lab[3] = {20.125 + i % 70, (i % 7 - 3) * 1.5, (i % 11 - 5) * 2.25};
+        char row[160];
+        std::snprintf(row, sizeof row, "%d 0.0000 0.0000 0.0000 0.0000 %.3f %.3f %.3f \n", i + 1,
+                      lab[0], lab[1], lab[2]);
+        text += row;
+        values.insert(values.end(), lab, lab + 3);
+    }
+    text += "END_DATA\n";
+    ASSERT_EQ(measure(text, "chart.ti3"), kMRDOk);
+    EXPECT_EQ(host.takeFaultLines(), Lines{});
+    // The own patches, the chart-ID line (the last 21) taken out.
+    EXPECT_EQ(arrays.sample, std::vector<double>(values.begin(), values.begin() + kOwn * 3));
+}
+
+// The application's own export of a measurement (its measurement text file: LF line ends, the
+// chart's own patches without the chart-ID line, named A1 ... in lines of 22) reads back with the
+// same values, after the question a file without a chart-ID line asks.
+TEST_F(MeasurementFileEntryTest, TheApplicationsExportReadsBack) {
+    start();
+    std::vector<double> measured;
+    for (int i = 0; i < kOwn; ++i) {
+        const auto lab = PatchLab(i);
+        measured.insert(measured.end(), {lab[0] + 0.25, lab[1] - 0.5, lab[2] + 0.75});
+    }
+    for (const bool uv : {false, true}) {
+        SCOPED_TRACE(uv);
+        HostArrays fresh;
+        arrays = fresh;
+        const std::size_t asked = ui.shown().size();
+        ASSERT_EQ(measure(MeasureFileText(kOwn, "SpectroScan", uv, measured.data()),
+                          "MIRAL QM04_SpectroScan_040120_T.txt"),
+                  kMRDOk);
+        EXPECT_EQ(host.takeFaultLines(), Lines{});
+        EXPECT_EQ(arrays.sample, measured);
+        EXPECT_EQ(info.m_usMeasFilter, uv ? 2 : 1);
+        ASSERT_EQ(ui.shown().size(), asked + 1);
+        EXPECT_EQ(ui.shown().back(), "OPE0001");
+    }
+    // Answered No, nothing is handed over.
+    HostArrays fresh;
+    arrays = fresh;
+    ui.answer("OPE0001", "NO Button");
+    const fs::path file = scratch / "measured" / "export.txt";
+    WriteFileText(file, MeasureFileText(kOwn, "SpectroScan", false, measured.data()));
+    ui.file = file;
     ASSERT_EQ(entry.DoStart(&info), kMRDOk);
-    const std::size_t before = ui.shown().size();
+    arrays.attach(info);
     EXPECT_EQ(entry.DoGetData(&info), kMRDCancelled);
-    refusedOnce(before);
+    EXPECT_EQ(arrays.sample, std::vector<double>(arrays.sample.size(), -1.0));
 }
 
 // The open panel says what it opens, shows measurement files (all files the second choice) and

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace hl::test {
 
@@ -21,6 +22,16 @@ RecordingHost::RecordingHost() {
 void RecordingHost::calibComplete(int32_t result) {
     std::lock_guard lock(m_mutex);
     m_results.push_back(result);
+}
+
+void RecordingHost::faultLine(const char* key, const char* first, const char* second) {
+    std::lock_guard lock(m_mutex);
+    m_faultLines.push_back({key, first, second});
+}
+
+std::vector<std::array<std::string, 3>> RecordingHost::takeFaultLines() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_faultLines, {});
 }
 
 std::vector<int32_t> RecordingHost::results() const {

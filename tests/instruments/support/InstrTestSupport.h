@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <QWidget>
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -27,12 +28,16 @@ public:
     QWidget* toolWindow() override { return m_window.get(); }
     void calibComplete(int32_t result) override;
     void calibCompleteNoWaitUntilDone(int32_t result) override { calibComplete(result); }
+    void faultLine(const char* key, const char* first, const char* second) override;
     std::vector<int32_t> results() const;
+    // The fault lines sent since the last call (key, "%1", "%2"), in order.
+    std::vector<std::array<std::string, 3>> takeFaultLines();
 
 private:
     std::unique_ptr<QWidget> m_window;
     mutable std::mutex m_mutex;
     std::vector<int32_t> m_results;
+    std::vector<std::array<std::string, 3>> m_faultLines;
 };
 
 // The operator: answers alerts by key from queues (a default answer otherwise: the first

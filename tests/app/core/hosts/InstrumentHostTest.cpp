@@ -225,6 +225,46 @@ TEST_F(InstrumentHostTest, DetailLinesComeInTheirFixedOrder) {
     EXPECT_EQ(host.getErrorSubMsg(-14), std::nullopt);
 }
 
+// The alert of a failure: what the plug-in said failed (its fault lines, the values put into the
+// texts as they are) or else the key's message, and the detail lines under it. The lines belong to
+// one step: the next one starts without them, so that a failing DoFinish after a refused file
+// shows its own message.
+TEST_F(InstrumentHostTest, AlertTextSaysWhatFailedWithTheDetailLinesUnderIt) {
+    auto meter = Instrument("Meter", "Meter");
+    ASSERT_EQ(host.initSpectrometerModel(nullptr, locations), 0);
+    host.getMrdplugInfo()->m_lErrDetail = 0x40 | 0x80;
+    const std::string detail =
+        "\n\n" + test::Text("Detail_Err_DATA") + "\n" + test::Text("Detail_Err_NUMOFSETS");
+    EXPECT_EQ(host.getErrorMsg(-15), test::Text("ERR0014 msg") + detail);
+    EXPECT_EQ(host.getErrorMsg(-12), test::Text("ERR0000 msg"));
+    EXPECT_EQ(host.getErrorMsg(-1), std::nullopt);
+    EXPECT_EQ(host.getErrorMsg(0), std::nullopt);
+
+    host.faultLine("MeasFile_File", "chart %1.txt", nullptr);
+    host.faultLine("MeasFile_Twice", "6", "%2");
+    const std::string said = "The measurement file \u201cchart %1.txt\u201d cannot be used:\n"
+                             "Row 6 is named \u201c%2\u201d, as an earlier row is: each patch is "
+                             "measured once.";
+    EXPECT_EQ(host.getErrorMsg(-15), said + detail);
+    EXPECT_EQ(host.getErrorMsg(-5), said);
+    // A plug-in that keeps on reporting makes no endless alert.
+    for (int i = 0; i < 1000; ++i) {
+        host.faultLine("MeasFile_More", "1", "");
+    }
+    const std::string many = *host.getErrorMsg(-5);
+    EXPECT_LT(std::count(many.begin(), many.end(), '\n'), 40);
+
+    ASSERT_EQ(host.doParameterProc("Meter", std::string_view("MIRAL QM04")), 0);
+    ASSERT_EQ(host.doPrepareProc("Meter", Prepare(40120, true)), 0);
+    host.faultLine("MeasFile_File", "old.txt", "");
+    meter->set("getdata_result", -12);
+    EXPECT_EQ(host.doGetDataProc("Meter", nullptr), -12);
+    EXPECT_EQ(host.getErrorMsg(-12), test::Text("ERR0000 msg"));
+    host.faultLine("MeasFile_File", "old.txt", "");
+    host.doFinishProc("Meter");
+    EXPECT_EQ(host.getErrorMsg(-12), test::Text("ERR0000 msg"));
+}
+
 // ---- Call-backs ----
 
 TEST_F(InstrumentHostTest, CallBacksReachTheLatestTargetFromThePlugInsThreads) {

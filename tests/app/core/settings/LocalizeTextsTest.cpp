@@ -257,16 +257,22 @@ std::vector<std::string> SentenceParts(std::string_view value) {
     return out;
 }
 
-// The "%s" and "%@" markers of a value, in order: the screens fill them in order.
+// The "%s" and "%@" markers of a value, in order: the screens fill them in order; then the
+// numbered markers ("%1", "%2"), sorted, as a language may put them in another order.
 std::string Markers(std::string_view value) {
     std::string out;
+    std::string numbered;
     for (std::size_t i = 0; i + 1 < value.size(); ++i) {
         if (value[i] == '%' && (value[i + 1] == 's' || value[i + 1] == '@')) {
             out += value.substr(i, 2);
             ++i;
+        } else if (value[i] == '%' && value[i + 1] >= '1' && value[i + 1] <= '9') {
+            numbered += value[i + 1];
+            ++i;
         }
     }
-    return out;
+    std::sort(numbered.begin(), numbered.end());
+    return out + (numbered.empty() ? "" : " %" + numbered);
 }
 
 // The rules themselves, on texts seen in unfinished tables and on real ones.

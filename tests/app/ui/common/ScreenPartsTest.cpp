@@ -1,6 +1,8 @@
 #include "ui/common/ScreenParts.h"
 
 #include "../screens/ScreensTestSupport.h"
+#include "hosts/InstrumentHost.h"
+#include "settings/Alerts.h"
 #include "settings/Language.h"
 #include "support/QtTestApp.h"
 #include "settings/Localize.h"
@@ -146,6 +148,22 @@ TEST_F(ScreenPartsTest, EveryButtonHasItsOwnMnemonicInEveryLanguage) {
 
 // A printer's name reads with its queue spaced from the model; a name without a queue, or
 // already spaced, stays as it is.
+// An instrument's refusal: the alert says what the plug-in said failed, the detail lines of its
+// flags under it.
+TEST_F(ScreenPartsTest, AnInstrumentsRefusalShowsWhatFailedAndTheDetailLines) {
+    launch();
+    SpectrometerModel& host = SpectrometerModel::defaultSpectrometerModel(nullptr);
+    host.getMrdplugInfo()->m_lErrDetail = 0x40;
+    host.faultLine("MeasFile_Value", "8", "a*");
+    ShowInstrumentFailure(-15, nullptr);
+    host.getMrdplugInfo()->m_lErrDetail = 0;
+    ASSERT_FALSE(alerts().shown().empty());
+    const AlertRequest shown = alerts().shown().back();
+    EXPECT_EQ(shown.title, TitleOf("ERR0014"));
+    EXPECT_EQ(shown.message,
+              "Row 8: the a* value is missing or is not a number.\n\n" + ScreenString("Detail_Err_DATA"));
+}
+
 TEST(ShownPrinterNameTest, SpacesTheQueueFromTheModel) {
     struct Case {
         const char* name;
