@@ -40,7 +40,8 @@ std::vector<uint8_t> RasterPiece() {
     return piece;
 }
 
-// Args: the job's size in MiB; 0 the library's default, 1 into a jobs folder, 2 in memory.
+// Args: the job's size in MiB; how it is kept: 0 the library's default (not at all), 1 into a
+// jobs folder, 2 in memory.
 void BM_SimulatorJob(benchmark::State& state) {
     const auto pieces = static_cast<size_t>(state.range(0)) * 1024 * 1024 / kPiece;
     const std::vector<uint8_t> piece = RasterPiece();
@@ -77,7 +78,7 @@ void BM_SimulatorJob(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SimulatorJob)
-    ->ArgNames({"MiB", "folder"})
+    ->ArgNames({"MiB", "keep"})
     ->Args({64, 0})
     ->Args({512, 0})
     ->Args({64, 1})

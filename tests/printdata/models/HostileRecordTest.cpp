@@ -208,7 +208,7 @@ TEST_P(HostileRecordTest, TheNextJobRemovesTheStagedFilesOfKilledJobs) {
     small.extraSamples = form.extraSamples;
     ASSERT_TRUE(test::WriteChart(chart(), small, test::ChartPixels(small)));
     ASSERT_TRUE(printingRecord());
-    EXPECT_TRUE(staged().empty());
+    EXPECT_TRUE(staged().empty()) << staged().size() << " staged files left";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBundle, HostileRecordTest, ::testing::ValuesIn(kModels),
