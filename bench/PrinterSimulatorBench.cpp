@@ -1,7 +1,10 @@
 // The printer simulator taking one large job in pieces of 64 KiB, as its server receives them:
-// into a jobs folder (as hl-printersim keeps jobs) and in memory (as the tests keep them).
-// Reports the job's size and the growth of the process's peak resident memory while it arrived
-// (growth_MiB): with a jobs folder it stays flat, whatever the job's size.
+// as the library keeps jobs by default (size and ending only), into a jobs folder (as
+// hl-printersim keeps jobs) and in memory (as the tests of small jobs keep them). Reports the
+// job's size and the growth of the process's peak resident memory while it arrived
+// (growth_MiB): by default and with a jobs folder it stays flat, whatever the job's size. The
+// same for the printer I/O module's simulated printer ("sim:" addresses), handed the job in
+// writes of 16 MiB: it holds no more than one command's bytes of it.
 //
 // Then the measuring of a large chart job from its file, as hl-printersim measures every job
 // it received: read and decoded as it streams from the file (MeasureJobFile), and, to compare,
@@ -9,6 +12,7 @@
 // printed again and again (each copy after ESC @, over the same page) to the size asked.
 #include "ProcessMemory.h"
 #include "engines/sim/PrinterSimulator.h"
+#include "engines/vko/Backend.h"
 #include "foundation/SafeFiles.h"
 #include "jobdecode/MwSampleJob.h"
 #include "simprint/SimulatedInstrument.h"
@@ -17,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +40,8 @@ std::vector<uint8_t> RasterPiece() {
     return piece;
 }
 
-// Args: the job's size in MiB; 1 into a jobs folder, 0 in memory.
+// Args: the job's size in MiB; how it is kept: 0 the library's default (not at all), 1 into a
+// jobs folder, 2 in memory.
 void BM_SimulatorJob(benchmark::State& state) {
     const auto pieces = static_cast<size_t>(state.range(0)) * 1024 * 1024 / kPiece;
     const std::vector<uint8_t> piece = RasterPiece();
@@ -44,9 +50,10 @@ void BM_SimulatorJob(benchmark::State& state) {
     for (auto _ : state) {
         hl::test::ScratchDir folder{"hl-bench-sim"};
         hl::sim::SimulatorOptions options;
-        if (state.range(1) != 0) {
+        if (state.range(1) == 1) {
             options.jobsFolder = folder.path();
         }
+        options.keepJobBytes = state.range(1) == 2;
         hl::bench::ResetPeak();
         const long before = hl::bench::PeakKiB();
         {
@@ -71,11 +78,60 @@ void BM_SimulatorJob(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SimulatorJob)
-    ->ArgNames({"MiB", "folder"})
-    ->Args({64, 1})
-    ->Args({512, 1})
+    ->ArgNames({"MiB", "keep"})
     ->Args({64, 0})
     ->Args({512, 0})
+    ->Args({64, 1})
+    ->Args({512, 1})
+    ->Args({64, 2})
+    ->Args({512, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Args: the job's size in MiB. The I/O module's simulated printer, reached as the engines reach
+// it (a "sim:" address of its own), one job written in pieces of 16 MiB.
+void BM_IoModuleSimulatorJob(benchmark::State& state) {
+    constexpr size_t kWrite = 16 * 1024 * 1024;
+    std::vector<uint8_t> write;
+    const std::vector<uint8_t> piece = RasterPiece();
+    while (write.size() < kWrite) {
+        write.insert(write.end(), piece.begin(), piece.end());
+    }
+    const auto writes = static_cast<size_t>(state.range(0)) * 1024 * 1024 / kWrite;
+    long growth = 0;
+    int run = 0;
+    for (auto _ : state) {
+        hl::vko::SimAddress address;
+        address.name = "bench-io-" + std::to_string(state.range(0)) + "-" + std::to_string(++run);
+        hl::bench::ResetPeak();
+        const long before = hl::bench::PeakKiB();
+        {
+            const std::unique_ptr<hl::vko::Backend> backend = hl::vko::MakeSimBackend(address);
+            if (!backend || backend->open() != hl::vko::kVKOSuccess) {
+                state.SkipWithError("no simulated printer");
+                break;
+            }
+            const hl::vko::WaitPolicy wait{100, 5000, [] { return true; }};
+            for (size_t i = 0; i < writes; ++i) {
+                uint32_t written = 0;
+                if (backend->write(write, written, wait) != hl::vko::kVKOSuccess) {
+                    state.SkipWithError("the write failed");
+                    break;
+                }
+            }
+            backend->close();
+            growth = std::max(growth, hl::bench::PeakKiB() - before);
+        }
+    }
+    state.counters["job_MiB"] = double(state.range(0));
+    state.counters["growth_MiB"] = double(growth) / 1024.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * 1024 * 1024);
+}
+
+BENCHMARK(BM_IoModuleSimulatorJob)
+    ->ArgNames({"MiB"})
+    ->Arg(64)
+    ->Arg(512)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

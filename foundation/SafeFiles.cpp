@@ -316,6 +316,21 @@ UniqueFd OpenEntryForReading(int folderFd, const std::filesystem::path& name) {
 
 } // namespace
 
+UniqueFd OpenRegularFile(const std::filesystem::path& path, std::error_code& ec) {
+    ec.clear();
+    UniqueFd fd(OpenRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        ec = LastError();
+        return UniqueFd();
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return UniqueFd();
+    }
+    return fd;
+}
+
 std::optional<std::vector<std::uint8_t>>
 ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes, std::error_code& ec) {
     ec.clear();
@@ -459,21 +474,30 @@ UniqueFd OpenSubFolder(int folder, const std::string& name, std::error_code& ec)
     return fd;
 }
 
+constexpr char kUniqueChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// `templ` with its last six characters chosen at random; false (ec set) when no random
+// bytes can be had.
+bool FillTemplate(const std::string& templ, std::string& name, std::error_code& ec) {
+    unsigned char random[kTemporaryUniqueChars];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        ec = LastError();
+        return false;
+    }
+    name = templ;
+    for (std::size_t i = 0; i < kTemporaryUniqueChars; ++i) {
+        name[templ.size() - kTemporaryUniqueChars + i] = kUniqueChars[random[i] % 62];
+    }
+    return true;
+}
+
 // A fresh file of the open folder named `templ` with its last six characters
 // chosen at random, open for writing (created 0600, O_EXCL, never through a link).
 UniqueFd CreateFromTemplateAt(int folder, const std::string& templ, std::string& created,
                               std::error_code& ec) {
-    static constexpr char kChars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[kTemporaryUniqueChars];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            ec = LastError();
+        if (!FillTemplate(templ, created, ec)) {
             return UniqueFd();
-        }
-        created = templ;
-        for (std::size_t i = 0; i < kTemporaryUniqueChars; ++i) {
-            created[templ.size() - kTemporaryUniqueChars + i] = kChars[random[i] % 62];
         }
         UniqueFd fd(OpenAtRetrying(folder, created.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -605,6 +629,64 @@ UniqueFd CreateUniqueFileAt(int folder, std::string_view prefix, std::string& cr
         return UniqueFd();
     }
     return CreateFromTemplateAt(folder, templ, created, ec);
+}
+
+bool IsUniqueFileName(std::string_view prefix, std::string_view name) {
+    return name.size() == prefix.size() + kTemporaryUniqueChars && name.starts_with(prefix) &&
+           name.substr(prefix.size()).find_first_not_of(kUniqueChars) == std::string_view::npos;
+}
+
+UniqueFd CreateHeldUniqueFileAt(int folder, std::string_view prefix, std::string& created,
+                                std::error_code& ec) {
+    std::string templ(prefix);
+    templ.append(kTemporaryUniqueChars, 'X');
+    if (!IsSafePathComponent(templ)) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return UniqueFd();
+    }
+    // Made under its name and locked at once, where no unnamed file can be made or linked.
+    const auto namedThenLocked = [&] {
+        UniqueFd fd = CreateFromTemplateAt(folder, templ, created, ec);
+        if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            ec = LastError();
+            ::unlinkat(folder, created.c_str(), 0);
+            return UniqueFd();
+        }
+        return fd;
+    };
+    UniqueFd unnamed(OpenAtRetrying(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (!unnamed.valid()) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return namedThenLocked();
+        }
+        ec = LastError();
+        return UniqueFd();
+    }
+    if (::flock(unnamed.get(), LOCK_EX | LOCK_NB) != 0) {
+        ec = LastError();
+        return UniqueFd();
+    }
+    // The unnamed file is linked through its /proc entry: linkat with AT_EMPTY_PATH needs a
+    // privilege that a user lacks.
+    const std::string self = "/proc/self/fd/" + std::to_string(unnamed.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!FillTemplate(templ, created, ec)) {
+            return UniqueFd();
+        }
+        if (::linkat(AT_FDCWD, self.c_str(), folder, created.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            ec.clear();
+            return unnamed;
+        }
+        if (errno == ENOENT) {
+            return namedThenLocked(); // no /proc
+        }
+        if (errno != EEXIST) {
+            ec = LastError();
+            return UniqueFd();
+        }
+    }
+    ec = std::make_error_code(std::errc::file_exists);
+    return UniqueFd();
 }
 
 std::error_code CreateFileExclusivelyAt(int folder, std::span<const std::uint8_t> bytes,
@@ -795,16 +877,22 @@ std::size_t RemoveUnheldPrivateFiles(const std::function<bool(std::string_view n
     if (ec) {
         return 0;
     }
+    return RemoveUnheldFilesAt(dir.get(), belongs);
+}
+
+std::size_t RemoveUnheldFilesAt(int folder,
+                                const std::function<bool(std::string_view name)>& belongs) {
+    std::error_code ec;
     std::size_t removed = 0;
-    for (const FolderEntry& e : ListFolderAt(dir.get(), ec)) {
+    for (const FolderEntry& e : ListFolderAt(folder, ec)) {
         if (e.kind != EntryKind::File || !belongs(e.name)) {
             continue;
         }
-        const UniqueFd file(OpenAtRetrying(dir.get(), e.name.c_str(),
+        const UniqueFd file(OpenAtRetrying(folder, e.name.c_str(),
                                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         // Unlinked while the lock is ours, so no holder can take it meanwhile.
         if (file.valid() && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::unlinkat(dir.get(), e.name.c_str(), 0) == 0) {
+            ::unlinkat(folder, e.name.c_str(), 0) == 0) {
             ++removed;
         }
     }

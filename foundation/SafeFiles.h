@@ -111,6 +111,13 @@ std::error_code WriteFileAtomicallyWith(const std::filesystem::path& target,
                                         const std::function<std::error_code(int fd)>& write,
                                         mode_t mode = kSharedFileMode);
 
+// Opens a regular file for reading without blocking: the open cannot hang on a pipe or a
+// device under the name (O_NONBLOCK), and what was opened is checked (fstat), so a folder, a
+// pipe, a socket or a device is refused (std::errc::invalid_argument); a link is followed. The
+// descriptor is not inherited by child processes. Answers an invalid descriptor with ec set
+// (the system's error when the name does not open).
+UniqueFd OpenRegularFile(const std::filesystem::path& path, std::error_code& ec);
+
 // No cap on the size of a file read with ReadRegularFile.
 inline constexpr std::size_t kAnyFileSize = std::numeric_limits<std::size_t>::max();
 
@@ -160,10 +167,14 @@ int OpenPrivateFile(std::string_view name, int flags, std::error_code& ec);
 // Removes from the private temporary folder the regular files whose name `belongs`
 // accepts and on which no process holds an advisory lock (flock): the files that a
 // process keeps locked while it works on them, left behind by one that was killed. A
-// file locked now is kept; a symbolic link is never followed. Meant for the start of
-// the one running application, before it begins work of its own: a file made but not
-// yet locked counts as left behind. Answers the number removed.
+// file locked now is kept; a symbolic link is never followed. A file made but not yet
+// locked counts as left behind: files that others may be making at the same time are made
+// with CreateHeldUniqueFileAt, which shows them only once they are locked. Answers the
+// number removed.
 std::size_t RemoveUnheldPrivateFiles(const std::function<bool(std::string_view name)>& belongs);
+// The same rule in an open folder.
+std::size_t RemoveUnheldFilesAt(int folder,
+                                const std::function<bool(std::string_view name)>& belongs);
 
 // ---- Work beneath an open folder ----------------------------------------------
 // Shared data folders are reached through an open folder, one component at a
@@ -186,6 +197,10 @@ std::error_code WriteFileAtomicallyAt(int folder, std::string_view name,
                                       std::span<const std::uint8_t> bytes,
                                       mode_t mode = kSharedFileMode);
 
+// Whether `name` is one that CreateUniqueFileAt makes from `prefix`: the prefix followed by
+// six letters or digits.
+bool IsUniqueFileName(std::string_view prefix, std::string_view name);
+
 // Creates a new, empty file in the open folder named `prefix` followed by six
 // letters or digits chosen at random (the names mkstemp makes), open for
 // writing, mode 0600. O_EXCL: an entry of that name, a symbolic link too, is
@@ -195,6 +210,15 @@ std::error_code WriteFileAtomicallyAt(int folder, std::string_view name,
 // name, file_exists when no free name was found, else the system's error).
 UniqueFd CreateUniqueFileAt(int folder, std::string_view prefix, std::string& created,
                             std::error_code& ec);
+
+// CreateUniqueFileAt for a file that is locked (flock, exclusive) before its name appears, so
+// that RemoveUnheldFilesAt run by another process at the same time never takes it for a file
+// left behind. The file is made unnamed (O_TMPFILE), locked and then linked under a free name;
+// where the file system cannot make unnamed files it is made under its name and locked at
+// once. Open for reading and writing. Answers as CreateUniqueFileAt; a lock that cannot be
+// taken answers its error and leaves nothing.
+UniqueFd CreateHeldUniqueFileAt(int folder, std::string_view prefix, std::string& created,
+                                std::error_code& ec);
 
 // Writes the bytes to a temporary file of the open folder and then gives it,
 // without replacing anything, the first name that `nextName` offers which no

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -31,17 +32,26 @@ public:
     // Copies every file below `from` to the same place below `to`, in path order.
     void CopyFrom(const std::filesystem::path& from, const std::filesystem::path& to) {
         namespace fs = std::filesystem;
-        for (const auto& e : fs::recursive_directory_iterator(from)) {
-            if (e.is_directory()) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (it->is_directory(ec) || ec) {
                 continue;
             }
-            auto bytes = ReadRegularFile(e.path(), kAnyFileSize);
-            Check(bytes.has_value());
-            const fs::path target = to / fs::relative(e.path(), from);
-            fs::create_directories(target.parent_path());
+            auto bytes = ReadRegularFile(it->path(), kAnyFileSize, ec);
+            if (!bytes) {
+                ScratchFailed("reading the pack file", it->path(), ec);
+            }
+            const fs::path target = to / it->path().lexically_relative(from);
+            if (fs::create_directories(target.parent_path(), ec); ec) {
+                ScratchFailed("making", target.parent_path(), ec);
+            }
             m_files.push_back({target, std::move(*bytes)});
         }
-        Check(!m_files.empty());
+        if (ec || m_files.empty()) {
+            ScratchFailed("listing the pack", from,
+                          ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
+        }
         std::ranges::sort(m_files, {}, &File::path);
         for (const File& f : m_files) {
             WriteScratchFile(f.path, f.bytes);
@@ -97,10 +107,16 @@ private:
 };
 
 // The files of `folder` whose names start with `name`.
+// Ends the run (ScratchFailed) when the folder cannot be listed.
 inline size_t FilesStartingWith(const std::filesystem::path& folder, std::string_view name) {
     size_t count = 0;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        count += e.path().filename().string().starts_with(name) ? 1 : 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        count += it->path().filename().string().starts_with(name) ? 1 : 0;
+    }
+    if (ec) {
+        ScratchFailed("listing", folder, ec);
     }
     return count;
 }

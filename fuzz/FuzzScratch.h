@@ -11,12 +11,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unistd.h>
 
 namespace hl::fuzz {
@@ -31,28 +33,43 @@ inline void RemoveScratchFolder() {
     std::filesystem::remove_all(ScratchFolderPath(), ec);
 }
 
-// Makes the folder "<private temporary folder>/<name>-XXXXXX" and answers it; aborts when it
-// cannot. Call from LLVMFuzzerInitialize, before any thread starts.
+// Ends the run, with a message that names what failed, when the scratch cannot be made or used
+// (its folder removed by someone else meanwhile, the disk full): no input is at fault, so the
+// target leaves with status 1 without the report of a crash and without keeping the input.
+[[noreturn]] inline void ScratchFailed(std::string_view what, const std::filesystem::path& path,
+                                       std::error_code ec) {
+    std::fprintf(stderr, "fuzz target: %.*s %s failed: %s (was the scratch folder %s removed?)\n",
+                 int(what.size()), what.data(), path.c_str(),
+                 ec ? ec.message().c_str() : "unknown error", ScratchFolderPath().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+inline std::error_code LastScratchError() {
+    return {errno, std::generic_category()};
+}
+
+// Makes the folder "<private temporary folder>/<name>-XXXXXX" and answers it; ends the run
+// (ScratchFailed) when it cannot. Call from LLVMFuzzerInitialize, before any thread starts.
 inline std::filesystem::path MakeScratchFolder(std::string_view name) {
     std::error_code ec;
     const std::filesystem::path base = PrivateTempFolder(ec);
     if (ec) {
-        std::abort();
+        ScratchFailed("opening the private temporary folder", "", ec);
     }
     std::string folder = (base / (std::string(name) + "-XXXXXX")).string();
     if (::mkdtemp(folder.data()) == nullptr) {
-        std::abort();
+        ScratchFailed("making", folder, LastScratchError());
     }
     ScratchFolderPath() = folder;
 
     // The guardian reads a pipe whose only writer is this process: end of file means it ended.
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
-        std::abort();
+        ScratchFailed("a pipe for the guardian of", folder, LastScratchError());
     }
     const pid_t guardian = ::fork();
     if (guardian < 0) {
-        std::abort();
+        ScratchFailed("starting the guardian of", folder, LastScratchError());
     }
     if (guardian == 0) {
         // An interrupt of the whole run reaches the guardian too: it still waits for the end.
@@ -74,17 +91,17 @@ inline std::filesystem::path MakeScratchFolder(std::string_view name) {
     return ScratchFolderPath();
 }
 
-// Writes the bytes as the file (replacing it); aborts when it cannot. The old file is removed
-// rather than truncated: rewriting a truncated file makes some file systems flush it to disk at
-// every close, which would slow each input down to a disk write.
+// Writes the bytes as the file (replacing it); ends the run (ScratchFailed) when it cannot. The
+// old file is removed rather than truncated: rewriting a truncated file makes some file systems
+// flush it to disk at every close, which would slow each input down to a disk write.
 inline void WriteScratchFile(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
     ::unlink(file.c_str());
     UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) {
-        std::abort();
+        ScratchFailed("creating", file, LastScratchError());
     }
-    if (WriteAll(fd.get(), bytes)) {
-        std::abort();
+    if (const std::error_code ec = WriteAll(fd.get(), bytes)) {
+        ScratchFailed("writing", file, ec);
     }
 }
 

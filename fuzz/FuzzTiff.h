@@ -3,6 +3,8 @@
 // could test nothing).
 #pragma once
 
+#include "FuzzScratch.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +25,7 @@ struct FlatTiff {
 inline void WriteFlatTiff(const std::filesystem::path& path, const FlatTiff& form) {
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (tif == nullptr) {
-        std::abort();
+        ScratchFailed("writing the chart", path, LastScratchError());
     }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, form.side);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, form.side);

@@ -25,7 +25,7 @@ using namespace hl::sim;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    PrinterSimulator simulator;
+    PrinterSimulator simulator(SimulatorOptions{.keepJobBytes = true});
     bool dataOpen = false;
     std::size_t sent = 0;
     for (const auto request : hl::fuzz::SplitChunks({data, size})) {

@@ -20,6 +20,10 @@ inline constexpr std::size_t kInkBytes = 8;
 inline constexpr std::size_t kInkCode = 4; // within an ink entry
 inline constexpr std::size_t kHeaderBytes = 160;
 
+// The largest record: the record without measurements (510 bytes), a chart of 65 535 patches of
+// 24 bytes each (the header has room for no more) and 16 tables. A larger file is no record.
+inline constexpr std::size_t kMaxRecordBytes = 510 + 24 * 65535 + 512 * 16;
+
 inline constexpr std::uint32_t kVersion400 = 400;
 inline constexpr std::uint32_t kTableEntries = 256;
 inline constexpr std::uint32_t kTableType12 = 12;

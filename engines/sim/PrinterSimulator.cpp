@@ -108,8 +108,15 @@ bool PrinterSimulator::receive(std::span<const uint8_t> bytes) {
     } else if (m_options.keepJobBytes) {
         job.bytes.insert(job.bytes.end(), taken.begin(), taken.end());
     }
-    m_unparsed.insert(m_unparsed.end(), taken.begin(), taken.end());
-    parseLocked();
+    // Parsed in pieces, so that what is held is the piece and at most one command's bytes,
+    // however much one call hands over.
+    constexpr size_t kParsePiece = 64 * 1024;
+    for (size_t at = 0; at < taken.size(); at += kParsePiece) {
+        const std::span<const uint8_t> piece =
+            taken.subspan(at, std::min(kParsePiece, taken.size() - at));
+        m_unparsed.insert(m_unparsed.end(), piece.begin(), piece.end());
+        parseLocked();
+    }
     return keep;
 }
 

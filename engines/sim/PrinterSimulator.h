@@ -1,8 +1,8 @@
 // A simulated printer that speaks the printer's side of every exchange the engines make: the
 // remote-mode and extended maintenance commands on its data channel, the status text and record,
 // the IEEE 1284 device ID, the "@VNX PS" settings queries, and SNMP requests for all of these.
-// It accepts jobs and keeps them (in memory, or as files of a jobs folder written as the bytes
-// arrive), and it can be scripted: busy phases, printer errors, paper out, ink low, a cancel on
+// It accepts jobs and keeps of each its size, name and ending, and its bytes where asked (as
+// files of a jobs folder written as the bytes arrive, or in memory), and it can be scripted: busy phases, printer errors, paper out, ink low, a cancel on
 // the panel, a dropped connection.
 //
 // The simulator is thread-safe: a server thread feeds it while a test scripts and observes it.
@@ -53,14 +53,16 @@ struct SimulatorOptions {
     std::vector<uint8_t> maintenanceTank = {100};
     std::vector<uint8_t> colorId = {0x43, 0x49, 0x44, 0x30, 0x30, 0x30, 0x31, 0x00};
     std::vector<uint8_t> bodyInformation = {0x08, 0x00, 0x00, 0x00};
-    // Empty: every job's bytes are kept in memory (SimJob::bytes). A folder: each job is written
-    // there as it arrives, under a hidden temporary name (made with mode 0600), and renamed once
-    // it ended to job-NNNN.prn (the sender ended it) or job-NNNN-dropped.prn (the connection
-    // dropped: the part received, which is what the printer printed); NNNN counts the jobs from
-    // 0001. Only the bytes of the command being parsed are held in memory.
+    // A folder: each job is written there as it arrives, under a hidden temporary name (made
+    // with mode 0600), and renamed once it ended to job-NNNN.prn (the sender ended it) or
+    // job-NNNN-dropped.prn (the connection dropped: the part received, which is what the printer
+    // printed); NNNN counts the jobs from 0001. Whatever the job, only the bytes of the command
+    // being parsed are held in memory.
     std::filesystem::path jobsFolder{};
-    // Without a jobs folder: false keeps of each job only its size, name and ending.
-    bool keepJobBytes = true;
+    // Without a jobs folder: true keeps every job's bytes in memory (SimJob::bytes), for tests of
+    // small jobs; by default only each job's size, name and ending are kept, so that a printer
+    // fed jobs for as long as it runs holds no more memory for a large job than for a small one.
+    bool keepJobBytes = false;
 };
 
 // One scripted status read (taken before the simulator's own state).

@@ -84,17 +84,14 @@ PdCode ReadJobOptions(const JobRequest& request, JobOptions& out, const JobOptio
         fileTag = form.colorIdTag;
     }
     if (fileTag != 0) {
-        if (const PdCode code = ReadWholeFile(request.calibrationPath, out.bytes); code != kPdOk) {
+        if (const PdCode code =
+                ReadWholeFile(request.calibrationPath, out.bytes, kMaxThirdPathBytes);
+            code != kPdOk) {
             return code;
         }
         // An engine that takes only the data's address reads a record up to its size word and
         // identification data up to their count, so the file must hold that much.
-        const std::vector<uint8_t>& b = out.bytes;
-        const bool whole =
-            request.calibration == CalibrationData::CalibrationRecord
-                ? b.size() >= 4 && hl::LoadLE32(b.data()) <= b.size()
-                : b.size() >= 2 && (b[1] < 2 || b.size() >= size_t(b[1]) + 2);
-        if (form.checkWhole && !whole) {
+        if (form.checkWhole && !ThirdPathDataIsWhole(request.calibration, out.bytes)) {
             out.Reset();
             return kPdOptionRefused;
         }

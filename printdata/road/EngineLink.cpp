@@ -40,14 +40,18 @@ std::filesystem::path ResourceTemplate::PathOf(int32_t n) const {
     }
     return folder.empty() ? std::filesystem::path(name) : folder / name;
 }
-PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out) {
+PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                     size_t maxBytes) {
     out.clear();
     if (path.empty()) {
         return kPdInvalid;
     }
     std::error_code ec;
-    auto bytes = ReadRegularFile(path, kAnyFileSize, ec);
+    auto bytes = ReadRegularFile(path, maxBytes, ec);
     if (!bytes) {
+        if (ec == std::errc::file_too_large) {
+            return kPdInvalid;
+        }
         return ec == std::errc::not_enough_memory ? kPdNoMemory : kPdMissingResource;
     }
     out = std::move(*bytes);

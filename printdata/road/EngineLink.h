@@ -6,6 +6,7 @@
 #include "common/PdError.h"
 #include "engine-b/EngineTypes.h"
 #include "engine-b/halftone/BandPlanes.h"
+#include "foundation/SafeFiles.h"
 #include "road/CCreatePrn.h"
 #include "road/ChartEngineLink.h"
 #include "road/DataInput.h"
@@ -31,9 +32,11 @@ struct ResourceTemplate {
     std::filesystem::path PathOf(int32_t n) const;
 };
 
-// Reads a whole file: kPdInvalid for an empty path, kPdMissingResource when it does not open or
-// reads short, kPdNoMemory.
-PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
+// Reads a whole regular file of at most maxBytes bytes (ReadRegularFile: the open never blocks):
+// kPdInvalid for an empty path or a larger file (refused unread), kPdMissingResource when it
+// does not open, is no regular file or reads short, kPdNoMemory.
+PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
+                     size_t maxBytes = kAnyFileSize);
 
 // The line buffers of an engine link: L input lines of the input's destination line size (L =
 // `batch`: 2 when HT_INFO word 8 is 0, else 1), where a batch's line is copied when a later line

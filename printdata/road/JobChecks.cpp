@@ -1,5 +1,6 @@
 #include "road/JobChecks.h"
 
+#include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 #include "road/TiffFile.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <tiffio.h>
 
@@ -100,12 +102,8 @@ int32_t strcaserncmp(const char* text, const char* suffix) {
 }
 
 bool Opens(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    std::fclose(f);
-    return true;
+    std::error_code ec;
+    return OpenRegularFile(path, ec).valid();
 }
 
 std::optional<uint64_t> GetVolumeFreeSpace(const fs::path& folder) {
@@ -203,9 +201,14 @@ int32_t CheckJobRequest(const JobRequest& request, bool needExpand) {
     if (needExpand && request.expand == 0) {
         return 0;
     }
-    if (request.calibration != road::CalibrationData::None &&
-        !Opens(request.calibrationPath)) {
-        return 0;
+    if (request.calibration != road::CalibrationData::None) {
+        std::error_code ec;
+        const UniqueFd third = OpenRegularFile(request.calibrationPath, ec);
+        struct stat st {};
+        if (!third.valid() || ::fstat(third.get(), &st) != 0 ||
+            uint64_t(st.st_size) > kMaxThirdPathBytes) {
+            return 0;
+        }
     }
     return 1;
 }

@@ -27,7 +27,8 @@ int32_t strcaserncmp(const char* text, const char* suffix);
 // The free bytes of the volume that holds a folder, or none when it cannot be asked.
 using FreeSpaceQuery = std::function<std::optional<uint64_t>(const std::filesystem::path&)>;
 
-// Whether the file opens for reading (it is closed again).
+// Whether the name is a regular file that opens for reading (it is closed again). The open does
+// not block, so a pipe or a device planted under the name is refused at once (OpenRegularFile).
 bool Opens(const std::filesystem::path& path);
 
 // The free bytes available to the caller on the volume of `folder` (statvfs), or none.
@@ -52,7 +53,9 @@ PdCode CheckDiskSpace(const char* jobPath, uint32_t size, const FreeSpaceQuery& 
 
 // 1 when `request` passes the chart-job drivers' own checks, else 0: the chart is named ".tif"
 // or ".tiff" (any letter case) and opens, the file at the third path opens when the job brings
-// one, and with `needExpand` the first resolution-ratio word is not 0.
+// one and holds at most kMaxThirdPathBytes (a larger file is no record: it is refused before it
+// is read), and with `needExpand` the first resolution-ratio word is not 0. Each opens as
+// Opens does: a pipe or a device is refused at once.
 int32_t CheckJobRequest(const JobRequest& request, bool needExpand);
 // The free-space check of the chart-job drivers: kPdOk when the volume of the job's folder has
 // `size` bytes free (always for 0); kPdDiskFull when not; kPdInvalid for an empty job path;

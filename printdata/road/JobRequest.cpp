@@ -1,5 +1,6 @@
 #include "road/JobRequest.h"
 
+#include "foundation/ByteOrder.h"
 #include "foundation/StringUtil.h"
 
 #include <optional>
@@ -78,6 +79,18 @@ PdCode ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request) {
     request.calibration = calibration;
     request.calibrationPath = std::move(calibrationPath);
     return kPdOk;
+}
+
+bool ThirdPathDataIsWhole(CalibrationData kind, std::span<const uint8_t> bytes) {
+    switch (kind) {
+    case CalibrationData::CalibrationRecord:
+        return bytes.size() >= 4 && hl::LoadLE32(bytes.data()) <= bytes.size();
+    case CalibrationData::ColorId:
+        return bytes.size() >= 2 && (bytes[1] < 2 || bytes.size() >= size_t(bytes[1]) + 2);
+    case CalibrationData::None:
+        break;
+    }
+    return true;
 }
 
 } // namespace hl::road

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "common/PdError.h"
+#include "interfaces/CalibRecordLayout.h"
 #include "interfaces/HTMWProtocol.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
 namespace hl::road {
 
@@ -29,6 +32,15 @@ enum class PaperPath : uint32_t { Roll = 3, Sheet = 259, Manual = 65281 };
 // What data_path names: only a record of version 0x200 or later names anything, through one of
 // the option flags kHTMWCalibRecordPath and kHTMWColorIDPath.
 enum class CalibrationData { None, CalibrationRecord, ColorId };
+
+// The largest file data_path may name: a calibration record of the most patches and inks (the
+// colour-identification data are far smaller). A larger file is refused unread.
+inline constexpr size_t kMaxThirdPathBytes = calibrecord::kMaxRecordBytes;
+
+// Whether the bytes of the third path hold all that an engine reading them from their address
+// alone reads: a calibration record up to its size word (u32 at 0), colour-identification data
+// up to their count (the byte at 1, plus two).
+bool ThirdPathDataIsWhole(CalibrationData kind, std::span<const uint8_t> bytes);
 
 struct JobRequest {
     std::filesystem::path chart; // tiff_path: the chart image (checked by CHTMW::CheckParam)

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +18,11 @@ namespace hl::road {
 // file the job's name in the same folder. Whatever is done meanwhile to the folder's path (the
 // folder removed and made again, or swapped for a link) cannot send a part of the job elsewhere
 // or have the job's name given to a part of it: Commit refuses then, and the file is removed
-// unless Commit named it, so a job that fails leaves no job file. The file stays locked (flock)
-// while the job runs, so that a later start can tell the file of a killed job
-// (RemoveUnheldPrivateFiles) from one in use. Both front ends write their jobs through it.
+// unless Commit named it, so a job that fails leaves no job file. The file is locked (flock)
+// before its name appears and stays locked while the job runs, so that the file of a killed job
+// can be told from one in use (RemoveUnheldFilesAt): every job first removes the staged files of
+// its job's name that no live process holds, so a host that runs many jobs, or is killed
+// during them, collects none. Both front ends write their jobs through it.
 class StagedJobFile {
 public:
     ~StagedJobFile() {
@@ -27,8 +30,9 @@ public:
             ::unlinkat(m_folder.get(), m_name.c_str(), 0);
         }
     }
-    // Opens the job's folder, creates and locks the file: kPdOk, kPdWriteFailed when the folder
-    // does not open or take the file.
+    // Opens the job's folder, removes the staged files of the job's name left by killed jobs,
+    // creates and locks the file: kPdOk, kPdWriteFailed when the folder does not open or take
+    // the file.
     pd::PdCode Create(const std::filesystem::path& jobPath) {
         m_folderPath = jobPath.parent_path();
         m_target = jobPath.filename().string();
@@ -36,16 +40,16 @@ public:
         if (!m_folder.valid() || ::fstat(m_folder.get(), &m_folderId) != 0) {
             return pd::kPdWriteFailed;
         }
+        const std::string prefix = m_target + ".";
+        RemoveUnheldFilesAt(m_folder.get(),
+                            [&](std::string_view name) { return IsUniqueFileName(prefix, name); });
         std::error_code ec;
         std::string name;
-        UniqueFd file = CreateUniqueFileAt(m_folder.get(), m_target + ".", name, ec);
+        UniqueFd file = CreateHeldUniqueFileAt(m_folder.get(), prefix, name, ec);
         if (!file.valid()) {
             return pd::kPdWriteFailed;
         }
         m_name = std::move(name);
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            return pd::kPdWriteFailed;
-        }
         m_file = std::move(file);
         return pd::kPdOk;
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -445,6 +446,30 @@ TEST_F(SafeFilesTest, ReadRegularFileRefusesWhatIsNoRegularFileWithoutBlocking) 
     EXPECT_EQ(hl::ReadRegularFile(m_dir / "link", 100), Bytes("abc"));
 }
 
+TEST_F(SafeFilesTest, OpenRegularFileOpensOnlyRegularFilesWithoutBlocking) {
+    ASSERT_FALSE(hl::WriteFileAtomically(m_dir / "real", Bytes("abc")));
+    fs::create_symlink(m_dir / "real", m_dir / "link");
+    const fs::path fifo = m_dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        std::error_code expected;
+    } const cases[] = {
+        {m_dir / "real", {}},
+        {m_dir / "link", {}},
+        {fifo, std::make_error_code(std::errc::invalid_argument)}, // a blocking open would hang
+        {m_dir, std::make_error_code(std::errc::invalid_argument)},
+        {"/dev/null", std::make_error_code(std::errc::invalid_argument)},
+        {m_dir / "missing", std::make_error_code(std::errc::no_such_file_or_directory)},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        const hl::UniqueFd fd = hl::OpenRegularFile(c.path, ec);
+        EXPECT_EQ(fd.valid(), !c.expected) << c.path;
+        EXPECT_EQ(ec, c.expected) << c.path;
+    }
+}
+
 // ---- Work beneath an open folder ----
 
 class BeneathTest : public SafeFilesTest {
@@ -570,6 +595,40 @@ TEST_F(BeneathTest, UniqueFileTakesAFreshNameOfThePrefix) {
     }
     EXPECT_EQ(Entries(m_base).size(), 2u);
     EXPECT_TRUE(Entries(m_outside).empty());
+}
+
+// A held unique file is locked when its name appears, so the removal of
+// unheld files (run by any other process at any time) keeps it while it is
+// open and takes it once it is closed; names of another prefix, or not of the
+// unique form, are never touched.
+TEST_F(BeneathTest, HeldUniqueFileIsLockedFromTheStartAndRemovedOnceLeft) {
+    std::error_code ec;
+    std::string held;
+    hl::UniqueFd fd = hl::CreateHeldUniqueFileAt(m_baseFd.get(), "Chart.prn.", held, ec);
+    ASSERT_TRUE(fd.valid()) << ec.message();
+    EXPECT_TRUE(hl::IsUniqueFileName("Chart.prn.", held)) << held;
+    EXPECT_EQ(ModeOf(m_base / held), 0600u);
+    EXPECT_EQ(::fcntl(fd.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_FALSE(hl::WriteAll(fd.get(), Bytes("job")));
+    EXPECT_EQ(ReadAll(m_base / held), "job");
+    {
+        const hl::UniqueFd other(::open((m_base / held).c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_NE(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
+    }
+    for (const char* name : {"Chart.prn.AbC123", "Chart.prn.old", "Other.prn.AbC123",
+                             "Chart.prn.AbC12!", "Chart.prn.AbC1234"}) {
+        hl::test::WriteFileText(m_base / name, "left");
+    }
+    const auto ours = [](std::string_view name) { return hl::IsUniqueFileName("Chart.prn.", name); };
+    EXPECT_EQ(hl::RemoveUnheldFilesAt(m_baseFd.get(), ours), 1u);
+    std::vector<std::string> expected = {held, "Chart.prn.AbC12!", "Chart.prn.AbC1234",
+                                         "Chart.prn.old", "Other.prn.AbC123"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(m_base), expected);
+
+    fd.reset();
+    EXPECT_EQ(hl::RemoveUnheldFilesAt(m_baseFd.get(), ours), 1u);
+    EXPECT_FALSE(fs::exists(m_base / held));
 }
 
 // A name already held, by a file or by a link, is passed over and keeps what

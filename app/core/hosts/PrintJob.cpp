@@ -116,15 +116,9 @@ std::filesystem::path PrintJobFilePath(std::error_code& ec) {
 }
 
 std::size_t RemoveAbandonedJobFiles() {
-    // "Chart.prn." and the six letters or digits mkstemp fills in.
-    constexpr std::string_view kStaged = "Chart.prn.";
-    constexpr std::size_t kUnique = 6;
-    return RemoveUnheldPrivateFiles([&](std::string_view name) {
-        return name.size() == kStaged.size() + kUnique && name.starts_with(kStaged) &&
-               std::all_of(name.begin() + kStaged.size(), name.end(), [](char c) {
-                   return std::isalnum(static_cast<unsigned char>(c)) != 0;
-               });
-    });
+    // "Chart.prn." and the six letters or digits of the staged job file's name.
+    return RemoveUnheldPrivateFiles(
+        [](std::string_view name) { return IsUniqueFileName("Chart.prn.", name); });
 }
 
 int FillHTMWInfo(const Value& job, std::string_view model, HTMW_INFO_EX& info) {

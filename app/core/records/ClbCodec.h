@@ -96,6 +96,7 @@ inline constexpr size_t kMaxPatches = 65535;
 inline constexpr size_t kMaxRecordSize =
     kRecordSize + kLabBytesPerPatch * kMaxPatches + kTableBytes * CALIB_DATA::kMaxInks;
 static_assert(kMaxRecordSize == 1581542);
+static_assert(kMaxRecordSize == calibrecord::kMaxRecordBytes);
 inline constexpr size_t kRecordFileReadLimit = kMaxRecordSize;
 
 } // namespace clb

@@ -72,7 +72,8 @@ PdCode CHTMW::AddChannelFilters(road::CDataInputTiff& input, uint32_t channels,
             return kPdInvalid;
         }
         std::vector<uint8_t> record;
-        if (const PdCode code = road::ReadWholeFile(m_request.calibrationPath, record);
+        if (const PdCode code = road::ReadWholeFile(m_request.calibrationPath, record,
+                                                    road::kMaxThirdPathBytes);
             code != kPdOk) {
             return code;
         }

@@ -31,9 +31,9 @@ bool IsDigit(char c) {
 
 } // namespace
 
-bool UserCmCalibData::LoadFile() {
-    auto loaded = ReadFile(path);
-    if (!loaded) {
+bool UserCmCalibData::LoadFile(road::CalibrationData kind) {
+    auto loaded = ReadRegularFile(path, road::kMaxThirdPathBytes);
+    if (!loaded || !road::ThirdPathDataIsWhole(kind, *loaded)) {
         std::fprintf(stderr, "キャリブレーションデータ %sが読めません。\n", path.c_str());
         return false;
     }

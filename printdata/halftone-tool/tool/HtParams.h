@@ -6,6 +6,8 @@
 // second run never sees the first one's values.
 #pragma once
 
+#include "road/JobRequest.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,14 +53,18 @@ struct HtHtInfo {
 };
 static_assert(sizeof(HtHtInfo) == 56);
 
-// A user calibration record named by `gradmender_data` or `smb_calib`.
+// A user calibration record named by `gradmender_data` (a calibration record) or `smb_calib`
+// (dot-size index correction data, the colour-identification data of the job's third path).
 struct UserCmCalibData {
     int32_t present = 0;
     std::vector<uint8_t> bytes; // loaded bytes, empty until loaded
     std::string path;
 
-    // Reads the file named by `path` whole; false (after its message) when it cannot be read.
-    bool LoadFile();
+    // Reads the regular file named by `path` whole (the open never blocks), at most
+    // road::kMaxThirdPathBytes: the colour engine takes the data by address, so data that do not
+    // hold all their header promises (road::ThirdPathDataIsWhole) are refused. False (after its
+    // message) when the file cannot be read or is refused.
+    bool LoadFile(road::CalibrationData kind);
 };
 
 // Input forms of the tool.

@@ -233,13 +233,13 @@ pd::PdCode Mrht26::set_cmm_info(int32_t table, const HtCmmInfo& c, const HtHtInf
     }
     try {
         if (ip.gradmender_data.present != 0) {
-            if (!ip.gradmender_data.LoadFile()) {
+            if (!ip.gradmender_data.LoadFile(road::CalibrationData::CalibrationRecord)) {
                 return refused();
             }
             misc.SetUserCmCalibData(ip.gradmender_data.bytes);
         }
         if (ip.smb_calib.present != 0) {
-            if (!ip.smb_calib.LoadFile()) {
+            if (!ip.smb_calib.LoadFile(road::CalibrationData::ColorId)) {
                 return refused();
             }
             misc.SetSmbidxCorrectionData(ip.smb_calib.bytes);

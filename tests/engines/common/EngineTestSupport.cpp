@@ -46,8 +46,15 @@ bool ReturnsWithoutWaitingOnAPipe(const std::filesystem::path& path,
     return returned;
 }
 
+namespace {
+sim::SimulatorOptions KeepingJobBytes(sim::SimulatorOptions options) {
+    options.keepJobBytes = true;
+    return options;
+}
+} // namespace
+
 SimPrinter::SimPrinter(sim::SimulatorOptions options, SimPorts ports)
-    : printer(std::move(options)), server(printer) {
+    : printer(KeepingJobBytes(std::move(options))), server(printer) {
     if (ports == SimPorts::NetworkAndLocal) {
         // Unique in the machine's private folder of this user: tests run in parallel.
         static std::atomic<unsigned> serial{0};

@@ -52,7 +52,8 @@ inline constexpr std::string_view kQuickSettings =
 // attached printer with the IEEE 1284.4 channel).
 enum class SimPorts : uint8_t { Network, NetworkAndLocal };
 
-// A simulated printer served on the loopback interface for one test, with short time limits.
+// A simulated printer served on the loopback interface for one test, with short time limits; it
+// keeps every job's bytes (the tests' jobs are small).
 class SimPrinter {
 public:
     explicit SimPrinter(sim::SimulatorOptions options = {}, SimPorts ports = SimPorts::Network);

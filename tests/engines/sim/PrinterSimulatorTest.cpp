@@ -48,6 +48,25 @@ TEST(PrinterSimulator, MaintenanceKeepsThePrinterBusyForItsReads) {
     EXPECT_EQ(p.commands(), std::vector<std::string>{"CH 00 01"});
 }
 
+// By default a job leaves its size and ending, not its bytes; one large receive is parsed as
+// well as many small ones, a command across the parser's pieces too.
+TEST(PrinterSimulator, KeepsNoJobBytesByDefaultAndParsesALargeReceiveWhole) {
+    PrinterSimulator p;
+    Bytes job(200000, 0x00);
+    const Bytes cleaning = remote({'C', 'H', 2, 0, 0, 1});
+    std::copy(cleaning.begin(), cleaning.end(), job.begin() + 65536 - 5);
+    std::copy(cleaning.begin(), cleaning.end(), job.begin() + 3 * 65536 - 1);
+    p.openData();
+    p.receive(job);
+    p.closeData(true);
+    EXPECT_EQ(p.commands(), (std::vector<std::string>{"CH 00 01", "CH 00 01"}));
+    const auto jobs = p.jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].size, job.size());
+    EXPECT_TRUE(jobs[0].complete);
+    EXPECT_TRUE(jobs[0].bytes.empty());
+}
+
 TEST(PrinterSimulator, BlackInkChangeSwapsTheInkSet) {
     PrinterSimulator p;
     EXPECT_EQ(replyOf(p.status())->IsInkPhoto(), 1);

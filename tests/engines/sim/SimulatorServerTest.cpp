@@ -72,7 +72,7 @@ protected:
     }
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    PrinterSimulator printer;
+    PrinterSimulator printer{SimulatorOptions{.keepJobBytes = true}};
     SimulatorServer server{printer, 0, 0, clock};
 };
 
@@ -127,7 +127,7 @@ TEST_F(SimulatorServerTest, AClientSilentForTheIdleLimitIsClosed) {
 // A local-port client that sends requests and never reads the answers is let go: the server
 // goes on serving the network printer.
 TEST(SimulatorServer, ALocalClientThatReadsNoAnswersDoesNotHoldTheServer) {
-    PrinterSimulator printer;
+    PrinterSimulator printer{SimulatorOptions{.keepJobBytes = true}};
     SimulatorServer server(printer);
     const std::string name = "servertest-" + std::to_string(::getpid());
     server.serveLocal(name);

@@ -51,7 +51,7 @@ protected:
         ::close(printerEnd);
     }
 
-    sim::PrinterSimulator printer;
+    sim::PrinterSimulator printer{sim::SimulatorOptions{.keepJobBytes = true}};
     std::unique_ptr<Backend> port;
     int printerEnd = -1;
     std::thread serving;

@@ -4,13 +4,17 @@
 #include "foundation/SafeFiles.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace hl::road {
@@ -110,6 +114,28 @@ TEST(JobDriver, AFailingStepLeavesNoJobFileAndTheNextJobRuns) {
         const std::vector<uint8_t> bytes = test::ReadFileBytes(request.job);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "HRF") << label;
     }
+}
+
+// A job first removes the staged files of its job's name that no process holds (those of
+// killed jobs); a staged file held by a live job, and other names, stay.
+TEST(JobDriver, AJobRemovesTheStagedFilesOfKilledJobsOnly) {
+    const test::ScratchDir dir;
+    for (const char* name : {"Chart.prn.AbC123", "Chart.prn.xyz789", "Chart.prn.old",
+                             "Other.prn.AbC123"}) {
+        test::WriteFileText(dir / name, "left");
+    }
+    test::WriteFileText(dir / "Chart.prn.Live01", "live");
+    const UniqueFd live(::open((dir / "Chart.prn.Live01").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(live.get(), LOCK_EX | LOCK_NB), 0);
+
+    JobRequest request;
+    request.job = dir / "Chart.prn";
+    ScriptedDriver driver;
+    ASSERT_EQ(driver.Run(request), kPdOk);
+    std::vector<std::string> files = FilesIn(dir.path());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Chart.prn", "Chart.prn.Live01", "Chart.prn.old",
+                                               "Other.prn.AbC123"}));
 }
 
 // With HL_HALFTONE_PLANES set, the planes the raster handed over are written once the job file

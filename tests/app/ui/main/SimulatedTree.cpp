@@ -16,6 +16,7 @@ SimulatedTree::SimulatedTree(const std::filesystem::path& builtTree, ScopedEnv& 
     for (const std::string& model : m_models) {
         sim::SimulatorOptions options;
         options.model = model;
+        options.keepJobBytes = true; // the tests decode the chart jobs
         m_printers.push_back(std::make_unique<sim::PrinterSimulator>(options));
         m_servers.push_back(std::make_unique<sim::SimulatorServer>(*m_printers.back()));
         if (!m_servers.back()->start(&m_error)) {

@@ -8,6 +8,7 @@
 #include "SimulatedTree.h"
 #include "TextFit.h"
 #include "settings/Language.h"
+#include "support/TestSupport.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/controls/IconedCell.h"
 #include "ui/manual/ManListController.h"
@@ -97,7 +98,12 @@ protected:
         m_printer = kSimulatedPrinter;
         m_fakeMedia = false;
         const char* scale = std::getenv("QT_SCALE_FACTOR");
-        m_shots = fs::path(HL_LAYOUT_SHOTS) / (scale ? std::string(scale) + "x" : "1x");
+        // The folder HL_LAYOUT_SHOTS names keeps the screenshots for a look; without it they go
+        // to this run's own scratch, so that runs at the same time never replace each other's.
+        const char* kept = std::getenv("HL_LAYOUT_SHOTS");
+        const fs::path shots =
+            kept != nullptr && kept[0] != '\0' ? fs::path(kept) : m_scratchShots.path();
+        m_shots = shots / (scale ? std::string(scale) + "x" : "1x");
         fs::create_directories(m_shots);
     }
     void TearDown() override {
@@ -146,6 +152,7 @@ protected:
         }
     }
 
+    ScratchDir m_scratchShots{"hl-layout-shots"};
     fs::path m_shots;
 };
 
