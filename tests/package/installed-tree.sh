@@ -97,6 +97,9 @@ help_section() {
 man_section() {
   awk -v want="$2" '/^[A-Z][A-Z ]*$/ { on = ($0 == want); next } on' <<< "$1"
 }
+joined() {
+  tr '\n' ' ' <<< "$1" | sed 's/ $//'
+}
 check_page() {
   local program="$1" page="$2" help rendered
   help="$("$prefix/bin/$program" --help)" || { fail "$program --help"; return; }
@@ -114,16 +117,19 @@ check_page() {
   # A tagged paragraph whose tag is a status: the number alone, or before its text.
   man_status="$(man_section "$rendered" "EXIT STATUS" | { grep -oE '^ +[0-9]+( |$)' || true; } |
     tr -d ' ' | sort -u)"
-  [ -n "$help_options" ] && [ -n "$help_env" ] && [ -n "$help_status" ] ||
+  if [ -z "$help_options" ] || [ -z "$help_env" ] || [ -z "$help_status" ]; then
     fail "$program --help has no options, environment or exit statuses"
+  fi
   for option in $help_options; do
     man_section "$rendered" "OPTIONS" | grep -qE -- "(^|[ ,])$option([ ,]|$)" ||
       fail "$page.1 lacks the option $option of $program --help"
   done
   [ "$help_env" = "$man_env" ] ||
-    fail "$page.1's ENVIRONMENT ($(echo $man_env)) is not $program --help's ($(echo $help_env))"
+    fail "$page.1's ENVIRONMENT ($(joined "$man_env")) is not $program --help's" \
+      "($(joined "$help_env"))"
   [ "$help_status" = "$man_status" ] ||
-    fail "$page.1's EXIT STATUS ($(echo $man_status)) is not $program --help's ($(echo $help_status))"
+    fail "$page.1's EXIT STATUS ($(joined "$man_status")) is not $program --help's" \
+      "($(joined "$help_status"))"
 }
 check_page hueledger hueledger
 check_page hl-printers hl-printers
