@@ -17,7 +17,6 @@ namespace hl::directory {
 
 namespace {
 
-constexpr std::string_view kMaker = "MIRAL";
 constexpr size_t kMaxConfigFile = 256 * 1024;
 constexpr int kCupsConnectMs = 1000;
 

@@ -31,9 +31,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hl::directory {
+
+// The maker a print queue or a USB device must name (in any letter case) to be listed; the
+// package's device rules give the seat's user the USB printers whose device id names it.
+inline constexpr std::string_view kMaker = "MIRAL";
 
 struct Item {
     int32_t id = 0;

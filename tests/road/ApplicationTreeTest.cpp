@@ -1,7 +1,8 @@
 // The built application tree as it ships: every printer definition's print-data plug-in and
 // printer engine load from PlugIns/ and serve their protocols, every instrument plug-in accepts
 // the host's start-up parameters, the shared frameworks and the uninstaller's two programs are
-// in their places.
+// in their places. The tree is the build's, or the one HL_APP_TREE names (the package test runs
+// these checks on an installed tree moved to another prefix).
 #include "InstrTestSupport.h"
 #include "foundation/IniText.h"
 #include "interfaces/HTMWProtocol.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,7 +28,12 @@ namespace fs = std::filesystem;
 namespace hl {
 namespace {
 
-const fs::path kTree = HL_TREE_DIR;
+fs::path TreeUnderTest() {
+    const char* tree = std::getenv("HL_APP_TREE");
+    return tree != nullptr && tree[0] != '\0' ? fs::path(tree) : fs::path(HL_TREE_DIR);
+}
+
+const fs::path kTree = TreeUnderTest();
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -119,7 +127,20 @@ TEST(ApplicationTree, EveryInstrumentPlugInAcceptsTheStartUpParameters) {
 }
 
 TEST(ApplicationTree, FrameworksAndUninstallerAreInPlace) {
-    EXPECT_TRUE(fs::is_regular_file(kTree / "Frameworks" / "GaugeLib.so"));
+    // Every framework loads from the tree as the plug-ins load it (GaugeLib through the iCColor
+    // plug-in's run path, the others by path).
+    for (const char* framework : {"GaugeLib.so", "i1Pro.so", "DSQCommon.so", "MRIJPrDrvLib2.so"}) {
+        SCOPED_TRACE(framework);
+        const fs::path path = kTree / "Frameworks" / framework;
+        ASSERT_TRUE(fs::is_regular_file(path));
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(handle, nullptr) << ::dlerror();
+    }
+    for (const char* program : {"hueledger", "HueLedgerUninstallerLauncher"}) {
+        SCOPED_TRACE(program);
+        EXPECT_NE(fs::status(kTree / "bin" / program).permissions() & fs::perms::owner_exec,
+                  fs::perms::none);
+    }
     const fs::path uninstaller = kTree / "Resources" / "MIRAL HueLedger Uninstaller.app";
     for (const char* program : {"HueLedgerUninstaller", "HueLedgerDataRemover"}) {
         SCOPED_TRACE(program);

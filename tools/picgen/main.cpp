@@ -8,6 +8,7 @@
 // fonts gives the same files.
 //
 //   hl-picgen <Resources folder>
+//   hl-picgen --icons <icon theme folder>   (the icon at the theme's sizes)
 #include "foundation/ByteOrder.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <string_view>
 #include <tiffio.h>
 #include <vector>
 
@@ -307,10 +309,13 @@ QImage Arrow(bool up) {
     return img;
 }
 
-QImage Icon() {
-    QImage img = Transparent(256, 256);
+// The application icon, drawn on its 256-unit design grid at `size` pixels square (the desktop's
+// icon theme wants it at several sizes, each drawn at its own resolution).
+QImage Icon(int size = 256) {
+    QImage img = Transparent(size, size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
     QPainterPath frame;
     frame.addRoundedRect(QRectF(8, 8, 240, 240), 48, 48);
     QLinearGradient g(0, 8, 0, 248);
@@ -402,15 +407,30 @@ bool SaveSeparated(const QImage& image, const QString& path, int resolution) {
     return ok;
 }
 
+// The icon theme's sizes the desktop uses, each as <folder>/<n>x<n>/apps/hueledger.png.
+bool SaveThemeIcons(const QString& folder) {
+    bool ok = true;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        ok &= Save(Icon(size),
+                   QStringLiteral("%1/%2x%2/apps/hueledger.png").arg(folder).arg(size));
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hl-picgen <Resources folder>\n");
+    const bool icons = argc == 3 && std::string_view(argv[1]) == "--icons";
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: hl-picgen <Resources folder>\n"
+                             "       hl-picgen --icons <icon theme folder>\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (icons) {
+        return SaveThemeIcons(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
     const QString out = QString::fromLocal8Bit(argv[1]);
     bool ok = Save(Splash(), out + "/Splash.bmp");
     ok &= Save(SplashText(QStringLiteral("MIRAL HueLedger"),

@@ -1,10 +1,16 @@
 #include "application/UninstallerWindow.h"
 
+#include "foundation/IniText.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace hl::uninstall {
@@ -15,6 +21,27 @@ std::filesystem::path DefaultRemoverProgram() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return (ec ? std::filesystem::path() : self.parent_path()) / kRemoverProgramName;
+}
+
+std::optional<std::string> InstallingPackage(const std::filesystem::path& folder) {
+    std::ifstream in(folder / kInstalledMarkerName, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::optional<StringTable> keys = GetDictionary(text.str(), "=");
+    const auto found = keys ? keys->find("Package") : StringTable::const_iterator();
+    if (!keys || found == keys->end()) {
+        return std::nullopt;
+    }
+    const std::string& name = found->second;
+    // A Debian package name: lower-case letters, digits, '+', '-' and '.', at least two,
+    // beginning with a letter or digit (anything else is not shown as a command).
+    const bool valid = name.size() >= 2 && name.size() <= 64 &&
+                       std::isalnum(static_cast<unsigned char>(name[0])) &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                                  c == '-' || c == '.';
+                       });
+    return valid ? std::optional<std::string>(name) : std::nullopt;
 }
 
 QString OutcomeText(const RemoverRun& run) {
@@ -43,6 +70,15 @@ UninstallerWindow::UninstallerWindow(std::filesystem::path removerProgram, QWidg
                              "preferences are kept."),
                           this);
     m_status->setWordWrap(true);
+    if (const auto package = InstallingPackage(m_program.parent_path())) {
+        m_package = new QLabel(
+            tr("The program files of MIRAL HueLedger belong to the package manager (package "
+               "\"%1\"): remove them with it, for example with \"sudo apt remove %1\". This "
+               "uninstaller removes only what belongs to you.")
+                .arg(QString::fromStdString(*package)),
+            this);
+        m_package->setWordWrap(true);
+    }
     m_remove = new QPushButton(tr("Remove"), this);
     m_quit = new QPushButton(tr("Quit"), this);
     m_remove->setDefault(true);
@@ -53,6 +89,9 @@ UninstallerWindow::UninstallerWindow(std::filesystem::path removerProgram, QWidg
     buttons->addWidget(m_remove);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_status);
+    if (m_package != nullptr) {
+        layout->addWidget(m_package);
+    }
     layout->addLayout(buttons);
 
     connect(m_remove, &QPushButton::clicked, this, &UninstallerWindow::removeData);

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 class QLabel;
@@ -20,6 +22,12 @@ namespace hl::uninstall {
 // running program.
 std::filesystem::path DefaultRemoverProgram();
 
+// The package that installed the application, named by "Installed.ini" ("Package=<name>") in
+// the uninstaller application's folder (the install target puts it there; the launcher's copy
+// carries it). None for the build's own tree, or when the name is not a package name.
+inline constexpr char kInstalledMarkerName[] = "Installed.ini";
+std::optional<std::string> InstallingPackage(const std::filesystem::path& folder);
+
 // The text the window shows for a run of the remover.
 QString OutcomeText(const RemoverRun& run);
 
@@ -30,6 +38,8 @@ public:
     ~UninstallerWindow() override;
 
     QLabel* statusLabel() const { return m_status; }
+    // Where the package manager owns the program files: says that it removes them (else null).
+    QLabel* packageLabel() const { return m_package; }
     QPushButton* removeButton() const { return m_remove; }
     QPushButton* quitButton() const { return m_quit; }
 
@@ -45,6 +55,7 @@ private:
 
     std::filesystem::path m_program;
     QLabel* m_status = nullptr;
+    QLabel* m_package = nullptr;
     QPushButton* m_remove = nullptr;
     QPushButton* m_quit = nullptr;
     std::thread m_worker;

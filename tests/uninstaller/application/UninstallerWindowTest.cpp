@@ -10,6 +10,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <string>
+
 namespace hl::uninstall {
 namespace {
 
@@ -68,6 +72,39 @@ TEST(UninstallerWindow, AMissingRemoverIsReportedAsNotStarted) {
     ASSERT_TRUE(outcome);
     EXPECT_EQ(*outcome, RemoverOutcome::NotRun);
     EXPECT_TRUE(window.statusLabel()->text().contains("could not be started"));
+}
+
+// Installed by a package (the install target's marker beside the programs): the window says that
+// the package manager removes the program files, and names the package; the build's tree, a
+// marker without a package and one whose name is not a package name say nothing of it.
+TEST(UninstallerWindow, SaysWhenThePackageManagerOwnsTheProgramFiles) {
+    test::App();
+    const struct {
+        const char* name;
+        const char* marker; // null: no marker file
+        const char* package;
+    } cases[] = {
+        {"package", "Package=hueledger\r\n", "hueledger"},
+        {"no marker", nullptr, nullptr},
+        {"no package key", "Owner=root\n", nullptr},
+        {"not a package name", "Package=x; rm -rf ~\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScratchDir scratch("hl-uninstaller-package");
+        if (c.marker != nullptr) {
+            std::ofstream(scratch.path() / kInstalledMarkerName, std::ios::binary) << c.marker;
+        }
+        EXPECT_EQ(InstallingPackage(scratch.path()),
+                  c.package ? std::optional<std::string>(c.package) : std::nullopt);
+        UninstallerWindow window(scratch.path() / "HueLedgerDataRemover");
+        if (c.package == nullptr) {
+            EXPECT_EQ(window.packageLabel(), nullptr);
+            continue;
+        }
+        ASSERT_NE(window.packageLabel(), nullptr);
+        EXPECT_TRUE(window.packageLabel()->text().contains("sudo apt remove hueledger"));
+    }
 }
 
 } // namespace

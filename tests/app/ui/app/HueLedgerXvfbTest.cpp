@@ -93,6 +93,38 @@ protected:
         return QString::fromLatin1(out).trimmed();
     }
 
+    struct Screen {
+        bool home = false;
+        QImage screen;
+        QRect window;
+    };
+    // Takes screenshots of the display until the application shows its home screen (at most 20
+    // seconds, or until it ends).
+    Screen waitForHomeScreen(const QProcessEnvironment& env, const QString& display) {
+        Screen out;
+        const QString shot = QString::fromStdString((m_dir / "screen.png").string());
+        QElapsedTimer t;
+        t.start();
+        while (!out.home && t.elapsed() < 20000 && m_app.state() == QProcess::Running) {
+            QThread::msleep(500);
+            QProcess import;
+            import.setProcessEnvironment(env);
+            import.start("import", {"-display", ":" + display, "-window", "root", shot});
+            if (!import.waitForFinished(10000)) {
+                ADD_FAILURE() << "ImageMagick's import did not end";
+                break;
+            }
+            if (import.exitCode() != 0 || !out.screen.load(shot)) {
+                continue;
+            }
+            out.window = Covered(out.screen);
+            // The splash has gone and a window at least the home screen's size is shown.
+            out.home = t.elapsed() > 2500 && SplashPixels(out.screen) < 20 &&
+                       out.window.width() > 400 && out.window.height() > 300;
+        }
+        return out;
+    }
+
     // The application's environment: the simulated printer, scratch data root, private and
     // configuration folders, English.
     QProcessEnvironment appEnvironment() {
@@ -132,26 +164,10 @@ TEST_F(XvfbTest, LaunchReachesTheHomeScreen) {
     m_app.start(QString::fromStdString((tree / "bin/hueledger").string()), {});
     ASSERT_TRUE(m_app.waitForStarted(5000));
 
-    const QString shot = QString::fromStdString((m_dir / "screen.png").string());
-    QImage screen;
-    QRect window;
-    QElapsedTimer t;
-    t.start();
-    bool home = false;
-    while (!home && t.elapsed() < 20000 && m_app.state() == QProcess::Running) {
-        QThread::msleep(500);
-        QProcess import;
-        import.setProcessEnvironment(env);
-        import.start("import", {"-display", ":" + display, "-window", "root", shot});
-        ASSERT_TRUE(import.waitForFinished(10000));
-        if (import.exitCode() != 0 || !screen.load(shot)) {
-            continue;
-        }
-        window = Covered(screen);
-        // The splash has gone and a window at least the home screen's size is shown.
-        home = t.elapsed() > 2500 && SplashPixels(screen) < 20 && window.width() > 400 &&
-               window.height() > 300;
-    }
+    const Screen shown = waitForHomeScreen(env, display);
+    const bool home = shown.home;
+    const QImage& screen = shown.screen;
+    const QRect& window = shown.window;
     ASSERT_EQ(m_app.state(), QProcess::Running) << "the application ended during the launch";
     ASSERT_TRUE(home) << "the home screen was not shown within 20 seconds";
     // The whole window, and mostly the home screen's light colours.
@@ -209,6 +225,34 @@ TEST_F(XvfbTest, SigtermSavesThePreferencesAndQuitsCleanly) {
     ASSERT_NE(saved->find("sort"), nullptr);
     EXPECT_EQ(saved->find("setup")->intAt("ITemperatureType"), 1);
     EXPECT_EQ(saved->find("setup")->intAt("IDryTime"), 45);
+}
+
+// The installed application, as its desktop entry starts it (the package test installs the
+// package's tree, moves it to another prefix and names, in HL_INSTALLED_PROGRAM, the program that
+// the entry's Exec line finds on the PATH): with its data in the XDG data folder (no
+// HUELEDGER_ROOT) and no simulated set-up, it reaches its home screen and keeps its data root
+// there, outside the installed tree.
+TEST_F(XvfbTest, InstalledApplicationReachesTheHomeScreen) {
+    const QString program = qEnvironmentVariable("HL_INSTALLED_PROGRAM");
+    if (program.isEmpty()) {
+        GTEST_SKIP() << "no installed program named (HL_INSTALLED_PROGRAM; the package test "
+                        "names it)";
+    }
+    const QString display = startXvfb();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start";
+    QProcessEnvironment env = appEnvironment();
+    env.remove("HUELEDGER_ROOT");
+    env.insert("XDG_DATA_HOME", QString::fromStdString((m_dir / "data").string()));
+    env.insert("DISPLAY", ":" + display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    m_app.setProcessEnvironment(env);
+    m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_app.start(program, {});
+    ASSERT_TRUE(m_app.waitForStarted(5000));
+    const Screen shown = waitForHomeScreen(env, display);
+    ASSERT_EQ(m_app.state(), QProcess::Running) << "the application ended during the launch";
+    ASSERT_TRUE(shown.home) << "the home screen was not shown within 20 seconds";
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir / "data" / "miral" / "MIRAL HueLedger"));
 }
 
 } // namespace
