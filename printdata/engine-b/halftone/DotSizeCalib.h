@@ -65,7 +65,11 @@ struct SmbIdRcInfo {
     int32_t one_bit_size;
     int32_t index[6][12][6];
     int32_t tag_num;
-    int32_t tag_val[128];
+    int32_t tag_val[254];
+    // Set up for an export: no values; the patch numbers of each colour's selections by
+    // colour, dot size and selection are kept instead of their values' means.
+    int32_t export_only;
+    int32_t export_chosen[12][6][2];
     int32_t v2_code[12];
     int32_t v2_levels[12];
     int32_t v2_level_sum;
@@ -137,6 +141,13 @@ struct BrsInfData {
 BrsInfData* BrsInfInitialize(int32_t* error, int32_t* size, const int32_t* codes, int32_t count,
                              const CC2SmbData* rows, int32_t row_count, void* caller_a,
                              void* caller_b);
+// The same record with row i filled by `fill` (context, i, the row's 256 entries), which
+// answers 0 or fails the build with kStatusBadResource (the record released, null). Null codes
+// or fill: *error kStatusBadArgument, null; a count outside 1..16: null.
+using BrsRowFill = int (*)(void* context, int32_t index, int32_t* row);
+BrsInfData* BrsInfInitializeWith(int32_t* error, int32_t* size, const int32_t* codes,
+                                 int32_t count, BrsRowFill fill, void* context, void* caller_a,
+                                 void* caller_b);
 int BrsInfFree(BrsInfData* data);
 int BrsInfGetModifyData(const BrsInfData* data, int32_t (*rows)[256], int32_t ignored);
 
