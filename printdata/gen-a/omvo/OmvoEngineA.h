@@ -188,6 +188,13 @@ void omvo_init_v_border_info_struct(OMVO_V_BORDER_INFO_STRUCT_tag* v);
 // level 511 copies level 510).
 void omvo_remap_smb_tbl(const OMVO_SMB_STRUCT_tag* in, const int32_t* conv,
                         OMVO_SMB_STRUCT_tag* out);
+// A 512-level table re-weighed by new dot values (small, medium, big; 128 the nominal): each
+// level takes the table where the old total ink weight (`weights` x rate) reaches the level's
+// new one (`weights` x rate x (value + 128) / 256), interpolated in quarter steps; the ink-id
+// correction and the import of measured values share it. kStatusBadResource for totals that fall
+// or overflow.
+int32_t omvo_reweigh_smb_tbl(const OMVO_SMB_STRUCT_tag* table, OMVO_SMB_STRUCT_tag weights,
+                             OMVO_SMB_STRUCT_tag values, OMVO_SMB_STRUCT_tag* out);
 // Plane algorithms at the end of the plan and at every page set-up.
 int32_t omvo_set_color_ht_type(OMVO_HT_STRUCT_tag* ht);
 // The 65,535-level tables of every slot from the set in use (row 1), the entries past the

@@ -234,6 +234,71 @@ bool allZero(const uint8_t* measured, size_t len) {
     return true;
 }
 
+// The set in use re-weighed into set 2 by the new dot values that each plane's patch
+// selections read from the measured values (byte 1 the value count + 1, the values from byte 3)
+// through its rate block.
+int32_t reweighFromMeasured(OMVO_HT_STRUCT_tag* ht, const SlutData& d, const uint8_t* measured,
+                            size_t len) {
+    const int32_t patches = int32_t(measured[1]) - 1;
+    if (patches < 1 || size_t(patches) + 3 > len) {
+        return kStatusBadResource;
+    }
+    OMVO_SMB_STRUCT_tag(*out)[kOmvoSmbLevels] = ht->smb512[2];
+    for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+        std::copy_n(ht->smb_in_use[t], kOmvoSmbLevels, out[t]);
+    }
+    for (int32_t t = 0; t < d.ink_num; ++t) {
+        const SlutSml& r = d.sml[t];
+        const int32_t m = r.chosen_num;
+        if (m < 1 || m > 255 || (r.rate_kind != 0 && r.rate_kind != 1) || r.rates == nullptr) {
+            return kStatusBadResource;
+        }
+        int32_t v[3] = {128, 128, 128};
+        for (int32_t k = 0; k < r.dot_num; ++k) {
+            int32_t sum = 0, used = 0;
+            for (int32_t i = 0; i < m; ++i) {
+                const int32_t patch = r.chosen[size_t(k) * size_t(m) + size_t(i)];
+                if (patch == 255) {
+                    continue;
+                }
+                if (patch >= patches) {
+                    return kStatusBadArgument;
+                }
+                sum += measured[3 + size_t(patch)];
+                ++used;
+            }
+            if (used == 0) {
+                return kStatusBadResource;
+            }
+            const int32_t mean = (sum + used / 2) / used;
+            if (r.rate_kind == 0) {
+                v[k] = LoadLE16(r.rates + 512 * size_t(k) + 2 * size_t(mean));
+                continue;
+            }
+            const uint8_t* line = r.rates + 8 * size_t(k);
+            const int32_t x0 = LoadLE16(line), y0 = LoadLE16(line + 2);
+            const int32_t x1 = LoadLE16(line + 4), y1 = LoadLE16(line + 6);
+            if (x0 == x1) {
+                return kStatusBadResource;
+            }
+            v[k] = std::clamp((y0 * (x1 - x0) + (y1 - y0) * (mean - x0)) / (x1 - x0), 0, 255);
+        }
+        if (r.dot_num == 2 && r.sub_kind == 2 && v[0] != v[1]) {
+            return kStatusBadResource;
+        }
+        const OMVO_SMB_STRUCT_tag values = r.dot_num == 1   ? OMVO_SMB_STRUCT_tag{v[0], v[0], v[0]}
+                                           : r.dot_num == 2 ? OMVO_SMB_STRUCT_tag{v[0], v[1], v[0]}
+                                                            : OMVO_SMB_STRUCT_tag{v[0], v[1], v[2]};
+        if (const int32_t rc = omvo_reweigh_smb_tbl(ht->smb_in_use[t], ht->dot_weight[t], values,
+                                                    out[t]);
+            rc != kStatusOk) {
+            return rc;
+        }
+    }
+    ht->smb_in_use = out;
+    return kStatusOk;
+}
+
 } // namespace
 
 const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size) {
@@ -273,10 +338,6 @@ int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* d,
     if (d->lut_bytes < 256 * 2 * size_t(n)) {
         return kStatusBadResource;
     }
-    // Measured patch values re-weigh the tables; this engine imports them uncorrected only.
-    if (measured != nullptr && !allZero(measured, measured_len)) {
-        return kStatusBadArgument;
-    }
     ht->plane_num = n;
     ht->output_type = d->o_type;
     int32_t rc = omvo_lut_1d_allocate_memory(ht);
@@ -314,6 +375,13 @@ int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* d,
     }
     ht->tone_kind = conv ? 2 : 0;
     ht->smb_in_use = ht->smb512[conv ? 1 : 0];
+    // Measured patch values re-weigh the tables whose selections and rates came with them.
+    if (chosen && measured != nullptr && !allZero(measured, measured_len)) {
+        rc = reweighFromMeasured(ht, *d, measured, measured_len);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+    }
     const int32_t w = d->dither_w, h = d->dither_h;
     if (!isPowerOfTwo(w) || !isPowerOfTwo(h) || h < 2) {
         return kStatusBadResource;

@@ -374,6 +374,117 @@ TEST(HtDataRoundTripMono, AnImportedExportHalftonesAsTheJobsOwnEngine) {
     }
 }
 
+// A block whose every dot-size record carries, besides its table, a patch-selection block (one
+// patch a size: patch k for size k) and a rate block of lines through (0, 0) and (255, 255), so
+// that a size's new dot value is its patch's value (128 nominal).
+Bytes WithSelectionsAndRates(const Bytes& block) {
+    Bytes out;
+    for (size_t p = 0; p + 8 <= block.size();) {
+        const uint32_t kind = hl::LoadLE32(block.data() + p);
+        const uint32_t length = hl::LoadLE32(block.data() + p + 4);
+        Bytes body(block.begin() + std::ptrdiff_t(p + 8),
+                   block.begin() + std::ptrdiff_t(p + 8 + length));
+        if (kind >= 0x10001 && kind <= 0x1000A) {
+            const uint8_t sizes = body[smb2::kSizes];
+            body.resize((body.size() + 1) & ~size_t{1});
+            hl::StoreLE32(body.data() + smb2::kPatchAt, uint32_t(body.size()));
+            body.push_back(1);
+            body.push_back(0);
+            for (uint8_t k = 0; k < sizes; ++k) {
+                body.push_back(k);
+            }
+            body.resize((body.size() + 1) & ~size_t{1});
+            hl::StoreLE32(body.data() + smb2::kRateAt, uint32_t(body.size()));
+            body.push_back(1);
+            body.push_back(0);
+            for (uint8_t k = 0; k < sizes; ++k) {
+                for (const uint16_t v : {0, 0, 255, 255}) {
+                    body.push_back(uint8_t(v));
+                    body.push_back(uint8_t(v >> 8));
+                }
+            }
+            body.resize((body.size() + 3) & ~size_t{3});
+        }
+        uint8_t head[8];
+        hl::StoreLE32(head, kind);
+        hl::StoreLE32(head + 4, uint32_t(body.size()));
+        out.insert(out.end(), head, head + 8);
+        out.insert(out.end(), body.begin(), body.end());
+        if (kind == 0) {
+            break;
+        }
+        p += 8 + length;
+    }
+    return out;
+}
+
+// On the monochrome-photo path measured values re-weigh each plane's table through its
+// selections and rates: the nominal values leave the dots as they are, values above it print
+// more ink and below it less; values the selections cannot be read from are refused.
+TEST(HtDataRoundTripMono, MeasuredValuesReweighTheTables) {
+    auto mem = std::make_unique<pd::Ht2MemchkCL>();
+    test::ScratchDir dir("hl-gena-htdata-mono-measured");
+    for (const auto& [number, bytes] : res::GenAMonoPhotoResources()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Mono%03d.bin", number);
+        test::WriteFileBytes(dir / name, bytes);
+    }
+    road::SetResourcePath({dir.path(), "Mono%3.3d.bin"});
+    struct KernelsInstalled {
+        KernelsInstalled() { OmvoSetKernelsA(&kOmvoKernelsA); }
+        ~KernelsInstalled() { OmvoSetKernelsA(nullptr); }
+    } kernels;
+    const genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    genB::CMM_INFO cmm{};
+    genB::HT_INFO ht{};
+    MrhtInitParam init{};
+    cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+    cmm.tone_params = &tone;
+    ht.word[genB::kHtHRes] = 720;
+    ht.word[genB::kHtVRes] = 720;
+    ht.word[genB::kHtMethod] = 3;
+    ht.word[genB::kHtBitsPerDot] = 2;
+    ht.word[genB::kHtInputType] = 1;
+    ht.word[genB::kHtOutputType] = 16;
+    ht.word[genB::kHtMaxWidth] = int32_t(kWidth);
+    init.cmm_info1 = &cmm;
+    init.ht_info = &ht;
+    init.resource_access = &init;
+    MrhtCommonHandle* exporter = nullptr;
+    const void* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(MrhtGetE3Slut(&exporter, &data, &size, 1, &init), kStatusOk);
+    const Bytes block = WithSelectionsAndRates(
+        Bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size));
+    EXPECT_EQ(road::MrhtEnd(exporter), kStatusOk);
+
+    const std::vector<Bytes> lines = InputLines(3, 5);
+    auto dotsWith = [&](const Bytes& measured, int32_t rc = kStatusOk) {
+        MrhtCommonHandle* h = nullptr;
+        EXPECT_EQ(InitFromHtData2(&h, block.data(), block.size(),
+                                  measured.empty() ? nullptr : measured.data(), measured.size(),
+                                  nullptr, nullptr),
+                  rc);
+        if (h == nullptr) {
+            return Bytes{};
+        }
+        EXPECT_EQ(road::SetRRhHtData(h, 720, 720, 0, 0, int32_t(kWidth), 3, 0, 1), kStatusOk);
+        Bytes out = HalftoneAll(h, lines, 10);
+        EXPECT_EQ(road::MrhtEnd(h), kStatusOk);
+        return out;
+    };
+    const Bytes plain = dotsWith({});
+    ASSERT_GT(CountDots(plain), 0);
+    EXPECT_EQ(dotsWith({0, 4, 0, 128, 128, 128}), plain);
+    EXPECT_EQ(dotsWith({0, 4, 0, 0, 0, 0}), plain);
+    EXPECT_GT(CountDots(dotsWith({0, 4, 0, 200, 200, 200})), CountDots(plain));
+    EXPECT_LT(CountDots(dotsWith({0, 4, 0, 40, 40, 40})), CountDots(plain));
+    // Patch 1 and 2 are past the one value given; values cut short by their length.
+    EXPECT_TRUE(dotsWith({0, 2, 0, 90}, kStatusBadArgument).empty());
+    EXPECT_TRUE(dotsWith({0, 4, 0, 90, 90}, kStatusBadResource).empty());
+    EXPECT_EQ(LiveBlocks(), 0);
+}
+
 // Blocks that are cut short, repeat a part, or carry values the engine cannot take are refused
 // with the import's code and leave nothing; so are measured values whose selections name
 // patches they do not hold.
