@@ -338,6 +338,16 @@ SmbDotRateData* tableOf(SmbIdRcInfo* cfg, int32_t code) {
     return GetSmbInfo(reinterpret_cast<SmbTotalInfo*>(cfg->lut->smb_info), code);
 }
 
+// The configured ink of colour `code`, or -1.
+int32_t configInkOf(const SmbIdRcInfo& cfg, int32_t code) {
+    for (int32_t h = 0; h < cfg.ink_num; ++h) {
+        if (cfg.ink_code[h] == code) {
+            return h;
+        }
+    }
+    return -1;
+}
+
 // The rate resource's value as it stores it (the reader keeps value / 256 + 0.5).
 uint16_t storedRate(double v) {
     return static_cast<uint16_t>(std::lround((v - 0.5) * 256.0));
@@ -357,11 +367,8 @@ int keepForExport(SmbIdRcInfo& cfg, const RateData& rate) {
     SmbCalibExport& out = *lut->calib_export;
     out = SmbCalibExport{};
     for (int32_t l = 0; l < rate.count; ++l) {
-        int32_t h = 0;
-        while (h < cfg.ink_num && cfg.ink_code[h] != rate.code[l]) {
-            ++h;
-        }
-        if (h == cfg.ink_num) {
+        const int32_t h = configInkOf(cfg, rate.code[l]);
+        if (h < 0) {
             continue;
         }
         if (out.count >= 12 || cfg.variant >= cfg.variants || rate.size_num > cfg.sizes ||
@@ -442,11 +449,8 @@ int rateStep(CALIB_STRUCT* c, const uint8_t* res, size_t len) {
     mod.shift = 8;
     double weighted[256], unit[256];
     for (int32_t l = 0; l < rate.count; ++l) {
-        int32_t h = 0;
-        while (h < cfg.ink_num && cfg.ink_code[h] != rate.code[l]) {
-            ++h;
-        }
-        if (h == cfg.ink_num) {
+        const int32_t h = configInkOf(cfg, rate.code[l]);
+        if (h < 0) {
             continue;
         }
         double w[6], ones[6];

@@ -54,7 +54,8 @@ inline constexpr int32_t kTagDutyControl = genB::kTagDutyControl; // 768
 inline constexpr int32_t kTagClearInkOff = genB::kTagClearInkOff; // 1024
 
 // This generation's rules: LUT-ID texts of version 500 and above only, their columns not tied
-// to the version, colour-identification data of 1 to 254 values, the three resource columns after the LUT number unused (-1), the tagged LUT
+// to the version, colour-identification data of 1 to 254 values, the three resource columns
+// after the LUT number unused (-1), the tagged LUT
 // only, no tone-curve step, option data read within the length their entry carries, the LUT's
 // "encd" block required, "mlut" the monochrome LUT of output type 0, and the ink-amount step
 // open to every LUT kind (its mode is the "encd" block's).

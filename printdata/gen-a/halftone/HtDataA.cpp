@@ -428,7 +428,8 @@ void writeSlot(uint8_t* body, const SlotLayout& l, const COLOR_HT_STRUCT_tag& st
         for (int32_t k = 0; k < s; ++k) {
             if (c->rate_kind == 0) {
                 for (int32_t v = 0; v < 256; ++v) {
-                    put16(r + 2 + 512 * size_t(k) + 2 * size_t(v), k < c->sizes ? c->rates[k][v] : 128);
+                    put16(r + 2 + 512 * size_t(k) + 2 * size_t(v),
+                          k < c->sizes ? c->rates[k][v] : 128);
                 }
             } else {
                 const uint16_t unit[4] = {0, 128, 255, 128};
@@ -499,8 +500,8 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
     const uint64_t cells = uint64_t(st.dither_prop.width) * uint64_t(st.dither_prop.height);
     const uint64_t mask_body = (kMaskValues + 2 * cells + 3) & ~uint64_t{3};
     const uint64_t lut_body = align4_size(uint32_t(kTableEntries + kLutPoints * size_t(n)));
-    total += kHeadBytes + grid_body + kHeadBytes + mask_body + uint64_t(n) * (kHeadBytes + kStartBytes) +
-             kHeadBytes + lut_body + kHeadBytes;
+    total += kHeadBytes + grid_body + kHeadBytes + mask_body +
+             uint64_t(n) * (kHeadBytes + kStartBytes) + kHeadBytes + lut_body + kHeadBytes;
     if (total > uint64_t(std::numeric_limits<int32_t>::max()) ||
         get_work_mem(&slot, uint32_t(total), 1) != kStatusOk) {
         return nullptr;
@@ -661,7 +662,8 @@ int32_t buildFromBlock(HT_STRUCT_tag* ht, const SlutData& d, const uint8_t* meas
         for (int32_t v = 0; v < kLevels; ++v) {
             int32_t r[3] = {};
             for (int32_t k = 0; k < t.dot_num; ++k) {
-                r[k] = clampInk(hl::LoadLE16(t.table + 2 * (size_t(v) * size_t(t.dot_num) + size_t(k))));
+                const size_t at = 2 * (size_t(v) * size_t(t.dot_num) + size_t(k));
+                r[k] = clampInk(hl::LoadLE16(t.table + at));
             }
             for (int32_t k = 0; k < 8; ++k) {
                 st->smb_ratio[i][v][k] = k < 3 ? uint32_t(r[k]) : 0;

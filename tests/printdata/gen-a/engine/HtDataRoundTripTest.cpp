@@ -304,22 +304,51 @@ TEST_F(HtDataRoundTrip, MeasuredValuesMoveTheDotsAsTheDotSizeCalibrationSays) {
     }
 }
 
+// A monochrome-photo job of the authored set (two bits, ordered dither at 720 x 720 unless told)
+// over the set written to a scratch folder, with the band kernels installed.
+struct MonoJob {
+    genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    genB::CMM_INFO cmm{};
+    genB::HT_INFO ht{};
+    MrhtInitParam init{};
+
+    explicit MonoJob(int32_t bits = 2, int32_t h_res = 720, int32_t method = 3) {
+        cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+        cmm.tone_params = &tone;
+        ht.word[genB::kHtHRes] = h_res;
+        ht.word[genB::kHtVRes] = 720;
+        ht.word[genB::kHtMethod] = method;
+        ht.word[genB::kHtBitsPerDot] = bits;
+        ht.word[genB::kHtInputType] = 1;
+        ht.word[genB::kHtOutputType] = 16;
+        ht.word[genB::kHtMaxWidth] = int32_t(kWidth);
+        init.cmm_info1 = &cmm;
+        init.ht_info = &ht;
+        init.resource_access = &init;
+    }
+    MonoJob(const MonoJob&) = delete;
+};
+
+class HtDataRoundTripMono : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& [number, bytes] : res::GenAMonoPhotoResources()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Mono%03d.bin", number);
+            test::WriteFileBytes(m_dir / name, bytes);
+        }
+        road::SetResourcePath({m_dir.path(), "Mono%3.3d.bin"});
+        OmvoSetKernelsA(&kOmvoKernelsA);
+    }
+    void TearDown() override { OmvoSetKernelsA(nullptr); }
+
+    test::ScratchDir m_dir{"hl-gena-htdata-mono"};
+    std::unique_ptr<pd::Ht2MemchkCL> m_mem;
+};
+
 // The monochrome-photo path: the engine imported from its job's export halftones as the job's
 // own, for each bit depth and method of the monochrome-photo set.
-TEST(HtDataRoundTripMono, AnImportedExportHalftonesAsTheJobsOwnEngine) {
-    auto mem = std::make_unique<pd::Ht2MemchkCL>();
-    test::ScratchDir dir("hl-gena-htdata-mono");
-    for (const auto& [number, bytes] : res::GenAMonoPhotoResources()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Mono%03d.bin", number);
-        test::WriteFileBytes(dir / name, bytes);
-    }
-    road::SetResourcePath({dir.path(), "Mono%3.3d.bin"});
-    struct KernelsInstalled {
-        KernelsInstalled() { OmvoSetKernelsA(&kOmvoKernelsA); }
-        ~KernelsInstalled() { OmvoSetKernelsA(nullptr); }
-    } kernels;
-    const genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+TEST_F(HtDataRoundTripMono, AnImportedExportHalftonesAsTheJobsOwnEngine) {
     struct Case {
         int32_t bits, h_res, method;
     };
@@ -327,50 +356,34 @@ TEST(HtDataRoundTripMono, AnImportedExportHalftonesAsTheJobsOwnEngine) {
     // bit diffused in 1x1 and 2x1.
     for (const Case c : {Case{2, 720, 3}, Case{2, 1440, 3}, Case{2, 720, 1}, Case{2, 1440, 1},
                          Case{2, 2880, 1}, Case{1, 720, 1}, Case{1, 1440, 1}}) {
-        {
-            const int32_t bits = c.bits, method = c.method, h_res = c.h_res;
-            SCOPED_TRACE(testing::Message() << bits << " bits, " << h_res << ", method " << method);
-            mem.reset();
-            mem = std::make_unique<pd::Ht2MemchkCL>();
-            genB::CMM_INFO cmm{};
-            genB::HT_INFO ht{};
-            MrhtInitParam init{};
-            cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
-            cmm.tone_params = &tone;
-            ht.word[genB::kHtHRes] = h_res;
-            ht.word[genB::kHtVRes] = 720;
-            ht.word[genB::kHtMethod] = method;
-            ht.word[genB::kHtBitsPerDot] = bits;
-            ht.word[genB::kHtInputType] = 1;
-            ht.word[genB::kHtOutputType] = 16;
-            ht.word[genB::kHtMaxWidth] = int32_t(kWidth);
-            init.cmm_info1 = &cmm;
-            init.ht_info = &ht;
-            init.resource_access = &init;
-            MrhtCommonHandle* own = nullptr;
-            ASSERT_EQ(MrhtInit(&own, 1, &init), kStatusOk);
-            MrhtCommonHandle* exporter = nullptr;
-            const void* data = nullptr;
-            uint32_t size = 0;
-            ASSERT_EQ(MrhtGetE3Slut(&exporter, &data, &size, 1, &init), kStatusOk);
-            const Bytes block(static_cast<const uint8_t*>(data),
-                              static_cast<const uint8_t*>(data) + size);
-            EXPECT_EQ(road::MrhtEnd(exporter), kStatusOk);
-            MrhtCommonHandle* imported = nullptr;
-            ASSERT_EQ(InitFromHtData2(&imported, block.data(), block.size(), nullptr, 0, nullptr,
-                                      nullptr),
-                      kStatusOk);
-            ASSERT_EQ(
-                road::SetRRhHtData(imported, h_res, 720, 0, 0, int32_t(kWidth), method, 0, 1),
-                kStatusOk);
-            const std::vector<Bytes> lines = InputLines(3, 11);
-            const Bytes mine = HalftoneAll(own, lines, 10);
-            EXPECT_GT(CountDots(mine), 0);
-            EXPECT_EQ(HalftoneAll(imported, lines, 10), mine);
-            EXPECT_EQ(road::MrhtEnd(imported), kStatusOk);
-            EXPECT_EQ(road::MrhtEnd(own), kStatusOk);
-            EXPECT_EQ(LiveBlocks(), 0);
-        }
+        SCOPED_TRACE(testing::Message()
+                     << c.bits << " bits, " << c.h_res << ", method " << c.method);
+        m_mem.reset();
+        m_mem = std::make_unique<pd::Ht2MemchkCL>();
+        MonoJob job(c.bits, c.h_res, c.method);
+        MrhtCommonHandle* own = nullptr;
+        ASSERT_EQ(MrhtInit(&own, 1, &job.init), kStatusOk);
+        MrhtCommonHandle* exporter = nullptr;
+        const void* data = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(MrhtGetE3Slut(&exporter, &data, &size, 1, &job.init), kStatusOk);
+        const Bytes block(static_cast<const uint8_t*>(data),
+                          static_cast<const uint8_t*>(data) + size);
+        EXPECT_EQ(road::MrhtEnd(exporter), kStatusOk);
+        MrhtCommonHandle* imported = nullptr;
+        ASSERT_EQ(InitFromHtData2(&imported, block.data(), block.size(), nullptr, 0, nullptr,
+                                  nullptr),
+                  kStatusOk);
+        ASSERT_EQ(
+            road::SetRRhHtData(imported, c.h_res, 720, 0, 0, int32_t(kWidth), c.method, 0, 1),
+            kStatusOk);
+        const std::vector<Bytes> lines = InputLines(3, 11);
+        const Bytes mine = HalftoneAll(own, lines, 10);
+        EXPECT_GT(CountDots(mine), 0);
+        EXPECT_EQ(HalftoneAll(imported, lines, 10), mine);
+        EXPECT_EQ(road::MrhtEnd(imported), kStatusOk);
+        EXPECT_EQ(road::MrhtEnd(own), kStatusOk);
+        EXPECT_EQ(LiveBlocks(), 0);
     }
 }
 
@@ -421,39 +434,13 @@ Bytes WithSelectionsAndRates(const Bytes& block) {
 // On the monochrome-photo path measured values re-weigh each plane's table through its
 // selections and rates: the nominal values leave the dots as they are, values above it print
 // more ink and below it less; values the selections cannot be read from are refused.
-TEST(HtDataRoundTripMono, MeasuredValuesReweighTheTables) {
-    auto mem = std::make_unique<pd::Ht2MemchkCL>();
-    test::ScratchDir dir("hl-gena-htdata-mono-measured");
-    for (const auto& [number, bytes] : res::GenAMonoPhotoResources()) {
-        char name[32];
-        std::snprintf(name, sizeof name, "Mono%03d.bin", number);
-        test::WriteFileBytes(dir / name, bytes);
-    }
-    road::SetResourcePath({dir.path(), "Mono%3.3d.bin"});
-    struct KernelsInstalled {
-        KernelsInstalled() { OmvoSetKernelsA(&kOmvoKernelsA); }
-        ~KernelsInstalled() { OmvoSetKernelsA(nullptr); }
-    } kernels;
-    const genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
-    genB::CMM_INFO cmm{};
-    genB::HT_INFO ht{};
-    MrhtInitParam init{};
-    cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
-    cmm.tone_params = &tone;
-    ht.word[genB::kHtHRes] = 720;
-    ht.word[genB::kHtVRes] = 720;
-    ht.word[genB::kHtMethod] = 3;
-    ht.word[genB::kHtBitsPerDot] = 2;
-    ht.word[genB::kHtInputType] = 1;
-    ht.word[genB::kHtOutputType] = 16;
-    ht.word[genB::kHtMaxWidth] = int32_t(kWidth);
-    init.cmm_info1 = &cmm;
-    init.ht_info = &ht;
-    init.resource_access = &init;
+TEST_F(HtDataRoundTripMono, MeasuredValuesReweighTheTables) {
+    m_mem = std::make_unique<pd::Ht2MemchkCL>();
+    MonoJob job;
     MrhtCommonHandle* exporter = nullptr;
     const void* data = nullptr;
     uint32_t size = 0;
-    ASSERT_EQ(MrhtGetE3Slut(&exporter, &data, &size, 1, &init), kStatusOk);
+    ASSERT_EQ(MrhtGetE3Slut(&exporter, &data, &size, 1, &job.init), kStatusOk);
     const Bytes block = WithSelectionsAndRates(
         Bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size));
     EXPECT_EQ(road::MrhtEnd(exporter), kStatusOk);

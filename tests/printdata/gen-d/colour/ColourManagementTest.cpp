@@ -812,8 +812,8 @@ TEST_F(CalibrationTest, CalibrationRecordIsReadWithinItsEntry) {
 
 // Index data (option 514) are read within their entry: a count byte that claims more values
 // than the entry holds is refused before anything is read; a count of 0 values too. Good data,
-// of 1 to 254 values, go on to the configuration (991), which is absent here: a calibration step without its
-// resource is a bad argument.
+// of 1 to 254 values, go on to the configuration (991), which is absent here: a calibration
+// step without its resource is a bad argument.
 TEST_F(CalibrationTest, IndexDataOutsideTheirEntryAreRefused) {
     struct Case {
         const char* what;
