@@ -106,6 +106,12 @@ int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len,
                         const CalibRecordRules& rules);
 int marge_smbcalib2correct(const SmbIdxModData* mod, SmbTotalInfo* info);
 
+// The calibration object of the colour engine's dot-size step: kind 2 (the configuration 991,
+// then the row's rate resource) with colour-identification data of 1 to the rules' most values
+// (CmRules::colour_id_values_max; more or none: kStatusBadArgument), or for an engine set up for
+// an export (CM_STRUCT::export_flag 1) without values, which keeps each configured colour's
+// patch selections and rates in the LUT's calib_export instead of correcting anything; else
+// kind 1, the ink-ID conversion.
 int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
              CALIB_STRUCT** calib);
 // CalibNew for an engine that reads option data within the length their entry carries: the

@@ -114,8 +114,9 @@ int32_t DecFreeResource(RcManageData* state);
 // --- Colour conversion selectors -----------------------------------------------------------------
 
 // The selector of the job's conversion into *out (null on failure, with nothing left): 0 with
-// *next the first resource; kStatusBadArgument for null arguments, or for the colour path an
-// export flag other than 0; the selector block's and the colour management's codes.
+// *next the first resource; kStatusBadArgument for null arguments; the selector block's and the
+// colour management's codes. The colour path's conversion takes `export_flag` (1: set up for an
+// export, OrgCmNew); the monochrome-photo conversion has no such set-up.
 int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
                    CmSelector** out, int32_t export_flag);
 int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,

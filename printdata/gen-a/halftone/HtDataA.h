@@ -104,9 +104,10 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len);
 
 // The export of a set-up colour engine: the block (in the engine's work slot
 // COLOR_WORK_ITF_DATA, valid until the engine is deleted) and its length in *size, or null with
-// *size 0 for a null engine or size, an engine without its tables or already exported, an
-// output type other than 0, 1, 9 and 16, a table of more than three sizes, or when the block
-// cannot be allocated. With each plane's dot-size table go its colour-identification patch
+// *size 0 for a null engine or size, an engine without its tables, an engine made from a block
+// (it keeps no colour records of its own), an output type other than 0, 1, 9 and 16, a table of
+// more than three sizes, or when the block cannot be allocated; a second call gives the block
+// of the first. With each plane's dot-size table go its colour-identification patch
 // selections and rates when the colour management kept them for the export
 // (LUT_STRUCT::calib_export), and its index conversion when that is not the identity.
 const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size);
