@@ -11,6 +11,7 @@
 //   bytes 2-3  a little-endian offset (modulo the resource's size + 1);
 //   then    the bytes written there (the resource grows when they run past its end).
 #include "FuzzCheck.h"
+#include "FuzzMemory.h"
 #include "common/MemoryManager.h"
 #include "common/Status.h"
 #include "gen-a/omvo/OmvoEngineA.h"
@@ -98,17 +99,6 @@ void Run(const std::map<int32_t, Bytes>& set, uint8_t flags) {
     OmvoCmDelete(cm);
 }
 
-int32_t LiveBlocks() {
-    int32_t n = 0;
-    for (int32_t i = 0; i < hl::pd::MemCkAllocCount(); ++i) {
-        const hl::pd::MemCkSlot* s = hl::pd::MemCkSlotAt(i);
-        n += s != nullptr && s->state >= hl::pd::kMemAllocated && s->state <= hl::pd::kMemUnlocked
-                 ? 1
-                 : 0;
-    }
-    return n;
-}
-
 struct KernelsInstalled {
     KernelsInstalled() { OmvoSetKernelsA(&kOmvoKernelsA); }
 };
@@ -135,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const hl::pd::Ht2MemchkCL memory; // a fresh allocation table
     Run(set, data[1]);
-    hl::fuzz::Check(LiveBlocks() == 0);
+    hl::fuzz::Check(hl::fuzz::LiveBlocks() == 0);
     return 0;
 }

@@ -18,6 +18,7 @@ std::optional<HConversion> HConversionOf(uint32_t value) {
     case 1:
     case 3:
     case 7:
+    case 15:
         return static_cast<HConversion>(value);
     default:
         return std::nullopt;

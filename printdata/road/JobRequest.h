@@ -22,8 +22,14 @@ using enum pd::PdCode;
 // ink_mode: the black ink the job prints with.
 enum class InkMode : uint32_t { PhotoBlack = 0, MatteBlack = 1 };
 
-// h_conversion: each chart pixel becomes h_conversion + 1 dots across (1, 2, 4 or 8).
-enum class HConversion : uint32_t { Single = 0, Double = 1, Quadruple = 3, Octuple = 7 };
+// h_conversion: each chart pixel becomes h_conversion + 1 dots across (1, 2, 4, 8 or 16).
+enum class HConversion : uint32_t {
+    Single = 0,
+    Double = 1,
+    Quadruple = 3,
+    Octuple = 7,
+    Sixteenfold = 15
+};
 
 // p_path: the paper path. Other ids are carried as sent: the record reader does not refuse them,
 // the tool's argument vector does (after the size and free-space checks, as always).

@@ -277,13 +277,29 @@ int32_t InitFromHtDataWith(const EngineSelector& layer, MrhtCommonHandle** handl
     if (handle == nullptr || data == nullptr) {
         return kStatusBadArgument;
     }
+    struct Block {
+        const EngineSelector& layer;
+        const uint8_t* data;
+        size_t length;
+    } block{layer, data, length};
+    return InitWithHalftoneObject(layer, handle, [](void* context, void** halftone) {
+        const auto& b = *static_cast<const Block*>(context);
+        return b.layer.init_from_ht_data(halftone, b.data, b.length);
+    }, &block);
+}
+
+int32_t InitWithHalftoneObject(const EngineSelector& layer, MrhtCommonHandle** handle,
+                               HtObjectMaker make, void* context) {
+    if (handle == nullptr || make == nullptr) {
+        return kStatusBadArgument;
+    }
     *handle = nullptr;
     int32_t rc = kStatusOk;
     MrhtCommonHandle* h = newRecord(layer, rc);
     if (h == nullptr) {
         return rc;
     }
-    rc = layer.init_from_ht_data(&h->halftone, data, length);
+    rc = make(context, &h->halftone);
     if (rc != kStatusOk) {
         h->halftone = nullptr;
         error_proc_memory_free(h);

@@ -142,6 +142,12 @@ const void* GetHtData(const MrhtCommonHandle* handle, uint32_t* size);
 // kStatusBadArgument (nothing written) for a null place or data.
 int32_t InitFromHtDataWith(const EngineSelector& layer, MrhtCommonHandle** handle,
                            const uint8_t* data, size_t length);
+// The same around the halftone object `make` (context, out: object) builds, for an import that
+// takes more than the block: its code, the record released on failure. kStatusBadArgument
+// (nothing written) for a null place or maker.
+using HtObjectMaker = int32_t (*)(void* context, void** halftone);
+int32_t InitWithHalftoneObject(const EngineSelector& layer, MrhtCommonHandle** handle,
+                               HtObjectMaker make, void* context);
 // The page set-up of an engine made from exported data; 0 for a null handle or no halftone
 // object.
 int32_t SetRRhHtData(MrhtCommonHandle* handle, int32_t h_res, int32_t v_res, int32_t expansion,

@@ -72,6 +72,9 @@ int releaseAll(CM_STRUCT* cm, bool ignore) {
         if ((r = rel(&lut->ink_id_handle, &lut->ink_id_table)) != 0) {
             return r;
         }
+        if ((r = rel(&lut->calib_export_handle, &lut->calib_export)) != 0) {
+            return r;
+        }
         if ((r = rel(&cm->lut_handle, &cm->lut)) != 0) {
             return r;
         }

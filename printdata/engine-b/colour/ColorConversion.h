@@ -88,6 +88,25 @@ struct SOURCE_PROFILE_INFO {
 // Storage of the dot-size tables; the dot-size module owns its layout.
 inline constexpr size_t kSmbTotalInfoBytes = 148000;
 
+// The colour-identification calibration of one colour as an engine set up for an export keeps
+// it instead of applying it: per dot size the patch numbers its selections name (255 none), and
+// the dot-rate resource's data of that size (kind 0: 256 rates by measured value; kind 1: the
+// line x0, y0, x1, y1), as the resource stores them. One block of the memory manager, held by
+// the LUT (LUT_STRUCT::calib_export).
+struct SmbCalibColour {
+    int32_t code;
+    int32_t sizes;      // 1 .. 3
+    int32_t chosen_num; // selections per size, 1 or 2
+    uint8_t chosen[3][2];
+    int32_t rate_kind; // 0 tables, 1 lines
+    uint16_t rates[3][256];
+    uint16_t line[3][4];
+};
+struct SmbCalibExport {
+    int32_t count; // colours kept, at most 12
+    SmbCalibColour colour[12];
+};
+
 struct LUT_STRUCT {
     int32_t encode;
     int32_t outputs;
@@ -117,6 +136,9 @@ struct LUT_STRUCT {
     void* ink_id_handle;
     uint8_t* ink_id_table;
     alignas(8) uint8_t smb_info[kSmbTotalInfoBytes];
+    // Made only by a colour management set up for an export, and released with the LUT.
+    SmbCalibExport* calib_export;
+    void* calib_export_handle;
     int32_t ubec_ids[4];
     int32_t rebuilt_grid_count;
     int32_t rebuilt;
@@ -182,6 +204,9 @@ struct CmRules {
     // that stands at the very end of the grid); only a step of zero width is refused. Otherwise
     // any step that does not rise is refused.
     bool rebuild_allows_falling_tail = false;
+    // The most values colour-identification data (option tag 514) may carry (at most 254);
+    // data stating more are refused (kStatusBadArgument).
+    int32_t colour_id_values_max = 128;
 };
 inline constexpr CmRules kCmRulesB{};
 
@@ -230,6 +255,9 @@ struct CM_STRUCT {
     int32_t src_profile_res;
     SOURCE_PROFILE_INFO src;
     CmRules rules;
+    // 1: set up for an export of the halftone data; the colour-identification calibration is
+    // then prepared (its selections and rates kept in the LUT's calib_export) instead of applied.
+    int32_t export_flag;
 };
 
 // ---------------------------------------------------------------------------------------------

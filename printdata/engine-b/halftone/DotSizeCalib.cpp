@@ -285,6 +285,13 @@ int readConfigV2(SmbIdRcInfo* cfg, const ByteView& b) {
             int32_t sum = 0, used = 0;
             for (int32_t k = 0; k < K; ++k) {
                 const int32_t idx = b.u8(p++);
+                if (cfg->export_only != 0) { // kept as they stand: the values come with the import
+                    if (K > 2) {
+                        return 2;
+                    }
+                    cfg->export_chosen[h][m][k] = idx;
+                    continue;
+                }
                 if (idx == 255) {
                     continue;
                 }
@@ -331,6 +338,69 @@ SmbDotRateData* tableOf(SmbIdRcInfo* cfg, int32_t code) {
     return GetSmbInfo(reinterpret_cast<SmbTotalInfo*>(cfg->lut->smb_info), code);
 }
 
+// The configured ink of colour `code`, or -1.
+int32_t configInkOf(const SmbIdRcInfo& cfg, int32_t code) {
+    for (int32_t h = 0; h < cfg.ink_num; ++h) {
+        if (cfg.ink_code[h] == code) {
+            return h;
+        }
+    }
+    return -1;
+}
+
+// The rate resource's value as it stores it (the reader keeps value / 256 + 0.5).
+uint16_t storedRate(double v) {
+    return static_cast<uint16_t>(std::lround((v - 0.5) * 256.0));
+}
+
+// An export's calibration: each configured colour's selections and rates into the LUT's
+// calib_export, nothing applied.
+int keepForExport(SmbIdRcInfo& cfg, const RateData& rate) {
+    LUT_STRUCT* lut = cfg.lut;
+    if (lut->calib_export == nullptr) {
+        if (const int r = cm_detail::allocBlock(&lut->calib_export_handle, &lut->calib_export,
+                                                sizeof(SmbCalibExport));
+            r != 0) {
+            return r;
+        }
+    }
+    SmbCalibExport& out = *lut->calib_export;
+    out = SmbCalibExport{};
+    for (int32_t l = 0; l < rate.count; ++l) {
+        const int32_t h = configInkOf(cfg, rate.code[l]);
+        if (h < 0) {
+            continue;
+        }
+        if (out.count >= 12 || cfg.variant >= cfg.variants || rate.size_num > cfg.sizes ||
+            cfg.col_num < 1 || cfg.col_num > 2) {
+            return kBad;
+        }
+        SmbCalibColour& c = out.colour[out.count++];
+        c.code = rate.code[l];
+        c.sizes = std::min(rate.size_num, 3);
+        c.chosen_num = cfg.col_num;
+        c.rate_kind = rate.form;
+        for (int32_t d = 0; d < c.sizes; ++d) {
+            for (int32_t k = 0; k < c.chosen_num; ++k) {
+                c.chosen[d][k] = static_cast<uint8_t>(cfg.export_chosen[h][d][k]);
+            }
+            if (rate.form == 0) {
+                for (int32_t i = 0; i < 256; ++i) {
+                    c.rates[d][i] = storedRate(rate.table[l][d][i]);
+                }
+            } else {
+                const RateLine& line = rate.line[l][d];
+                c.line[d][0] = static_cast<uint16_t>(line.x0);
+                c.line[d][1] = storedRate(line.y0);
+                c.line[d][2] = static_cast<uint16_t>(line.x1);
+                c.line[d][3] = storedRate(line.y1);
+            }
+        }
+    }
+    cfg.state = 5;
+    return 0;
+}
+
 int rateStep(CALIB_STRUCT* c, const uint8_t* res, size_t len) {
     SmbIdRcInfo& cfg = c->cfg;
     RateData& rate = c->rate;
@@ -360,20 +430,27 @@ int rateStep(CALIB_STRUCT* c, const uint8_t* res, size_t len) {
                     rate.line[l][1] = rate.line[l][0];
                 }
             }
+            for (int32_t h = 0; h < cfg.ink_num && cfg.export_only != 0; ++h) {
+                const SmbDotRateData* t = tableOf(&cfg, cfg.ink_code[h]);
+                if (t != nullptr && t->size_num == 2) {
+                    std::memcpy(cfg.export_chosen[h][1], cfg.export_chosen[h][0],
+                                sizeof cfg.export_chosen[h][0]);
+                }
+            }
             cfg.sizes = 2;
             rate.size_num = 2;
         }
+    }
+    if (cfg.export_only != 0) {
+        return keepForExport(cfg, rate);
     }
     SmbIdxModData& mod = c->mod;
     mod = SmbIdxModData{};
     mod.shift = 8;
     double weighted[256], unit[256];
     for (int32_t l = 0; l < rate.count; ++l) {
-        int32_t h = 0;
-        while (h < cfg.ink_num && cfg.ink_code[h] != rate.code[l]) {
-            ++h;
-        }
-        if (h == cfg.ink_num) {
+        const int32_t h = configInkOf(cfg, rate.code[l]);
+        if (h < 0) {
             continue;
         }
         double w[6], ones[6];
@@ -689,7 +766,8 @@ int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* nex
         return 0;
     }
     const auto* tag = static_cast<const uint8_t*>(getColorControlTagPointer(cmm, kTagDotSizeIndex));
-    if (tag != nullptr) {
+    const bool exporting = cm->export_flag == 1;
+    if (tag != nullptr || exporting) {
         SmbIdRcInfo& cfg = c->cfg;
         c->kind = 2;
         cfg.state = 1;
@@ -699,8 +777,23 @@ int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* nex
         std::memcpy(cfg.name_a, cm->micro, sizeof cfg.name_a);
         std::memcpy(cfg.name_b, cm->ink_set, sizeof cfg.name_b);
         cfg.name_a[15] = cfg.name_b[15] = 0;
+        if (exporting) { // the values come with the import; the selections are kept
+            if (cfg.name_a[0] == 0) {
+                freeCalib(c);
+                *calib = nullptr;
+                return kStatusBadArgument;
+            }
+            cfg.export_only = 1;
+            cfg.calibrated = nullptr;
+            cfg.out_type = ht->word[kHtOutputType];
+            cfg.out_bits = ht->word[kHtBitsPerDot];
+            *next = kCalibConfigRes;
+            return 0;
+        }
+        const int32_t most = std::clamp(cm->rules.colour_id_values_max, 1,
+                                        int32_t(std::size(cfg.tag_val)));
         const int32_t count = tag[1] - 1;
-        if (cfg.name_a[0] == 0 || count < 1 || count > 128) {
+        if (cfg.name_a[0] == 0 || count < 1 || count > most) {
             freeCalib(c);
             *calib = nullptr;
             return kStatusBadArgument;
@@ -827,10 +920,28 @@ int CalibSetResource(CALIB_STRUCT* c, const uint8_t* res, size_t len, int32_t* n
                 return 0;
             }
             const int32_t A = cfg.idx_cols, B = cfg.variants, C = cfg.sizes;
-            if (cfg.tag_num != C * B * A) {
+            if (cfg.export_only != 0) {
+                // The patch numbers the selections name: the values come with the import, whose
+                // reader checks them against the values it is given.
+                if (cfg.out_bits == 1 && cfg.one_bit_size >= C) {
+                    return fail(kBad);
+                }
+                for (int32_t m = 0; m < C; ++m) {
+                    const int32_t set = cfg.out_bits == 1 ? cfg.one_bit_size : m;
+                    for (int32_t h = 0; h < cfg.ink_num; ++h) {
+                        for (int32_t k = 0; k < K; ++k) {
+                            if (cfg.cols[h][k] >= A) {
+                                return fail(kBad);
+                            }
+                            cfg.export_chosen[h][m][k] =
+                                (set * B + cfg.variant) * A + cfg.cols[h][k];
+                        }
+                    }
+                }
+            } else if (cfg.tag_num != C * B * A) {
                 return fail(kBad);
             }
-            for (int32_t m = 0; m < C; ++m) {
+            for (int32_t m = 0; m < C && cfg.export_only == 0; ++m) {
                 for (int32_t g = 0; g < B; ++g) {
                     for (int32_t h = 0; h < cfg.ink_num; ++h) {
                         int32_t sum = 0;
@@ -845,7 +956,7 @@ int CalibSetResource(CALIB_STRUCT* c, const uint8_t* res, size_t len, int32_t* n
                     }
                 }
             }
-            if (cfg.out_bits == 1) {
+            if (cfg.out_bits == 1 && cfg.export_only == 0) {
                 if (cfg.one_bit_size >= C) {
                     return fail(kBad);
                 }
@@ -895,11 +1006,49 @@ int CalibDelete(CALIB_STRUCT* c) {
     return r != 0 ? r : f;
 }
 
+namespace {
+
+struct RecordRows {
+    const CC2SmbData* rows;
+    int32_t row_count;
+    const int32_t* codes;
+};
+
+// Row i: the level codes of the colour record of code i.
+int recordRow(void* context, int32_t i, int32_t* out) {
+    const auto& r = *static_cast<const RecordRows*>(context);
+    for (int32_t j = 0; j < r.row_count; ++j) {
+        if (r.rows[j].code == r.codes[i]) {
+            for (int32_t L = 0; L < 256; ++L) {
+                out[L] = r.rows[j].level_code[L];
+            }
+            return 0;
+        }
+    }
+    return kBad;
+}
+
+} // namespace
+
 BrsInfData* BrsInfInitialize(int32_t* error, int32_t* size, const int32_t* codes, int32_t count,
                              const CC2SmbData* rows, int32_t row_count, void* caller_a,
                              void* caller_b) {
     if (error == nullptr || size == nullptr || codes == nullptr || rows == nullptr ||
         row_count <= 0) {
+        if (error != nullptr) {
+            *error = kStatusBadArgument;
+        }
+        return nullptr;
+    }
+    RecordRows context{rows, row_count, codes};
+    return BrsInfInitializeWith(error, size, codes, count, recordRow, &context, caller_a,
+                                caller_b);
+}
+
+BrsInfData* BrsInfInitializeWith(int32_t* error, int32_t* size, const int32_t* codes,
+                                 int32_t count, BrsRowFill fill, void* context, void* caller_a,
+                                 void* caller_b) {
+    if (error == nullptr || size == nullptr || codes == nullptr || fill == nullptr) {
         if (error != nullptr) {
             *error = kStatusBadArgument;
         }
@@ -927,19 +1076,10 @@ BrsInfData* BrsInfInitialize(int32_t* error, int32_t* size, const int32_t* codes
     }
     for (int32_t i = 0; i < count; ++i) {
         d->codes[i] = codes[i];
-        const CC2SmbData* row = nullptr;
-        for (int32_t j = 0; j < row_count && row == nullptr; ++j) {
-            if (rows[j].code == codes[i]) {
-                row = &rows[j];
-            }
-        }
-        if (row == nullptr) {
+        if (fill(context, i, d->rows + size_t(i) * 256) != 0) {
             BrsInfFree(d);
             *error = kBad;
             return nullptr;
-        }
-        for (int32_t L = 0; L < 256; ++L) {
-            d->rows[size_t(i) * 256 + size_t(L)] = row->level_code[L];
         }
     }
     *size = count * 1028 + 100;

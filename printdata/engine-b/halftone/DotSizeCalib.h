@@ -65,7 +65,11 @@ struct SmbIdRcInfo {
     int32_t one_bit_size;
     int32_t index[6][12][6];
     int32_t tag_num;
-    int32_t tag_val[128];
+    int32_t tag_val[254];
+    // Set up for an export: no values; the patch numbers of each colour's selections by
+    // colour, dot size and selection are kept instead of their values' means.
+    int32_t export_only;
+    int32_t export_chosen[12][6][2];
     int32_t v2_code[12];
     int32_t v2_levels[12];
     int32_t v2_level_sum;
@@ -102,6 +106,12 @@ int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len,
                         const CalibRecordRules& rules);
 int marge_smbcalib2correct(const SmbIdxModData* mod, SmbTotalInfo* info);
 
+// The calibration object of the colour engine's dot-size step: kind 2 (the configuration 991,
+// then the row's rate resource) with colour-identification data of 1 to the rules' most values
+// (CmRules::colour_id_values_max; more or none: kStatusBadArgument), or for an engine set up for
+// an export (CM_STRUCT::export_flag 1) without values, which keeps each configured colour's
+// patch selections and rates in the LUT's calib_export instead of correcting anything; else
+// kind 1, the ink-ID conversion.
 int CalibNew(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
              CALIB_STRUCT** calib);
 // CalibNew for an engine that reads option data within the length their entry carries: the
@@ -137,6 +147,13 @@ struct BrsInfData {
 BrsInfData* BrsInfInitialize(int32_t* error, int32_t* size, const int32_t* codes, int32_t count,
                              const CC2SmbData* rows, int32_t row_count, void* caller_a,
                              void* caller_b);
+// The same record with row i filled by `fill` (context, i, the row's 256 entries), which
+// answers 0 or fails the build with kStatusBadResource (the record released, null). Null codes
+// or fill: *error kStatusBadArgument, null; a count outside 1..16: null.
+using BrsRowFill = int (*)(void* context, int32_t index, int32_t* row);
+BrsInfData* BrsInfInitializeWith(int32_t* error, int32_t* size, const int32_t* codes,
+                                 int32_t count, BrsRowFill fill, void* context, void* caller_a,
+                                 void* caller_b);
 int BrsInfFree(BrsInfData* data);
 int BrsInfGetModifyData(const BrsInfData* data, int32_t (*rows)[256], int32_t ignored);
 

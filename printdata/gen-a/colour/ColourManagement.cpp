@@ -55,10 +55,11 @@ const genB::CmDotSizeStage& DotSizeStage() {
 
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/, int32_t* next,
              CM_STRUCT** handle, int32_t export_flag) {
-    if (export_flag != 0) {
-        return kStatusBadArgument;
+    const int rc = genB::OrgCmNewWith(kCmRulesA, cmm, ht, next, handle);
+    if (rc == kStatusOk) {
+        (*handle)->export_flag = export_flag;
     }
-    return genB::OrgCmNewWith(kCmRulesA, cmm, ht, next, handle);
+    return rc;
 }
 
 int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {

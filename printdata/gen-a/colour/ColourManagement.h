@@ -54,7 +54,8 @@ inline constexpr int32_t kTagDutyControl = genB::kTagDutyControl; // 768
 inline constexpr int32_t kTagClearInkOff = genB::kTagClearInkOff; // 1024
 
 // This generation's rules: LUT-ID texts of version 500 and above only, their columns not tied
-// to the version, the three resource columns after the LUT number unused (-1), the tagged LUT
+// to the version, colour-identification data of 1 to 254 values, the three resource columns
+// after the LUT number unused (-1), the tagged LUT
 // only, no tone-curve step, option data read within the length their entry carries, the LUT's
 // "encd" block required, "mlut" the monochrome LUT of output type 0, and the ink-amount step
 // open to every LUT kind (its mode is the "encd" block's).
@@ -66,7 +67,8 @@ inline constexpr genB::CmRules kCmRulesA{.oldest_lut_id_version = 500,
                                          .option_lengths = true,
                                          .encd_required = true,
                                          .mono_lut_from_mlut = true,
-                                         .duty_refuses_kind_0 = false};
+                                         .duty_refuses_kind_0 = false,
+                                         .colour_id_values_max = 254};
 
 // The calibration record (option tag 560) as this generation checks it: the fixed words and the
 // ink entries must lie within the entry's length (else 1), the size word may not exceed it, and
@@ -83,8 +85,11 @@ int read_calib_data_400(SmbTotalInfo* info, const uint8_t* record, size_t len);
 const genB::CmDotSizeStage& DotSizeStage();
 
 // Makes the object: 0 with *next = 0 (the LUT-ID text); kStatusAllocFailed / kStatusLockFailed
-// (nothing is left then); kStatusBadArgument for a null argument or an export_flag other than 0
-// (the export of halftone data is not carried by this colour management).
+// (nothing is left then); kStatusBadArgument for a null argument. With `export_flag` 1 the object
+// is set up for an export of the halftone data: without a calibration record, the
+// colour-identification calibration's configuration and dot-rate resources are read whether or
+// not the job carries values, and each colour's patch selections and rates are kept in the LUT
+// (LUT_STRUCT::calib_export) for the export instead of being applied.
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
              CM_STRUCT** handle, int32_t export_flag);
 // Consumes one resource of `len` bytes and names the next (-1: complete); 0 or the step's code.

@@ -5,6 +5,7 @@
 #include "engine-b/halftone/DotSize.h"
 #include "gen-a/halftone/ColorHalftone.h"
 #include "gen-a/halftone/DotSizeTables.h"
+#include "gen-a/halftone/HtDataA.h"
 #include "gen-a/omvo/OmvoEngineA.h"
 #include "road/ResourceAccess.h"
 
@@ -99,35 +100,11 @@ int32_t bandOf(void* handle, const uint8_t* const* src, uint8_t* const* dst,
                            lines, line_no, reserved, reserved_ptr);
 }
 
-// A monochrome-photo engine from an exported block; a colour block is not carried (the colour
-// engine has no import), another kind is kStatusBadResource.
 int32_t initFromHtData(void** handle, const uint8_t* data, size_t length) {
-    *handle = nullptr;
-    if (data == nullptr) {
-        return kStatusBadArgument;
-    }
-    SlutData slut{};
-    int32_t rc = ReadE3Slut(&slut, data, length);
-    if (rc != kStatusOk) {
-        return rc;
-    }
-    if (slut.kind != int32_t(HtKind::MonoPhoto)) {
-        return slut.kind == int32_t(HtKind::Colour) ? kStatusBadArgument : kStatusBadResource;
-    }
-    HtSelector* sel = newBlock<HtSelector>(rc);
-    if (sel == nullptr) {
-        return rc;
-    }
-    sel->kind = HtKind::MonoPhoto;
-    OMVO_HT_STRUCT_tag* engine = nullptr;
-    rc = OmvoInitFromHtData(&engine, &slut, nullptr);
-    if (rc != kStatusOk) {
-        HhtLocalFree(sel->self_handle);
-        return rc;
-    }
-    sel->engine = engine;
+    HtSelector* sel = nullptr;
+    const int32_t rc = SelInitFromHtData(&sel, data, length, nullptr, 0, nullptr, nullptr);
     *handle = sel;
-    return kStatusOk;
+    return rc;
 }
 
 const road::CmLayer kCmLayerA = {
@@ -427,10 +404,13 @@ const road::EngineSelector kEngineSelectorA = {
         if (size != nullptr) {
             *size = 0;
         }
-        // The monochrome-photo engine exports its tables; the colour engine has no export.
         HtSelector* sel = asHt(handle);
-        return sel != nullptr && sel->kind == HtKind::MonoPhoto ? OmvoGetHtData(asOmvo(sel), size)
-                                                                : nullptr;
+        if (sel != nullptr && sel->kind == HtKind::MonoPhoto) {
+            return OmvoGetHtData(asOmvo(sel), size);
+        }
+        return sel != nullptr && sel->kind == HtKind::Colour
+                   ? RefGetHtData(static_cast<HT_STRUCT_tag*>(sel->engine), size)
+                   : nullptr;
     },
     initFromHtData,
     [](void* handle, int32_t h_res, int32_t v_res, int32_t expansion, int32_t unused,
@@ -498,11 +478,73 @@ int32_t MrhtGetE3Slut(MrhtCommonHandle** out, const void** data, uint32_t* size,
     return kStatusOk;
 }
 
-int32_t InitFromHtData2(MrhtCommonHandle** out, const uint8_t*, const uint8_t*, void*, void*) {
-    if (out != nullptr) {
-        *out = nullptr;
+int32_t SelInitFromHtData(HtSelector** out, const uint8_t* data, size_t length,
+                          const uint8_t* measured, size_t measured_len, void* param1,
+                          void* param2) {
+    if (out == nullptr || data == nullptr) {
+        return kStatusBadArgument;
     }
-    return kStatusBadArgument;
+    *out = nullptr;
+    int32_t rc = kStatusOk;
+    HtSelector* sel = newBlock<HtSelector>(rc);
+    if (sel == nullptr) {
+        return rc;
+    }
+    SlutData slut{};
+    rc = ReadE3Slut(&slut, data, length);
+    if (rc == kStatusOk && slut.kind == int32_t(HtKind::Colour)) {
+        sel->kind = HtKind::Colour;
+        HT_STRUCT_tag* engine = nullptr;
+        rc = RefInitFromHtData(&engine, &slut, measured, measured_len, param1, param2);
+        sel->engine = engine;
+    } else if (rc == kStatusOk && slut.kind == int32_t(HtKind::MonoPhoto)) {
+        sel->kind = HtKind::MonoPhoto;
+        OMVO_HT_STRUCT_tag* engine = nullptr;
+        rc = OmvoInitFromHtData(&engine, &slut, measured, measured_len);
+        if (rc == kStatusOk) {
+            rc = omvo_gmd_params_to_ht_handle(engine, param1, param2);
+            if (rc != kStatusOk) {
+                OmvoHalftoneDelete(engine);
+                engine = nullptr;
+            }
+        }
+        sel->engine = engine;
+    } else if (rc == kStatusOk) {
+        rc = kStatusBadResource;
+    }
+    if (rc != kStatusOk) {
+        HhtLocalFree(sel->self_handle);
+        return rc;
+    }
+    *out = sel;
+    return kStatusOk;
+}
+
+int32_t InitFromHtData2(MrhtCommonHandle** out, const uint8_t* data, size_t length,
+                        const uint8_t* measured, size_t measured_len, void* param1,
+                        void* param2) {
+    if (out == nullptr || data == nullptr) {
+        return kStatusBadArgument;
+    }
+    struct Import {
+        const uint8_t* data;
+        size_t length;
+        const uint8_t* measured;
+        size_t measured_len;
+        void* param1;
+        void* param2;
+    } import{data, length, measured, measured_len, param1, param2};
+    return road::InitWithHalftoneObject(
+        kEngineSelectorA, out,
+        [](void* context, void** halftone) {
+            const auto& i = *static_cast<const Import*>(context);
+            HtSelector* sel = nullptr;
+            const int32_t rc = SelInitFromHtData(&sel, i.data, i.length, i.measured,
+                                                 i.measured_len, i.param1, i.param2);
+            *halftone = sel;
+            return rc;
+        },
+        &import);
 }
 
 int32_t MrhtWorkSize(const MrhtCommonHandle* handle) {

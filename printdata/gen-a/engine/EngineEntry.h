@@ -12,9 +12,10 @@
 // for a print mode of colour class 7, the monochrome-photo conversion (kind 1, gen-a/omvo),
 // which needs the tone parameters of CMM_INFO (without them: kStatusBadArgument). An
 // HtSelector holds the colour halftone engine (kind 1) or the monochrome-photo engine (kind 2,
-// made after a kind-1 conversion), which the selector's import makes from an exported block (a
-// colour block: kStatusBadArgument) and whose tables its export gives. InitFromHtData2 is
-// refused with kStatusBadArgument (a block without its length cannot be read safely).
+// made after a kind-1 conversion). Either engine exports its tables as one halftone-data block
+// (gen-a/halftone/HtDataA.h), and the selector's import makes the engine of the block's kind
+// from it, the measured patch values of the job moving its dot-size tables as the dot-size
+// calibration says. Every import reads the block within the length its exporter gave.
 //
 // Results are the engine codes of common/Status.h unless stated: 0; kStatusNothingDone for a
 // selector of another kind; kStatusAllocFailed / kStatusLockFailed / kStatusUnlockFailed /
@@ -113,8 +114,9 @@ int32_t DecFreeResource(RcManageData* state);
 // --- Colour conversion selectors -----------------------------------------------------------------
 
 // The selector of the job's conversion into *out (null on failure, with nothing left): 0 with
-// *next the first resource; kStatusBadArgument for null arguments, or for the colour path an
-// export flag other than 0; the selector block's and the colour management's codes.
+// *next the first resource; kStatusBadArgument for null arguments; the selector block's and the
+// colour management's codes. The colour path's conversion takes `export_flag` (1: set up for an
+// export, OrgCmNew); the monochrome-photo conversion has no such set-up.
 int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
                    CmSelector** out, int32_t export_flag);
 int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
@@ -158,16 +160,30 @@ extern const road::EngineSelector kEngineSelectorA;
 
 // The handle of one job (mrht_init_main without export): *out null on failure.
 int32_t MrhtInit(MrhtCommonHandle** out, uint32_t version, const MrhtInitParam* param);
-// The handle of one job made for an export (the colour management with export flag 1) and the
-// halftone engine's exported block: 0 with the handle, the block (valid until the handle ends)
-// and its size; *out, *data and *size cleared first. The handle's own codes when it cannot be
-// made (nothing is left); kStatusBadArgument for null out-arguments and when the engine has no
-// export (the colour engine): the handle is then released.
+// The handle of one job made for an export (the colour management with export flag 1, which
+// keeps the colour-identification calibration's selections and rates for the block instead of
+// applying them) and the halftone engine's exported block: 0 with the handle, the block (valid
+// until the handle ends) and its size; *out, *data and *size cleared first. The handle's own
+// codes when it cannot be made (nothing is left); kStatusBadArgument for null out-arguments and
+// when the engine gives no block: the handle is then released.
 int32_t MrhtGetE3Slut(MrhtCommonHandle** out, const void** data, uint32_t* size,
                       uint32_t version, const MrhtInitParam* param);
-// An engine from exported halftone data: kStatusBadArgument (not carried); *out cleared.
-int32_t InitFromHtData2(MrhtCommonHandle** out, const uint8_t* data, const uint8_t* second,
-                        void* param1, void* param2);
+// The halftone selector of an exported block of `length` bytes (the size its export gave):
+// the colour engine (kind 1) or the monochrome-photo engine (kind 2), with the measured patch
+// values (`measured`, `measured_len` bytes: byte 1 the value count + 1, the values from byte 3;
+// null or all 0 for none) and the two brightness-correction parameters. *out null on failure
+// with nothing left: kStatusBadArgument for null arguments; kStatusBadResource for a block that
+// does not read or of another kind; the engine's import codes.
+int32_t SelInitFromHtData(HtSelector** out, const uint8_t* data, size_t length,
+                          const uint8_t* measured, size_t measured_len, void* param1,
+                          void* param2);
+// An engine without colour conversions from an exported block of `length` bytes, as
+// SelInitFromHtData makes its halftone engine; it halftones once road::SetRRhHtData has given
+// it the page geometry. kStatusBadArgument (nothing written) for a null place or block; *out
+// null on any other failure.
+int32_t InitFromHtData2(MrhtCommonHandle** out, const uint8_t* data, size_t length,
+                        const uint8_t* measured, size_t measured_len, void* param1,
+                        void* param2);
 // Bytes the engine holds: the handle block, the halftone engine's work and object, and each
 // colour conversion's work and object; 0 for null.
 int32_t MrhtWorkSize(const MrhtCommonHandle* handle);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine-b/EngineTypes.h"
+#include "gen-a/halftone/HtDataA.h"
 #include "gen-a/omvo/OmvoHtState.h"
 
 #include <cstddef>
@@ -187,6 +188,13 @@ void omvo_init_v_border_info_struct(OMVO_V_BORDER_INFO_STRUCT_tag* v);
 // level 511 copies level 510).
 void omvo_remap_smb_tbl(const OMVO_SMB_STRUCT_tag* in, const int32_t* conv,
                         OMVO_SMB_STRUCT_tag* out);
+// A 512-level table re-weighed by new dot values (small, medium, big; 128 the nominal): each
+// level takes the table where the old total ink weight (`weights` x rate) reaches the level's
+// new one (`weights` x rate x (value + 128) / 256), interpolated in quarter steps; the ink-id
+// correction and the import of measured values share it. kStatusBadResource for totals that fall
+// or overflow.
+int32_t omvo_reweigh_smb_tbl(const OMVO_SMB_STRUCT_tag* table, OMVO_SMB_STRUCT_tag weights,
+                             OMVO_SMB_STRUCT_tag values, OMVO_SMB_STRUCT_tag* out);
 // Plane algorithms at the end of the plan and at every page set-up.
 int32_t omvo_set_color_ht_type(OMVO_HT_STRUCT_tag* ht);
 // The 65,535-level tables of every slot from the set in use (row 1), the entries past the
@@ -207,73 +215,17 @@ inline int32_t omvo_align2_size(int32_t n) {
     return (n + 1) & ~1;
 }
 
-// --- Halftone-data block --------------------------------------------------------------------
+// --- Halftone-data block (the block and its reader: gen-a/halftone/HtDataA.h) ---------------
 
-// One slot's dot-size table of a block (pointers into the block).
-struct SlutSml {
-    int32_t count;
-    int32_t dot_num;        // sizes 1 .. 3
-    int32_t sub_kind;       // 2: one-bit tables with two sizes
-    const uint8_t* table;   // L levels of dot_num u16 rates
-    const uint8_t* weights; // dot_num u16 drop sizes x 10
-    int32_t levels;         // 256 or 512
-    int32_t conv_count;
-    int32_t conv_bits;
-    const uint8_t* conv; // conv_count u16
-    int32_t chosen_num;
-    const uint8_t* chosen; // dot_num x chosen_num patch numbers
-    int32_t rate_kind;
-    const uint8_t* rates;
-};
-struct SlutDtColorOffs {
-    int32_t count;
-    int32_t h;
-    int32_t v;
-};
-struct SlutData {
-    int32_t header_count;
-    int32_t kind; // 1 colour, 2 monochrome photo
-    int32_t ink_num;
-    int32_t grid_num;
-    int32_t o_type;
-    const uint8_t* lut_data;
-    size_t lut_bytes;
-    SlutSml sml[kOmvoMaxPlanes];
-    int32_t grid_count;
-    int32_t grid_points;
-    const uint8_t* grid_levels;
-    int32_t dither_count;
-    int32_t dither_w, dither_h, dither_flag1, dither_flag2, dither_word;
-    const uint8_t* dither_cells;
-    SlutDtColorOffs dt_offs[kOmvoMaxPlanes];
-};
-
-// The total ink weight of level `level` (0 .. 255) of an imported table: with an index
-// conversion the level first maps through it (the high 8 of its `conv_bits` bits the table row,
-// the rest a fraction of the step to the next row, not beyond row 254); the sum over the sizes
-// of ((rate x gain) >> 8) x `drops` (drop sizes in whole units). Gains are in 1/65,536.
-int64_t calc_smb_weight(const SlutSml& sml, const int32_t* drops, const int32_t* gains,
-                        int32_t level);
-// The index-conversion row of an imported table corrected by measured patch values (byte 1 the
-// patch count + 1, the values from byte 3; `measured_len` bytes): per level j the table
-// position, in 1/256, whose unit-gain weight equals level j's weight under the sizes' gains
-// (each from its patches' rounded mean through the table's rate block), then through the
-// table's index conversion. Without patch selections, rate block or measured values: the
-// identity (j << 8). kStatusBadResource for a patch number past the values, a rate line with
-// x0 = x1, a negative gain or another rate kind.
-int32_t e3smb_calib(int32_t* row, const SlutSml& sml, const uint8_t* measured,
-                    size_t measured_len);
-// Reads a block: kStatusBadResource unless it holds one header, one input grid, one dither
-// matrix and, for every slot below the header's ink count, one dot-size table and one offset.
-int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len);
 // The export of a set-up engine: the block (in the engine's work slot, valid until the engine
 // is deleted), or null with *size 0.
 const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size);
 // An engine from an imported block; everything is released on failure.
+// `measured` (`measured_len` bytes, null for none) are the job's measured patch values.
 int32_t OmvoInitFromHtData(OMVO_HT_STRUCT_tag** engine, const SlutData* data,
-                           const uint8_t* measured);
+                           const uint8_t* measured, size_t measured_len);
 int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* data,
-                                  const uint8_t* measured);
+                                  const uint8_t* measured, size_t measured_len);
 // The band buffers for `h_size_max`, then omvo_set_data_from_other_param.
 int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, int32_t h_conversion,
                          int32_t v_conversion, int32_t h_size_max, int32_t ht_type,

@@ -22,23 +22,6 @@ using genB::align4_size;
 
 namespace {
 
-// The dot-size record, second form (all offsets from the record's data).
-namespace smb2 {
-inline constexpr size_t kVersion = 0;   // u32, 2
-inline constexpr size_t kSizes = 4;     // u8, 1 .. 3
-inline constexpr size_t kBytes = 5;     // u8, 2
-inline constexpr size_t kSubKind = 6;   // u8, 2 for one-bit two-size tables
-inline constexpr size_t kFullScale = 8; // u16, 4080
-inline constexpr size_t kLevels = 10;   // u16, 256 or 512
-inline constexpr size_t kTableAt = 12;  // u32
-inline constexpr size_t kPatchAt = 16;  // u32, 0: none
-inline constexpr size_t kRateAt = 20;   // u32, 0: none
-inline constexpr size_t kConvAt = 24;   // u32, 0: none
-inline constexpr size_t kWeights = 28;  // u16 per size
-inline constexpr uint32_t kVersionValue = 2;
-inline constexpr int32_t kConvEntries = 256;
-inline constexpr int32_t kConvBits = 16;
-} // namespace smb2
 
 constexpr uint32_t kHeaderBody = 16;
 constexpr int32_t kGridPoints = 256;
@@ -213,79 +196,6 @@ void omvo_set_itf_res_format(uint8_t* out, const OMVO_HT_ITF_DATA_STRUCT* itf,
     genB::write_itf_header(p, kKindEnd, 0);
 }
 
-// --- Reader
-// ----------------------------------------------------------------------------------------
-
-// The slot of a plane-numbered record k (the record's kind minus its base).
-int32_t slotOfRecord(uint32_t k) {
-    return k == 3 ? 0 : k < 3 ? int32_t(k) + 1 : int32_t(k);
-}
-
-// A block part [at, at + bytes) inside the record, at least `min_at` in.
-bool inside(size_t len, size_t at, size_t bytes, size_t min_at) {
-    return at >= min_at && at <= len && bytes <= len - at;
-}
-
-void read_smb_data(SlutSml* sml, const uint8_t* data, size_t len) {
-    if (len < smb2::kWeights || LoadLE32(data + smb2::kVersion) != smb2::kVersionValue ||
-        data[smb2::kBytes] != 2 || LoadLE16(data + smb2::kFullScale) != kFullScale) {
-        return;
-    }
-    const int32_t s = data[smb2::kSizes];
-    const int32_t levels = LoadLE16(data + smb2::kLevels);
-    const size_t table_at = LoadLE32(data + smb2::kTableAt);
-    if (s < 1 || s > 3 || (levels != 256 && levels != 512) ||
-        !inside(len, smb2::kWeights, 2 * size_t(s), 0) ||
-        !inside(len, table_at, 2 * size_t(s) * size_t(levels), smb2::kWeights)) {
-        return;
-    }
-    SlutSml r{};
-    r.dot_num = s;
-    r.sub_kind = data[smb2::kSubKind];
-    r.levels = levels;
-    r.weights = data + smb2::kWeights;
-    r.table = data + table_at;
-    if (const size_t at = LoadLE32(data + smb2::kPatchAt); at != 0) {
-        if (!inside(len, at, 2, smb2::kWeights) ||
-            !inside(len, at + 2, size_t(s) * data[at], smb2::kWeights)) {
-            return;
-        }
-        r.chosen_num = data[at];
-        r.chosen = data + at + 2;
-    }
-    if (const size_t at = LoadLE32(data + smb2::kRateAt); at != 0) {
-        if (!inside(len, at, 2, smb2::kWeights)) {
-            return;
-        }
-        r.rate_kind = data[at];
-        const size_t per_size = r.rate_kind == 0 ? 512 : r.rate_kind == 1 ? 8 : 0;
-        if (per_size == 0 || !inside(len, at + 2, size_t(s) * per_size, smb2::kWeights)) {
-            return;
-        }
-        r.rates = data + at + 2;
-    }
-    if (const size_t at = LoadLE32(data + smb2::kConvAt); at != 0) {
-        if (!inside(len, at, 4, smb2::kWeights) ||
-            !inside(len, at + 4, 2 * size_t(LoadLE16(data + at)), smb2::kWeights)) {
-            return;
-        }
-        r.conv_count = LoadLE16(data + at);
-        r.conv_bits = data[at + 2];
-        r.conv = data + at + 4;
-    }
-    r.count = sml->count + 1;
-    *sml = r;
-}
-
-void read_dt_offset(SlutDtColorOffs* offs, const uint8_t* data, size_t len) {
-    if (len < kStartBytes || LoadLE32(data + kRecordVersion) != 1) {
-        return;
-    }
-    ++offs->count;
-    offs->h = LoadLE16(data + kStartH);
-    offs->v = LoadLE16(data + kStartV);
-}
-
 void release(OMVO_HT_STRUCT_tag* ht) {
     free_all_work_mem({ht->work, size_t(kOmvoWorkSlotsA)});
     HhtLocalFree(ht->self_handle);
@@ -310,79 +220,86 @@ void readTable(const SlutSml& r, OMVO_SMB_STRUCT_tag* out) {
     }
 }
 
-bool allZero(const uint8_t* measured) {
-    const int32_t count = measured[1] - 1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (measured[3 + i] != 0) {
+// Measured values that state none, or whose values within `len` bytes are all 0.
+bool allZero(const uint8_t* measured, size_t len) {
+    if (len < 2) {
+        return true;
+    }
+    const size_t end = std::min(len, size_t(measured[1]) + 2);
+    for (size_t i = 3; i < end; ++i) {
+        if (measured[i] != 0) {
             return false;
         }
     }
     return true;
 }
 
-} // namespace
-
-int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len) {
-    if (out == nullptr || block == nullptr) {
-        return kStatusBadArgument;
-    }
-    *out = SlutData{};
-    const int32_t walked =
-        walk_itf_records(block, len, [out](uint32_t kind, const uint8_t* data, size_t size) {
-            if (kind == kKindColour || kind == kKindMonoPhoto) {
-                if (size < kTableEntries) {
-                    return kStatusBadResource;
-                }
-                ++out->header_count;
-                out->kind = int32_t(kind);
-                out->ink_num = data[kTableEntryBytes];
-                out->o_type = data[kTableOutputType];
-                out->grid_num = LoadLE16(data + kTableGrid);
-                out->lut_data = data + kTableEntries;
-                out->lut_bytes = size - kTableEntries;
-            } else if (kind >= kKindDotRate && kind < kKindDotRate + kOmvoMaxPlanes) {
-                read_smb_data(&out->sml[slotOfRecord(kind - kKindDotRate)], data, size);
-            } else if (kind == kKindGrid) {
-                if (size < kGridLevels || LoadLE16(data + kGridCount) > size - kGridLevels) {
-                    return kStatusBadResource;
-                }
-                ++out->grid_count;
-                out->grid_points = LoadLE16(data + kGridCount);
-                out->grid_levels = data + kGridLevels;
-            } else if (kind == kKindMask) {
-                if (size < kMaskValues) {
-                    return kStatusBadResource;
-                }
-                const int32_t w = LoadLE16(data + kMaskWidth), h = LoadLE16(data + kMaskHeight);
-                if ((size - kMaskValues) / 2 < size_t(w) * size_t(h)) {
-                    return kStatusBadResource;
-                }
-                ++out->dither_count;
-                out->dither_w = w;
-                out->dither_h = h;
-                out->dither_flag1 = data[kMaskByte8];
-                out->dither_flag2 = data[kMaskLayout];
-                out->dither_word = LoadLE16(data + kMaskWord10);
-                out->dither_cells = data + kMaskValues;
-            } else if (kind >= kKindStart && kind < kKindStart + kOmvoMaxPlanes) {
-                read_dt_offset(&out->dt_offs[slotOfRecord(kind - kKindStart)], data, size);
-            }
-            return kStatusOk;
-        });
-    if (walked != kStatusOk) {
-        return walked;
-    }
-    if (out->header_count != 1 || out->grid_count != 1 || out->dither_count != 1 ||
-        out->ink_num > kOmvoMaxPlanes) {
+// The set in use re-weighed into set 2 by the new dot values that each plane's patch
+// selections read from the measured values (byte 1 the value count + 1, the values from byte 3)
+// through its rate block.
+int32_t reweighFromMeasured(OMVO_HT_STRUCT_tag* ht, const SlutData& d, const uint8_t* measured,
+                            size_t len) {
+    const int32_t patches = int32_t(measured[1]) - 1;
+    if (patches < 1 || size_t(patches) + 3 > len) {
         return kStatusBadResource;
     }
-    for (int32_t k = 0; k < out->ink_num; ++k) {
-        if (out->sml[k].count != 1 || out->dt_offs[k].count != 1) {
+    OMVO_SMB_STRUCT_tag(*out)[kOmvoSmbLevels] = ht->smb512[2];
+    for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
+        std::copy_n(ht->smb_in_use[t], kOmvoSmbLevels, out[t]);
+    }
+    for (int32_t t = 0; t < d.ink_num; ++t) {
+        const SlutSml& r = d.sml[t];
+        const int32_t m = r.chosen_num;
+        if (m < 1 || m > 255 || (r.rate_kind != 0 && r.rate_kind != 1) || r.rates == nullptr) {
             return kStatusBadResource;
         }
+        int32_t v[3] = {128, 128, 128};
+        for (int32_t k = 0; k < r.dot_num; ++k) {
+            int32_t sum = 0, used = 0;
+            for (int32_t i = 0; i < m; ++i) {
+                const int32_t patch = r.chosen[size_t(k) * size_t(m) + size_t(i)];
+                if (patch == 255) {
+                    continue;
+                }
+                if (patch >= patches) {
+                    return kStatusBadArgument;
+                }
+                sum += measured[3 + size_t(patch)];
+                ++used;
+            }
+            if (used == 0) {
+                return kStatusBadResource;
+            }
+            const int32_t mean = (sum + used / 2) / used;
+            if (r.rate_kind == 0) {
+                v[k] = LoadLE16(r.rates + 512 * size_t(k) + 2 * size_t(mean));
+                continue;
+            }
+            const uint8_t* line = r.rates + 8 * size_t(k);
+            const int32_t x0 = LoadLE16(line), y0 = LoadLE16(line + 2);
+            const int32_t x1 = LoadLE16(line + 4), y1 = LoadLE16(line + 6);
+            if (x0 == x1) {
+                return kStatusBadResource;
+            }
+            v[k] = std::clamp((y0 * (x1 - x0) + (y1 - y0) * (mean - x0)) / (x1 - x0), 0, 255);
+        }
+        if (r.dot_num == 2 && r.sub_kind == 2 && v[0] != v[1]) {
+            return kStatusBadResource;
+        }
+        const OMVO_SMB_STRUCT_tag values = r.dot_num == 1   ? OMVO_SMB_STRUCT_tag{v[0], v[0], v[0]}
+                                           : r.dot_num == 2 ? OMVO_SMB_STRUCT_tag{v[0], v[1], v[0]}
+                                                            : OMVO_SMB_STRUCT_tag{v[0], v[1], v[2]};
+        if (const int32_t rc = omvo_reweigh_smb_tbl(ht->smb_in_use[t], ht->dot_weight[t], values,
+                                                    out[t]);
+            rc != kStatusOk) {
+            return rc;
+        }
     }
+    ht->smb_in_use = out;
     return kStatusOk;
 }
+
+} // namespace
 
 const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size) {
     if (size != nullptr) {
@@ -412,7 +329,7 @@ const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size) {
 }
 
 int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* d,
-                                  const uint8_t* measured) {
+                                  const uint8_t* measured, size_t measured_len) {
     const int32_t n = d->ink_num;
     if ((d->o_type != 9 && d->o_type != 16) || d->grid_num != kGridPoints ||
         n != omvo_get_ink_num(d->o_type)) {
@@ -420,10 +337,6 @@ int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* d,
     }
     if (d->lut_bytes < 256 * 2 * size_t(n)) {
         return kStatusBadResource;
-    }
-    // Measured patch values re-weigh the tables; this engine imports them uncorrected only.
-    if (measured != nullptr && !allZero(measured)) {
-        return kStatusBadArgument;
     }
     ht->plane_num = n;
     ht->output_type = d->o_type;
@@ -462,6 +375,13 @@ int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* d,
     }
     ht->tone_kind = conv ? 2 : 0;
     ht->smb_in_use = ht->smb512[conv ? 1 : 0];
+    // Measured patch values re-weigh the tables whose selections and rates came with them.
+    if (chosen && measured != nullptr && !allZero(measured, measured_len)) {
+        rc = reweighFromMeasured(ht, *d, measured, measured_len);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+    }
     const int32_t w = d->dither_w, h = d->dither_h;
     if (!isPowerOfTwo(w) || !isPowerOfTwo(h) || h < 2) {
         return kStatusBadResource;
@@ -488,7 +408,7 @@ int32_t omvo_set_data_from_e3data(OMVO_HT_STRUCT_tag* ht, const SlutData* d,
 }
 
 int32_t OmvoInitFromHtData(OMVO_HT_STRUCT_tag** engine, const SlutData* data,
-                           const uint8_t* measured) {
+                           const uint8_t* measured, size_t measured_len) {
     if (engine == nullptr) {
         return kStatusBadArgument;
     }
@@ -504,7 +424,7 @@ int32_t OmvoInitFromHtData(OMVO_HT_STRUCT_tag** engine, const SlutData* data,
         return rc != kStatusOk ? rc : kStatusAllocFailed;
     }
     ht->self_handle = handle;
-    rc = omvo_set_data_from_e3data(ht, data, measured);
+    rc = omvo_set_data_from_e3data(ht, data, measured, measured_len);
     if (rc != kStatusOk) {
         release(ht);
         return rc;
@@ -525,131 +445,6 @@ int32_t OmvoSetRRhHtData(OMVO_HT_STRUCT_tag* ht, int32_t h_res, int32_t v_res, i
     }
     return omvo_set_data_from_other_param(ht, h_res, v_res, h_conversion, v_conversion, h_size_max,
                                           ht_type, input_type);
-}
-
-namespace {
-
-constexpr int64_t kUnitGain = 0x10000;
-
-int32_t rateAt(const SlutSml& sml, int32_t row, int32_t size) {
-    return LoadLE16(sml.table + 2 * (size_t(row) * size_t(sml.dot_num) + size_t(size)));
-}
-
-} // namespace
-
-int64_t calc_smb_weight(const SlutSml& sml, const int32_t* drops, const int32_t* gains,
-                        int32_t level) {
-    int32_t row = std::clamp(level, 0, 255), frac = 0, step = 1;
-    if (sml.conv != nullptr && sml.conv_count == 256 && sml.conv_bits > 8 && sml.conv_bits <= 16) {
-        const int32_t shift = sml.conv_bits - 8;
-        const int32_t v = LoadLE16(sml.conv + 2 * size_t(row));
-        step = 1 << shift;
-        row = std::min(v >> shift, 255);
-        frac = v & (step - 1);
-    }
-    row = std::min(row, std::max(sml.levels, 1) - 1);
-    int64_t total = 0;
-    for (int32_t z = 0; z < sml.dot_num && z < 3; ++z) {
-        int64_t rate = rateAt(sml, row, z);
-        if (frac != 0 && row < 255 && row + 1 < sml.levels) {
-            rate += (rateAt(sml, row + 1, z) - rate) * frac / step;
-        }
-        total += ((rate * gains[z]) >> 8) * drops[z];
-    }
-    return total;
-}
-
-int32_t e3smb_calib(int32_t* row, const SlutSml& sml, const uint8_t* measured,
-                    size_t measured_len) {
-    if (row == nullptr) {
-        return kStatusBadArgument;
-    }
-    for (int32_t j = 0; j < 256; ++j) {
-        row[j] = j << 8;
-    }
-    if (sml.chosen == nullptr || sml.rates == nullptr || measured == nullptr ||
-        measured_len < 3 || sml.table == nullptr || sml.weights == nullptr || sml.dot_num < 1 ||
-        sml.dot_num > 3) {
-        return kStatusOk;
-    }
-    const int32_t patches = std::max(0, measured[1] - 1);
-    if (size_t(patches) + 3 > measured_len) {
-        return kStatusBadResource;
-    }
-    int32_t drops[3] = {}, gains[3] = {}, unit[3] = {};
-    for (int32_t z = 0; z < sml.dot_num; ++z) {
-        drops[z] = LoadLE16(sml.weights + 2 * size_t(z)) / 10;
-        unit[z] = int32_t(kUnitGain);
-        int32_t sum = 0, used = 0;
-        for (int32_t i = 0; i < sml.chosen_num; ++i) {
-            const int32_t patch = sml.chosen[size_t(z) * size_t(sml.chosen_num) + size_t(i)];
-            if (patch == 255) {
-                continue;
-            }
-            if (patch >= patches) {
-                return kStatusBadResource;
-            }
-            sum += measured[3 + size_t(patch)];
-            ++used;
-        }
-        const int32_t avg = used == 0 ? 0 : (sum + used / 2) / used;
-        int64_t gain = 0;
-        if (sml.rate_kind == 0) {
-            gain = int64_t(LoadLE16(sml.rates + 512 * size_t(z) + 2 * size_t(avg)) + 128) << 8;
-        } else if (sml.rate_kind == 1) {
-            const uint8_t* line = sml.rates + 8 * size_t(z);
-            const int64_t x0 = LoadLE16(line), y0 = LoadLE16(line + 2);
-            const int64_t x1 = LoadLE16(line + 4), y1 = LoadLE16(line + 6);
-            if (x0 == x1) {
-                return kStatusBadResource;
-            }
-            const int64_t g0 = (y0 + 128) << 8, g1 = (y1 + 128) << 8;
-            gain = g0 + (avg - x0) * (g1 - g0) / (x1 - x0);
-        } else {
-            return kStatusBadResource;
-        }
-        if (gain < 0) {
-            return kStatusBadResource;
-        }
-        gains[z] = int32_t(std::clamp<int64_t>(gain, 0x8000, 0x17F00));
-    }
-    int64_t w[256];
-    for (int32_t n = 0; n < 256; ++n) {
-        w[n] = calc_smb_weight(sml, drops, unit, n);
-    }
-    int32_t n = 0;
-    for (int32_t j = 0; j < 256; ++j) {
-        const int64_t t = calc_smb_weight(sml, drops, gains, j);
-        while (n > 0 && w[n] > t) {
-            --n;
-        }
-        while (n < 255 && w[n + 1] <= t) {
-            ++n;
-        }
-        if (t <= w[n] || n == 255) {
-            row[j] = n << 8;
-            continue;
-        }
-        int64_t d = w[n + 1] - w[n], e = t - w[n];
-        if (d > 0xFF8000) {
-            d >>= 8;
-            e >>= 8;
-        }
-        row[j] = (n << 8) + int32_t(((e << 8) + d / 2) / d);
-    }
-    if (sml.conv != nullptr && sml.conv_count == 256 && sml.conv_bits > 8 && sml.conv_bits <= 16) {
-        const int32_t up = 16 - sml.conv_bits;
-        const auto conv = [&](int32_t i) {
-            return int32_t(LoadLE16(sml.conv + 2 * size_t(i))) << up;
-        };
-        for (int32_t j = 0; j < 256; ++j) {
-            const int32_t e = row[j];
-            const int32_t i = e >= 0x10000 ? 255 : e >> 8;
-            const int32_t a = conv(i), c = conv(std::min(i + 1, 255));
-            row[j] = a + (c - a) * (e & 255) / 256;
-        }
-    }
-    return kStatusOk;
 }
 
 } // namespace hl::genA

@@ -112,6 +112,28 @@ void omvo_remap_smb_tbl(const OMVO_SMB_STRUCT_tag* in, const int32_t* conv,
     out[kOmvoSmbLevels - 1] = out[kOmvoSmbLevels - 2];
 }
 
+int32_t omvo_reweigh_smb_tbl(const OMVO_SMB_STRUCT_tag* table, OMVO_SMB_STRUCT_tag weights,
+                             OMVO_SMB_STRUCT_tag values, OMVO_SMB_STRUCT_tag* out) {
+    int32_t totals[2][kOmvoSmbLevels];
+    int32_t rc = genB::omvo_calc_total_ink_weight(weights, values, table, totals);
+    if (rc != kStatusOk) {
+        return rc;
+    }
+    for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
+        const int32_t target = totals[1][l];
+        int32_t lo = 0, hi = kOmvoSmbLevels - 1;
+        for (int32_t n = 0; n < 9; ++n) { // search_pair
+            const int32_t mid = (lo + hi) / 2;
+            (target < totals[0][mid] ? hi : lo) = mid;
+        }
+        rc = genB::omvo_calc_new_smb(lo, hi, totals[0], target, table, &out[l]);
+        if (rc != kStatusOk) {
+            return rc;
+        }
+    }
+    return kStatusOk;
+}
+
 namespace {
 
 // Version 4: a table block per colour of the output type.
@@ -385,7 +407,6 @@ int32_t omvo_correct_smb_id(OMVO_HT_STRUCT_tag* ht) {
     for (int32_t t = 0; t < kOmvoMaxPlanes; ++t) {
         std::copy_n(ht->smb_in_use[t], kOmvoSmbLevels, out[t]);
     }
-    int32_t totals[2][kOmvoSmbLevels];
     // One ink: its measured values (small, medium, big) into its table's new levels.
     const auto correct = [&](int32_t code, const int32_t* measured) {
         int32_t rc = genB::omvo_calc_coeff(&calib, measured, code);
@@ -403,24 +424,7 @@ int32_t omvo_correct_smb_id(OMVO_HT_STRUCT_tag* ht) {
         if (ht->bit_per_dot == 1) {
             coeff.b = coeff.s;
         }
-        const OMVO_SMB_STRUCT_tag* table = ht->smb_in_use[t];
-        rc = genB::omvo_calc_total_ink_weight(ht->dot_weight[t], coeff, table, totals);
-        if (rc != kStatusOk) {
-            return rc;
-        }
-        for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
-            const int32_t target = totals[1][l];
-            int32_t lo = 0, hi = kOmvoSmbLevels - 1;
-            for (int32_t n = 0; n < 9; ++n) {
-                const int32_t mid = (lo + hi) / 2;
-                (target < totals[0][mid] ? hi : lo) = mid;
-            }
-            rc = genB::omvo_calc_new_smb(lo, hi, totals[0], target, table, &out[t][l]);
-            if (rc != kStatusOk) {
-                return rc;
-            }
-        }
-        return kStatusOk;
+        return omvo_reweigh_smb_tbl(ht->smb_in_use[t], ht->dot_weight[t], coeff, out[t]);
     };
     if (ht->cfg_v2_inks > 0) {
         for (int32_t i = 0; i < ht->cfg_v2_inks && i < kOmvoMaxPlanes; ++i) {

@@ -50,7 +50,8 @@ inline constexpr int32_t kCalibConfigResource = genB::kCalibConfigRes; // 991
 // number unused (-1), the tagged LUT only (its "encd" block optional: the "clut" encode type
 // stands in), no tone-curve step, option data read within the length their entry carries, the
 // ink-amount step refused for a LUT of encode type 0 whether or not an amount is given, and the
-// rebuild grid's spline anchored within its own first points, its tail allowed to fall back.
+// rebuild grid's spline anchored within its own first points, its tail allowed to fall back,
+// and colour-identification data of 1 to 254 values.
 inline constexpr genB::CmRules kCmRulesD{.oldest_lut_id_version = 500,
                                          .versioned_columns = true,
                                          .extra_columns_unused = true,
@@ -61,7 +62,8 @@ inline constexpr genB::CmRules kCmRulesD{.oldest_lut_id_version = 500,
                                          .mono_lut_from_mlut = false,
                                          .duty_refuses_kind_0 = true,
                                          .rebuild_anchors_within_new_points = true,
-                                         .rebuild_allows_falling_tail = true};
+                                         .rebuild_allows_falling_tail = true,
+                                         .colour_id_values_max = 254};
 
 // The dot-size stage: core B's readers, calibration and ink-ID conversion, with the
 // colour-identification data (tag 514) used only when the entry holds the count it states

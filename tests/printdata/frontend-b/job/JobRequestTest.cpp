@@ -53,6 +53,8 @@ TEST(JobRequestTest, UnusableRecordsAreRefused) {
         {"HConversion2", [](HTMW_INFO_EX& i) { i.h_conversion = 2; }},
         {"HConversion4", [](HTMW_INFO_EX& i) { i.h_conversion = 4; }},
         {"HConversion8", [](HTMW_INFO_EX& i) { i.h_conversion = 8; }},
+        {"HConversion14", [](HTMW_INFO_EX& i) { i.h_conversion = 14; }},
+        {"HConversion16", [](HTMW_INFO_EX& i) { i.h_conversion = 16; }},
         {"AutoCut2", [](HTMW_INFO_EX& i) { i.auto_cut = 2; }},
         {"Bidirectional2", [](HTMW_INFO_EX& i) { i.bi_d = 2; }},
     };
@@ -99,6 +101,16 @@ TEST(JobRequestTest, GoodRecordGivesTheTypedFields) {
     EXPECT_EQ(r.driverModeId, 92u);
     EXPECT_EQ(r.calibration, CalibrationData::CalibrationRecord);
     EXPECT_EQ(r.calibrationPath, "/records/r.clb");
+
+    // Every repeat code the halftone engines take: each input pixel over 1, 2, 4, 8 or 16 dots.
+    for (const auto& [word, code] :
+         {std::pair{0u, HConversion::Single}, std::pair{1u, HConversion::Double},
+          std::pair{3u, HConversion::Quadruple}, std::pair{7u, HConversion::Octuple},
+          std::pair{15u, HConversion::Sixteenfold}}) {
+        info.h_conversion = word;
+        ASSERT_EQ(pd::ToJobResult(ParseJobRequest(info, r)), kHTMWOK) << word;
+        EXPECT_EQ(r.hConversion, code) << word;
+    }
 
     // The record's defaults: photo black, no widening, no flags, nothing named by data_path.
     ASSERT_EQ(pd::ToJobResult(ParseJobRequest(Good(), r)), kHTMWOK);

@@ -302,10 +302,50 @@ TEST_F(ColourManagementTest, ColourIdentificationDataMustHoldTheCountTheyState) 
     }
 }
 
-TEST_F(ColourManagementTest, TheExportOfHalftoneDataIsRefused) {
-    int32_t next = -2;
-    EXPECT_EQ(genA::OrgCmNew(&m_cmm, &m_ht, nullptr, &next, &m_cm, 1), kStatusBadArgument);
-    EXPECT_EQ(m_cm, nullptr);
+// Colour-identification data of 1 to 254 values are taken (here all 0: nothing to calibrate);
+// no value, or a count byte that states none, is refused.
+TEST_F(ColourManagementTest, ColourIdentificationDataHoldOneTo254Values) {
+    struct Case {
+        int32_t values;
+        int rc;
+    };
+    for (const Case c : {Case{1, 0}, Case{129, 0}, Case{254, 0}, Case{0, kStatusBadArgument},
+                         Case{-1, kStatusBadArgument}}) {
+        SCOPED_TRACE(c.values);
+        m_entries.clear();
+        m_store.clear();
+        std::vector<uint8_t> data(size_t(std::max(c.values, 0)) + 3, 0);
+        data[1] = uint8_t(c.values + 1);
+        addOption(kTagColourId, data, int64_t(data.size()));
+        create();
+        EXPECT_EQ(pull(resourcesOf(oneRowText())), c.rc);
+        release();
+    }
+}
+
+// The set-up for an export keeps the flag and, without colour-identification data, still asks
+// for the calibration configuration of its row (whose selections the export carries); the job's
+// own set-up without the data does not.
+TEST_F(ColourManagementTest, TheExportSetUpAsksForTheCalibrationConfiguration) {
+    for (const int32_t flag : {1, 0}) {
+        SCOPED_TRACE(flag);
+        int32_t next = -2;
+        ASSERT_EQ(genA::OrgCmNew(&m_cmm, &m_ht, nullptr, &next, &m_cm, flag), kStatusOk);
+        ASSERT_NE(m_cm, nullptr);
+        EXPECT_EQ(next, 0);
+        EXPECT_EQ(m_cm->export_flag, flag);
+        m_set = genA::OrgCmSetResource;
+        m_delete = genA::OrgCmDelete;
+        std::vector<int32_t> asked;
+        // The set has no configuration: the export's pull stops there.
+        EXPECT_EQ(pull(resourcesOf(oneRowText()), &asked), flag == 1 ? kStatusBadResource : 0);
+        const std::vector<int32_t> expected =
+            flag == 1 ? std::vector<int32_t>{0, 2001, 2500, 991}
+                      : std::vector<int32_t>{0, 2001, 2500};
+        EXPECT_EQ(asked, expected);
+        EXPECT_EQ(genA::OrgCmGetLut(m_cm)->calib_export, nullptr);
+        release();
+    }
 }
 
 

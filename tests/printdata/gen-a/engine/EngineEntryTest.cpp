@@ -299,7 +299,8 @@ TEST_F(EngineEntryRefusals, StartRecordsAndPrintModesTheEngineDoesNotTake) {
     EXPECT_EQ(MrhtGetE3Slut(&engine, &data, &size, 1, &job.init), kStatusBadArgument);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(InitFromHtData2(&engine, nullptr, nullptr, nullptr, nullptr), kStatusBadArgument);
+    EXPECT_EQ(InitFromHtData2(&engine, nullptr, 0, nullptr, 0, nullptr, nullptr),
+              kStatusBadArgument);
     EXPECT_EQ(MrhtWorkSize(nullptr), 0);
 }
 

@@ -879,7 +879,7 @@ TEST(OmvoEngineA, AnExportReadBackRebuildsTheEngineTables) {
         EXPECT_EQ(d.o_type, o_type);
         EXPECT_EQ(d.grid_points, 256);
         OMVO_HT_STRUCT_tag* ht = nullptr;
-        ASSERT_EQ(OmvoInitFromHtData(&ht, &d, nullptr), kStatusOk);
+        ASSERT_EQ(OmvoInitFromHtData(&ht, &d, nullptr, 0), kStatusOk);
         ExpectSameTables(*x.e.ht, *ht);
         ASSERT_EQ(OmvoSetRRhHtData(ht, 720, 720, 0, 0, kWidth, 1, 1), kStatusOk);
         EXPECT_EQ(ht->algo[4], 0);
@@ -912,7 +912,7 @@ TEST(OmvoEngineA, ToneKind2RemapsTheTablesAndTheBlockCarriesTheConversion) {
     ASSERT_EQ(ReadE3Slut(&d, p, size), kStatusOk);
     EXPECT_EQ(d.sml[0].conv_count, 256);
     OMVO_HT_STRUCT_tag* ht = nullptr;
-    ASSERT_EQ(OmvoInitFromHtData(&ht, &d, nullptr), kStatusOk);
+    ASSERT_EQ(OmvoInitFromHtData(&ht, &d, nullptr, 0), kStatusOk);
     ExpectSameTables(*e.ht, *ht);
     OmvoHalftoneDelete(ht);
 }
@@ -927,7 +927,7 @@ TEST(OmvoEngineA, BlockRecordsReadTheSameInAnyOrder) {
     SlutData d{};
     ASSERT_EQ(ReadE3Slut(&d, shuffled.data(), shuffled.size()), kStatusOk);
     OMVO_HT_STRUCT_tag* ht = nullptr;
-    ASSERT_EQ(OmvoInitFromHtData(&ht, &d, nullptr), kStatusOk);
+    ASSERT_EQ(OmvoInitFromHtData(&ht, &d, nullptr, 0), kStatusOk);
     ExpectSameTables(*x.e.ht, *ht);
     OmvoHalftoneDelete(ht);
 }
@@ -976,14 +976,14 @@ TEST(OmvoEngineA, ImportRefusesOutputTypesAndMeasuredCorrection) {
     OMVO_HT_STRUCT_tag* ht = nullptr;
     SlutData other = d;
     other.o_type = 5;
-    EXPECT_EQ(OmvoInitFromHtData(&ht, &other, nullptr), kStatusBadArgument);
+    EXPECT_EQ(OmvoInitFromHtData(&ht, &other, nullptr, 0), kStatusBadArgument);
     EXPECT_EQ(ht, nullptr);
     other = d;
     other.grid_num = 64;
-    EXPECT_EQ(OmvoInitFromHtData(&ht, &other, nullptr), kStatusBadArgument);
+    EXPECT_EQ(OmvoInitFromHtData(&ht, &other, nullptr, 0), kStatusBadArgument);
     // All-zero measured values import the tables unchanged.
     const uint8_t zeros[6] = {0, 4, 0, 0, 0, 0};
-    ASSERT_EQ(OmvoInitFromHtData(&ht, &d, zeros), kStatusOk);
+    ASSERT_EQ(OmvoInitFromHtData(&ht, &d, zeros, sizeof zeros), kStatusOk);
     ExpectSameTables(*x.e.ht, *ht);
     OmvoHalftoneDelete(ht);
 }

@@ -811,9 +811,9 @@ TEST_F(CalibrationTest, CalibrationRecordIsReadWithinItsEntry) {
 }
 
 // Index data (option 514) are read within their entry: a count byte that claims more values
-// than the entry holds is refused before anything is read; a count of 0 values too. Good data
-// go on to the configuration (991), which is absent here: a calibration step without its
-// resource is a bad argument.
+// than the entry holds is refused before anything is read; a count of 0 values too. Good data,
+// of 1 to 254 values, go on to the configuration (991), which is absent here: a calibration
+// step without its resource is a bad argument.
 TEST_F(CalibrationTest, IndexDataOutsideTheirEntryAreRefused) {
     struct Case {
         const char* what;
@@ -825,6 +825,9 @@ TEST_F(CalibrationTest, IndexDataOutsideTheirEntryAreRefused) {
         {"one value short", {10, 20, 30}, 5, false},
         {"no count byte", {10, 20, 30}, 1, false},
         {"no values", {}, -1, false},
+        // 1 to 254 values: as many as the count byte can state.
+        {"129 values", std::vector<uint8_t>(129, 10), -1, true},
+        {"254 values", std::vector<uint8_t>(254, 10), -1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
