@@ -81,9 +81,11 @@ std::string Header(int patches, const std::string& eol) {
            "END_DATA_FORMAT" + eol + "NUMBER_OF_SETS " + std::to_string(patches) + eol;
 }
 
-// The L*, a*, b* of patch i (from 0): distinct, exactly representable values.
+// The L*, a*, b* of patch i (from 0): distinct, exactly representable values that an instrument
+// can measure (L* within 0 to 100 and a*, b* within 200 for charts of up to 190 patches).
 float Component(int i, int c) {
-    return static_cast<float>(c == 0 ? 50 + i : (c == 1 ? i - 5 : 2 * i)) + 0.5f;
+    return (c == 0 ? 50.0f + 0.25f * static_cast<float>(i) : static_cast<float>(c == 1 ? i - 5 : i)) +
+           0.5f;
 }
 
 } // namespace
