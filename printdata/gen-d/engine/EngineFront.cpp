@@ -295,7 +295,6 @@ const EngineSelector kEngineSelector = {
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
     nullptr, // the colour management installs its own dot-size stage
     &kCmLayer,
-    kStatusNothingDone,
     kRecordAllowance,
     kCmAllowance,
 };
