@@ -171,7 +171,7 @@ void omvo_update_error_lines(OMVO_HT_STRUCT_tag* ht);
 struct OmvoFirstPixel {
     bool edge;
     int32_t bit;
-    int32_t step_index;
+    int32_t step_cursor; // the position in the input-step row the band starts at
     int32_t column; // 0 or 1, added to px_offset
 };
 // `steps`: the band's input-step row; a start on one of its -1 entries falls back to 0.
