@@ -313,7 +313,7 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
     m_out = a.out;
     m_dotSize = a.dotSize;
     m_leftDots = a.leftDots;
-    m_lineGroup = a.lineGroup <= 0 ? 1 : a.lineGroup;
+    m_bufsets = a.bufsets <= 0 ? 1 : a.bufsets;
     try {
         const size_t ls = size_t(m_lineSize);
         const size_t line = ls * size_t(m_planes);
@@ -333,7 +333,7 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
             m_doublingbuf.assign(line, 0);
             m_keep.assign(line, 0);
         }
-        m_dbufP.assign(size_t(m_lineGroup), nullptr);
+        m_dbufP.assign(size_t(m_bufsets), nullptr);
     } catch (const std::bad_alloc&) {
         return fail(pd::kPdNoMemory);
     }
@@ -360,8 +360,8 @@ pd::PdCode BandWeaver::Init(const BwInit& a) {
     bool ok = emit({0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}) && emit({0x1B, 0x55, 0x01}) &&
               setDotsize(m_dotSize) && setUnit(m_unitRes) && setInterlaceMode() &&
               moveToLeftMargin() && sendRasterHeader(m_passHres, m_passVres);
-    if (ok && a.feed && *a.feed != 0) {
-        ok = moveDown(*a.feed);
+    if (ok && a.topfeed && *a.topfeed != 0) {
+        ok = moveDown(*a.topfeed);
     }
     if (ok && a.pageLength) {
         ok = setUnit(360) && setPageFormat(0, *a.pageLength) && setUnit(m_unitRes);
@@ -400,8 +400,8 @@ bool BandWeaver::modelPreamble(const BwInit& a) {
         ok = emit(bytes, sizeof bytes);
     }
     ok = ok && sendRasterHeader(m_passHres, m_passVres);
-    if (ok && (wumk || reef) && a.feed && *a.feed != 0) {
-        ok = moveDown(*a.feed);
+    if (ok && (wumk || reef) && a.topfeed && *a.topfeed != 0) {
+        ok = moveDown(*a.topfeed);
     }
     // The head starts at the left edge: without this the first line's first plane would print
     // there instead of at the left margin (every later plane and line is placed after a move).
@@ -716,12 +716,15 @@ uint8_t** BandWeaver::Outs(uint8_t** list, int32_t width, int32_t count) {
 uint8_t* BandWeaver::dispatch(uint8_t* buffer, int32_t width) {
     switch (m_writer) {
     case Writer::Type0:
-        return outType0(buffer, width);
+        return mw_out1(buffer, width);
     case Writer::Cycle:
+        return mw_out2(buffer, width);
     case Writer::Divide2:
+        return mw_out3(buffer, width);
     case Writer::Divide4:
+        return mw_out4(buffer, width);
     case Writer::Divide8:
-        return outCycle(buffer, width);
+        return mw_out6(buffer, width);
     case Writer::None:
         break;
     }

@@ -51,7 +51,7 @@ using BwOutput = std::function<bool(const uint8_t* bytes, size_t count)>;
 //    when above 0; after a plane of a directly sent line (dot mode 3 excepted) a carriage return
 //    and the left-margin position when above 0, as Wumk. The page end of a directly sent page
 //    writes nothing.
-// Wumk, VUD, Qy and Reef read pageLength (0 when none), bidirectional (0 when none) and feed
+// Wumk, VUD, Qy and Reef read pageLength (0 when none), bidirectional (0 when none) and topfeed
 // (Wumk, Reef).
 enum class BwForm { Tool, Wumk, VUD, Qy, Reef };
 
@@ -63,9 +63,9 @@ enum class BwForm { Tool, Wumk, VUD, Qy, Reef };
 // bit a dot, 233: two bits, both run-length coded and sent line by line with the printer's own
 // interleave), out, dotSize (the print mode's value; 100 and above sends the value - 100),
 // leftDots (left margin in dots of hres; a position command only when above 0), paperWidth and
-// pageLength (paper size and page length in 1/360 inch), weaveType (0 on the model's road), feed
-// (the top margin in rasters; no command when 0 or none), bidirectional (0 or none: one
-// direction), lineGroup (the buffer-set size, 0 or below taken as 1) and interlace (the
+// pageLength (paper size and page length in 1/360 inch), weaveType (0 on the model's road),
+// topfeed (the top margin in rasters; no command when 0 or none), bidirectional (0 or none: one
+// direction), bufsets (the buffer-set size, 0 or below taken as 1) and interlace (the
 // parameter of the printer-weave command).
 struct BwInit {
     int32_t width = 0;           // dots of one line
@@ -79,10 +79,10 @@ struct BwInit {
     int32_t dotSize = 0;         // the caller's dot-size setting
     int32_t leftDots = 0;        // left margin in dots at hres
     int32_t weaveType = 0;       // pass writer and table
-    std::optional<int32_t> feed; // a first feed (sent when not 0)
+    std::optional<int32_t> topfeed; // a first feed (sent when not 0)
     std::optional<int32_t> pageLength; // page length in 1/360 inch
     std::optional<int32_t> bidirectional;
-    int32_t lineGroup = 1; // lines handed over at once through GetBuffers / Outs
+    int32_t bufsets = 1; // lines handed over at once through GetBuffers / Outs
     BwForm form = BwForm::Tool;
     int32_t paperWidth = 0; // Wumk, Reef: the paper size's width in 1/360 inch
     uint8_t interlace = 0;  // Qy, Reef: the interlace mode its interlace command sends
@@ -192,7 +192,16 @@ private:
 
     // Passes.
     uint8_t* dispatch(uint8_t* buffer, int32_t width);
-    uint8_t* outType0(uint8_t* buffer, int32_t width);
+    // The pass writers by weave type: mw_out1 type 0 (direct lines and weave mode); the
+    // writers of a repeating cycle of feeds, one implementation (outCycle) by their tables:
+    // mw_out2 types 1 and 16 to 31 (masked passes), mw_out3 types 2 and 32 to 47 (every second
+    // dot), mw_out4 types 3, 5, 48 to 63 and 80 to 95 (every fourth), mw_out6 types 6 and 96 to
+    // 111 (every eighth). Each answers the buffer for the next line, or null.
+    uint8_t* mw_out1(uint8_t* buffer, int32_t width);
+    uint8_t* mw_out2(uint8_t* buffer, int32_t width) { return outCycle(buffer, width); }
+    uint8_t* mw_out3(uint8_t* buffer, int32_t width) { return outCycle(buffer, width); }
+    uint8_t* mw_out4(uint8_t* buffer, int32_t width) { return outCycle(buffer, width); }
+    uint8_t* mw_out6(uint8_t* buffer, int32_t width) { return outCycle(buffer, width); }
     uint8_t* outCycle(uint8_t* buffer, int32_t width);
     uint8_t* takeLine(uint8_t* buffer, int32_t width);
     bool writeType0Pass(int32_t pass);
@@ -241,7 +250,7 @@ private:
     int32_t m_bottomRaster = 0;
     int32_t m_f = 1; // line step between the rows of a band
     int32_t m_r = 0; // resolution class
-    int32_t m_lineGroup = 1;
+    int32_t m_bufsets = 1;
     bool m_matteBlack = false;
 
     std::array<DBuf, kBandBuffers> m_dbuf;

@@ -186,7 +186,7 @@ bool BandWeaver::writeType0Pass(int32_t pass) {
     return true;
 }
 
-uint8_t* BandWeaver::outType0(uint8_t* buffer, int32_t width) {
+uint8_t* BandWeaver::mw_out1(uint8_t* buffer, int32_t width) {
     if (m_dotCode != 0) {
         // No interleave: the line is its own band.
         const size_t ls = size_t(m_lineSize);

@@ -23,7 +23,7 @@ static_assert(sizeof kEeCommand - 1 == 24);
 
 // The job end: ESC @, remote mode, IR 00 02, JE 00, LD, end of remote mode.
 Bytes JobEnd() {
-    Bytes b(std::begin(kInitialize), std::end(kInitialize));
+    Bytes b(std::begin(INITIALLIZE), std::end(INITIALLIZE));
     b.insert(b.end(), std::begin(kRemoteStart), std::end(kRemoteStart));
     for (const Bytes& r : {RemoteRecord("IR", {0x00, 0x02}), RemoteRecord("JE", {0x00}),
                            RemoteRecord("LD", {})}) {
@@ -227,7 +227,7 @@ PdCode CCreatePrn::writeHeaderPRV() {
     if (code == kPdOk) {
         code = writeFunc(reinterpret_cast<const uint8_t*>(kEeCommand), sizeof kEeCommand - 1);
     }
-    return code == kPdOk ? writeFunc(kInitialize) : code;
+    return code == kPdOk ? writeFunc(INITIALLIZE) : code;
 }
 
 PdCode CCreatePrn::writeHeaderRMT() {
@@ -318,7 +318,7 @@ PdCode CCreatePrn::startRaster(const genB::HT_INFO& ht, const RasterMode& mode, 
     init.leftDots = leftMarginDots();
     init.weaveType = entry->type;
     init.bidirectional = m_request.bidirectional ? 1 : 0;
-    init.lineGroup = std::max(1, ht.word[genB::kHtTwoLines] + 1);
+    init.bufsets = std::max(1, ht.word[genB::kHtTwoLines] + 1);
     if (m_weaver->Init(init) != kPdOk) {
         const bool written = m_writeFailed;
         m_weaver.reset();

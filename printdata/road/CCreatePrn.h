@@ -47,7 +47,7 @@ struct RasterMode {
 inline constexpr uint8_t kRemoteStart[13] = {0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R',
                                              'E',  'M',  'O',  'T',  'E',  '1'};
 inline constexpr uint8_t kRemoteEnd[4] = {0x1B, 0x00, 0x00, 0x00};
-inline constexpr uint8_t kInitialize[2] = {0x1B, 0x40};
+inline constexpr uint8_t INITIALLIZE[2] = {0x1B, 0x40};
 // The preamble's magic run.
 inline constexpr size_t kMagicBytes = 16384;
 inline constexpr uint8_t kMagic = 0x11;

@@ -90,7 +90,7 @@ Bytes GraphicsCommand(char letter, std::initializer_list<uint32_t> words) {
 
 Bytes IracPreamble() {
     Bytes b = JobLanguageSwitch();
-    Append(b, kInitialize);
+    Append(b, INITIALLIZE);
     return b;
 }
 
@@ -301,7 +301,7 @@ PdCode CCreatePrnIrac::writeFooterPRV() {
     if (m_request.formFeed()) {
         b.push_back(kFormFeed);
     }
-    Append(b, kInitialize);
+    Append(b, INITIALLIZE);
     return writeFunc(b);
 }
 
@@ -309,11 +309,11 @@ PdCode CCreatePrnIrac::writeFooterRMT() {
     if (m_jobControl == 0) {
         return kPdOk;
     }
-    Bytes b(std::begin(kInitialize), std::end(kInitialize));
+    Bytes b(std::begin(INITIALLIZE), std::end(INITIALLIZE));
     Append(b, kRemoteStart);
     Append(b, RemoteRecord("LD", {}));
     Append(b, kRemoteEnd);
-    Append(b, kInitialize);
+    Append(b, INITIALLIZE);
     Append(b, kRemoteStart);
     Append(b, RemoteRecord("LD", {}));
     Append(b, RemoteRecord("JE", {0x00}));

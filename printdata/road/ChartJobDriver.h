@@ -44,7 +44,7 @@ public:
     ~ChartJobDriver() override;
 
     // kPdOk, or: kPdFailure when a job was prepared already, the chart has not the form's samples
-    // or an unexpected failure; kPdInvalid for a refused request (CheckParam), resolutions that are
+    // or an unexpected failure; kPdOpenFailed when the job file cannot be made; kPdInvalid for a refused request (CheckParam), resolutions that are
     // not whole multiples of the chart's, no print-mode row or size row; the front end's codes;
     // the chart check's codes; kPdDiskFull; kPdNoMemory; the link's codes. A failure releases
     // everything.
@@ -107,6 +107,8 @@ protected:
 
 private:
     PdCode CheckJob() override;
+    // The job file that cannot be made is one that cannot be opened (the writer's OpenPrn).
+    PdCode JobFileNotMade() const override { return kPdOpenFailed; }
     PdCode SetUp(StagedJobFile& staged) override;
     PdCode WriteHeader() override;
     PdCode WriteRaster() override;

@@ -15,8 +15,8 @@ PdCode JobDriver::Prepare(const JobRequest& request) {
             return checked;
         }
         m_staged = std::make_unique<StagedJobFile>();
-        if (const PdCode made = m_staged->Create(Request().job); made != kPdOk) {
-            return made;
+        if (m_staged->Create(Request().job) != kPdOk) {
+            return JobFileNotMade();
         }
         return SetUp(*m_staged);
     });

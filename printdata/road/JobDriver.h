@@ -31,8 +31,8 @@ public:
     JobDriver& operator=(JobDriver&&) noexcept = default;
     virtual ~JobDriver();
 
-    // CheckJob, the staged job file for request.job (StagedJobFile::Create's codes), SetUp: kPdOk
-    // or the first failure, after which the job is finished (Finish). kPdFailure, doing nothing,
+    // CheckJob, the staged job file for request.job (JobFileNotMade when it cannot be made),
+    // SetUp: kPdOk or the first failure, after which the job is finished (Finish). kPdFailure, doing nothing,
     // while a prepared job has not been finished. `request` must stay until Finish.
     PdCode Prepare(const JobRequest& request);
     // WriteHeader, WriteRaster, WriteFooter and the staged file's Commit: kPdOk or the first
@@ -58,6 +58,10 @@ protected:
 
     // Everything the front end checks before the job file is made.
     virtual PdCode CheckJob() = 0;
+    // The answer when the job file cannot be made in the job's folder (StagedJobFile::Create
+    // failed: the folder is missing, not a folder or not writable): by default kPdWriteFailed,
+    // the job writer failed.
+    virtual PdCode JobFileNotMade() const { return kPdWriteFailed; }
     // The job's writer and engine on the staged file.
     virtual PdCode SetUp(StagedJobFile& staged) = 0;
     virtual PdCode WriteHeader() = 0;

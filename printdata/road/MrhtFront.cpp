@@ -9,12 +9,13 @@ namespace {
 
 // The resource pull of one engine: fetch, feed, release, until the engine names -1.
 template <typename SetResource>
-int32_t pullResources(const EngineSelector& layer, void* context, int32_t& next,
-                      SetResource set_resource) {
+int32_t pullResources(void* context, int32_t& next, SetResource set_resource) {
     while (next != -1) {
         const MrhtResource resource = MrhtGetResource(context, next);
         if (resource.data == nullptr) {
-            return layer.missing_resource;
+            // A file not delivered is the engine's "nothing done"; one that did not fit in
+            // memory is an allocation failure, not a missing file.
+            return resource.noMemory ? kStatusAllocFailed : kStatusNothingDone;
         }
         const int32_t rc = set_resource(resource.data, resource.length);
         MrhtFreeResource(context, resource);
@@ -78,7 +79,7 @@ int32_t cmm_init_with_clear_info(const EngineSelector& layer, void** cm, CmLutRe
     if (rc != kStatusOk) {
         return rc;
     }
-    rc = pullResources(layer, context, next, [&](const uint8_t* data, size_t length) {
+    rc = pullResources(context, next, [&](const uint8_t* data, size_t length) {
         return layer.cm->set_resource(*cm, data, length, &next);
     });
     if (rc != kStatusOk) {
@@ -145,7 +146,7 @@ int32_t setUp(MrhtCommonHandle* h, const MRHT_INIT_INFO& info) {
         h->halftone = nullptr;
         return rc;
     }
-    rc = pullResources(layer, context, next, [&](const uint8_t* data, size_t length) {
+    rc = pullResources(context, next, [&](const uint8_t* data, size_t length) {
         return h->layer->set_resource(h->halftone, data, length, &next);
     });
     if (rc != kStatusOk) {

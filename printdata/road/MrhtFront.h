@@ -3,13 +3,13 @@
 // filled from numbered resources pulled through MrhtGetResource / MrhtFreeResource
 // (ResourceAccess.h), halftones band by band, ends each page and releases everything. It is
 // written once for every generation that carries it (generations A and C): a generation hands
-// over its colour-conversion layer, its halftone object layer, the dot-size stage of its colour
-// conversions and its answer to a missing resource as an EngineSelector; the record remembers
-// it, so only the two operations that make a record take it.
+// over its colour-conversion layer, its halftone object layer and the dot-size stage of its
+// colour conversions as an EngineSelector; the record remembers it, so only the two operations
+// that make a record take it.
 //
-// Results are the engine's codes: 0; the selector's missing_resource when a resource file could
-// not be read;
-// kStatusAllocFailed / kStatusLockFailed; kStatusUnlockFailed / kStatusFreeFailed from the
+// Results are the engine's codes: 0; kStatusNothingDone when a resource file the engine asks for
+// is not delivered (missing, unreadable or no regular file), kStatusAllocFailed when it could not
+// be held in memory; kStatusAllocFailed / kStatusLockFailed; kStatusUnlockFailed / kStatusFreeFailed from the
 // deletes; kStatusBadArgument for a null argument, a version other than 1 or no halftone
 // object; any other code of the colour conversion or the halftone object unchanged.
 #pragma once
@@ -86,8 +86,6 @@ struct EngineSelector {
     // afterwards. Null: the conversions install their own.
     const genB::CmDotSizeStage& (*dot_size_stage)();
     const CmLayer* cm;
-    // The set-up's answer when a resource file cannot be read.
-    int32_t missing_resource;
     // Work-memory allowances of the record and of each colour conversion, beyond their work.
     int32_t record_allowance;
     int32_t cm_allowance;

@@ -12,9 +12,9 @@
 // every case. The whole image gives N x Y x (K + 1) output lines (N image lines, Y the input's
 // vertical repeat, K word 8); an input that ends short of that is a failure.
 //
-// Results: kPdOk; an engine code through EngineCodeToPdCode (a missing resource file is what
-// the engine answers for it: kPdFailure for kStatusNothingDone, kPdMissingResource for
-// kStatusBadResource); kPdInvalid for null arguments; kPdNoMemory; kPdFailure for a second
+// Results: kPdOk; an engine code through EngineCodeToPdCode (a resource file the engine's pull
+// does not get is kStatusNothingDone: kPdFailure; one that does not fit in memory kPdNoMemory);
+// kPdInvalid for null arguments; kPdNoMemory; kPdFailure for a second
 // set-up or a short input; the input's and the writer's codes unchanged.
 #pragma once
 

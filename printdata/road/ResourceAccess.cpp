@@ -47,18 +47,20 @@ MrhtResource MrhtGetResource(const void* context, int32_t number) {
         // A folder, pipe or device under a resource's name is refused, and never blocks the read.
         const auto bytes = ReadRegularFile(resources.PathOf(number), kAnyFileSize, ec);
         if (!bytes) {
-            return {};
+            return {nullptr, 0, ec == std::errc::not_enough_memory};
         }
         // new[] of 0 elements still gives a distinct non-null pointer: an empty file is a valid
         // resource of length 0, which the engine then refuses by its own checks.
         auto* data = new (std::nothrow) uint8_t[bytes->size()];
         if (data == nullptr) {
-            return {};
+            return {nullptr, 0, true};
         }
         if (!bytes->empty()) {
             std::memcpy(data, bytes->data(), bytes->size());
         }
         return {data, bytes->size()};
+    } catch (const std::bad_alloc&) {
+        return {nullptr, 0, true};
     } catch (...) {
         return {};
     }

@@ -19,10 +19,12 @@
 namespace hl::road {
 
 // One resource file's bytes and their count. A zero-byte file gives a valid (non-null) buffer
-// of length 0; a failure gives {null, 0}.
+// of length 0; a failure gives {null, 0}, with `noMemory` set when it was for want of memory
+// (the file is there, but its bytes could not be held).
 struct MrhtResource {
     uint8_t* data = nullptr;
     size_t length = 0;
+    bool noMemory = false;
 
     explicit operator bool() const { return data != nullptr; }
 };
@@ -34,8 +36,8 @@ ResourceTemplate ResourcePath();
 
 // The whole file of resource `number` in a new buffer that belongs to the caller until it hands
 // it to MrhtFreeResource. {null, 0} for a null context, a negative number, no template yet (the
-// file system is not touched for these), a missing, unreadable or non-regular file, or no memory;
-// nothing then stays open or allocated. The context is opaque and must only be non-null.
+// file system is not touched for these), a missing, unreadable or non-regular file, or no memory
+// (noMemory set); nothing then stays open or allocated. The context is opaque and must only be non-null.
 MrhtResource MrhtGetResource(const void* context, int32_t number);
 // Releases a buffer MrhtGetResource returned; null data is ignored.
 void MrhtFreeResource(const void* context, MrhtResource resource);

@@ -105,7 +105,9 @@ void trilinear(const SOURCE_PROFILE_INFO& s, const uint32_t pos[3], uint16_t out
     }
 }
 
-int readGridTag(const ByteView& b, size_t t, SOURCE_PROFILE_INFO& s, bool mft2) {
+// The A2B table at `t` ("mft1", or "mft2" with `mft2`): a 3-in, 3-out grid of n points per
+// axis, its values as 16-bit levels and its points evenly spaced.
+int read_3dlut_tag(const ByteView& b, size_t t, SOURCE_PROFILE_INFO& s, bool mft2) {
     if (!b.has(t, 52)) {
         return kStatusBadResource;
     }
@@ -141,6 +143,44 @@ int readGridTag(const ByteView& b, size_t t, SOURCE_PROFILE_INFO& s, bool mft2) 
     for (int32_t l = 0; l < n; ++l) {
         const int32_t p = l == n - 1 ? 65535 : l * 65536 / (n - 1);
         s.pos_r[l] = s.pos_g[l] = s.pos_b[l] = p;
+    }
+    return 0;
+}
+
+// The "grdi" tag at `t`: the grid positions of all three axes (16-bit, or 8-bit times 257),
+// as many as the A2B table's points when one was read; without a table the profile is of kind 3.
+int read_grid_tag(const ByteView& b, size_t t, SOURCE_PROFILE_INFO& s) {
+    if (!b.has(t, 14)) {
+        return kStatusBadResource;
+    }
+    const uint32_t version = b.be16(t + 8);
+    const uint32_t scale = b.be16(t + 10);
+    const int32_t n = b.be16(t + 12);
+    if (version > 1 || (scale != 0xFFFF && scale != 0x00FF)) {
+        return kStatusBadResource;
+    }
+    if (s.grid != nullptr && n != s.points_r) {
+        return kStatusBadResource;
+    }
+    if (n < 2 || n > 64 || !b.has(t + 14, size_t(n) * 2)) {
+        return kStatusBadResource;
+    }
+    int32_t pos[64];
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t v = b.be16(t + 14 + 2 * size_t(i));
+        pos[i] = int32_t(scale == 0x00FF ? v * 257 : v);
+    }
+    if (!axisUsable(pos, n, 65535)) {
+        return kStatusBadResource;
+    }
+    s.grdi_version = int32_t(version);
+    s.grdi_scale = int32_t(scale);
+    s.points_r = s.points_g = s.points_b = n;
+    for (int32_t i = 0; i < n; ++i) {
+        s.pos_r[i] = s.pos_g[i] = s.pos_b[i] = pos[i];
+    }
+    if (s.grid == nullptr) {
+        s.kind = 3;
     }
     return 0;
 }
@@ -249,7 +289,7 @@ int cmSetSourceProfile(CM_STRUCT* cm, const uint8_t* prof, size_t len) {
             return kStatusBadResource;
         }
         if ((r = releaseBlock(&s.grid_handle, &s.grid)) != 0 ||
-            (r = readGridTag(b, a2b_off, s, mft2)) != 0) {
+            (r = read_3dlut_tag(b, a2b_off, s, mft2)) != 0) {
             return r;
         }
     }
@@ -262,38 +302,7 @@ int cmSetSourceProfile(CM_STRUCT* cm, const uint8_t* prof, size_t len) {
         s.gray_enable = b.be16(iptg_off + 12);
     }
     if (has_grdi) {
-        if (!b.has(grdi_off, 14)) {
-            return kStatusBadResource;
-        }
-        const uint32_t version = b.be16(grdi_off + 8);
-        const uint32_t scale = b.be16(grdi_off + 10);
-        const int32_t n = b.be16(grdi_off + 12);
-        if (version > 1 || (scale != 0xFFFF && scale != 0x00FF)) {
-            return kStatusBadResource;
-        }
-        if (s.grid != nullptr && n != s.points_r) {
-            return kStatusBadResource;
-        }
-        if (n < 2 || n > 64 || !b.has(grdi_off + 14, size_t(n) * 2)) {
-            return kStatusBadResource;
-        }
-        int32_t pos[64];
-        for (int32_t i = 0; i < n; ++i) {
-            const uint32_t v = b.be16(grdi_off + 14 + 2 * size_t(i));
-            pos[i] = int32_t(scale == 0x00FF ? v * 257 : v);
-        }
-        if (!axisUsable(pos, n, 65535)) {
-            return kStatusBadResource;
-        }
-        s.grdi_version = int32_t(version);
-        s.grdi_scale = int32_t(scale);
-        s.points_r = s.points_g = s.points_b = n;
-        for (int32_t i = 0; i < n; ++i) {
-            s.pos_r[i] = s.pos_g[i] = s.pos_b[i] = pos[i];
-        }
-        if (s.grid == nullptr) {
-            s.kind = 3;
-        }
+        return read_grid_tag(b, grdi_off, s);
     }
     return 0;
 }

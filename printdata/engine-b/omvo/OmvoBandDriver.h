@@ -297,9 +297,9 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
         return rc;
     }
     if constexpr (requires { Gen::inkDirect(ht); }) {
-        rc = direct ? Gen::inkDirect(ht) : omvo_rgb2cmyk(ht, fp.step_index, x1, rows);
+        rc = direct ? Gen::inkDirect(ht) : omvo_rgb2cmyk(ht, fp.step_cursor, x1, rows);
     } else {
-        rc = direct ? omvo_input_ink_direct(ht) : omvo_rgb2cmyk(ht, fp.step_index, x1, rows);
+        rc = direct ? omvo_input_ink_direct(ht) : omvo_rgb2cmyk(ht, fp.step_cursor, x1, rows);
     }
     if (rc != kStatusOk) {
         return rc;

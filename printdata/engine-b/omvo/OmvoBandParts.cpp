@@ -158,8 +158,8 @@ OmvoFirstPixel omvo_first_pixel(int32_t out_shift, const int32_t* steps) {
                                                 {false, 4, 2, 0}, {true, 6, 2, 1},
                                                 {false, 6, 2, 0}, {true, 8, 2, 1}};
     OmvoFirstPixel f = kRows[std::clamp(out_shift, 0, 7)];
-    if (steps[f.step_index] < 0) {
-        f.step_index = 0;
+    if (steps[f.step_cursor] < 0) {
+        f.step_cursor = 0;
     }
     return f;
 }

@@ -171,7 +171,7 @@ void omvo_update_error_lines(OMVO_HT_STRUCT_tag* ht);
 struct OmvoFirstPixel {
     bool edge;
     int32_t bit;
-    int32_t step_index;
+    int32_t step_cursor; // the position in the input-step row the band starts at
     int32_t column; // 0 or 1, added to px_offset
 };
 // `steps`: the band's input-step row; a start on one of its -1 entries falls back to 0.
@@ -203,22 +203,19 @@ struct OmvoCoreForm {
     // The band's last word: an odd end clears the pixel after it (in the stored bytes when its
     // word went out full); else the bytes are stored as the cells left them.
     bool clear_after_end = false;
-    // The error diffusion's last column starts at 0: a call that handles no cell still stores
-    // its passes' (zero) pending values, into columns 0 and 1 of each error row; else such a
-    // call leaves the rows.
-    bool pending_without_cells = false;
 };
+// Every form: a call that handles no cell leaves the error rows as they are (its passes' pending
+// values are their start values, and storing them would overwrite the error that columns 0 and 1
+// carry down the page), as the colour kernels do.
 inline constexpr OmvoCoreForm kOmvoFormBlend{};
 inline constexpr OmvoCoreForm kOmvoFormPlainRows{.blend = false,
                                                  .line0_stands = true,
-                                                 .clear_after_end = true,
-                                                 .pending_without_cells = true};
+                                                 .clear_after_end = true};
 // The unblended rows' stores with the blend across the transitions (generation A's one-bit
 // methods of direct input blend their `b` rows).
 inline constexpr OmvoCoreForm kOmvoFormPlainRowsBlend{.blend = true,
                                                       .line0_stands = true,
-                                                      .clear_after_end = true,
-                                                      .pending_without_cells = true};
+                                                      .clear_after_end = true};
 // Generation B's form, which its record and every record without its own form take.
 template <typename Ht>
 inline constexpr OmvoCoreForm kOmvoCoreForm = kOmvoFormBlend;

@@ -733,8 +733,7 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
                                                     Walk{{{w0, w1}, pos}, index, -1}, cell, run);
     auto words = end.words;
     words.finish(ht->px_count, ht->out_shift, out);
-    const int32_t last_x = kOmvoCoreForm<Ht>.pending_without_cells ? std::max(end.last_x, 0)
-                                                                    : end.last_x;
+    const int32_t last_x = end.last_x; // -1: no cell, the rows left as they are
     if (last_x >= 0) {
         if (Bits == 2) {
             err_m[last_x] = medium.p0;
@@ -788,10 +787,7 @@ void omvo_ink_halftone_ed_dt(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas, ui
         }
     }
     words.finish(ht->px_count, ht->out_shift, out);
-    if (kOmvoCoreForm<Ht>.pending_without_cells) {
-        last_x = std::max(last_x, 0);
-    }
-    if (last_x >= 0) {
+    if (last_x >= 0) { // no cell: the rows left as they are
         err[last_x] = state.p0;
         err[last_x + 1] = state.p1;
     }

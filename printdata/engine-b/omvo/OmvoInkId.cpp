@@ -181,15 +181,19 @@ int32_t get_sigle_digit(std::string_view line, std::string_view key, int32_t* va
     return kStatusOk;
 }
 
+// A resolution word: decimal digits, or one that matches every resolution: "*" (-999) or a
+// negative number ("-" and digits, such as the "-1" of the authored texts; its own value).
 int32_t get_resolution(std::string_view t, int32_t* v) {
     if (t == "*") {
         *v = -999;
         return kStatusOk;
     }
-    if (!allDigits(t)) {
+    const bool negative = t.starts_with('-');
+    const std::string_view digits = negative ? t.substr(1) : t;
+    if (!allDigits(digits)) {
         return kStatusBadResource;
     }
-    *v = toInt(t);
+    *v = negative ? -toInt(digits) : toInt(digits);
     return kStatusOk;
 }
 
@@ -277,7 +281,7 @@ int32_t readModeLine(std::string_view line, OMVO_CMM_STRUCT_tag* cm, bool* taken
     if (get_resolution(t[0], &h) != kStatusOk || get_resolution(t[1], &v) != kStatusOk) {
         return kStatusBadResource;
     }
-    if ((h != -999 && h != cm->h_res) || (v != -999 && v != cm->v_res)) {
+    if ((h >= 0 && h != cm->h_res) || (v >= 0 && v != cm->v_res)) { // negative: any
         return kStatusOk;
     }
     OMVO_CMM_IC_STRUCT_tag& ic = cm->ic;

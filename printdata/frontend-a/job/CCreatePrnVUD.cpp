@@ -77,7 +77,7 @@ PdCode CCreatePrnVUD::setHeaderRMT(Bytes& out) const {
     Append(out, RemoteRecord("PH", {0x00, *ph}));
     Append(out, RemoteRecord("IR", {0x00, 0x03}));
     out.insert(out.end(), std::begin(kRemoteEnd), std::end(kRemoteEnd));
-    out.insert(out.end(), std::begin(kInitialize), std::end(kInitialize));
+    out.insert(out.end(), std::begin(INITIALLIZE), std::end(INITIALLIZE));
     return kPdOk;
 }
 
@@ -99,7 +99,7 @@ Bytes CCreatePrnVUD::AdjustNozzlePattern() const {
             b.push_back(uint8_t(uint32_t(d) >> (8 * i)));
         }
     }
-    b.insert(b.end(), std::begin(kInitialize), std::end(kInitialize));
+    b.insert(b.end(), std::begin(INITIALLIZE), std::end(INITIALLIZE));
     b.insert(b.end(), std::begin(kRemoteStart), std::end(kRemoteStart));
     Append(b, RemoteRecord("NC", {0x00, 0x00}));
     b.insert(b.end(), std::begin(kRemoteEnd), std::end(kRemoteEnd));
@@ -111,7 +111,7 @@ PdCode CCreatePrnVUD::writeFooterPRV() {
     if (m_request.formFeed()) {
         b.push_back(kFF);
     }
-    b.insert(b.end(), std::begin(kInitialize), std::end(kInitialize));
+    b.insert(b.end(), std::begin(INITIALLIZE), std::end(INITIALLIZE));
     return writeFunc(b);
 }
 

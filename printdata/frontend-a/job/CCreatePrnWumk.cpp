@@ -62,7 +62,7 @@ PdCode CCreatePrnWumk::setHeaderRMT(Bytes& out) const {
     Append(out, RemoteRecord("IR", {0x00, 0x03}));
     Append(out, RemoteRecord("DP", {0x00, Low(h.dp_value)}));
     out.insert(out.end(), std::begin(kRemoteEnd), std::end(kRemoteEnd));
-    out.insert(out.end(), std::begin(kInitialize), std::end(kInitialize));
+    out.insert(out.end(), std::begin(INITIALLIZE), std::end(INITIALLIZE));
     return kPdOk;
 }
 
@@ -90,7 +90,7 @@ PdCode CCreatePrnWumk::writeFooterPRV() {
         }
         tail.push_back(kFF);
     }
-    tail.insert(tail.end(), std::begin(kInitialize), std::end(kInitialize));
+    tail.insert(tail.end(), std::begin(INITIALLIZE), std::end(INITIALLIZE));
     return writeFunc(tail);
 }
 
@@ -103,7 +103,7 @@ PdCode CCreatePrnWumk::PreviousRasterOutput(const genB::HT_INFO* ht, const Raste
     bw::BwInit init;
     init.form = bw::BwForm::Wumk;
     init.paperWidth = static_cast<int32_t>(width * 360.0f) + 85;
-    init.feed = static_cast<int32_t>(static_cast<float>(m_request.vRes) * top / 25.4f);
+    init.topfeed = static_cast<int32_t>(static_cast<float>(m_request.vRes) * top / 25.4f);
     // The top feed, the chart and the nozzle-check pattern printed below it: the page holds
     // every dot of the job.
     init.pageLength = static_cast<int32_t>(top * 360.0f / 25.4f) +

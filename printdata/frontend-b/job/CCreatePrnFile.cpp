@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 const Bytes kNull = {0x00, 0x00, 0x00};
 const Bytes kEECommand = {0x1B, 0x01, '@', 'K', 'V', 'Q', ' ', '1', '2', '8', '4', '.',
                           '4',  0x0A, '@', 'K', 'V', 'Q', ' ', ' ', ' ', ' ', ' ', 0x0A};
-const Bytes kInitiallize = {0x1B, 0x40};
+const Bytes INITIALLIZE = {0x1B, 0x40};
 const Bytes kRemoteStart = {0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1'};
 const Bytes kRemoteEnd = {0x1B, 0x00, 0x00, 0x00};
 const Bytes kTI = {'T', 'I', 0x08, 0x00, 0x00};
@@ -42,7 +42,7 @@ const Bytes kLD = {'L', 'D', 0x00, 0x00};
 const Bytes kJE = {'J', 'E', 0x01, 0x00, 0x00};
 const Bytes kGMode = {0x1B, 0x28, 0x47, 0x01, 0x00, 0x01};
 const Bytes kPageU = {0x1B, 0x28, 0x55, 0x05, 0x00, 0x00, 0x00, 0x00, 0x40, 0x0B}; // P V H at 5
-const Bytes kInji = {0x1B, 0x55, 0x00};                                            // u at 2
+const Bytes INJI = {0x1B, 0x55, 0x00};                                            // u at 2
 const Bytes kMWMode = {0x1B, 0x28, 0x69, 0x01, 0x00, 0x00};
 const Bytes kEM = {0x1B, 0x19, 0x31};
 const Bytes kDotSize = {0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x12};
@@ -125,7 +125,7 @@ PdCode CCreatePrnFile::SetHedder(const JobRequest& request) {
     const auto v = static_cast<uint8_t>(kBaseResolution / request.vRes);
     const auto h = static_cast<uint8_t>(kBaseResolution / request.hRes);
     m_pageu = Patched(kPageU, {{5, v}, {6, v}, {7, h}});
-    m_inji = Patched(kInji, {{2, request.bidirectional ? 0 : 1}});
+    m_inji = Patched(INJI, {{2, request.bidirectional ? 0 : 1}});
     return kPdOk;
 }
 
@@ -144,12 +144,12 @@ std::vector<uint8_t> CCreatePrnFile::TimeRecord(const std::tm& t) {
 
 std::vector<uint8_t> CCreatePrnFile::HeaderBytes(const JobRequest&) const {
     Bytes out;
-    for (const Bytes* b : {&kNull, &kEECommand, &kInitiallize, &kInitiallize, &kRemoteStart}) {
+    for (const Bytes* b : {&kNull, &kEECommand, &INITIALLIZE, &INITIALLIZE, &kRemoteStart}) {
         Append(out, *b);
     }
     Append(out, TimeRecord(m_clock()));
     for (const Bytes* b : {&m_jobStart, &m_jobName, &kSNPaperFeed, &kRemoteEnd, &kNull, &kEECommand,
-                           &kInitiallize, &kInitiallize, &kRemoteStart, &kPM}) {
+                           &INITIALLIZE, &INITIALLIZE, &kRemoteStart, &kPM}) {
         Append(out, *b);
     }
     Append(out, TimeRecord(m_clock()));
@@ -245,7 +245,7 @@ std::vector<uint8_t> CCreatePrnFile::FooterBytes(const JobRequest& request,
     if (request.formFeed()) {
         Append(out, kFF);
     }
-    for (const Bytes* b : {&kInitiallize, &kRemoteStart, &kIREnd, &kLD, &kRemoteEnd, &kInitiallize,
+    for (const Bytes* b : {&INITIALLIZE, &kRemoteStart, &kIREnd, &kLD, &kRemoteEnd, &INITIALLIZE,
                            &kRemoteStart, &kLD, &kJE, &kRemoteEnd}) {
         Append(out, *b);
     }

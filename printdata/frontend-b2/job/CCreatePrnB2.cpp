@@ -107,8 +107,8 @@ PdCode CCreatePrnB2::setHeaderRMT(Bytes& out) const {
         Append(out, JobUserRecord());
         Append(out, kRemoteEnd);
         Append(out, JobLanguageSwitch());
-        Append(out, kInitialize);
-        Append(out, kInitialize);
+        Append(out, INITIALLIZE);
+        Append(out, INITIALLIZE);
         Append(out, kRemoteStart);
         Append(out, RemoteRecord("MI", {0x00, 0x01, m->value, 0x00}));
         Append(out, RemoteRecord("IR", {0x00, 0x03}));
@@ -220,7 +220,7 @@ Bytes CCreatePrnB2::FooterBytes(std::span<const uint8_t> pattern) const {
             if (const int32_t d = nozzleCheckFeed(); d != 0) {
                 AppendCommand(out, {0x1B, 0x28, 0x76, 0x04, 0x00}, {d});
             }
-            Append(out, kInitialize);
+            Append(out, INITIALLIZE);
             Append(out, kRemoteStart);
             Append(out, RemoteRecord("NC", {0x00, 0x00}));
             Append(out, kRemoteEnd);
@@ -234,7 +234,7 @@ Bytes CCreatePrnB2::FooterBytes(std::span<const uint8_t> pattern) const {
 
 PdCode CCreatePrnB2::writeHeaderPRV() {
     const PdCode code = CCreatePrn::writeHeaderPRV();
-    return code == kPdOk ? writeFunc(kInitialize) : code;
+    return code == kPdOk ? writeFunc(INITIALLIZE) : code;
 }
 
 PdCode CCreatePrnB2::writeFooterPRV() {
@@ -252,7 +252,7 @@ PdCode CCreatePrnB2::writeFooterPRV() {
 }
 
 PdCode CCreatePrnB2::writeFooterRMT() {
-    Bytes out(std::begin(kInitialize), std::end(kInitialize));
+    Bytes out(std::begin(INITIALLIZE), std::end(INITIALLIZE));
     Append(out, kRemoteStart);
     Append(out, RemoteRecord("IR", {0x00, 0x02}));
     Append(out, RemoteRecord("LD", {}));

@@ -216,6 +216,12 @@ int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved,
     if (cmm == nullptr || ht == nullptr || next == nullptr) {
         return kStatusBadArgument;
     }
+    // Both halftone engines take 1 or 2 bits per dot only, and refuse any other depth as a
+    // parameter. The conversion, made first, refuses it so too: its LUT-ID table has no row for
+    // another depth, and would report the parameter as a resource that does not fit.
+    if (const int32_t bits = ht->word[genB::kHtBitsPerDot]; bits != 1 && bits != 2) {
+        return kStatusBadArgument;
+    }
     int32_t rc = kStatusOk;
     CmSelector* sel = newBlock<CmSelector>(rc);
     if (sel == nullptr) {
@@ -432,7 +438,6 @@ const road::EngineSelector kEngineSelectorA = {
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
     nullptr, // the colour management installs its own dot-size stage
     &kCmLayerA,
-    kStatusBadResource,
     static_cast<int32_t>(sizeof(MrhtCommonHandle)),
     static_cast<int32_t>(sizeof(CM_STRUCT)),
 };

@@ -6,7 +6,8 @@
 // its LUT-ID row names), then the colour halftone engine (gen-a/halftone) from HT_INFO and the
 // colour management's table, fed likewise until it names ResourceNumber::Complete. Every
 // resource is read whole through the road's resource access and expanded before use; a
-// resource that cannot be read is kStatusBadResource (the job's kPdMissingResource).
+// resource file not delivered is kStatusNothingDone (the job's kPdFailure), one that does not
+// fit in memory kStatusAllocFailed.
 //
 // Selectors route by a kind word: a CmSelector holds the colour path's conversion (kind 0) or,
 // for a print mode of colour class 7, the monochrome-photo conversion (kind 1, gen-a/omvo),
@@ -20,7 +21,7 @@
 // Results are the engine codes of common/Status.h unless stated: 0; kStatusNothingDone for a
 // selector of another kind; kStatusAllocFailed / kStatusLockFailed / kStatusUnlockFailed /
 // kStatusFreeFailed; kStatusBadArgument for a parameter or combination the engine refuses;
-// kStatusBadResource for a resource missing, broken or unfit; the colour management's and the
+// kStatusBadResource for a resource broken or unfit; the colour management's and the
 // halftone engine's own codes unchanged.
 #pragma once
 

@@ -88,7 +88,7 @@ PdCode CCreatePrnKite::setHeaderRMT(Bytes& out) const {
     Append(out, RemoteRecord("IK", {0x00, matte ? kInkMatteBlack : kInkPhotoBlack}));
     Append(out, RemoteRecord("PH", {0x00, Low(h.ph_value)}));
     Append(out, kRemoteEnd);
-    Append(out, kInitialize);
+    Append(out, INITIALLIZE);
     return kPdOk;
 }
 
@@ -110,7 +110,7 @@ PdCode CCreatePrnKite::writeFooterPRV() {
             StoreLE32(count, feed);
             Append(tail, count);
         }
-        Append(tail, kInitialize);
+        Append(tail, INITIALLIZE);
         Append(tail, kRemoteStart);
         Append(tail, RemoteRecord("NC", {0x00, 0x00}));
         Append(tail, kRemoteEnd);
@@ -121,7 +121,7 @@ PdCode CCreatePrnKite::writeFooterPRV() {
         }
         tail.push_back(kFF);
     }
-    Append(tail, kInitialize);
+    Append(tail, INITIALLIZE);
     return writeFunc(tail);
 }
 
@@ -129,7 +129,7 @@ PdCode CCreatePrnKite::writeFooterRMT() {
     if (Has(m_request, kNoClosingRemote)) {
         return kPdOk;
     }
-    Bytes end(std::begin(kInitialize), std::end(kInitialize));
+    Bytes end(std::begin(INITIALLIZE), std::end(INITIALLIZE));
     Append(end, kRemoteStart);
     Append(end, RemoteRecord("LD", {}));
     Append(end, RemoteRecord("JE", {0x00}));
@@ -147,7 +147,7 @@ PdCode CCreatePrnKite::PreviousRasterOutput(const genB::HT_INFO* ht, const Raste
     init.form = bw::BwForm::Reef;
     init.planes = kKitePlanes;
     init.paperWidth = static_cast<int32_t>(width * 360.0f) + kPageAllowance360;
-    init.feed = static_cast<int32_t>(top * static_cast<float>(m_request.vRes) / 25.4f);
+    init.topfeed = static_cast<int32_t>(top * static_cast<float>(m_request.vRes) / 25.4f);
     // The page holds the top feed, the chart and, when the footer feeds before the nozzle
     // check, that feed: a printer that honours the page would eject the paper before it.
     const bool nozzleFeed =

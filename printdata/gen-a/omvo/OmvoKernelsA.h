@@ -15,7 +15,7 @@
 //   per call, empty bands included, and steps its pool with x17 - 1 (x9 - 1 in the small-dot
 //   pass); the medium-dot pass diffuses in the plane's `err_b` row (ebuf_row1), the small-dot
 //   pass in its `err_a` row (ebuf_row0); a call stores its passes' pending values at its last
-//   cell's columns, at columns 0 and 1 when it has no cell;
+//   cell's columns, and a call without cells leaves the rows as they are;
 // - the modules of dot mode 1x2 are those of dot mode 1x1 under their own names;
 // - ten-plane modules clear planes 8 and 9 over the band's bytes; ink-direct input is 8 or 10
 //   unsigned 16-bit inks a pixel (`input_kind` 9 or 10), a level of 65,535 read as 65,534;
@@ -69,8 +69,7 @@ namespace hl::genA {
 int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht);
 
 // What the one-bit methods read of the record, in their form: the stores of the unblended rows
-// (line 1 first, the pixel after an odd end cleared, the pending values of a call without cells
-// at columns 0 and 1) with the blend across the transitions.
+// (line 1 first, the pixel after an odd end cleared) with the blend across the transitions.
 struct OmvoOneBitBand {
     struct {
         int32_t width, height;

@@ -90,7 +90,6 @@ const EngineSelector kEngineSelector = {
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
     DotSizeStage,
     &road::kCoreBCmLayer,
-    kStatusNothingDone,
     16,   // the record
     1568, // each colour conversion
 };

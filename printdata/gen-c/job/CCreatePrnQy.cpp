@@ -84,7 +84,7 @@ PdCode CCreatePrnQy::setHeaderRMT(Bytes& out) const {
     Append(out, road::RemoteRecord("PH", {0x00, *ph}));
     Append(out, road::RemoteRecord("IR", {0x00, 0x03}));
     out.insert(out.end(), std::begin(road::kRemoteEnd), std::end(road::kRemoteEnd));
-    out.insert(out.end(), std::begin(road::kInitialize), std::end(road::kInitialize));
+    out.insert(out.end(), std::begin(road::INITIALLIZE), std::end(road::INITIALLIZE));
     return kPdOk;
 }
 
@@ -105,7 +105,7 @@ Bytes CCreatePrnQy::AdjustNozzlePattern() const {
             b.push_back(uint8_t(d >> (8 * i)));
         }
     }
-    b.insert(b.end(), std::begin(road::kInitialize), std::end(road::kInitialize));
+    b.insert(b.end(), std::begin(road::INITIALLIZE), std::end(road::INITIALLIZE));
     b.insert(b.end(), std::begin(road::kRemoteStart), std::end(road::kRemoteStart));
     Append(b, road::RemoteRecord("NC", {0x00, 0x00}));
     b.insert(b.end(), std::begin(road::kRemoteEnd), std::end(road::kRemoteEnd));
@@ -117,7 +117,7 @@ PdCode CCreatePrnQy::writeFooterPRV() {
     if (m_request.formFeed()) {
         b.push_back(kFF);
     }
-    b.insert(b.end(), std::begin(road::kInitialize), std::end(road::kInitialize));
+    b.insert(b.end(), std::begin(road::INITIALLIZE), std::end(road::INITIALLIZE));
     return writeFunc(b);
 }
 

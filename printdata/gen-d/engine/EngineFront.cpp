@@ -295,7 +295,6 @@ const EngineSelector kEngineSelector = {
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
     nullptr, // the colour management installs its own dot-size stage
     &kCmLayer,
-    kStatusNothingDone,
     kRecordAllowance,
     kCmAllowance,
 };
@@ -528,6 +527,21 @@ int32_t input_ink_direct(ubec::UbecBand* b) {
     const size_t flagBytes = size_t(((end / 8) + 1) & ~3) + 4;
     std::memset(b->edge_buf, 0xFF, flagBytes);
     const size_t ch = size_t(channels);
+    // Each channel's values through its ink's level curve (the ink slot's row of the band's
+    // ink_level_tbl, as the RGB path takes its ink amounts), so that a dot-size calibration of
+    // the colour management reaches ink-direct charts too; identity curves leave them as they are.
+    uint8_t levels[8][256];
+    for (size_t s = 0; s < ch; ++s) {
+        const auto* slot = std::find(std::begin(ubec::kUbecSlotBuffer),
+                                     std::end(ubec::kUbecSlotBuffer), int32_t(s));
+        const uint32_t* curve =
+            b->ink_level_tbl != nullptr ? b->ink_level_tbl[slot - std::begin(ubec::kUbecSlotBuffer)]
+                                        : nullptr;
+        for (uint32_t a = 0; a < 256; ++a) {
+            const uint32_t v = curve != nullptr ? curve[a] : a << 8;
+            levels[s][a] = v > 0xFEFF ? uint8_t(255) : uint8_t((v + 128) >> 8);
+        }
+    }
     const uint8_t* up = b->in_image[0];
     const uint8_t* low = b->in_image[1];
     int32_t at = 0;
@@ -551,9 +565,10 @@ int32_t input_ink_direct(ubec::UbecBand* b) {
             if (pix == nullptr) {
                 continue;
             }
-            const uint32_t ul = up[s];
-            pix[k] = pair ? ul << 24 | uint32_t(up[second * ch + s]) << 16 | uint32_t(low[s]) << 8 |
-                                low[second * ch + s]
+            const uint8_t* level = levels[s];
+            const uint32_t ul = level[up[s]];
+            pix[k] = pair ? ul << 24 | uint32_t(level[up[second * ch + s]]) << 16 |
+                                uint32_t(level[low[s]]) << 8 | level[low[second * ch + s]]
                           : ul * 0x01010101u;
         }
         up += size_t(step) * ch;

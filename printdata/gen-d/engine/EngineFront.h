@@ -51,7 +51,8 @@ int32_t Refine_HalftoneDelete(void* handle);
 // The pixel words of ink-direct input (input kinds 4, 6, 8 and 9) for a band starting at dot 0:
 // every edge flag set, channel k into the pixel buffer of plane k (the one of the ink slot that
 // prints on plane k: the input's channels are in the planes' colour order, HalftoneOutColorOrder)
-// by the band's input-step row. kStatusBadResource
+// by the band's input-step row, each value through the level curve of its ink slot
+// (ink_level_tbl: 255 above 65279, else rounded to the nearest level). kStatusBadResource
 // for a band not at dot 0, another input kind or an input step without a row.
 int32_t input_ink_direct(ubec::UbecBand* band);
 // The seed of one band's fast random sequence (ubec::init_rand_num).

@@ -35,7 +35,7 @@ PdCode CCreatePrnRuf::setHeaderRMT(Bytes& out) const {
     const auto paper = uint32_t(m_request.paperPath);
     const bool pattern = PatternCutsDummies();
     const uint8_t sheet = (paper & 0xFF) == 3 && ((paper >> 8) & 0xFF) == 1 ? 1 : 0;
-    Append(out, road::kInitialize);
+    Append(out, road::INITIALLIZE);
     Append(out, road::kRemoteStart);
     Append(out, TimeRecord(LocalNow()));
     Append(out, road::JobStartRecord(resolution));
@@ -43,7 +43,7 @@ PdCode CCreatePrnRuf::setHeaderRMT(Bytes& out) const {
     Append(out, road::kRemoteEnd);
     // The preamble once more, then the second remote-mode block.
     Append(out, road::IracPreamble());
-    Append(out, road::kInitialize);
+    Append(out, road::INITIALLIZE);
     Append(out, road::kRemoteStart);
     Append(out, RemoteRecord("PM", {0x00, 0x00}));
     Append(out, TimeRecord(LocalNow()));
@@ -73,7 +73,7 @@ Bytes CCreatePrnRuf::HeaderGRA(int32_t pageRasters, float scaleX,
         length = pattern ? pageRasters - f.g - f.k + f.patternRasters : pageRasters + 2 * f.g;
     }
     const auto width = int32_t(float(v) * scaleX);
-    Bytes b(std::begin(road::kInitialize), std::end(road::kInitialize));
+    Bytes b(std::begin(road::INITIALLIZE), std::end(road::INITIALLIZE));
     Append(b, kGMode);
     Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, f.unitV, f.unitV, f.unitH, 0x80, 0x16});
     Append(b, Bytes{kEsc, 0x55, uint8_t(m_request.bidirectional ? 0 : 1)});

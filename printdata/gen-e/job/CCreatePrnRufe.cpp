@@ -61,7 +61,7 @@ PdCode CCreatePrnRufe::setHeaderRMT(Bytes& out) const {
     }
     const std::string resolution = road::ResolutionText(m_request.hRes, m_request.vRes);
     const uint8_t sheet = (*paper)[0] == 0x03 && (*paper)[1] == 0x01 ? 1 : 0;
-    Append(out, road::kInitialize);
+    Append(out, road::INITIALLIZE);
     Append(out, road::kRemoteStart);
     Append(out, road::TimeRecord(LocalNow()));
     Append(out, RemoteRecord("IK", {0x00, kInkModeByte[ink]}));
@@ -92,7 +92,7 @@ Bytes CCreatePrnRufe::HeaderGRA(int32_t pageRasters, float scaleX,
         length = pageRasters + 2 * f.g + (m_request.nozzleCheck() ? f.patternRasters : 0);
     }
     const auto width = int32_t(float(v) * scaleX);
-    Bytes b(std::begin(road::kInitialize), std::end(road::kInitialize));
+    Bytes b(std::begin(road::INITIALLIZE), std::end(road::INITIALLIZE));
     Append(b, kGMode);
     Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, f.unitV, f.unitV, f.unitH, 0x80, 0x16});
     Append(b, Bytes{kEsc, 0x55, uint8_t(m_request.bidirectional ? 0 : 1)});

@@ -364,9 +364,9 @@ int32_t QZVDeComp(QzvDecompInfo* decompressor, const uint8_t* raw, size_t length
     decompressor->size = expanded;
     const uint32_t count = pd::Decompress(raw + pd::kPackedExpandedLengthAt, stream,
                                           decompressor->output, expanded, &decompressor->work);
-    // A count of the stream length less the header is how the decoder of the packed format
-    // reports an unusable stream; it is refused with the zero count.
-    if (count == 0 || count != expanded || int64_t{count} == int64_t{stream} - 12) {
+    // Only a whole expansion is usable; a count that merely equals the stream length less 12 is
+    // no sign of a bad stream (valid streams decode to that length), so it is not refused.
+    if (count == 0 || count != expanded) {
         return kQzvBadContainer;
     }
     if (layout == pd::kPackedPlanes) {

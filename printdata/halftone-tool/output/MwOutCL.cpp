@@ -71,14 +71,14 @@ MwOutCL::MwOutCL(std::unique_ptr<hl::bw::BandWeaver> weaver, int32_t entryMode,
     a.out = [this](const uint8_t* bytes, size_t count) { return m_job.Write(bytes, count); };
     a.overridePath = overridePath;
     if (ip.bi_d == 1 || ip.top_pair == 1 || ht.v_conversion > 0) {
-        a.feed = int32_t(ht.v_res * ip.top_margin / 25.4);
+        a.topfeed = int32_t(ht.v_res * ip.top_margin / 25.4);
         a.pageLength = ip.top_pair ? int32_t(uint32_t(ip.top_second * 360 / 25.4)) : 7560;
         a.bidirectional = ip.bi_d;
-        a.lineGroup = ht.v_conversion + 1;
+        a.bufsets = ht.v_conversion + 1;
     } else if (ip.top_margin != 0) {
-        a.feed = int32_t(ht.v_res * ip.top_margin / 25.4);
+        a.topfeed = int32_t(ht.v_res * ip.top_margin / 25.4);
     }
-    m_lineGroup = a.lineGroup;
+    m_lineGroup = a.bufsets;
     if (m_weaver->Init(a) == pd::kPdOk) {
         m_started = true;
         result = 1;

@@ -238,7 +238,7 @@ TEST(BandWeaveInit, PreambleAndLongerInitialisers) {
     BandWeaver w;
     BwInit a = MakeInit(rec, 0, 0, 720, 720, 4, 8);
     a.leftDots = 141;
-    a.feed = 100;
+    a.topfeed = 100;
     a.pageLength = 7560;
     a.bidirectional = 0;
     ASSERT_EQ(w.Init(a), pd::kPdOk);

@@ -32,7 +32,7 @@ BwInit ModelInit(BwForm form, Recorder& rec, int32_t dotMode = 213) {
     a.weaveType = 0;
     a.form = form;
     a.paperWidth = 3000;
-    a.feed = 10;
+    a.topfeed = 10;
     a.pageLength = 4000;
     a.bidirectional = 0;
     return a;
@@ -67,7 +67,7 @@ TEST(BandWeaveForms, Qm09Preamble) {
     // 1B 55 00.
     Recorder rec2;
     BwInit a = ModelInit(BwForm::Wumk, rec2);
-    a.feed = 0;
+    a.topfeed = 0;
     a.leftDots = 0;
     a.bidirectional = 1;
     BandWeaver w2;

@@ -220,7 +220,7 @@ std::string CheckPage(const WeaveCase& c, int32_t lines, std::optional<int32_t>&
     BandWeaver w;
     BwInit a = ReefHost(rec, c.type, c.dotMode, c.hres, c.vres, kPlanes, kWidth);
     a.leftDots = kLeft;
-    a.feed = 3;
+    a.topfeed = 3;
     if (w.Init(a) != pd::kPdOk) {
         return "refused set-up";
     }

@@ -32,7 +32,7 @@ BwInit ReefInit(Recorder& rec, int32_t dotMode = 213) {
     a.weaveType = 0;
     a.form = BwForm::Reef;
     a.paperWidth = 3000;
-    a.feed = 10;
+    a.topfeed = 10;
     a.pageLength = 4000;
     a.bidirectional = 0;
     a.interlace = 5;
@@ -112,7 +112,7 @@ TEST(BwReefForm, PreambleDirectionFeedAndMargin) {
         Recorder rec;
         BwInit a = ReefInit(rec);
         a.bidirectional = c.bidirectional;
-        a.feed = c.feed;
+        a.topfeed = c.feed;
         a.leftDots = c.leftDots;
         BandWeaver w;
         ASSERT_EQ(w.Init(a), pd::kPdOk);
@@ -258,7 +258,7 @@ TEST(BwReefForm, BufferSetsOfAtLeastOne) {
         Recorder rec;
         BwInit a = ReefInit(rec);
         a.width = 64;
-        a.lineGroup = c.lineGroup;
+        a.bufsets = c.lineGroup;
         BandWeaver w;
         ASSERT_EQ(w.Init(a), pd::kPdOk);
         int32_t sets = 0;
@@ -349,7 +349,7 @@ TEST(BwReefForm, DecodedPageOfTheDirectRoad) {
         a.vres = c.vres;
         a.width = kWidth;
         a.leftDots = 37;
-        a.feed = 11;
+        a.topfeed = 11;
         BandWeaver w;
         ASSERT_EQ(w.Init(a), pd::kPdOk);
         uint8_t* buffer = w.GetBuffer();

@@ -315,6 +315,13 @@ TEST_P(FrontendAModelsJobTest, FailingStagesLeaveNoJobFile) {
          kPdMissingResource},
         {"the chart's last lines unreadable",
          [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
+        // A job folder that is a plain file: the job file cannot be opened.
+        {"the job under a plain file",
+         [&](HTMW_INFO_EX& r) {
+             hl::test::WriteFileText(m_dir / "plain", "not a folder");
+             std::strcpy(r.prn_path, (m_dir / "plain" / "job.prn").c_str());
+         },
+         kPdOpenFailed},
         {"no nozzle pattern",
          [&](HTMW_INFO_EX& r) {
              m_resources = pack.path();

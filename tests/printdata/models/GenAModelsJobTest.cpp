@@ -621,10 +621,9 @@ TEST_P(GenAModelsJobTest, FailingStagesLeaveNoJobFile) {
          kPdInvalid},
         {"no settings", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "PrintSettings.ini"); },
          kPdMissingResource},
-        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / lutId); },
-         kPdMissingResource},
-        {"no dither mask", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / mask1x1); },
-         kPdMissingResource},
+        // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
+        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / lutId); }, kPdFailure},
+        {"no dither mask", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / mask1x1); }, kPdFailure},
         {"the chart's last lines unreadable",
          [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
         {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
@@ -639,6 +638,85 @@ TEST_P(GenAModelsJobTest, FailingStagesLeaveNoJobFile) {
         WatchedEngine engine;
         EXPECT_EQ(run(r, engine, pack.path(), c.freeSpace), c.code);
         EXPECT_EQ(noJobFiles(), c.code != kPdOk);
+        fs::remove(job());
+    }
+}
+
+// The bundle as the application calls it (a copy of it in a plug-ins folder of its own, whose
+// resources each case changes), on a sheet-feeder job at 720 x 720: a job path under a plain
+// file is a job file that cannot be opened; a halftone resource the engine asks for and does
+// not get (an empty HT folder, or the pack under another model's file names) stops the engine's
+// set-up as an internal failure; a print-mode row of 3 bits per dot is a parameter the engine
+// refuses. None leaves a job file.
+TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersEachFailuresCode) {
+    const hl::test::ChartForm form = TenChannelForm(48, 24);
+    ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
+    hl::test::ScratchDir plugIns("hl-gena-bundle");
+    const fs::path copy = plugIns.path() / "HTMW" / (bundleName() + ".bundle");
+    const fs::path res = copy / "Resources";
+    fs::create_directories(copy);
+    fs::copy_file(bundle() / (bundleName() + ".so"), copy / (bundleName() + ".so"));
+    fs::copy(resources(), res, fs::copy_options::recursive);
+    const PlugInLoadResult loaded = LoadPlugInBundle(copy);
+    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+    ASSERT_EQ(loaded.plugIn->ResourcesPath(), res);
+    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
+    ASSERT_NE(entry, nullptr);
+
+    auto prefixOf = [](const genA::GenAModel& m) {
+        return std::string(m.resourceName.substr(0, m.resourceName.find('%')));
+    };
+    const auto models = genA::GenAModels();
+    const genA::GenAModel& other = models[size_t(&model() - models.data() + 1) % models.size()];
+    const fs::path plain = m_dir / "plain";
+    hl::test::WriteFileText(plain, "not a folder");
+    const std::string row = "Table1=2, 0, 144, 720, 720, 0, 0, 1, 0, 2, 16, -1, 0";
+    struct Case {
+        const char* name;
+        std::function<void(HTMW_INFO_EX&)> change;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"the job under a plain file",
+         [&](HTMW_INFO_EX& r) { std::strcpy(r.prn_path, (plain / "job.prn").c_str()); },
+         kHTMWOpenFailed},
+        {"an empty HT folder",
+         [&](HTMW_INFO_EX&) {
+             fs::remove_all(res / "HT");
+             fs::create_directory(res / "HT");
+         },
+         kHTMWFailure},
+        {"the pack under another model's names",
+         [&](HTMW_INFO_EX&) {
+             for (const auto& f : std::vector<fs::directory_entry>(
+                      fs::directory_iterator(res / "HT"), fs::directory_iterator())) {
+                 const std::string name = f.path().filename().string();
+                 ASSERT_TRUE(name.starts_with(prefixOf(model()))) << name;
+                 fs::rename(f.path(),
+                            res / "HT" / (prefixOf(other) + name.substr(prefixOf(model()).size())));
+             }
+         },
+         kHTMWFailure},
+        {"a print-mode row of 3 bits per dot",
+         [&](HTMW_INFO_EX&) {
+             const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(res / "PrintSettings.ini");
+             std::string ini(bytes.begin(), bytes.end());
+             const size_t at = ini.find(row);
+             ASSERT_NE(at, std::string::npos);
+             ini.replace(at, row.size(), "Table1=2, 0, 144, 720, 720, 0, 0, 1, 0, 3, 16, -1, 0");
+             hl::test::WriteFileText(res / "PrintSettings.ini", ini);
+         },
+         kHTMWInvalid},
+        {"the mode's record", [](HTMW_INFO_EX&) {}, kHTMWOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(res);
+        fs::copy(resources(), res, fs::copy_options::recursive);
+        HTMW_INFO_EX r = record(2, 0, 720, 720, kSheetPath);
+        c.change(r);
+        EXPECT_EQ(entry->MakePrnFileEx(&r), c.result);
+        EXPECT_EQ(noJobFiles(), c.result != kHTMWOK);
         fs::remove(job());
     }
 }

@@ -679,9 +679,10 @@ TEST_P(GenDModelsJobTest, CalibrationRecordChangesTheInkChannelsAndSoTheDots) {
 
 // Colour-identification data (option flag 0x10), handed to the engine whole for its colour
 // management's dot-size calibration: per dot size a block of eight ID values in plane order (the
-// pack's calibration configuration), on an RGB chart (the colour management's path). Every ID at
-// the pack's nominal one (rate 1.0 at every size) and every ID 0 (nothing to calibrate) leave the
-// job as it is; IDs above the nominal one and IDs below it move the dots, the two ways apart.
+// pack's calibration configuration), on an RGB chart (the colour management's path) and on a
+// chart of eight ink channels (taken as the inks' amounts). Every ID at the pack's nominal one
+// (rate 1.0 at every size) and every ID 0 (nothing to calibrate) leave the job as it is; IDs
+// above the nominal one and IDs below it move the dots, the two ways apart.
 TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
     hl::test::ChartForm rgb;
     rgb.width = kGoldenWidth;
@@ -689,15 +690,14 @@ TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
     rgb.samples = 3;
     rgb.extraSamples = 0;
     rgb.photometric = PHOTOMETRIC_RGB;
-    ASSERT_TRUE(hl::test::WriteChart(chart(), rgb, hl::test::ChartPixels(rgb)));
+    hl::test::ChartForm inks;
+    inks.width = kGoldenWidth;
+    inks.length = kGoldenLength;
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
     // Named copies, not a structured binding: the lambdas below capture them.
     const DefinitionMode mode = modes.front().first;
     const uint32_t path = modes.front().second;
-    WatchedEngine plainRun;
-    ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
-    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
     auto dots = [](const WatchedEngine& e) {
         int64_t n = 0;
         for (size_t p = 0; p < kPlanes; ++p) {
@@ -717,19 +717,27 @@ TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
         fs::remove(job());
         return run(r, engine);
     };
-    for (const uint8_t id : {uint8_t(50), uint8_t(0)}) {
-        SCOPED_TRACE(int(id));
-        WatchedEngine engine;
-        ASSERT_EQ(runWith(id, engine), kPdOk);
-        EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+    for (const auto& [name, form] : {std::pair{"RGB", rgb}, std::pair{"eight inks", inks}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
+        fs::remove(job());
+        WatchedEngine plainRun;
+        ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
+        const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+        for (const uint8_t id : {uint8_t(50), uint8_t(0)}) {
+            SCOPED_TRACE(int(id));
+            WatchedEngine engine;
+            ASSERT_EQ(runWith(id, engine), kPdOk);
+            EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
+        }
+        WatchedEngine above, below;
+        ASSERT_EQ(runWith(100, above), kPdOk);
+        ASSERT_EQ(runWith(1, below), kPdOk);
+        const int64_t nominal = dots(plainRun);
+        EXPECT_NE(dots(above), nominal);
+        EXPECT_NE(dots(below), nominal);
+        EXPECT_LT((dots(above) - nominal) * (dots(below) - nominal), 0);
     }
-    WatchedEngine above, below;
-    ASSERT_EQ(runWith(100, above), kPdOk);
-    ASSERT_EQ(runWith(1, below), kPdOk);
-    const int64_t nominal = dots(plainRun);
-    EXPECT_NE(dots(above), nominal);
-    EXPECT_NE(dots(below), nominal);
-    EXPECT_LT((dots(above) - nominal) * (dots(below) - nominal), 0);
 }
 
 // A failure at any stage of the job answers its code and leaves no job file: the chart, a
@@ -769,6 +777,13 @@ TEST_P(GenDModelsJobTest, FailingStagesLeaveNoJobFile) {
          kPdMissingResource},
         {"the chart's last lines unreadable",
          [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
+        // A job folder that is a plain file: the job file cannot be opened.
+        {"the job under a plain file",
+         [&](HTMW_INFO_EX& r) {
+             hl::test::WriteFileText(m_dir / "plain", "not a folder");
+             std::strcpy(r.prn_path, (m_dir / "plain" / "job.prn").c_str());
+         },
+         kPdOpenFailed},
         {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
         {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
     };

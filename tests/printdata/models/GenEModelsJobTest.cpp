@@ -616,6 +616,13 @@ TEST_F(GenEModelsJobTest, FailingStagesLeaveNoJobFile) {
          [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/Ruf100.bin"); }, kPdMissingResource},
         {"the chart's last lines unreadable",
          [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
+        // A job folder that is a plain file: the job file cannot be opened.
+        {"the job under a plain file",
+         [&](HTMW_INFO_EX& r) {
+             hl::test::WriteFileText(m_dir / "plain", "not a folder");
+             std::strcpy(r.prn_path, (m_dir / "plain" / "job.prn").c_str());
+         },
+         kPdOpenFailed},
         {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
         {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
     };

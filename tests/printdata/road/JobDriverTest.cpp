@@ -30,8 +30,10 @@ class ScriptedDriver final : public JobDriver {
 public:
     Step failing = Step::None;
     Failure how = Failure::Code;
+    std::optional<PdCode> notMade; // the driver's answer to a job file it cannot make
     int released = 0;
     int abandoned = 0;
+    int setUps = 0;
 
 private:
     PdCode step(Step s, const char* bytes) {
@@ -50,7 +52,11 @@ private:
         return kPdOk;
     }
     PdCode CheckJob() override { return step(Step::Check, ""); }
+    PdCode JobFileNotMade() const override {
+        return notMade ? *notMade : JobDriver::JobFileNotMade();
+    }
     PdCode SetUp(StagedJobFile& staged) override {
+        ++setUps;
         m_fd = staged.fd();
         return step(Step::SetUp, "");
     }
@@ -136,6 +142,29 @@ TEST(JobDriver, AJobRemovesTheStagedFilesOfKilledJobsOnly) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"Chart.prn", "Chart.prn.Live01", "Chart.prn.old",
                                                "Other.prn.AbC123"}));
+}
+
+// A job file that cannot be made in the job's folder (the folder a plain file, or missing) is
+// the driver's JobFileNotMade: by default the writer's failure, or the code a front end gives
+// it; nothing is set up and nothing is written, and the job is finished.
+TEST(JobDriver, AJobFileThatCannotBeMadeIsTheDriversAnswer) {
+    const test::ScratchDir dir;
+    test::WriteFileText(dir / "plain", "not a folder");
+    for (const fs::path& job : {dir / "plain" / "Chart.prn", dir / "missing" / "Chart.prn"}) {
+        for (const std::optional<PdCode> notMade :
+             {std::optional<PdCode>(), std::optional<PdCode>(kPdOpenFailed)}) {
+            SCOPED_TRACE(job.string() + (notMade ? " answered" : " by default"));
+            JobRequest request;
+            request.job = job;
+            ScriptedDriver driver;
+            driver.notMade = notMade;
+            EXPECT_EQ(driver.Run(request), notMade ? kPdOpenFailed : kPdWriteFailed);
+            EXPECT_EQ(driver.setUps, 0);
+            EXPECT_GE(driver.released, 1);
+            EXPECT_FALSE(driver.JobPrepared());
+        }
+    }
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"plain"});
 }
 
 // With HL_HALFTONE_PLANES set, the planes the raster handed over are written once the job file

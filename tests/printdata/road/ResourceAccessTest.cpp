@@ -67,11 +67,36 @@ TEST_F(ResourceAccessTest, FailuresGiveNothing) {
         const MrhtResource r = MrhtGetResource(c.context, c.number);
         EXPECT_EQ(r.data, nullptr);
         EXPECT_EQ(r.length, 0u);
+        EXPECT_FALSE(r.noMemory);
     }
     // Without a template nothing is read, even where the file would be.
     SetResourcePath({});
     EXPECT_FALSE(MrhtGetResource(&m_context, 0));
     MrhtFreeResource(&m_context, {}); // a null buffer is ignored
+}
+
+// A file too large for memory (a sparse file of 8 TiB) gives nothing, marked as a failure for
+// want of memory, so that the engine's pull can tell it from a file that is missing.
+TEST_F(ResourceAccessTest, AFileTooLargeForMemoryIsNoMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process on an allocation this large";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer ends the process on an allocation this large";
+#endif
+#endif
+    const fs::path huge = m_folder / "Nob008.bin";
+    std::ofstream(huge, std::ios::binary).put('x');
+    std::error_code ec;
+    fs::resize_file(huge, uint64_t(1) << 43, ec);
+    if (ec) {
+        GTEST_SKIP() << "this file system holds no sparse file of 8 TiB: " << ec.message();
+    }
+    const MrhtResource r = MrhtGetResource(&m_context, 8);
+    fs::remove(huge);
+    EXPECT_EQ(r.data, nullptr);
+    EXPECT_EQ(r.length, 0u);
+    EXPECT_TRUE(r.noMemory);
 }
 
 } // namespace

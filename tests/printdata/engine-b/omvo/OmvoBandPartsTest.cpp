@@ -537,7 +537,7 @@ TEST(OmvoBandParts, FirstPixelFromTheOutputShift) {
     omvo_get_input_step(0, mode0);
     struct Row {
         bool edge;
-        int32_t bit, step_index, column;
+        int32_t bit, step_cursor, column;
     };
     const Row rows[8] = {{false, 0, 0, 0}, {true, 2, 1, 1}, {false, 2, 1, 0}, {true, 4, 2, 1},
                          {false, 4, 2, 0}, {true, 6, 2, 1}, {false, 6, 2, 0}, {true, 8, 2, 1}};
@@ -545,13 +545,13 @@ TEST(OmvoBandParts, FirstPixelFromTheOutputShift) {
         const OmvoFirstPixel f = omvo_first_pixel(p, mode0);
         EXPECT_EQ(f.edge, rows[p].edge) << p;
         EXPECT_EQ(f.bit, rows[p].bit) << p;
-        EXPECT_EQ(f.step_index, rows[p].step_index) << p;
+        EXPECT_EQ(f.step_cursor, rows[p].step_cursor) << p;
         EXPECT_EQ(f.column, rows[p].column) << p;
     }
     // A start on a -1 entry of the step row falls back to its first entry.
     const int32_t short_row[9] = {0, 1, -1, -1, -1, -1, -1, -1, -1};
-    EXPECT_EQ(omvo_first_pixel(2, short_row).step_index, 1);
-    EXPECT_EQ(omvo_first_pixel(4, short_row).step_index, 0);
+    EXPECT_EQ(omvo_first_pixel(2, short_row).step_cursor, 1);
+    EXPECT_EQ(omvo_first_pixel(4, short_row).step_cursor, 0);
 }
 
 // --- Ordered dither of one plane --------------------------------------------------------------

@@ -253,17 +253,23 @@ TEST_P(EngineEntryTest, MrhtInitOverTheAuthoredSetCompletesAndEndsWithNoHandle) 
     EXPECT_EQ(road::MrhtEnd(engine), kStatusOk);
 }
 
-// A numbered resource that cannot be read is a resource fault (the job's -12), nothing left.
-TEST_P(EngineEntryTest, AMissingResourceIsABadResource) {
+// A numbered resource the pull does not get stops it as a resource not delivered (the job's
+// -10), nothing left: the LUT-ID table alone, or no file at all.
+TEST_P(EngineEntryTest, AMissingResourceStopsThePullAsNotDelivered) {
     test::ScratchDir dir("hl-gena-missing");
     fs::create_directories(dir.path() / "HT");
-    fs::copy_file(folder() / "HT" / "KitE000.bin", dir.path() / "HT" / "KitE000.bin");
     road::SetResourcePath({dir.path() / "HT", "KitE%3.3d.bin"});
-    Job job;
-    MrhtCommonHandle* engine = nullptr;
-    EXPECT_EQ(MrhtInit(&engine, 1, &job.init), kStatusBadResource);
-    EXPECT_EQ(engine, nullptr);
-    EXPECT_EQ(pd::ToJobResult(road::EngineCodeToPdCode(kStatusBadResource)), -12);
+    for (const bool lutIdTable : {false, true}) {
+        SCOPED_TRACE(lutIdTable ? "the LUT-ID table alone" : "no file");
+        if (lutIdTable) {
+            fs::copy_file(folder() / "HT" / "KitE000.bin", dir.path() / "HT" / "KitE000.bin");
+        }
+        Job job;
+        MrhtCommonHandle* engine = nullptr;
+        EXPECT_EQ(MrhtInit(&engine, 1, &job.init), kStatusNothingDone);
+        EXPECT_EQ(engine, nullptr);
+    }
+    EXPECT_EQ(pd::ToJobResult(road::EngineCodeToPdCode(kStatusNothingDone)), -10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EngineEntryTest, ::testing::Values("packed", "uncompressed"),
@@ -287,6 +293,14 @@ TEST_F(EngineEntryRefusals, StartRecordsAndPrintModesTheEngineDoesNotTake) {
     job.init.two_cm = 1;
     EXPECT_EQ(MrhtInit(&engine, 1, &job.init), kStatusBadArgument);
     job.init.two_cm = 0;
+    // A depth neither halftone engine takes is a parameter refused, not a LUT-ID row missing.
+    road::SetResourcePath({fs::path(HL_QM01_RESOURCES) / "HT", "KitE%3.3d.bin"});
+    for (const int32_t bits : {0, 3, 16}) {
+        SCOPED_TRACE(bits);
+        Job deep(bits);
+        EXPECT_EQ(MrhtInit(&engine, 1, &deep.init), kStatusBadArgument);
+        EXPECT_EQ(engine, nullptr);
+    }
     // Colour class 7 (the monochrome-photo conversion) without the tone parameters, as front end
     // A passes it, ends the set-up, the handle released.
     job.cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;

@@ -471,9 +471,9 @@ TEST(OmvoDiffusionA, RowWritesStayWithinTheirReach) {
     }
 }
 
-// A call without a cell (a band of no dots) stores its passes' zero pending values at columns 0
-// and 1 of both rows and changes nothing else in them; it draws one word.
-TEST(OmvoDiffusionA, CallWithoutCellsStoresZerosAtColumnsZeroAndOne) {
+// A call without a cell (a band of no dots) leaves both error rows as the bands above left them,
+// the error carried at columns 0 and 1 too, as the colour kernels do.
+TEST(OmvoDiffusionA, CallWithoutCellsLeavesTheRows) {
     for (const EdModule& mod : kEdModules) {
         SCOPED_TRACE(mod.name);
         EdRecord r;
@@ -485,9 +485,7 @@ TEST(OmvoDiffusionA, CallWithoutCellsStoresZerosAtColumnsZeroAndOne) {
         const std::vector<int32_t> before = rowCopy(r.medium());
         ASSERT_EQ(r.rec.band(mod.kernel, 0, 0, 40, 2), 0);
         for (int32_t* row : {r.medium(), r.small()}) {
-            std::vector<int32_t> want = before;
-            want[30] = want[31] = 0;
-            EXPECT_EQ(rowCopy(row), want);
+            EXPECT_EQ(rowCopy(row), before);
         }
     }
 }

@@ -362,7 +362,7 @@ TEST(OmvoOneBitA, ZeroRunsSpreadThenClear) {
 // object's generator a band, also a band without cells and one whose only dot is the start
 // cell's; dithered planes draw none. Error-row writes of a band of dense and light cells stay
 // within the first cell's column - 9 to the last's + 10 (dot mode 2x1: - 11, + 16), which the
-// sentinels around them show; a band without cells writes only columns 0 and 1.
+// sentinels around them show; a band without cells writes no entry.
 TEST(OmvoOneBitA, OneDrawPerDiffusedPlaneAndErrorWithinItsColumns) {
     struct Case {
         uint8_t ed, dt; // bit p: plane p diffused, or dithered then diffused
@@ -418,14 +418,10 @@ TEST(OmvoOneBitA, OneDrawPerDiffusedPlaneAndErrorWithinItsColumns) {
             ASSERT_EQ(rec.band(mod.kernel, c.first_dot, c.dots, c.x, 2), 0);
             EXPECT_TRUE(sameRand(h.rand, want));
             for (int32_t p = 0; p < 8; ++p) {
-                const bool diffused = ((c.ed | c.dt) >> p & 1) != 0;
                 for (int32_t col = -30; col < 96 + 30; ++col) {
                     if (end <= first) {
-                        // A call without cells stores its zero pending values at columns 0
-                        // and 1.
-                        const bool stored = diffused && (col == 0 || col == 1);
-                        const int32_t inside = col >= lo && col <= hi ? 0 : kSentinel;
-                        ASSERT_EQ(rec.errAt(p, col), stored ? 0 : inside)
+                        // A call without cells leaves the rows, columns 0 and 1 too.
+                        ASSERT_EQ(rec.errAt(p, col), col >= lo && col <= hi ? 0 : kSentinel)
                             << "plane " << p << " col " << col;
                     } else if (col < lo || col > hi) {
                         ASSERT_EQ(rec.errAt(p, col), kSentinel) << "plane " << p << " col " << col;

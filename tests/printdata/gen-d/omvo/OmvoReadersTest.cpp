@@ -177,6 +177,17 @@ TEST(OmvoReadersD, InkIdentificationAndStandardText) {
     cases.push_back({"\"*\" reads as any resolution", t, kStatusOk, 4});
     t.modes = {"* 360 single n 1 &"};
     cases.push_back({"\"*\" with another vertical resolution", t, kStatusBadResource, 4});
+    // A negative resolution matches every resolution, "-1" as "*" does.
+    t.modes = {"-1 -1 single n 1 &"};
+    cases.push_back({"\"-1\" reads as any resolution", t, kStatusOk, 4});
+    t.modes = {"-1 360 single n 1 &"};
+    cases.push_back({"\"-1\" with another vertical resolution", t, kStatusBadResource, 4});
+    t.modes = {"720 -720 single n 1 &"};
+    cases.push_back({"another negative value", t, kStatusOk, 4});
+    for (const char* word : {"-", "--1", "-1x", "+720"}) {
+        t.modes = {std::string(word) + " 720 single n 1 &"};
+        cases.push_back({"not a resolution", t, kStatusBadResource, 4});
+    }
     t.modes = {"360 360 single n 1 &"};
     cases.push_back({"no mode line for 720 x 720", t, kStatusBadResource, 4});
     t.modes = {"360 360 single n 1 &", "720 720 dual n 1 a 2 m 3 &"};

@@ -103,6 +103,35 @@ TEST_F(ResourceManager, ExpandsPackedResources) {
     EXPECT_EQ(QZVFreeResource(m_resources), kQzvOk);
 }
 
+// A valid stream decodes whatever its length: one whose data are exactly its stored length less
+// 12 bytes (literals of 'y', each coded in more than a byte) is expanded like any other.
+TEST_F(ResourceManager, ExpandsAStreamOfAnyLength) {
+    int32_t found = 0;
+    for (size_t n = 1; n < 200; ++n) {
+        std::vector<uint8_t> original(n, 'y');
+        std::vector<res::PackSymbol> symbols;
+        for (uint8_t b : original) {
+            symbols.push_back({b});
+        }
+        symbols.push_back({pd::kDecompEndSymbol});
+        const std::vector<uint8_t> packed =
+            res::EncodeSymbols(symbols, static_cast<uint32_t>(n), res::PackLayout::Plain);
+        if (hl::LoadLE32(packed.data() + pd::kPackedStreamLengthAt) != n + 12) {
+            continue;
+        }
+        SCOPED_TRACE(n);
+        ++found;
+        writeResource(21, packed);
+        int32_t error = -1;
+        size_t length = 0;
+        const uint8_t* data = QZVGetResource(m_resources, 21, &error, &length);
+        ASSERT_EQ(error, kQzvOk);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + length), original);
+        EXPECT_EQ(QZVFreeResource(m_resources), kQzvOk);
+    }
+    EXPECT_GT(found, 0);
+}
+
 // An older-layout colour LUT of 2 x 2 x 2 cells and 3 channels, its table bytes as given.
 std::vector<uint8_t> smallLut(std::span<const uint8_t> table) {
     std::vector<uint8_t> lut(76, 0);
@@ -163,16 +192,6 @@ TEST_F(ResourceManager, RefusesContainersThatDoNotDecode) {
     const std::vector<uint8_t> good = literalPack(smallLut(lut), res::PackLayout::ColourTablePlanes);
     const std::vector<uint8_t> other = literalPack(std::vector<uint8_t>(200, 'x'),
                                                    res::PackLayout::ColourTablePlanes);
-    // A stream whose decoded count equals its stored length less 12 is refused as well.
-    std::vector<uint8_t> count_at_limit;
-    for (size_t n = 1; n < 200 && count_at_limit.empty(); ++n) {
-        std::vector<uint8_t> packed = literalPack(std::vector<uint8_t>(n, 'y'),
-                                                  res::PackLayout::Plain);
-        if (hl::LoadLE32(packed.data() + pd::kPackedStreamLengthAt) == n + 12) {
-            count_at_limit = std::move(packed);
-        }
-    }
-    ASSERT_FALSE(count_at_limit.empty());
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -186,7 +205,6 @@ TEST_F(ResourceManager, RefusesContainersThatDoNotDecode) {
          kQzvBadContainer},
         {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 12), kQzvBadContainer},
         {"colour LUT without MR", other, kQzvBadLutLayout},
-        {"decoded count of the stream length less 12", count_at_limit, kQzvBadContainer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
