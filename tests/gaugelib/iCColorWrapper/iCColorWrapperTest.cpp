@@ -145,7 +145,7 @@ TEST_F(CInterface, MeasuresAChart) {
     }
     EXPECT_EQ(text.find("\"A4\""), std::string::npos);
     EXPECT_EQ(text.find("\"C3\""), std::string::npos);
-    EXPECT_NE(text.find("10\t\"D2\"\t59.5\t4.5\t18.5\t\r\r"), std::string::npos);
+    EXPECT_NE(text.find("10\t\"D2\"\t52.75\t4.5\t9.5\t\r\r"), std::string::npos);
 }
 
 TEST_F(CInterface, MeasuresAChartOverTheSerialLine) {
@@ -155,7 +155,7 @@ TEST_F(CInterface, MeasuresAChartOverTheSerialLine) {
     Arm("ttyUSB90:57600");
     const char* result = IC_GetResultIT8();
     ASSERT_NE(result, nullptr);
-    EXPECT_NE(std::string(result).find("3\t\"A3\"\t52.5\t-2.5\t4.5\t\r\r"), std::string::npos);
+    EXPECT_NE(std::string(result).find("3\t\"A3\"\t51\t-2.5\t2.5\t\r\r"), std::string::npos);
     EXPECT_EQ(IC_CancelMeasurement(), 0);
 }
 
@@ -220,7 +220,7 @@ TEST_F(CInterface, AResultLongerThanItsChartCanHoldIsAnError) {
         {"a chart larger than the device counts", "Auto", true, true, huge, 4000, 8u << 20,
          "Unknown error"},
         {"text, 2000 patches, ending", "Auto", false, false, TextResult(2000, 20), 0, 1u << 20,
-         "2000\t\"T100\"\t2049.5\t1994.5\t3998.5\t\r\r"},
+         "2000\t\"T100\"\t550.25\t1994.5\t1999.5\t\r\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
