@@ -204,8 +204,16 @@ void PrinterSimulator::control(std::span<const uint8_t> record) {
     }
 }
 
+void PrinterSimulator::setSilent(bool silent) {
+    std::lock_guard lock(m_mutex);
+    m_silent = silent;
+}
+
 std::vector<uint8_t> PrinterSimulator::takeReplies(size_t max) {
     std::lock_guard lock(m_mutex);
+    if (m_silent) {
+        return {};
+    }
     const size_t n = std::min(max, m_replies.size());
     std::vector<uint8_t> out(m_replies.begin(), m_replies.begin() + static_cast<std::ptrdiff_t>(n));
     m_replies.erase(m_replies.begin(), m_replies.begin() + static_cast<std::ptrdiff_t>(n));
@@ -456,7 +464,7 @@ std::optional<std::vector<uint8_t>> PrinterSimulator::snmp(std::span<const uint8
     std::string id;
     {
         std::lock_guard lock(m_mutex);
-        if (!message || message->pduType != engine::kSnmpGetRequest ||
+        if (m_silent || !message || message->pduType != engine::kSnmpGetRequest ||
             message->community != m_options.community) {
             return std::nullopt;
         }

@@ -145,6 +145,9 @@ public:
     void panelCancelAfter(size_t bytes);
     // The data connection drops once that many bytes of the job arrived.
     void dropAfter(size_t bytes);
+    // A printer that froze: while silent, SNMP requests get no answer and the answers to the
+    // data channel's queries are held back (they follow once it answers again).
+    void setSilent(bool silent);
 
     // ---- Observing ----
     std::vector<SimJob> jobs() const;
@@ -202,6 +205,7 @@ private:
     std::optional<size_t> m_dropAfter;
     std::optional<size_t> m_panelCancelAfter;
     bool m_panelCancelled = false;
+    bool m_silent = false;
     size_t m_statusReads = 0;
 };
 

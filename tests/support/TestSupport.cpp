@@ -27,6 +27,9 @@ ScratchDir::ScratchDir(std::string_view prefix) {
 }
 
 ScratchDir::~ScratchDir() {
+    if (m_keep) {
+        return;
+    }
     std::error_code ec;
     // Tests may leave read-only folders behind; open them up so removal works.
     fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);

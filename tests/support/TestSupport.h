@@ -17,7 +17,7 @@
 namespace hl::test {
 
 // A fresh private folder under the system's temporary folder, removed with
-// everything in it when the object goes.
+// everything in it when the object goes, unless it is kept.
 class ScratchDir {
 public:
     explicit ScratchDir(std::string_view prefix = "hl-test");
@@ -27,9 +27,12 @@ public:
 
     const std::filesystem::path& path() const { return m_path; }
     std::filesystem::path operator/(const std::filesystem::path& p) const { return m_path / p; }
+    // The folder outlives the object: for what a person looks at after the run (screenshots).
+    void keep() { m_keep = true; }
 
 private:
     std::filesystem::path m_path;
+    bool m_keep = false;
 };
 
 // Sets or clears environment variables and restores every one it touched when

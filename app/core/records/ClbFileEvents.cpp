@@ -430,10 +430,11 @@ std::optional<std::string> ClbFileModel::updateClbDicOfReadData(std::string_view
 
 // ------------------------------------------------------------------ drying countdowns
 
-void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statusOffset,
+bool ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statusOffset,
                              uint16_t dryingStatus, uint16_t status, int32_t mode) {
     const Date moment = now();
     int dried = 0;
+    bool written = true;
     Dictionary* printers = m_commonClbDic.asDictionary();
     for (auto& [printerKey, printer] : *printers) {
         Value* list = printer.find(kClbList);
@@ -465,6 +466,7 @@ void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statu
             // The file first: a record whose file could not be written stays
             // drying in memory too, and the next tick tries again.
             if (!writeClbFile(copy, TextAt(entry, kClbPath), mode)) {
+                written = false;
                 continue;
             }
             entry.erase(dryKey);
@@ -478,6 +480,7 @@ void ClbFileModel::countDown(const char* dryKey, size_t dateOffset, size_t statu
     for (int i = 0; i < dried; ++i) {
         SendNotification(kListUpdateNotification, kListUpdateDried);
     }
+    return written;
 }
 
 void ClbFileModel::updateClbDicOfDryTimeCountDown(int32_t /*unused*/) {
@@ -490,9 +493,13 @@ void ClbFileModel::updateClbDicOfDryTimeCountDown_confirm(int32_t /*unused*/) {
               clb::kConfirmDry, kWritePrintConfirm);
 }
 
-void ClbFileModel::dryTimeTick() {
-    updateClbDicOfDryTimeCountDown();
-    updateClbDicOfDryTimeCountDown_confirm();
+bool ClbFileModel::dryTimeTick() {
+    const bool plain = countDown(kDryTime, clb::kPrintDate, clb::kStatus, clb::kStatusPrinted,
+                                 clb::kStatusDry, kWritePrint);
+    const bool confirm =
+        countDown(kDryTimeConfirm, clb::kConfirmPrintDate, clb::kConfirmStatus,
+                  clb::kConfirmPrinted, clb::kConfirmDry, kWritePrintConfirm);
+    return plain && confirm;
 }
 
 } // namespace hl

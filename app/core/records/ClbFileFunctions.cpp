@@ -169,8 +169,12 @@ bool WriteClb2Dic(const Value& measurement, const std::filesystem::path& filePat
 int32_t Clb2DicSort(bool ascending, std::string_view sortKind, int32_t row) {
     return M().clb2DicSort(ascending, sortKind, row);
 }
-void DryTimeTick() {
-    M().dryTimeTick();
+bool DryTimeTick() {
+    return M().dryTimeTick();
+}
+
+std::string LastRecordError() {
+    return M().lastError();
 }
 
 } // namespace hl

@@ -62,7 +62,12 @@ bool WriteClb2Dic(const Value& measurement, const std::filesystem::path& filePat
 int32_t Clb2DicSort(bool ascending, std::string_view sortKind, int32_t row);
 
 // What the application's 5-second drying timer calls: both countdowns, the
-// plain one first.
-void DryTimeTick();
+// plain one first. False when a chart whose drying time is over could not be
+// marked dry because its record file could not be written (it stays drying and
+// the next tick tries again; LastRecordError says why).
+bool DryTimeTick();
+// Why the record store's last write, delete or launch scan refused a folder:
+// the folder and the reason; empty when none was refused.
+std::string LastRecordError();
 
 } // namespace hl

@@ -195,7 +195,9 @@ public:
     void updateClbDicOfDryTimeCountDown(int32_t unused = 0);
     void updateClbDicOfDryTimeCountDown_confirm(int32_t unused = 0);
     // One tick of the 5-second drying timer: both countdowns, the plain first.
-    void dryTimeTick();
+    // False when a chart whose drying time is over stays drying because its
+    // record file could not be written (lastError says why).
+    bool dryTimeTick();
 
     // ---- Seams ----
     void setMeasurementSource(MeasurementSource source);
@@ -296,7 +298,8 @@ private:
                                                           const Value& record);
     // One countdown: records under dryKey whose status (at statusOffset) is
     // still dryingStatus get `status` once their time is over.
-    void countDown(const char* dryKey, size_t dateOffset, size_t statusOffset,
+    // False when a record whose time is over could not be written.
+    bool countDown(const char* dryKey, size_t dateOffset, size_t statusOffset,
                    uint16_t dryingStatus, uint16_t status, int32_t mode);
     void addRecord(const std::string& printerKey, const std::string& clbKey, const Value& entry,
                    std::string_view modelName, std::string_view serialNo, int32_t inkSet);

@@ -3,6 +3,7 @@
 #include "records/ClbFileFunctions.h"
 #include "ui/common/ScreenPictures.h"
 #include "ui/common/ScreenText.h"
+#include "ui/controls/IconedCell.h"
 #include "ui/main/MainController.h"
 
 #include <QColor>
@@ -186,6 +187,9 @@ void FitColumnsNow(QTableView* table) {
     const int wanted = total + vertical + scrollBar + 2 * table->frameWidth();
     if (wanted > table->minimumWidth()) {
         table->setMinimumWidth(wanted);
+    }
+    if (auto* iconed = qobject_cast<IconedTableView*>(table)) {
+        iconed->setOneLineWidth(lineTotal + vertical + scrollBar + 2 * table->frameWidth());
     }
 }
 } // namespace

@@ -81,8 +81,12 @@ public:
         if (widget() == nullptr) {
             return QScrollArea::sizeHint();
         }
-        // QScrollArea bounds its hint to 36 x 24 lines; the window asks for the whole content.
-        return widget()->sizeHint() + QSize(frame, frame);
+        // QScrollArea bounds its hint to 36 x 24 lines; the window asks for the whole content,
+        // and room for the vertical bar: a content that scrolls down for a moment (while a
+        // step's parts go one below the other) then keeps the width it asked for, and its parts
+        // return side by side.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return widget()->sizeHint() + QSize(frame + bar, frame);
     }
     QSize minimumSizeHint() const override {
         const int frame = 2 * frameWidth();
@@ -248,6 +252,16 @@ Value PrinterChoice(std::string_view entry, const std::string& printer) {
 namespace {
 constexpr int kNameRole = Qt::UserRole + 1;
 } // namespace
+
+bool SelectLastChosenInstrument(const MainController& main, QComboBox* popup) {
+    const std::string& chosen = main.lastChosenInstrument();
+    const int index = chosen.empty() ? -1 : NamedItemIndex(popup, QString::fromStdString(chosen));
+    if (index < 0 || index == popup->currentIndex()) {
+        return false;
+    }
+    popup->setCurrentIndex(index);
+    return true;
+}
 
 int NamedItemIndex(const QComboBox* popup, const QString& name) {
     const int at = popup->findData(name, kNameRole);

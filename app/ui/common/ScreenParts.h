@@ -101,6 +101,9 @@ Value PrinterChoice(std::string_view entry, const std::string& printer);
 int NamedItemIndex(const QComboBox* popup, const QString& name);
 // Selects the item NamedItemIndex finds, else the first.
 void SelectText(QComboBox* popup, const QString& text);
+// Selects the instrument the operator chose last on any screen (MainController), when the
+// instrument pop-up holds it and shows another; true when the selection changed.
+bool SelectLastChosenInstrument(const MainController& main, QComboBox* popup);
 // Appends an item that shows `shown` and stands for `name`, the name the screens, preferences
 // and records know (a printer's pop-up name, an instrument's device name).
 void AddNamedItem(QComboBox* popup, const std::string& name, const QString& shown);

@@ -217,12 +217,7 @@ void ConfigController::showInit() {
 // printer that does not answer leaves the list empty, and its buttons say so when used).
 void ConfigController::showListInit() {
     selectSavedPrinter();
-    const std::string printer = getSelectedPrinter();
-    if (GetSerialNo(printer).value_or("").empty() && CheckPrinterDriverExist(printer) != 0) {
-        uint16_t moved = 0;
-        std::string serial;
-        GetSerialNoWithPrinterAccess(printer, moved, serial);
-    }
+    m_main.learnSerialNumber(getSelectedPrinter());
     m_list->showInit();
 }
 
@@ -334,8 +329,12 @@ void ConfigController::applyButton() {
 }
 
 void ConfigController::deleteButton() {
-    // Return keeps the record: Cancel is the default.
-    if (AlertPanelRelativeToWindowWithButtons(AlertStyle::Plain, "Alert_deleteApplyOff",
+    // Return keeps the record: Cancel is the default. Only an applied record is said to be no
+    // longer applied.
+    const Value apply = GetCompensationListItem(getSelectedPrinter(), kListApply, selectedRow());
+    const bool applied = !apply.isNull() && apply.toInt() == 1;
+    if (AlertPanelRelativeToWindowWithButtons(AlertStyle::Plain,
+                                              applied ? "Alert_deleteApplyOff" : "Alert_delete",
                                               {"Delete Button", "Cancel Button"}, 1, 1,
                                               ScreenTable(), m_mainWindow) != kAlertDefault) {
         return;

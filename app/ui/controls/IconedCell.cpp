@@ -1,6 +1,7 @@
 #include "ui/controls/IconedCell.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <algorithm>
 
@@ -86,7 +87,12 @@ void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool highlighted = option.state & QStyle::State_Selected;
     painter->save();
     if (m_backDrawFlg && !highlighted) {
-        painter->fillRect(frame, SharedBackground());
+        // The row's own background where the model gives one (a locked list's), so that the
+        // cell is no box of another colour in its row.
+        const QVariant rowBackground = index.data(Qt::BackgroundRole);
+        painter->fillRect(frame, rowBackground.isValid()
+                                     ? qvariant_cast<QBrush>(rowBackground)
+                                     : QBrush(SharedBackground()));
     } else if (highlighted) {
         painter->fillRect(frame, option.palette.highlight());
     }
@@ -112,8 +118,11 @@ void IconedCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (text.isValid() && !rect.isEmpty()) {
         const QFont font = CellFont();
         painter->setFont(font);
-        painter->setPen(
-            option.palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        painter->setPen(highlighted ? option.palette.color(QPalette::HighlightedText)
+                        : foreground.isValid()
+                            ? qvariant_cast<QBrush>(foreground).color()
+                            : option.palette.color(QPalette::Text));
         const QString elided =
             QFontMetrics(font).elidedText(text.toString(), Qt::ElideRight, rect.width());
         painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, elided);
@@ -136,6 +145,21 @@ void IconedTableView::awakeFromNib(const QStringList& columnIdentifiers) {
 
 IconedCell* IconedTableView::iconedCellOfColumn(int column) const {
     return qobject_cast<IconedCell*>(itemDelegateForColumn(column));
+}
+
+void IconedTableView::setOneLineWidth(int width) {
+    if (width != m_oneLineWidth) {
+        m_oneLineWidth = width;
+        updateGeometry();
+    }
+}
+
+QSize IconedTableView::sizeHint() const {
+    const QSize base = QTableView::sizeHint();
+    const int titles = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    const int rows = kRowsShown * verticalHeader()->defaultSectionSize();
+    return QSize(std::max(base.width(), m_oneLineWidth),
+                 std::max(base.height(), titles + rows + 2 * frameWidth()));
 }
 
 } // namespace hl

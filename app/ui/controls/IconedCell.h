@@ -59,6 +59,17 @@ public:
     // Installs the cells of the named columns (call once the model is set).
     void awakeFromNib(const QStringList& columnIdentifiers);
     IconedCell* iconedCellOfColumn(int column) const;
+
+    // The width at which every column shows its texts on one line (the column fit tells it):
+    // the table asks for it, so that a window with room on its screen gives it, instead of
+    // wrapping the texts while the screen has room to spare.
+    void setOneLineWidth(int width);
+    // That width, and the titles and kRowsShown rows, so that a window with room shows them.
+    QSize sizeHint() const override;
+    static constexpr int kRowsShown = 5;
+
+private:
+    int m_oneLineWidth = 0;
 };
 
 } // namespace hl

@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -42,7 +44,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <utility>
 #include <syslog.h>
 
 namespace hl {
@@ -52,6 +57,10 @@ namespace {
 constexpr double kSplashSeconds = 2.0;
 constexpr int kDryTimerMs = 5000;
 constexpr int kCommentMaxBytes = 32; // the room of a record's comment
+// A printer that answers within kPrinterQuietMs shows no sheet; its answer is looked for every
+// kPrinterPollMs.
+constexpr int kPrinterQuietMs = 250;
+constexpr int kPrinterPollMs = 10;
 constexpr int kDryTimeMin = 10;
 constexpr int kDryTimeMax = 120;
 constexpr int kDryTimeMaxLen = 3;
@@ -251,6 +260,8 @@ MainController::~MainController() {
     if (m_dryTimer) {
         m_dryTimer->stop();
     }
+    // A printer call whose wait was cancelled still runs in the printer host: it ends there.
+    joinAbandonedCalls(true);
     m_home.reset();
     delete m_mainWindow.data();
 }
@@ -343,6 +354,18 @@ bool MainController::checkDataFolderWritable(QWidget* window) {
         "Alert_dataFolder", dataroot::WritableFolderMessage(root, check, ScreenTable()),
         ScreenTable(), window);
     return false;
+}
+
+void MainController::showRecordWriteFailure(QWidget* window) {
+    if (!checkDataFolderWritable(window)) {
+        return;
+    }
+    const std::string why = LastRecordError();
+    if (why.empty()) {
+        CriticalAlertPanelRelativeToWindowOk("ERR0032", ScreenTable(), window);
+    } else {
+        CriticalAlertPanelRelativeToWindowOkAddSubMsg("ERR0032", why, ScreenTable(), window);
+    }
 }
 
 bool MainController::takeDataRootLock(const std::filesystem::path& root) {
@@ -498,8 +521,17 @@ void MainController::applicationDidFinishLaunching() {
     // 16.
     ReadClbFile(getDryTime());
     // 17.
-    for (MaxTextField* comment : {m_sheets->oComTextComment, m_sheets->oComTextComment2}) {
+    for (const auto& [comment, room] :
+         {std::pair{m_sheets->oComTextComment, m_sheets->oComTextRoom},
+          std::pair{m_sheets->oComTextComment2, m_sheets->oComTextRoom2}}) {
         comment->setMaxByte(kCommentMaxBytes);
+        // The room left is shown as the operator types: bytes are not theirs to count.
+        auto showRoom = [room](const QString& text) {
+            const auto left = std::max<qsizetype>(0, kCommentMaxBytes - text.toUtf8().size());
+            room->setText(ScreenTextWith("Comment_bytesLeft", QString::number(left)));
+        };
+        showRoom(comment->text());
+        connect(comment, &QLineEdit::textChanged, room, showRoom);
         // A comment cut at its limit says why, on its sheet, once the edit has returned.
         comment->setByteLimitDelegate([comment](int bytes) {
             QTimer::singleShot(0, comment, [comment, bytes] {
@@ -519,7 +551,16 @@ void MainController::applicationDidFinishLaunching() {
     // 19. The drying countdown.
     m_dryTimer = new QTimer(this);
     m_dryTimer->setInterval(kDryTimerMs);
-    connect(m_dryTimer, &QTimer::timeout, this, [] { DryTimeTick(); });
+    connect(m_dryTimer, &QTimer::timeout, this, [this] {
+        // A chart that cannot be marked dry (its record cannot be written) is named once; the
+        // countdown goes on trying and marks it dry as soon as the record can be written.
+        if (DryTimeTick()) {
+            m_dryFailureShown = false;
+        } else if (!m_dryFailureShown) {
+            m_dryFailureShown = true;
+            showRecordWriteFailure(m_mainWindow);
+        }
+    });
     m_dryTimer->start();
     // 20. The splash stays at least two seconds from step 3 on.
     m_initTime = ticks() - m_launchStart;
@@ -900,9 +941,23 @@ void MainController::removeAllMediaPopupArray(std::string_view model) {
 
 int MainController::updatePrinterInfo(std::string_view printer) {
     const std::optional<std::string> known = GetSerialNo(printer);
-    std::uint16_t moved = 0;
-    std::string serial;
-    if (const std::int32_t code = GetSerialNoWithPrinterAccess(printer, moved, serial); code != 0) {
+    // A printer that does not answer at once is awaited under a sheet with Cancel; a cancelled
+    // wait asks nothing more of it. The call's outputs are its own: it may outlive the wait.
+    struct Answer {
+        std::uint16_t moved = 0;
+        std::string serial;
+    };
+    const auto outputs = std::make_shared<Answer>();
+    const std::optional<std::int32_t> answer =
+        askPrinter([outputs, name = std::string(printer)] {
+            return GetSerialNoWithPrinterAccess(name, outputs->moved, outputs->serial);
+        });
+    if (!answer) {
+        return -1;
+    }
+    const std::uint16_t moved = outputs->moved;
+    const std::string serial = outputs->serial;
+    if (const std::int32_t code = *answer; code != 0) {
         CriticalAlertPanelRelativeToWindowOk(GetPrinterErrorCodeKey(code).value_or("ERR0018"),
                                              ScreenTable(), m_mainWindow);
         return -1;
@@ -923,6 +978,77 @@ int MainController::updatePrinterInfo(std::string_view printer) {
     StatusAlertPanelRelativeToWindowOk("INF0013", ScreenTable(), m_mainWindow);
     NotificationCenter::defaultCenter().post("ListUpdateNotification", 0);
     return 1;
+}
+
+void MainController::learnSerialNumber(std::string_view printer) {
+    if (GetSerialNo(printer).value_or("").empty() && CheckPrinterDriverExist(printer) != 0) {
+        askPrinter([name = std::string(printer)] {
+            std::uint16_t moved = 0;
+            std::string serial;
+            return GetSerialNoWithPrinterAccess(name, moved, serial);
+        });
+    }
+}
+
+struct MainController::PrinterCall {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    std::int32_t result = 0;
+};
+
+struct MainController::PrinterWait {
+    QEventLoop* loop = nullptr;
+    bool cancelled = false;
+};
+
+void MainController::joinAbandonedCalls(bool all) {
+    std::erase_if(m_abandonedCalls, [all](const std::shared_ptr<PrinterCall>& call) {
+        if (!all && !call->done) {
+            return false;
+        }
+        call->thread.join();
+        return true;
+    });
+}
+
+std::optional<std::int32_t> MainController::askPrinter(std::function<std::int32_t()> call) {
+    joinAbandonedCalls(false);
+    auto running = std::make_shared<PrinterCall>();
+    running->thread = std::thread([running = running.get(), call = std::move(call)] {
+        running->result = call();
+        running->done = true;
+    });
+    QEventLoop loop;
+    PrinterWait wait{&loop};
+    PrinterWait* const outer = std::exchange(m_printerWait, &wait);
+    bool shown = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(kPrinterPollMs);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (running->done) {
+            loop.quit();
+        } else if (!shown && waited.elapsed() >= kPrinterQuietMs) {
+            shown = true;
+            openPanelProcessing(kProcessingPrinter);
+        }
+    });
+    poll.start();
+    if (!running->done) {
+        loop.exec();
+    }
+    poll.stop();
+    m_printerWait = outer;
+    if (shown) {
+        closePanelProcessing();
+    }
+    if (!running->done && wait.cancelled) {
+        m_abandonedCalls.push_back(std::move(running));
+        return std::nullopt;
+    }
+    running->thread.join();
+    return running->result;
 }
 
 bool MainController::printerReady(std::string_view printer) {
@@ -1012,11 +1138,13 @@ void MainController::closeProgressPanel() {
 }
 
 void MainController::openPanelProcessing(std::uint16_t processing) {
-    m_sheets->oPrcLabelProcessing->setText(ScreenText(processing == 1 ? "Main_oPrcLabelProcessing"
-                                                      : processing == kProcessingChecks
-                                                          ? "Main_oPrcLabelChecking"
-                                                          : "Main_oPrcLabelStandBy"));
-    m_sheets->oPrcButtonCancel->setVisible(processing == 0);
+    m_sheets->oPrcLabelProcessing->setText(
+        ScreenText(processing == 1                    ? "Main_oPrcLabelProcessing"
+                   : processing == kProcessingChecks  ? "Main_oPrcLabelChecking"
+                   : processing == kProcessingPrinter ? "Main_oPrcLabelWaitingPrinter"
+                                                      : "Main_oPrcLabelStandBy"));
+    m_sheets->oPrcButtonCancel->setVisible(processing == 0 || processing == kProcessingPrinter);
+    m_sheets->oPrcButtonCancel->setEnabled(true);
     m_sheets->oProgressBar->setRange(0, 0); // animates
     beginSheet(m_sheets->oPanelProcessing);
 }
@@ -1046,6 +1174,12 @@ std::uint16_t MainController::getUserCancel() const {
 }
 
 void MainController::prcCancelButton() {
+    if (m_printerWait != nullptr) {
+        // Waiting for a printer's answer: the wait ends, nothing else is asked of the printer.
+        m_printerWait->cancelled = true;
+        m_printerWait->loop->quit();
+        return;
+    }
     m_sheets->oPrcLabelProcessing->setText(ScreenText("Main_oPrcLabelCanceling"));
     m_sheets->oPrcButtonCancel->setEnabled(false);
     m_sheets->oPanelProcessing->repaint();

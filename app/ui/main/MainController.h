@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -91,6 +92,10 @@ public:
     // naming the folder and why, and answers false. The launch asks it, and so does every
     // print before it uses paper.
     bool checkDataFolderWritable(QWidget* window = nullptr);
+    // After a record file could not be written: "Alert_dataFolder" when the data folder cannot
+    // take records (its folder and why), else "ERR0032" with the folder and the system's reason
+    // of the record store's last failure.
+    void showRecordWriteFailure(QWidget* window);
 
     // Plugs a screen into its view (1 to 4; the home screen is built in). Not owned.
     void setScreenController(int view, ScreenController* screen);
@@ -161,6 +166,19 @@ public:
     // -1 failed (alert shown), 0 unchanged (a serial number learnt for the first time
     // included: the record lists are refreshed), 1 another printer at the address (alert shown).
     int updatePrinterInfo(std::string_view printer);
+    // Asks a printer whose serial number this session does not know yet for it, quietly: the
+    // records on disk are filed by that number, so the record lists find them only once it is
+    // known. A printer that does not answer stays unknown (its lists stay empty).
+    void learnSerialNumber(std::string_view printer);
+    // The instrument the operator chose last in this session on any screen (empty before the
+    // first choice): the manual and remote screens open with it, as the operator expects.
+    void instrumentChosen(std::string name) { m_lastInstrument = std::move(name); }
+    const std::string& lastChosenInstrument() const { return m_lastInstrument; }
+    // Runs a printer call on a thread of its own while the events go on: when the printer has
+    // not answered within a moment, the processing sheet says that it is awaited, with Cancel.
+    // The call's answer, or none when the operator cancelled the wait (the call then ends on
+    // its own and its answer is dropped; the controller's end waits for it).
+    std::optional<std::int32_t> askPrinter(std::function<std::int32_t()> call);
     // -1 failed (alert shown), 0 started (progress sheet shown), 1 not started.
     int autoCleaningCommand(std::string_view printer, std::uint16_t startFlg);
     int headCleaningCommand(std::string_view printer, std::uint16_t startFlg);
@@ -176,6 +194,8 @@ public:
     // The processing sheet: 0 the print's preparation (with Cancel), 1 a generation,
     // kProcessingChecks the printer readiness checks (no Cancel).
     static constexpr std::uint16_t kProcessingChecks = 2;
+    // kProcessingPrinter a printer that has not answered yet (with Cancel).
+    static constexpr std::uint16_t kProcessingPrinter = 3;
     void openPanelProcessing(std::uint16_t processing);
     void closePanelProcessing();
     void setPrcLabelProcessing(std::string_view key);
@@ -261,6 +281,16 @@ private:
     std::function<bool(const QUrl&)> m_openUrl;
     std::function<bool()> m_otherEdition;
     dataroot::FreeSpaceQuery m_freeSpace = dataroot::SystemFreeSpace;
+    // A drying chart whose record could not be marked dry was reported; cleared once every
+    // dry chart is written again, so that the next such failure is reported anew.
+    bool m_dryFailureShown = false;
+    std::string m_lastInstrument;
+    // The printer call being awaited (askPrinter) and the calls whose wait was cancelled.
+    struct PrinterCall;
+    struct PrinterWait;
+    PrinterWait* m_printerWait = nullptr;
+    std::vector<std::shared_ptr<PrinterCall>> m_abandonedCalls;
+    void joinAbandonedCalls(bool all);
     std::unique_ptr<DataRootLock> m_dataRootLock;
     QTimer* m_dataRootHeartbeat = nullptr;
 

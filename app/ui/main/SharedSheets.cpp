@@ -99,6 +99,9 @@ SharedSheets::SharedSheets(QWidget* window, MainLocalize& texts) {
         oComTextComment = new MaxTextField;
         oComTextComment->setMinimumWidth(320);
         v->addWidget(oComTextComment);
+        oComTextRoom = new QLabel;
+        oComTextRoom->setObjectName(QStringLiteral("oComTextRoom"));
+        v->addWidget(oComTextRoom);
         oComButtonCancel = Bound<QPushButton>(texts, "oComButtonCancel");
         oComButtonOk = Bound<QPushButton>(texts, "oComButtonOk");
         oComButtonOk->setDefault(true);
@@ -112,6 +115,9 @@ SharedSheets::SharedSheets(QWidget* window, MainLocalize& texts) {
         oComTextComment2 = new MaxTextField;
         oComTextComment2->setMinimumWidth(320);
         v->addWidget(oComTextComment2);
+        oComTextRoom2 = new QLabel;
+        oComTextRoom2->setObjectName(QStringLiteral("oComTextRoom2"));
+        v->addWidget(oComTextRoom2);
         oComButtonCancel2 = Bound<QPushButton>(texts, "oComButtonCancel2");
         oComButtonOk2 = Bound<QPushButton>(texts, "oComButtonOk2");
         oComButtonOk2->setDefault(true);

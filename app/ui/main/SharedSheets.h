@@ -38,10 +38,12 @@ struct SharedSheets {
 
     QDialog* oPanelComment;
     MaxTextField* oComTextComment;
+    QLabel* oComTextRoom; // the bytes the comment has left, as it is typed
     QPushButton* oComButtonCancel;
     QPushButton* oComButtonOk;
     QDialog* oPanelComment2;
     MaxTextField* oComTextComment2;
+    QLabel* oComTextRoom2;
     QPushButton* oComButtonOk2;
     QPushButton* oComButtonCancel2;
 

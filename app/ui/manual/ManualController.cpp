@@ -261,6 +261,8 @@ void ManualController::showInit() {
     SelectText(oManPopupPrinter, QText(s, "printer"));
     updatePopupFromPrinter();
     SelectText(oManPopupCalib, QText(s, "spectrometer"));
+    SelectLastChosenInstrument(m_main, oManPopupCalib);
+    updateMeasureTitle();
     updatePopupFromCalibMachine();
     const std::string m = model();
     SelectText(oManPopupPaper, Q(GetMediaName(m, s.textAt("media")).value_or("")));
@@ -315,6 +317,7 @@ void ManualController::printerUpdate(int32_t index) {
 }
 
 void ManualController::selectCalibMachine() {
+    m_main.instrumentChosen(instrument());
     updateMeasureTitle();
     updatePopupFromCalibMachine();
 }

@@ -263,6 +263,10 @@ void CenterController::loadNib(QWidget* mainWindow) {
 }
 
 void CenterController::showInit() {
+    if (SelectLastChosenInstrument(m_main, oCenPopupCalib)) {
+        updateMeasureTitle();
+        updatePopupFromCalibMachine();
+    }
     ReadClb2File(m_openPath);
     const QDateTime now = DateTimeOf(m_clock->now());
     oDate->setDate(now, true);
@@ -304,6 +308,7 @@ void CenterController::selectPrinter() {
 }
 
 void CenterController::selectCalibMachine() {
+    m_main.instrumentChosen(instrument());
     updateMeasureTitle();
     updatePopupFromCalibMachine();
 }

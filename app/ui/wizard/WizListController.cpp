@@ -359,6 +359,12 @@ QVariant WizListController::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) {
         return {};
     }
+    if (role == Qt::ForegroundRole) {
+        // The texts of a locked list stay readable over its disabled-text background.
+        return m_listEnabledFlg == 0 ? QVariant(m_table->palette().color(QPalette::Active,
+                                                                         QPalette::Text))
+                                     : QVariant();
+    }
     if (role == Qt::BackgroundRole) {
         if (m_listEnabledFlg == 0) {
             return m_table->palette().color(QPalette::Disabled, QPalette::Text);

@@ -45,6 +45,11 @@ bool WizardController::printerUnchanged(const std::string& printer) {
 }
 
 void WizardController::printerChecks() {
+    // A data folder that cannot take the record is named before the checks send the operator to
+    // the printer (the print checks it again).
+    if (!m_main.checkDataFolderWritable(m_mainWindow)) {
+        return;
+    }
     const std::string printer = getSelectedPrinter();
     if (!printerUnchanged(printer)) {
         return;

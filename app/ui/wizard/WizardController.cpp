@@ -324,6 +324,15 @@ void WizardController::showInit() {
 }
 
 void WizardController::showListInit() {
+    // The lists of a continued calibration and of a check are the printer's records on disk:
+    // in a fresh session they are found once the printer's serial number is known. The check's
+    // rows are fixed again with it (its list is fixed at its first look).
+    if (m_curWizardMode != 0) {
+        m_main.learnSerialNumber(getSelectedPrinter());
+        if (m_curWizardMode == 2) {
+            SetFilteringWizardConfirmStart(1);
+        }
+    }
     m_list->showInit();
     updateWizardTabView(m_curStep);
 }
@@ -424,6 +433,9 @@ void WizardController::updatePopupInkEnabled(bool enabled) {
 }
 
 void WizardController::selectPrinter() {
+    if (m_curWizardMode != 0) {
+        m_main.learnSerialNumber(getSelectedPrinter());
+    }
     if (m_curWizardMode == 2) {
         SetFilteringWizardConfirmStart(1);
     }
@@ -435,6 +447,7 @@ void WizardController::selectPrinter() {
 }
 
 void WizardController::selectCalibMachine() {
+    m_main.instrumentChosen(instrument());
     updatePopupFromCalibMachine();
 }
 
@@ -820,8 +833,12 @@ void WizardController::nextButton() {
         updateWizardTabView(kStepMeasure);
         break;
     case kStepMeasure:
-        // An instrument that reads a file asks nothing first: its open panel is the question.
-        calibProcess();
+        // A measurement is kept in the record: a data folder that cannot take it is named
+        // before the chart is measured. An instrument that reads a file asks nothing first:
+        // its open panel is the question.
+        if (m_main.checkDataFolderWritable(m_mainWindow)) {
+            calibProcess();
+        }
         break;
     case kStepApply:
         applyOrConfirm();

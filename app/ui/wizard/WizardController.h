@@ -222,6 +222,9 @@ private:
     void setUnitPictures(bool lit);
     std::string text(std::string_view key) const;
     void showAlert(const std::string& key);
+    // The record-write failure (the data folder or the store's reason), once the current call has
+    // returned.
+    void showRecordWriteFailureLater();
     void startPoll(CleaningPoll::Kind kind);
     // The printer is still the one the list knows; a new one moves the list to it and
     // the wizard to its first step (false either way when it changed).

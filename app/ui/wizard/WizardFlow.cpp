@@ -53,6 +53,11 @@ void WizardController::showAlert(const std::string& key) {
     CriticalAlertPanelRelativeToWindowOk(key, ScreenTable(), m_mainWindow);
 }
 
+void WizardController::showRecordWriteFailureLater() {
+    // Once the sheet that asked for the write has closed.
+    QTimer::singleShot(0, m_view, [this] { m_main.showRecordWriteFailure(m_mainWindow); });
+}
+
 // ------------------------------------------------------------------ print
 
 Value WizardController::makeChartJob() const {
@@ -202,7 +207,7 @@ void WizardController::printEnded(const Value& job) {
     if (stored.isNull()) {
         // No record behind the chart: the road stops on the print step, from which the
         // operator prints again or goes Home.
-        showAlert("ERR0032");
+        m_main.showRecordWriteFailure(m_mainWindow);
         updateWizardTabView(kStepPrint);
         return;
     }
@@ -277,12 +282,17 @@ void WizardController::calibCompleteProcess(std::int8_t result) {
         if (UpdateClbDicOfMeasurement_confirm(row, item)) {
             QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
         } else {
-            CriticalAlertLater(m_view, "ERR0032", m_mainWindow);
+            showRecordWriteFailureLater();
         }
         return;
     }
     if (!AskToGenerate(m_main, device, m_mainWindow)) {
         return; // the measurement is dropped; the record stays dried
+    }
+    // The generation's result is kept in the record: a data folder that could not take it is
+    // named before the generation runs.
+    if (!m_main.checkDataFolderWritable(m_mainWindow)) {
+        return;
     }
     joinWorkers();
     m_generateThread =
@@ -329,7 +339,7 @@ void WizardController::commentPanelSheetDidEnd(const std::string& comment) {
     if (UpdateClbDicOfMeasurement(m_list->getListIndex(), item)) {
         QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
     } else {
-        CriticalAlertLater(m_view, "ERR0032", m_mainWindow);
+        showRecordWriteFailureLater();
     }
 }
 

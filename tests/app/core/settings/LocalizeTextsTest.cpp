@@ -132,7 +132,10 @@ std::optional<std::string> KeyLikeReason(std::string_view key, std::string_view 
     if (value == key || table.count(std::string(value)) != 0) {
         return "the value is a key";
     }
-    if (value.find('_') != std::string_view::npos) {
+    // The name of an environment variable (capitals, digits and underscores) is what the
+    // operator types as it stands; no key is written so.
+    static const std::regex variable("\\b[A-Z][A-Z0-9]*(_[A-Z0-9]+)+\\b");
+    if (std::regex_replace(std::string(value), variable, "").find('_') != std::string::npos) {
         return "an identifier with an underscore";
     }
     static const std::regex glued("[a-z][0-9]|[0-9][a-z]");
@@ -284,7 +287,7 @@ TEST(LocalizeTextsTest, RulesTellKeyLikeValuesFromTexts) {
         bool keyLike;
         bool placeholder;
     };
-    constexpr std::array<Case, 25> kCases = {{
+    constexpr std::array<Case, 27> kCases = {{
         {"Main_oManLabelCalib", "Calib", true, false},
         {"Main_oCfgTextInformationIndexPday", "Pday", true, false},
         {"Main_oCfgTextInformationIndexConfLabel", "Conf Label", true, false},
@@ -310,6 +313,8 @@ TEST(LocalizeTextsTest, RulesTellKeyLikeValuesFromTexts) {
         {"Main_oCfgLabelPrinter", "Printer", false, false},
         {"Quality_SuperFine", "Super Fine (2880 x 1440 dpi)", false, false},
         {"PrintSize_A3Plus", "A3+", false, false},
+        {"Alert_dataFolder msg", "Start it with HUELEDGER_ROOT set to the folder.", false, false},
+        {"Alert_dataFolder msg", "Start it with HUELEDGER_root set.", true, false},
     }};
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.key) + "=" + std::string(c.value));

@@ -15,12 +15,14 @@
 #include "settings/Settings.h"
 #include "support/InstrumentOperator.h"
 #include "ui/common/RecordTable.h"
+#include "ui/common/ScreenParts.h"
 #include "ui/common/ScreenText.h"
 #include "ui/config/CfgListController.h"
 #include "ui/controls/MaxTextField.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/manual/ManListController.h"
 #include "ui/remote/CenListController.h"
+#include "ui/wizard/WizardController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,6 +142,33 @@ protected:
 
 // One quality, then every quality of the paper from the new-record row: one record and one job
 // per page, each job whole and decodable.
+// The manual and remote screens open with the instrument the operator chose last, on the wizard
+// here, not with the first of their pop-ups.
+TEST_F(ScreensSimulatorTest, ManualAndRemoteOpenWithTheInstrumentChosenLast) {
+    m_withWizard = true;
+    launch();
+    main().setCurrentContentViewAtIndex(kViewWizard, 0);
+    QComboBox* wizardPopup = m_wizard->oWizPopupPrinter;
+    wizardPopup->setCurrentIndex(NamedItemIndex(wizardPopup, QString::fromStdString(m_printer)));
+    m_wizard->selectPrinter();
+    QComboBox* instruments = m_wizard->oWizPopupCalib;
+    ASSERT_GE(instruments->count(), 2);
+    instruments->setCurrentIndex(instruments->count() - 1);
+    m_wizard->selectCalibMachine();
+    const std::string chosen = SelectedName(instruments);
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    EXPECT_EQ(SelectedName(m_manual->oManPopupCalib), chosen);
+    main().setCurrentContentViewAtIndex(kViewRemote, 9);
+    if (NamedItemIndex(m_remote->oCenPopupCalib, QString::fromStdString(chosen)) >= 0) {
+        EXPECT_EQ(SelectedName(m_remote->oCenPopupCalib), chosen);
+    }
+    // A choice on the manual screen is then the last one.
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    m_manual->oManPopupCalib->setCurrentIndex(0);
+    m_manual->selectCalibMachine();
+    EXPECT_EQ(main().lastChosenInstrument(), SelectedName(m_manual->oManPopupCalib));
+}
+
 TEST_F(ScreensSimulatorTest, ManualPrintOfOneQualityAndOfAllQualitiesReachesThePrinter) {
     launch("0");
     main().setCurrentContentViewAtIndex(kViewManual, 4);

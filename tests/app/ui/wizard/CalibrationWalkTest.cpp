@@ -1,7 +1,12 @@
 // A whole calibration and its check, driven through the wizard in a real X server (Xvfb), as an
 // operator does it: home screen, wizard, print, drying, measurement, generation, apply, then the
 // confirmation chart printed with the applied record, measured and rated; then a second
-// calibration of the printer in a second session, which must make a second record.
+// calibration of the printer in a second session, which must make a second record. The check runs
+// in a session of its own, started from Home as an operator starts it the next day.
+//
+// Beside the whole road: a data folder whose disk fills while the chart dries (named, and the road
+// goes on once space is back), a printer that stops answering (awaited under a sheet with Cancel),
+// and Continue a Calibration with several records in English, German and Japanese.
 //
 // The set-up is scripts/run's without a printer: the real plug-ins of the application tree, the
 // printer simulator (a QM04) on a loopback port, and the measurement-file instrument
@@ -9,9 +14,11 @@
 // drifted printer model and measured at the chart's patches into the measurement file the
 // instrument's open panel is given, so the calibration has a real drift to correct.
 //
-// Every step keeps a screenshot of the application's windows in the build folder
-// (calibration-walk/NN-<step>.png), every step's visible texts and every alert are checked for
-// placeholders, and the confirmation must rate the drift corrected.
+// Every step keeps a screenshot of the application's windows in a scratch folder of the run that
+// is kept (hl-calibration-walk-*/<test>/NN-<step>.png under the temporary folder; the path is
+// printed), every step's visible texts and every alert are checked for placeholders, and the
+// confirmation must rate the drift corrected. The X server's screen is HL_WALK_SCREEN ("1280x1024";
+// 1600 x 1000 when unset), the scale QT_SCALE_FACTOR's.
 #include "SimulatedTree.h"
 #include "TextFit.h"
 #include "WizardTestSupport.h"
@@ -20,18 +27,22 @@
 #include "jobdecode/JobDecoder.h"
 #include "records/ClbFileFunctions.h"
 #include "records/ClbFileModel.h"
+#include "settings/Language.h"
 #include "settings/Localize.h"
 #include "settings/Settings.h"
 #include "simprint/SimulatedInstrument.h"
 #include "ui/common/ScreenParts.h"
 #include "ui/controls/MaxTextField.h"
+#include "ui/home/HomeController.h"
 #include "ui/main/SharedSheets.h"
 #include "ui/wizard/WizListController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -50,9 +61,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <map>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,7 +77,75 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// ------------------------------------------------------------------ the mounts
+
+// The small disk a test fills is mounted in a mount namespace of the process's own, whose mounts
+// reach nowhere else. Made while the program's statics are made (the process has one thread);
+// empty when the process has its own mounts, else why not (not run with the right to mount).
+std::string OwnMounts() {
+    if (unshare(CLONE_NEWNS) != 0) {
+        return std::string("no mount namespace of its own: ") + std::strerror(errno);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return std::string("the mounts stay shared: ") + std::strerror(errno);
+    }
+    return {};
+}
+const std::string g_mountsError = OwnMounts();
+
+// A disk of a few megabytes of its own (a tmpfs) at a folder, filled up and freed as a test asks.
+class SmallDisk {
+public:
+    explicit SmallDisk(fs::path folder) : m_folder(std::move(folder)) {
+        if (!g_mountsError.empty()) {
+            m_error = g_mountsError;
+            return;
+        }
+        fs::create_directories(m_folder);
+        if (mount("hl-walk-disk", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  "size=16m,mode=0755") != 0) {
+            m_error = std::string("no small disk: ") + std::strerror(errno);
+            return;
+        }
+        m_mounted = true;
+    }
+    ~SmallDisk() {
+        if (m_mounted) {
+            umount2(m_folder.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    // Empty when the disk is there.
+    const std::string& error() const { return m_error; }
+    // A file takes every byte left.
+    void fill() {
+        const int fd = open((m_folder / ".filler").c_str(),
+                            O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const std::vector<char> block(1 << 16, 'x');
+        for (std::size_t size = block.size(); size > 0; size /= 2) {
+            while (write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+            }
+        }
+        close(fd);
+    }
+    void free() { fs::remove(m_folder / ".filler"); }
+
+private:
+    fs::path m_folder;
+    std::string m_error;
+    bool m_mounted = false;
+};
+
 // ------------------------------------------------------------------ the X server
+
+// The X server's screen, "<width>x<height>".
+std::string ScreenSize() {
+    const char* size = std::getenv("HL_WALK_SCREEN");
+    return size != nullptr && *size != 0 ? size : "1600x1000";
+}
 
 // An X server of the test process's own, started before the application object exists so that
 // Qt connects to it.
@@ -79,6 +161,7 @@ public:
         }
         // The server ends with this process, however it ends (its parent-death signal).
         const pid_t parent = getpid();
+        const std::string screen = ScreenSize() + "x24";
         m_pid = fork();
         if (m_pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -87,7 +170,7 @@ public:
             if (getppid() != parent || !onThree) {
                 _exit(127);
             }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(),
                    "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -260,6 +343,91 @@ std::vector<std::string> VisibleTexts(QWidget* window) {
     return texts;
 }
 
+// ------------------------------------------------------------------ screenshots and pixels
+
+// The run's screenshot folder, kept after the run; its path is printed once.
+const fs::path& ShotsFolder() {
+    static test::ScratchDir* const folder = [] {
+        auto* dir = new test::ScratchDir("hl-calibration-walk");
+        dir->keep();
+        std::printf("calibration walk screenshots: %s\n", dir->path().c_str());
+        return dir;
+    }();
+    return folder->path();
+}
+
+// The colour most of an image's pixels have.
+QRgb CommonColour(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+               return a.second < b.second;
+           })->first;
+}
+
+// The pixels of a cell that stand out of its background clearly (its text and pictures).
+int InkPixels(const QImage& cell) {
+    const QColor back(CommonColour(cell));
+    int ink = 0;
+    for (int y = 0; y < cell.height(); ++y) {
+        for (int x = 0; x < cell.width(); ++x) {
+            const QColor c(cell.pixel(x, y));
+            const int distance = std::abs(c.red() - back.red()) +
+                                 std::abs(c.green() - back.green()) +
+                                 std::abs(c.blue() - back.blue());
+            ink += distance > 96 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The cells of a list row as the list paints them.
+std::vector<QImage> RowCells(QTableView* table, int row) {
+    table->viewport()->repaint();
+    const QImage whole = table->viewport()->grab().toImage();
+    const qreal ratio = whole.devicePixelRatio();
+    std::vector<QImage> cells;
+    for (int column = 0; column < 5; ++column) {
+        const QRect r = table->visualRect(table->model()->index(row, column));
+        cells.push_back(whole.copy(QRect(r.topLeft() * ratio, r.size() * ratio)));
+    }
+    return cells;
+}
+
+// A locked list paints the row as readable as its enabled form: each cell that shows texts or
+// pictures when enabled shows at least half of them locked, and every cell of the row lies on the
+// row's one background (no box of another colour).
+void ExpectLockedRowReadable(WizListController& list, int row, const std::string& name) {
+    QTableView* table = list.table();
+    ASSERT_FALSE(list.listEnabled()) << name;
+    ASSERT_LT(row, table->model()->rowCount()) << name;
+    const std::vector<QImage> locked = RowCells(table, row);
+    list.setListProperty(true);
+    const std::vector<QImage> enabled = RowCells(table, row);
+    list.setListProperty(false);
+    table->viewport()->repaint();
+    int shown = 0;
+    for (std::size_t c = 0; c < locked.size(); ++c) {
+        const int before = InkPixels(enabled[c]);
+        if (before == 0) {
+            continue;
+        }
+        ++shown;
+        EXPECT_GE(2 * InkPixels(locked[c]), before)
+            << name << ": the locked list's column " << c << " of row " << row
+            << " loses its texts (" << InkPixels(locked[c]) << " of " << before << " pixels)";
+        EXPECT_EQ(QColor(CommonColour(locked[c])).name().toStdString(),
+                  QColor(CommonColour(locked[0])).name().toStdString())
+            << name << ": the locked list's column " << c << " of row " << row
+            << " lies on a background of its own";
+    }
+    EXPECT_GE(shown, 3) << name << ": the row shows too little to compare";
+}
+
 // ------------------------------------------------------------------ the operator
 
 // Answers the measurement-file instrument's windows: its open panel gets the newest measurement
@@ -369,6 +537,8 @@ protected:
             tree().tree() / "PlugIns/Spectrophotometer/MRHLSpectrolino.bundle/Resources/Operation.ini";
         fs::remove(ope);
         test::WriteFileText(ope, "OPE=0\r\n");
+        m_shots = ShotsFolder() /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(m_shots);
         m_keys = EnglishKeys();
     }
@@ -417,8 +587,8 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible() && w->isWindow()) {
                 covered |= w->frameGeometry();
-                // On a 1600 x 1000 screen the window shows the whole screen, nothing cut behind
-                // a scroll bar.
+                // On a screen of 1280 x 1024 or 1600 x 1000 the window shows the whole screen,
+                // nothing cut behind a scroll bar.
                 for (QScrollArea* scroll : ShownContentAreas(w)) {
                     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
                         << "step " << name << ": the window cuts its content at the bottom"
@@ -514,16 +684,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(printStep(name));
     }
 
-    // The check of the applied record: its instrument, paper and quality are the record's, so
-    // the wizard goes from the printer to the conditions.
-    void chooseCheckUpToPrint(const std::string& name) {
-        choosePrinter(test::kSimulatedPrinter);
-        ASSERT_NO_FATAL_FAILURE(step(name + "-printer"));
-        ASSERT_NO_FATAL_FAILURE(next(kStepConditions));
-        ASSERT_NO_FATAL_FAILURE(step(name + "-conditions"));
-        ASSERT_NO_FATAL_FAILURE(printStep(name));
-    }
-
     void chooseInstrumentAndPaper(const std::string& name) {
         const int device = NamedItemIndex(wizard->oWizPopupCalib, QStringLiteral("SpectroScan"));
         ASSERT_GE(device, 0);
@@ -561,6 +721,18 @@ protected:
         const std::size_t before = tree().printer().jobs().size();
         ASSERT_NO_FATAL_FAILURE(next(kStepWait));
         ASSERT_NO_FATAL_FAILURE(step(name + "-drying"));
+        ASSERT_NO_FATAL_FAILURE(measureJob(name, seed, before, file));
+        clock->advance(31min);
+        app->controller->dryTimer()->setInterval(10);
+        // Dry: the wizard lets the operator go on to the measurement.
+        ASSERT_TRUE(spinUntil([&] { return wizard->oWizButtonNext->isEnabled(); }))
+            << "record status " << wizard->list().getListSelectedStatus();
+        ASSERT_NO_FATAL_FAILURE(step(name + "-dried"));
+    }
+
+    // Writes the simulated instrument's measurement of the first chart the simulator received
+    // after `before` jobs into `file`.
+    void measureJob(const std::string& name, uint64_t seed, std::size_t before, fs::path& file) {
         const std::vector<sim::SimJob> jobs = tree().printer().jobs();
         const auto job = std::find_if(jobs.begin() + static_cast<std::ptrdiff_t>(before),
                                       jobs.end(),
@@ -577,15 +749,40 @@ protected:
         ASSERT_TRUE(text) << error;
         file = m_settings.path() / (name + "-measurement.txt");
         test::WriteFileText(file, *text);
-        clock->advance(31min);
-        app->controller->dryTimer()->setInterval(10);
-        // Dry: the wizard lets the operator go on to the measurement.
-        ASSERT_TRUE(spinUntil([&] { return wizard->oWizButtonNext->isEnabled(); }))
-            << "record status " << wizard->list().getListSelectedStatus();
-        ASSERT_NO_FATAL_FAILURE(step(name + "-dried"));
     }
 
-    fs::path m_shots = fs::path(HL_WALK_SHOTS);
+    // Ends the session and starts another over the same data folder, up to its home screen.
+    void newSession() {
+        wizard.reset();
+        app.reset();
+        ClbFileModel::defaultClbFileModel().reset();
+        m_alertsSeen = 0;
+        ASSERT_NO_FATAL_FAILURE(launchToHome());
+    }
+
+    // A Home task button, clicked as the operator clicks it.
+    void clickHome(QPushButton* HomeController::*task) {
+        QPushButton* button = app->controller->homeController()->*task;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        button->click();
+        test::Spin(50);
+    }
+
+    // The windows the instrument operator leaves to the test.
+    void leaveSheetsAlone(InstrumentOperator& person) {
+        SharedSheets& sheets = app->controller->sheets();
+        person.leaveAlone({sheets.oPanelPreferences, sheets.oPanelComment, sheets.oPanelComment2,
+                           sheets.oPanelName, sheets.oPanelApply, sheets.oPanelError,
+                           sheets.oPanelAccuracy, sheets.oPanelProgress,
+                           sheets.oPanelProcessing});
+    }
+
+    std::size_t alertsTitled(const std::string& key) const {
+        const std::vector<std::string> shown = titles();
+        return static_cast<std::size_t>(std::count(shown.begin(), shown.end(), test::TitleOf(key)));
+    }
+
+    fs::path m_shots;
     std::set<std::string> m_keys;
     std::size_t m_alertsSeen = 0;
     int m_stepNumber = 0;
@@ -601,37 +798,51 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
     ASSERT_NO_FATAL_FAILURE(chooseUpToPrint("calibration"));
     fs::path first;
     ASSERT_NO_FATAL_FAILURE(printAndDry("calibration", 7, first));
-    SharedSheets& sheets = app->controller->sheets();
+    SharedSheets* sheets = &app->controller->sheets();
     InstrumentOperator person;
-    person.leaveAlone({sheets.oPanelPreferences, sheets.oPanelComment, sheets.oPanelComment2,
-                       sheets.oPanelName, sheets.oPanelApply, sheets.oPanelError,
-                       sheets.oPanelAccuracy, sheets.oPanelProgress, sheets.oPanelProcessing});
+    leaveSheetsAlone(person);
     person.measureWith(first);
     // "Start the measurement?" and the generation's questions take their default buttons.
     ASSERT_NO_FATAL_FAILURE(next(kStepMeasure));
     ASSERT_NO_FATAL_FAILURE(step("calibration-measure"));
     wizard->oWizButtonNext->click();
-    ASSERT_TRUE(spinUntil([&] { return sheets.oPanelComment->isVisible(); }, 120'000))
+    ASSERT_TRUE(spinUntil([&] { return sheets->oPanelComment->isVisible(); }, 120'000))
         << "no comment sheet; windows " << WindowsText() << "; alerts " << AlertsText()
         << ", instrument: " << testing::PrintToString(person.alerts());
     EXPECT_GE(person.panelsAnswered(), 1);
-    sheets.oComTextComment->setText(QStringLiteral("Walk through the wizard"));
+    sheets->oComTextComment->setText(QStringLiteral("Walk through the wizard"));
     ASSERT_NO_FATAL_FAILURE(step("calibration-comment"));
-    sheets.oPanelComment->accept();
+    // The sheet shows the room the comment has left, in bytes as the record counts them.
+    std::string room = test::Text("Comment_bytesLeft");
+    room.replace(room.find("%s"), 2, "9");
+    EXPECT_EQ(sheets->oComTextRoom->text().toStdString(), room);
+    sheets->oPanelComment->accept();
     ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }));
     ASSERT_NO_FATAL_FAILURE(step("calibration-apply"));
     wizard->oWizButtonNext->click();
     ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApplied; }))
         << AlertsText();
-    ASSERT_TRUE(spinUntil([&] { return sheets.oPanelApply->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return sheets->oPanelApply->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(step("calibration-applied"));
-    sheets.oAppButtonOk->click();
-    ASSERT_TRUE(spinUntil([&] { return !sheets.oPanelApply->isVisible(); }));
+    sheets->oAppButtonOk->click();
+    ASSERT_TRUE(spinUntil([&] { return !sheets->oPanelApply->isVisible(); }));
     person.stop();
 
-    // The check: a confirmation chart printed with the applied record, measured and rated.
-    enter(2);
-    ASSERT_NO_FATAL_FAILURE(chooseCheckUpToPrint("check"));
+    // The check, the next day: a fresh session started from Home lists the measured record to
+    // check as soon as the step opens, and Next leads on.
+    ASSERT_NO_FATAL_FAILURE(newSession());
+    sheets = &app->controller->sheets();
+    leaveSheetsAlone(person);
+    ASSERT_NO_FATAL_FAILURE(clickHome(&HomeController::o_WizardCreateConfirmClbButton));
+    ASSERT_EQ(wizard->currentStep(), kStepPrinter);
+    ASSERT_EQ(wizard->getSelectedPrinter(), test::kSimulatedPrinter);
+    EXPECT_EQ(wizard->list().rowCount(), 1);
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(step("check-fresh-session"));
+    // A confirmation chart printed with the applied record, measured and rated.
+    ASSERT_NO_FATAL_FAILURE(next(kStepConditions));
+    ASSERT_NO_FATAL_FAILURE(step("check-conditions"));
+    ASSERT_NO_FATAL_FAILURE(printStep("check"));
     fs::path second;
     ASSERT_NO_FATAL_FAILURE(printAndDry("check", 11, second));
     person.measureWith(second);
@@ -642,21 +853,18 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
         << testing::PrintToString(titles())
         << ", instrument: " << testing::PrintToString(person.alerts());
     wizard->oWizButtonNext->click();
-    ASSERT_TRUE(spinUntil([&] { return sheets.oPanelAccuracy->isVisible(); }));
+    ASSERT_TRUE(spinUntil([&] { return sheets->oPanelAccuracy->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(step("check-result"));
-    EXPECT_EQ(sheets.oTextConfirmResult->text().toStdString(),
+    EXPECT_EQ(sheets->oTextConfirmResult->text().toStdString(),
               test::Text("Main_oWizConfirmResult_good"));
     person.stop();
-    sheets.oAccuracyButtonOK->click();
+    sheets->oAccuracyButtonOK->click();
 
     // A second calibration in a second session over the same data folder. The printer check
     // finds the printer's records without a word and keeps the operator's steps; a click on
     // the list below its "New calibration" row takes the row's highlight away. The print makes
     // a second record all the same, on disk and in the list.
-    wizard.reset();
-    app.reset();
-    ClbFileModel::defaultClbFileModel().reset();
-    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    ASSERT_NO_FATAL_FAILURE(newSession());
     enter(0);
     choosePrinter(test::kSimulatedPrinter);
     ASSERT_NO_FATAL_FAILURE(next(kStepInstrument));
@@ -689,6 +897,190 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
     EXPECT_EQ(onDisk, 2u);
     ASSERT_EQ(wizard->list().rowCount(), 1);
     EXPECT_EQ(wizard->list().getListSelectedStatus(), 1);
+}
+
+// A data folder whose disk fills after the print: the drying does not end in silence, an alert
+// names the folder and its reason once, and the chart is dry as soon as space is back; a disk
+// full before measuring is named before the instrument is asked, and nothing is lost.
+TEST_F(CalibrationWalkTest, AFullDataDiskIsNamedAndTheRoadGoesOnOnceSpaceIsBack) {
+    SmallDisk disk(dataRoot());
+    if (!disk.error().empty()) {
+        GTEST_SKIP() << disk.error();
+    }
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    enter(0);
+    ASSERT_NO_FATAL_FAILURE(chooseUpToPrint("full"));
+    const std::size_t jobs = tree().printer().jobs().size();
+    ASSERT_NO_FATAL_FAILURE(next(kStepWait));
+    fs::path measurement;
+    ASSERT_NO_FATAL_FAILURE(measureJob("full", 17, jobs, measurement));
+    ASSERT_NO_FATAL_FAILURE(disk.fill());
+    clock->advance(31min);
+    app->controller->dryTimer()->setInterval(10);
+    ASSERT_TRUE(spinUntil([&] { return alertsTitled("Alert_dataFolder") > 0; }))
+        << "the drying ends in silence; alerts " << AlertsText();
+    const AlertRequest alert = app->alerts->shown().back();
+    EXPECT_NE(alert.message.find(dataRoot().string()), std::string::npos) << alert.message;
+    EXPECT_NE(alert.message.find(test::Text("DataFolder_full")), std::string::npos)
+        << alert.message;
+    EXPECT_FALSE(wizard->oWizButtonNext->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(step("full-drying"));
+    // Named once, not at every tick of the countdown.
+    test::Spin(200);
+    EXPECT_EQ(alertsTitled("Alert_dataFolder"), 1u) << AlertsText();
+    disk.free();
+    ASSERT_TRUE(spinUntil([&] { return wizard->oWizButtonNext->isEnabled(); }))
+        << "record status " << wizard->list().getListSelectedStatus();
+    EXPECT_EQ(wizard->list().getListSelectedStatus(), 1);
+    ASSERT_NO_FATAL_FAILURE(step("full-dried"));
+
+    // Full again before the measurement: the folder is named, the instrument is not asked.
+    InstrumentOperator person;
+    leaveSheetsAlone(person);
+    person.measureWith(measurement);
+    ASSERT_NO_FATAL_FAILURE(next(kStepMeasure));
+    ASSERT_NO_FATAL_FAILURE(disk.fill());
+    wizard->oWizButtonNext->click();
+    test::Spin(300);
+    EXPECT_EQ(alertsTitled("Alert_dataFolder"), 2u) << AlertsText();
+    EXPECT_EQ(person.panelsAnswered(), 0);
+    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+    EXPECT_EQ(wizard->list().getListSelectedStatus(), 1);
+
+    // Space back: measured and computed; the disk fills while the comment is typed, and the
+    // record that cannot be written names the folder and its reason.
+    disk.free();
+    SharedSheets& sheets = app->controller->sheets();
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return sheets.oPanelComment->isVisible(); }, 120'000))
+        << "no comment sheet; alerts " << AlertsText();
+    ASSERT_NO_FATAL_FAILURE(disk.fill());
+    sheets.oPanelComment->accept();
+    ASSERT_TRUE(spinUntil([&] { return alertsTitled("Alert_dataFolder") == 3; }))
+        << "the record's failed write is not named; alerts " << AlertsText();
+    EXPECT_NE(app->alerts->shown().back().message.find(dataRoot().string()), std::string::npos);
+    EXPECT_EQ(alertsTitled("ERR0032"), 0u) << AlertsText();
+    EXPECT_EQ(wizard->list().getListSelectedStatus(), 1);
+    person.stop();
+    disk.free();
+}
+
+// A printer that stops answering: Print Chart shows within a second a sheet that says the printer
+// is awaited, with Cancel; Cancel returns to the print step at once, with nothing sent.
+TEST_F(CalibrationWalkTest, APrinterThatStopsAnsweringIsAwaitedUnderASheetWithCancel) {
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    enter(0);
+    ASSERT_NO_FATAL_FAILURE(chooseUpToPrint("frozen"));
+    SharedSheets& sheets = app->controller->sheets();
+    const std::size_t jobs = tree().printer().jobs().size();
+    const std::size_t alerts = app->alerts->shown().size();
+    tree().printer().setSilent(true);
+    struct Thaw {
+        ~Thaw() { tree().printer().setSilent(false); }
+    } thaw;
+
+    // The sheet is looked for from inside the wait, as the operator sees it.
+    QElapsedTimer since;
+    qint64 shownAfter = -1;
+    qint64 cancelledAt = -1;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (shownAfter < 0 && sheets.oPanelProcessing->isVisible() &&
+            sheets.oPrcButtonCancel->isVisible() && sheets.oPrcButtonCancel->isEnabled()) {
+            shownAfter = since.elapsed();
+            EXPECT_EQ(sheets.oPrcLabelProcessing->text().toStdString(),
+                      test::Text("Main_oPrcLabelWaitingPrinter"));
+            step("frozen-waiting");
+            cancelledAt = since.elapsed();
+            sheets.oPrcButtonCancel->click();
+        }
+    });
+    watch.start();
+    since.start();
+    QTimer::singleShot(0, wizard->oWizButtonNext, &QPushButton::click);
+    ASSERT_TRUE(spinUntil([&] { return shownAfter >= 0 && !sheets.oPanelProcessing->isVisible(); },
+                          60'000))
+        << "no sheet while the printer does not answer; alerts " << AlertsText();
+    const qint64 back = since.elapsed() - cancelledAt;
+    watch.stop();
+    EXPECT_LT(shownAfter, 1000);
+    EXPECT_LT(back, 1000);
+    EXPECT_EQ(wizard->currentStep(), kStepPrint);
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+    EXPECT_EQ(app->alerts->shown().size(), alerts) << AlertsText();
+    test::Spin(200);
+    EXPECT_EQ(tree().printer().jobs().size(), jobs);
+    ASSERT_NO_FATAL_FAILURE(step("frozen-cancelled"));
+}
+
+// Continue a Calibration with several records, in English, German and Japanese: the list shows at
+// least five rows and the step text whole, and once the list is locked its rows keep their texts.
+TEST_F(CalibrationWalkTest, ContinueACalibrationShowsItsRecordsInEachLanguage) {
+    // One printed chart with a comment that takes its whole room, and five more records like it.
+    ASSERT_NO_FATAL_FAILURE(launchToHome());
+    enter(0);
+    ASSERT_NO_FATAL_FAILURE(chooseUpToPrint("records"));
+    ASSERT_NO_FATAL_FAILURE(next(kStepWait));
+    SetCurrentMode(1);
+    Value comment = Value::dictionary();
+    comment["printer_name"] = test::kSimulatedPrinter;
+    comment["comment"] = "Glossy, after the head cleaning!";
+    ASSERT_TRUE(UpdateClbDicOfCommentEdit(0, comment));
+    std::vector<fs::path> records;
+    for (const auto& e : fs::recursive_directory_iterator(paths::DataFolder())) {
+        if (e.path().extension() == ".clb") {
+            records.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(records.size(), 1u);
+    for (int n = 1; n <= 5; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "dat%05d.clb", n);
+        fs::copy_file(records[0], records[0].parent_path() / name);
+    }
+    struct Languages {
+        ~Languages() { SetPreferredLanguagesProvider(nullptr); }
+    } languages;
+    for (const auto& [tag, folder] : {std::pair{"en", "English"}, std::pair{"de", "German"},
+                                      std::pair{"ja", "Japanese"}}) {
+        SCOPED_TRACE(folder);
+        SetPreferredLanguagesProvider([tag = std::string(tag)] { return std::vector{tag}; });
+        ASSERT_NO_FATAL_FAILURE(newSession());
+        ASSERT_EQ(GetCurrentLocaleString(), folder);
+        ASSERT_NO_FATAL_FAILURE(clickHome(&HomeController::o_WizardContinueClbButton));
+        ASSERT_EQ(wizard->getSelectedPrinter(), test::kSimulatedPrinter);
+        ASSERT_NO_FATAL_FAILURE(step(std::string("continue-") + folder));
+        QTableView* table = wizard->list().table();
+        ASSERT_EQ(table->model()->rowCount(), 6);
+        int whole = 0;
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            QRect r = table->visualRect(table->model()->index(row, 0));
+            whole += table->viewport()->rect().contains(r) ? 1 : 0;
+        }
+        EXPECT_GE(whole, 5) << "list " << table->width() << "x" << table->height() << ", window "
+                            << app->controller->oMainWindow()->width() << "x"
+                            << app->controller->oMainWindow()->height();
+        QLabel* text = wizard->oWizInfoText;
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+            << "the step text is cut: " << text->text().toStdString();
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
+        // Where the screen has room, no record's texts wrap onto a second line.
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            EXPECT_LE(table->rowHeight(row), table->verticalHeader()->defaultSectionSize())
+                << "row " << row << " wraps its texts; window "
+                << app->controller->oMainWindow()->width() << " of the screen's "
+                << app->controller->oMainWindow()->screen()->availableGeometry().width();
+        }
+        // The record to continue chosen; from the drying step on the list is locked, and the
+        // rows beside the chosen one keep their texts.
+        table->selectRow(0);
+        ASSERT_NO_FATAL_FAILURE(next(kStepWait));
+        for (int row = 1; row < table->model()->rowCount(); ++row) {
+            ASSERT_NO_FATAL_FAILURE(ExpectLockedRowReadable(wizard->list(), row, folder));
+        }
+        ASSERT_NO_FATAL_FAILURE(step(std::string("continue-locked-") + folder));
+    }
 }
 
 } // namespace

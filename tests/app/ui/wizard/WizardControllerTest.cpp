@@ -269,6 +269,20 @@ TEST_F(WizardStepsTest, ADataFolderWithoutRoomIsNamedBeforeAnythingIsPrinted) {
     EXPECT_EQ(GetFilteredClbListCount(GetPrinterKeyFromName("MIRAL QM04 Printer")), 1);
 }
 
+// The printer checks send the operator to the printer: a data folder that cannot take the record
+// is named first, before any check asks anything of the printer or the operator.
+TEST_F(WizardStepsTest, ADataFolderWithoutRoomIsNamedBeforeThePrinterChecks) {
+    toConditionsStep();
+    app->controller->setFreeSpaceQuery(
+        [](const std::filesystem::path&) { return std::optional<std::uintmax_t>(1024); });
+    const std::size_t before = app->alerts->shown().size();
+    wizard->oWizButtonNext->click();
+    ASSERT_EQ(app->alerts->shown().size(), before + 1) << testing::PrintToString(titles());
+    EXPECT_EQ(test::Titles(*app->alerts).back(), test::TitleOf("Alert_dataFolder"));
+    EXPECT_EQ(wizard->currentStep(), kStepConditions);
+    app->controller->setFreeSpaceQuery(dataroot::SystemFreeSpace);
+}
+
 // The print holds a sleep lock of the login manager from its start to its end, whether it is
 // cancelled or ends well; with no bus to ask it prints all the same and the log says so.
 TEST_F(WizardStepsTest, ThePrintKeepsTheComputerAwake) {
