@@ -140,6 +140,10 @@ protected:
     // buttons out of view.
     void check(QWidget* window, const std::string& language, const std::string& name) {
         Spin(30);
+        // Layout requests are posted events: on a loaded computer the last of them can come
+        // after the first spin, so the check waits a little for the layout to settle.
+        waitFor([&] { return CutTexts(window).empty() && ButtonsOutOfView(window).empty(); },
+                3000);
         SCOPED_TRACE(name);
         ASSERT_TRUE(window->isVisible());
         const fs::path file = m_shots / (language + "-" + name + ".png");
