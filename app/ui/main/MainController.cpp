@@ -521,9 +521,10 @@ void MainController::applicationDidFinishLaunching() {
     // 16.
     ReadClbFile(getDryTime());
     // 17.
-    for (const auto& [comment, room] :
-         {std::pair{m_sheets->oComTextComment, m_sheets->oComTextRoom},
-          std::pair{m_sheets->oComTextComment2, m_sheets->oComTextRoom2}}) {
+    for (const auto& field : {std::pair{m_sheets->oComTextComment, m_sheets->oComTextRoom},
+                              std::pair{m_sheets->oComTextComment2, m_sheets->oComTextRoom2}}) {
+        auto* const comment = field.first;
+        auto* const room = field.second;
         comment->setMaxByte(kCommentMaxBytes);
         // The room left is shown as the operator types: bytes are not theirs to count.
         auto showRoom = [room](const QString& text) {
