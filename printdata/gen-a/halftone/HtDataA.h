@@ -42,6 +42,23 @@ inline constexpr int32_t kConvBits = 16;
 inline constexpr int32_t kItfColourCode[kPlanes] = {0, 1, 2, 3, 4, 5, 7, 11, 14, 15};
 inline constexpr int32_t kItfRecordOrder[kPlanes] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9};
 
+// Where the parts of one dot-size record lie: the level table of `levels` levels of `sizes`
+// rates, then (when `calib` is given) its patch-selection and rate blocks, then (when `conv`)
+// the index conversion, each on an even offset; `body` the record's length rounded to 4.
+struct Smb2Layout {
+    int32_t sizes;
+    int32_t levels;
+    const genB::SmbCalibColour* calib;
+    const uint16_t* conv; // 256 table positions; null: none
+    uint32_t table_at, patch_at, rate_at, conv_at, body;
+};
+Smb2Layout smb2_layout(int32_t sizes, int32_t levels, const genB::SmbCalibColour* calib,
+                       const uint16_t* conv);
+// Writes a dot-size record's head, its drop sizes (`drops` x 10) and the blocks `l` names into
+// the zero-filled `body`; the level table at l.table_at is the caller's. A size past the
+// calibration's own takes no patches (255) and the unit rate.
+void smb2_write_record(uint8_t* body, const Smb2Layout& l, const int32_t* drops, int32_t sub_kind);
+
 // One slot's dot-size table of a block (pointers into the block).
 struct SlutSml {
     int32_t count;

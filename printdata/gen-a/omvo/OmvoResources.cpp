@@ -397,6 +397,41 @@ int32_t readDitherOffset(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len)
     return kStatusOk;
 }
 
+// The ink-id record of `code` (correct() found it) as the export's rate block of the ink's slot:
+// kind 0 its per-level tables, kind 1 its lines {x0, y0, x1, y1}.
+void keepRates(OMVO_HT_STRUCT_tag* ht, int32_t code) {
+    const OMVO_INK_CALIB_STRUCT_tag& calib = ht->ink_calib;
+    const int32_t t = get_smb_tbl_index(code);
+    for (int32_t e = 0; t >= 0 && e < calib.entry_count && e < 32; ++e) {
+        const genB::OMVO_INK_CALIB_ENTRY_tag& en = calib.entry[e];
+        if (en.code != code) {
+            continue;
+        }
+        genB::SmbCalibColour& c = ht->calib_export[t];
+        c.rate_kind = calib.method;
+        for (int32_t z = 0; z < 3; ++z) {
+            for (int32_t v = 0; v < 256; ++v) {
+                c.rates[z][v] = uint16_t(std::clamp(en.table[z][v], 0, 0xFFFF));
+            }
+            const int32_t line[4] = {en.line[z][0], en.line[z][2], en.line[z][1], en.line[z][3]};
+            for (int32_t k = 0; k < 4; ++k) {
+                c.line[z][k] = uint16_t(std::clamp(line[k], 0, 0xFFFF));
+            }
+        }
+        // One bit per dot: the configuration has one list an ink and every size takes its
+        // value, so every size of the record carries the first size's selections and rates.
+        if (ht->bit_per_dot == 1) {
+            for (int32_t z = 1; z < 3; ++z) {
+                std::copy_n(c.chosen[0], 255, c.chosen[z]);
+                std::copy_n(c.rates[0], 256, c.rates[z]);
+                std::copy_n(c.line[0], 4, c.line[z]);
+            }
+            c.sizes = 3;
+        }
+        return;
+    }
+}
+
 // The ink-id correction of the set in use into set 2, which becomes the set in use: for each
 // ink of the configuration, its measured values give new dot values, the new values new total
 // ink weights, and each level takes the old table where the old totals reach the new one.
@@ -428,12 +463,15 @@ int32_t omvo_correct_smb_id(OMVO_HT_STRUCT_tag* ht) {
     };
     if (ht->cfg_v2_inks > 0) {
         for (int32_t i = 0; i < ht->cfg_v2_inks && i < kOmvoMaxPlanes; ++i) {
-            const int32_t rc = correct(ht->cfg_v2_codes[i], ht->cfg_v2_values[i]);
+            const int32_t code = ht->cfg_v2_codes[i];
+            const int32_t rc = correct(code, ht->cfg_v2_values[i]);
             if (rc != kStatusOk) {
                 return rc;
             }
+            keepRates(ht, code);
         }
         ht->smb_in_use = out;
+        ht->calib_export_ready = 1;
         return kStatusOk;
     }
     if (info.id_table_sel < 0 || info.id_table_sel >= 6) {
@@ -558,10 +596,21 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     }
     for (int32_t i = 0; i < inks; ++i) {
         ht->cfg_v2_codes[i] = kBrsOrder[i];
+        // The ink's channel lists, kept for the export as its patch selections.
+        const int32_t t = get_smb_tbl_index(kBrsOrder[i]);
+        genB::SmbCalibColour* keep = t >= 0 ? &ht->calib_export[t] : nullptr;
+        if (keep != nullptr) {
+            keep->code = kBrsOrder[i];
+            keep->sizes = sizes;
+            keep->chosen_num = int32_t(n);
+        }
         for (int32_t z = 0; z < sizes; ++z) {
             int32_t k = 0, sum = 0;
             for (size_t j = 0; j < n; ++j) {
                 const int32_t ch = b.u8(record + 2 + (size_t(i * sizes + z)) * n + j);
+                if (keep != nullptr) {
+                    keep->chosen[z][j] = uint8_t(ch);
+                }
                 if (ch == 255) {
                     continue;
                 }
