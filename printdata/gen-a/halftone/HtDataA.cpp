@@ -481,7 +481,10 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
     const int32_t o_type = ht->ht_info.word[genB::kHtOutputType];
     int32_t codes[kPlanes] = {};
     const int32_t n = ht_out_colors(o_type, codes);
-    if (n == 0 || st.lut_3d[0] == nullptr || st.dither_mask == nullptr || lut.grid_r != kItfGrid) {
+    // A mask whose property word is not the one the import takes would make a block that no
+    // engine can be made from: no export.
+    if (n == 0 || st.lut_3d[0] == nullptr || st.dither_mask == nullptr || lut.grid_r != kItfGrid ||
+        st.dither_prop.hdr_byte24 != kItfMaskWord) {
         return nullptr;
     }
     const auto& info = *reinterpret_cast<const SmbTotalInfo*>(lut.smb_info);
@@ -637,8 +640,8 @@ int32_t buildFromBlock(HT_STRUCT_tag* ht, const SlutData& d, const uint8_t* meas
     if (d.dither_cells == nullptr) {
         return kStatusBadArgument;
     }
-    if (d.dither_flag2 > 1 || d.dither_word != 2 || !isPowerOfTwo(w) || !isPowerOfTwo(h) ||
-        h < 2) {
+    if (d.dither_flag2 > 1 || d.dither_word != kItfMaskWord || !isPowerOfTwo(w) ||
+        !isPowerOfTwo(h) || h < 2) {
         return kStatusBadResource;
     }
     const size_t cells = size_t(w) * size_t(h);

@@ -38,6 +38,10 @@ inline constexpr int32_t kConvEntries = 256;
 inline constexpr int32_t kConvBits = 16;
 } // namespace smb2
 
+// The dither mask's property word (the mask resource's byte 24) of a colour block: the import
+// takes no other, so the export makes no block of another.
+inline constexpr int32_t kItfMaskWord = 2;
+
 // The colour code of each slot and the record number the colour export gives it.
 inline constexpr int32_t kItfColourCode[kPlanes] = {0, 1, 2, 3, 4, 5, 7, 11, 14, 15};
 inline constexpr int32_t kItfRecordOrder[kPlanes] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9};
@@ -122,7 +126,8 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len);
 // The export of a set-up colour engine: the block (in the engine's work slot
 // COLOR_WORK_ITF_DATA, valid until the engine is deleted) and its length in *size, or null with
 // *size 0 for a null engine or size, an engine without its tables, an engine made from a block
-// (it keeps no colour records of its own), an output type other than 0, 1, 9 and 16, a table of
+// (it keeps no colour records of its own), a dither mask whose property word is not
+// kItfMaskWord, an output type other than 0, 1, 9 and 16, a table of
 // more than three sizes, or when the block cannot be allocated; a second call gives the block
 // of the first. With each plane's dot-size table go its colour-identification patch
 // selections and rates when the colour management kept them for the export

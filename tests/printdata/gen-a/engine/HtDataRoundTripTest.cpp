@@ -472,6 +472,34 @@ TEST_F(HtDataRoundTripMono, MeasuredValuesReweighTheTables) {
     EXPECT_EQ(LiveBlocks(), 0);
 }
 
+// The import takes a dither mask of property word 2 alone, so an engine whose mask resource gives
+// another word exports no block (MrhtGetE3Slut then answers 512) rather than one that no engine
+// can be made from; with word 2 the same engine's block imports.
+TEST_F(HtDataRoundTrip, AMaskOfAnotherPropertyWordIsNotExported) {
+    ColourJob job(2, 720, 720, 10, 1);
+    MrhtCommonHandle* own = nullptr;
+    ASSERT_EQ(MrhtInit(&own, 1, &job.init), kStatusOk);
+    auto& engine = const_cast<HT_STRUCT_tag&>(ColourEngine(own));
+    ASSERT_EQ(engine.color_ht->dither_prop.hdr_byte24, 2);
+    for (const int32_t word : {0, 1, 3, 255}) {
+        engine.color_ht->dither_prop.hdr_byte24 = word;
+        uint32_t size = 7;
+        EXPECT_EQ(RefGetHtData(&engine, &size), nullptr) << word;
+        EXPECT_EQ(size, 0u) << word;
+    }
+    engine.color_ht->dither_prop.hdr_byte24 = 2;
+    uint32_t size = 0;
+    const auto* data = static_cast<const uint8_t*>(RefGetHtData(&engine, &size));
+    ASSERT_NE(data, nullptr);
+    SlutData d{};
+    ASSERT_EQ(ReadE3Slut(&d, data, size), kStatusOk);
+    EXPECT_EQ(d.dither_word, 2);
+    HT_STRUCT_tag* imported = nullptr;
+    ASSERT_EQ(RefInitFromHtData(&imported, &d, nullptr, 0, nullptr, nullptr), kStatusOk);
+    EXPECT_EQ(Refine_HalftoneDelete(imported), kStatusOk);
+    EXPECT_EQ(road::MrhtEnd(own), kStatusOk);
+}
+
 // Blocks that are cut short, repeat a part, or carry values the engine cannot take are refused
 // with the import's code and leave nothing; so are measured values whose selections name
 // patches they do not hold.
