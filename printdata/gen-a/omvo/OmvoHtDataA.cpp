@@ -90,15 +90,15 @@ int32_t omvo_set_itf_data(OMVO_HT_ITF_DATA_STRUCT* itf, const OMVO_HT_STRUCT_tag
         itf->sizes[i] = s;
     }
     itf->conv = ht->tone_kind == 2;
-    // Tables the ink-id step corrected go out as read, with the selections and rates that
-    // correct them again on import.
-    const bool corrected = ht->smb_in_use == ht->smb512[2];
-    if (corrected && ht->calib_export_ready != 1) {
+    // The tables go out as read, with the selections and rates of the configuration and ink-id
+    // steps that correct them on import; tables corrected without them cannot be sent.
+    const bool calibrated = ht->calib_export_ready == 1;
+    if (ht->smb_in_use == ht->smb512[2] && !calibrated) {
         return kStatusBadArgument;
     }
     for (int32_t i = 0; i < planes; ++i) {
         const int32_t t = kOmvoPlaneSlot[i];
-        const genB::SmbCalibColour* calib = corrected ? &ht->calib_export[t] : nullptr;
+        const genB::SmbCalibColour* calib = calibrated ? &ht->calib_export[t] : nullptr;
         if (calib != nullptr && (calib->chosen_num < 1 || calib->sizes < itf->sizes[i] ||
                                  (calib->rate_kind != 0 && calib->rate_kind != 1))) {
             return kStatusBadArgument;

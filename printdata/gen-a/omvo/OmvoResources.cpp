@@ -397,9 +397,9 @@ int32_t readDitherOffset(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len)
     return kStatusOk;
 }
 
-// The ink-id record of `code` (correct() found it) as the export's rate block of the ink's slot:
-// kind 0 its per-level tables, kind 1 its lines {x0, y0, x1, y1}.
-void keepRates(OMVO_HT_STRUCT_tag* ht, int32_t code) {
+// The ink-id record of `code` as the export's rate block of the ink's slot: kind 0 its per-level
+// tables, kind 1 its lines {x0, y0, x1, y1}. False when the resource has no record of the code.
+bool keepRates(OMVO_HT_STRUCT_tag* ht, int32_t code) {
     const OMVO_INK_CALIB_STRUCT_tag& calib = ht->ink_calib;
     const int32_t t = get_smb_tbl_index(code);
     for (int32_t e = 0; t >= 0 && e < calib.entry_count && e < 32; ++e) {
@@ -428,8 +428,9 @@ void keepRates(OMVO_HT_STRUCT_tag* ht, int32_t code) {
             }
             c.sizes = 3;
         }
-        return;
+        return true;
     }
+    return false;
 }
 
 // The ink-id correction of the set in use into set 2, which becomes the set in use: for each
@@ -463,15 +464,12 @@ int32_t omvo_correct_smb_id(OMVO_HT_STRUCT_tag* ht) {
     };
     if (ht->cfg_v2_inks > 0) {
         for (int32_t i = 0; i < ht->cfg_v2_inks && i < kOmvoMaxPlanes; ++i) {
-            const int32_t code = ht->cfg_v2_codes[i];
-            const int32_t rc = correct(code, ht->cfg_v2_values[i]);
+            const int32_t rc = correct(ht->cfg_v2_codes[i], ht->cfg_v2_values[i]);
             if (rc != kStatusOk) {
                 return rc;
             }
-            keepRates(ht, code);
         }
         ht->smb_in_use = out;
-        ht->calib_export_ready = 1;
         return kStatusOk;
     }
     if (info.id_table_sel < 0 || info.id_table_sel >= 6) {
@@ -546,6 +544,7 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     OMVO_SMB_ID_RC_INFO_STRCT_tag& info = ht->smb_id_info;
     const ByteView b(res, len);
     ht->cfg_v2_inks = 0;
+    ht->calib_export_ready = 0;
     if (!b.has(0, 28) || b.le16(cc::kVersion) != 2) {
         return kStatusBadResource;
     }
@@ -581,10 +580,13 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
             record = b.le32(p + 4);
         }
     }
-    if (record == 0 || info.raw_count <= 0) {
+    if (record == 0) {
         info.new_ink_id = 0;
         return kStatusOk;
     }
+    // The ink record's lists are kept with or without measured values: the export carries them
+    // so that an import with values corrects the tables.
+    const bool measured = info.raw_count > 0;
     const int32_t inks = omvo_get_ink_num(ht->output_type);
     const int32_t sizes = ht->bit_per_dot == 1 ? 1 : ht->bit_per_dot == 2 ? 3 : 0;
     if (inks < 0 || sizes == 0 || record + 2 > total) {
@@ -611,7 +613,7 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
                 if (keep != nullptr) {
                     keep->chosen[z][j] = uint8_t(ch);
                 }
-                if (ch == 255) {
+                if (ch == 255 || !measured) {
                     continue;
                 }
                 if (ch >= info.raw_count) {
@@ -626,6 +628,11 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
             ht->cfg_v2_values[i][1] = ht->cfg_v2_values[i][2] = ht->cfg_v2_values[i][0];
         }
     }
+    ht->calib_export_ready = 2;
+    if (!measured) {
+        info.new_ink_id = 0;
+        return kStatusOk;
+    }
     ht->cfg_v2_inks = inks;
     return kStatusOk;
 }
@@ -639,6 +646,16 @@ int32_t readInkId(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     }
     if (calib.entry_count < ht->plane_num || (ht->bit_per_dot == 2 && calib.chan_count <= 2)) {
         return kStatusBadResource;
+    }
+    // The configuration's inks take their records' data as the export's rates; an ink without
+    // a record leaves the export without selections and rates.
+    if (ht->calib_export_ready == 2) {
+        ht->calib_export_ready = 1;
+        for (int32_t i = 0; i < omvo_get_ink_num(ht->output_type) && i < kOmvoMaxPlanes; ++i) {
+            if (!keepRates(ht, kBrsOrder[i])) {
+                ht->calib_export_ready = 0;
+            }
+        }
     }
     return ht->smb_id_info.new_ink_id == 1 ? omvo_correct_smb_id(ht) : kStatusOk;
 }

@@ -988,27 +988,40 @@ TEST(OmvoEngineA, ImportRefusesOutputTypesAndMeasuredCorrection) {
     OmvoHalftoneDelete(ht);
 }
 
-// An engine whose tables the ink-id step corrected (configuration version 2) exports its tables
-// as read, each with the configuration's channel lists of its ink as patch selections and the
-// ink-id record of its colour as rates; imported with the channels' measured values the block
-// gives the corrected engine's tables exactly, and without them the uncorrected ones. Both curve
-// kinds of the ink-id resource: lines rising from (0, 0) to (255, 255), and tables of the
-// measured value.
-TEST(OmvoEngineA, AnEngineCorrectedByTheInkIdsExportsItsSelectionsAndRates) {
+// An engine that ran the configuration (version 2) and ink-id steps exports its tables as read,
+// each with the configuration's channel lists of its ink as patch selections and the ink-id
+// record of its colour as rates: imported with the channels' measured values the block gives the
+// tables the ink-id step corrected with them, exactly, and without them the uncorrected ones;
+// so does the block of the same engine given no measured values. Both curve kinds of the ink-id
+// resource: lines rising from (0, 0) to (255, 255), and tables of the measured value.
+TEST(OmvoEngineA, AnEngineThatRanTheInkIdStepsExportsItsSelectionsAndRates) {
     const Ht2MemchkCL memory;
     const int32_t values[6] = {128, 128, 0, 0, 64, 200};
     const uint8_t measured[9] = {0, 7, 0, 128, 128, 0, 0, 64, 200};
-    for (const int32_t method : {1, 0}) {
+    struct Case {
+        int32_t method;
+        bool given;
+    };
+    for (const auto [method, given] :
+         {Case{1, true}, Case{1, false}, Case{0, true}, Case{0, false}}) {
         SCOPED_TRACE(method == 1 ? "lines" : "tables");
-        auto lut = Lut(8, kOffsetRc);
-        lut->ink_calib_rc = 30;
-        lut->ink_calib.output_type = 9;
-        std::strcpy(lut->ink_calib.micro, "M1");
-        std::copy_n(values, 6, lut->ink_calib.raw_ids);
-        lut->ink_calib.raw_count = 6;
-        lut->ink_calib.new_ink_id = 1;
-        Engine e(Info(720, 720, 2), std::move(lut));
+        SCOPED_TRACE(given ? "measured values given" : "no measured values");
+        const auto record = [&](bool with_values) {
+            auto lut = Lut(8, kOffsetRc);
+            lut->ink_calib_rc = 30;
+            lut->ink_calib.output_type = 9;
+            std::strcpy(lut->ink_calib.micro, "M1");
+            if (with_values) {
+                std::copy_n(values, 6, lut->ink_calib.raw_ids);
+                lut->ink_calib.raw_count = 6;
+                lut->ink_calib.new_ink_id = 1;
+            }
+            return lut;
+        };
+        Engine e(Info(720, 720, 2), record(true));
+        Engine x(Info(720, 720, 2), record(given));
         ASSERT_EQ(e.rc, kStatusOk);
+        ASSERT_EQ(x.rc, kStatusOk);
         std::map<int32_t, Bytes> r = CalibrationResources(8);
         r[991] = ConfigV2({{"M1", 3}}, 3);
         if (method == 0) {
@@ -1026,12 +1039,14 @@ TEST(OmvoEngineA, AnEngineCorrectedByTheInkIdsExportsItsSelectionsAndRates) {
             r[30] = res::WriteOmvoNewInkId(0, entries);
         }
         ASSERT_EQ(e.Run(r), kStatusOk);
+        ASSERT_EQ(x.Run(r), kStatusOk);
         ASSERT_EQ(e.ht->smb_in_use, e.ht->smb512[2]);
+        ASSERT_EQ(x.ht->smb_in_use, given ? x.ht->smb512[2] : x.ht->smb512[0]);
         ASSERT_NE(std::memcmp(e.ht->smb512[2][4], e.ht->smb512[0][4], sizeof e.ht->smb512[0][4]),
                   0);
 
         uint32_t size = 0;
-        const auto* p = static_cast<const uint8_t*>(OmvoGetHtData(e.ht, &size));
+        const auto* p = static_cast<const uint8_t*>(OmvoGetHtData(x.ht, &size));
         ASSERT_NE(p, nullptr);
         SlutData d{};
         ASSERT_EQ(ReadE3Slut(&d, p, size), kStatusOk);
