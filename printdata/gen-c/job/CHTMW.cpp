@@ -22,7 +22,7 @@ ResourceTemplate NobResources(const fs::path& resourceFolder) {
     return ResourceTemplate::Split(road::HandedPathOf(*model, resourceFolder.string(), 0));
 }
 
-CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
+CHTMW::CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup)
     : ChartJobDriver(request, setup.freeSpace, true), m_engine(engine),
       m_setup(std::move(setup)) {}
 
@@ -61,7 +61,7 @@ RasterMode CHTMW::RasterModeOf() const {
             static_cast<int16_t>(m_printMode.dotSize), m_printMode.interlace};
 }
 
-PdCode RunGenCJob(const HTMW_INFO_EX* info, const fs::path& resourceFolder, EngineFront& engine,
+PdCode RunGenCJob(const HTMW_INFO_EX* info, const fs::path& resourceFolder, EngineInterface& engine,
                   const road::FreeSpaceQuery* freeSpace) {
     return RunJobEntry(info, RecordRule::CurrentOnly, {}, [&](const road::JobRequest& request) {
         JobSetup setup;

@@ -37,7 +37,7 @@ class CHTMW : public ChartJobDriver {
 public:
     // The phases' results (ChartJobDriver.h), and kPdMissingResource for a third-path file that
     // cannot be read or a resource the engine cannot use.
-    CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
+    CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup);
 
     // The `print_defo` row of the request into the driver: kPdOk or kPdInvalid.
     virtual PdCode getPrintMode(const road::JobRequest& request);
@@ -51,7 +51,7 @@ private:
     void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
     RasterMode RasterModeOf() const override;
 
-    EngineFront& m_engine;
+    EngineInterface& m_engine;
     JobSetup m_setup;
     PRINT_MODE m_printMode{};
 };
@@ -63,6 +63,6 @@ ResourceTemplate NobResources(const std::filesystem::path& resourceFolder);
 // 0x220, then the driver's whole job (JobDriver::Run); nothing is held when it returns.
 // `freeSpace` replaces the volume query when given (tests).
 PdCode RunGenCJob(const HTMW_INFO_EX* info, const std::filesystem::path& resourceFolder,
-                  EngineFront& engine, const road::FreeSpaceQuery* freeSpace = nullptr);
+                  EngineInterface& engine, const road::FreeSpaceQuery* freeSpace = nullptr);
 
 } // namespace hl::genC

@@ -26,7 +26,7 @@ road::ResourceTemplate RufResources(const fs::path& resourceFolder, road::InkMod
     return {resourceFolder / "HT" / black, "Ruf%3.3d.bin"};
 }
 
-CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
+CHTMW::CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup)
     : InkOrRgbChartDriver(request, setup.freeSpace, {0, kOptionEngineCalibration}),
       m_engine(engine), m_setup(std::move(setup)) {}
 
@@ -92,7 +92,7 @@ PdCode CHTMW::AddChannelFilters(road::CDataInputTiff& input, uint32_t channels,
     return input.AddModifyClass(std::make_unique<CDataModifyInk8>(width));
 }
 
-PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
+PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineInterface& engine, const JobSetup& setup) {
     return road::RunDriverEntry<CHTMW>(info, engine, setup);
 }
 

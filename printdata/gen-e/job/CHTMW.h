@@ -19,7 +19,7 @@
 #include "gen-e/job/PrintSettings.h"
 #include "interfaces/HTMWProtocol.h"
 #include "road/ChartJobDriver.h"
-#include "road/EngineFront.h"
+#include "road/EngineInterface.h"
 #include "road/JobChecks.h"
 #include "road/JobRequest.h"
 #include "road/MrhtLink.h"
@@ -33,7 +33,7 @@ namespace hl::genE {
 
 // The engine link of generation E: the road's link over the library's MrhtInit front.
 using CMRHTLink = road::MrhtLink;
-using road::EngineFront;
+using road::EngineInterface;
 
 // Option tag 1 and its value.
 using road::kOptionGammaTag;
@@ -55,7 +55,7 @@ struct JobSetup {
 
 class CHTMW : public road::InkOrRgbChartDriver {
 public:
-    CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
+    CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup);
 
     // The job's print-mode row of the table: kPdOk or kPdInvalid.
     virtual PdCode getPrintMode(const road::JobRequest& request);
@@ -71,7 +71,7 @@ private:
     void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
     road::RasterMode RasterModeOf() const override;
 
-    EngineFront& m_engine;
+    EngineInterface& m_engine;
     JobSetup m_setup;
     std::vector<PRINT_MODE> m_modes;
     std::vector<PRINT_HEADER> m_headers;
@@ -81,6 +81,6 @@ private:
 
 // The entry's road of the generation-E plug-in (road::RunJobEntry): only the record of version
 // 0x220, then the driver's whole job (JobDriver::Run); nothing is held when it returns.
-PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup);
+PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineInterface& engine, const JobSetup& setup);
 
 } // namespace hl::genE

@@ -4,7 +4,7 @@
 // QM14 takes its row of front end A's model table; QM13, whose entry is not in that table, has a
 // row of the same shape under its own names.
 #include "frontend-a/job/PlugInEntry.h"
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 #include "gen-c/job/CHTMW.h"
 #include "interfaces/PlugIn.h"
 

@@ -5,7 +5,7 @@
 // table; QM15, whose entry is not in that table, has a row of the same shape under its own
 // names.
 #include "frontend-a/job/PlugInEntry.h"
-#include "gen-d/engine/EngineFront.h"
+#include "gen-d/engine/ImagingEngine.h"
 #include "gen-d/job/CHTMW.h"
 #include "interfaces/PlugIn.h"
 

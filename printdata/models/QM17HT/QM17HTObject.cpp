@@ -3,7 +3,7 @@
 // (PrintSettings.ini, HT/Rufe%3.3d.bin, MW/Ruf%x.bin, NozzlePattern.prn). The model is not in
 // front end A's model table; its row has the same shape under its own names.
 #include "frontend-a/job/PlugInEntry.h"
-#include "gen-e/engine/EngineFront.h"
+#include "gen-e/engine/ImagingEngine.h"
 #include "gen-e/job/CHTMW.h"
 #include "interfaces/PlugIn.h"
 

@@ -138,7 +138,7 @@ bool ModuleBuilt(const fs::path& resources, const HTMW_INFO_EX& r) {
 
 // Generation A's engine with what it did kept: whether it was set up, every output line it
 // handed to the writer and the band calls.
-class WatchedEngine final : public road::EngineFront {
+class WatchedEngine final : public road::EngineInterface {
 public:
     int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
                      const road::MRHT_INIT_INFO& param) override {

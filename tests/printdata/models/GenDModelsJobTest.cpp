@@ -8,7 +8,7 @@
 // changes the dots as its tables say; a job failing at any stage leaves no job file.
 #include "gen-d/job/CHTMW.h"
 
-#include "gen-d/engine/EngineFront.h"
+#include "gen-d/engine/ImagingEngine.h"
 
 #include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
@@ -54,7 +54,7 @@ using hl::test::PaperPathsOf;
 
 // The generation-D engine with what it did kept: whether it was set up, every output line it
 // handed to the writer.
-class WatchedEngine final : public road::EngineFront {
+class WatchedEngine final : public road::EngineInterface {
 public:
     int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
                      const road::MRHT_INIT_INFO& param) override {

@@ -9,7 +9,7 @@
 // failing at any stage leaves no job file.
 #include "gen-e/job/CHTMW.h"
 
-#include "gen-e/engine/EngineFront.h"
+#include "gen-e/engine/ImagingEngine.h"
 #include "interfaces/CalibRecordLayout.h"
 
 #include "CalibrationRecords.h"
@@ -73,7 +73,7 @@ std::vector<PrintJob> DefinitionJobs() {
 
 // The generation-E library with what it did kept: how often it was set up, every output line
 // it handed to the writer.
-class WatchedLibrary final : public road::EngineFront {
+class WatchedLibrary final : public road::EngineInterface {
 public:
     int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
                      const road::MRHT_INIT_INFO& param) override {
@@ -148,7 +148,7 @@ protected:
         return r;
     }
     // One job on the road over `resources` (the bundle's when empty) with a fixed clock.
-    PdCode run(const HTMW_INFO_EX& r, road::EngineFront& library, const fs::path& resources = {},
+    PdCode run(const HTMW_INFO_EX& r, road::EngineInterface& library, const fs::path& resources = {},
                uint64_t freeSpace = uint64_t(1) << 40) const {
         genE::JobSetup setup;
         setup.resourceFolder = resources.empty() ? this->resources() : resources;

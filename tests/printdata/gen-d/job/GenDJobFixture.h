@@ -20,7 +20,7 @@ namespace hl::genD::test {
 // Keeps the engine front's contract and nothing of its imaging: Halftone writes, for each output
 // line, dot value = the top two bits of the line's channel p into plane p (RGB: channel p mod 3),
 // each input pixel spread over HT_INFO word 7 + 1 dots. What MrhtInit was given is kept.
-struct FakeEngine final : road::EngineFront {
+struct FakeEngine final : road::EngineInterface {
     int32_t initCode = 0;
     int32_t failAtCall = -1; // the Halftone call that answers kStatusBadArgument
     int32_t halftoneCalls = 0;

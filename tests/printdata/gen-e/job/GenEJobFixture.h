@@ -21,7 +21,7 @@ namespace hl::genE::test {
 // input order: Halftone writes, for each output line, dot value = the top two bits of the input
 // byte the library reads for ink p (ink_direct_source; RGB: channel p mod 3) into plane p, each
 // input pixel spread over HT_INFO word 7 + 1 dots. What MrhtInit was given is kept.
-struct FakeLibrary final : road::EngineFront {
+struct FakeLibrary final : road::EngineInterface {
     int32_t initCode = 0;
     int32_t failAtCall = -1; // the Halftone call that answers `failCode`
     int32_t failCode = 6;    // a library code (all are small positive numbers)
