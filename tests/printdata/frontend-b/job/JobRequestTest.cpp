@@ -196,10 +196,10 @@ TEST(JobRequestTest, FullLengthPathsAndTheApplicationNameAsSent) {
 }
 
 // The plug-in's three entries read the record before anything else runs.
-class EntryPlugIn : public FrontendBPlugIn {
+class EntryPlugIn : public Bundle {
 public:
     explicit EntryPlugIn(std::filesystem::path folder)
-        : FrontendBPlugIn(kQM04Model), m_folder(std::move(folder)) {}
+        : Bundle(kQM04Model), m_folder(std::move(folder)) {}
 
 protected:
     std::filesystem::path ResourceFolder() const override { return m_folder; }

@@ -1,15 +1,14 @@
-# hl_frontenda_bundle(<bundle> <model> SOURCES ... [LIBS ...])
-# A front-end-A print-data plug-in: PlugIns/HTMW/<bundle>.bundle/<bundle>.so with the model's
-# generated resource pack (tools/htgen) copied into the bundle's Resources/. The copy is redone
-# whenever the generator wrote the pack again. LIBS names the job layer the entry leads to
-# (front end A's own when not given: hl::frontendb2 for front end B2, the generation-C road for
-# QM13/QM14); each bundle links its own copy.
-function(hl_frontenda_bundle bundle model)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  if(NOT ARG_LIBS)
-    set(ARG_LIBS hl::frontenda)
-  endif()
+# hl_model_bundle(<bundle> <pack> ROW <row> PRINCIPAL <class> SOURCES ... LIBS ...)
+# A print-data plug-in of one model: PlugIns/HTMW/<bundle>.bundle/<bundle>.so built from the
+# model file (its generation's Bundle on HL_MODEL_ROW, the row <row>, with the principal class
+# HL_PRINCIPAL_NAME, <class>) with the model pack <pack>'s generated resources (tools/htgen)
+# copied into the bundle's Resources/. The copy is redone whenever the generator wrote the pack
+# again. LIBS names the generation's job road and engine; each bundle links its own copy.
+function(hl_model_bundle bundle model)
+  cmake_parse_arguments(ARG "" "ROW;PRINCIPAL" "SOURCES;LIBS" ${ARGN})
   hl_add_plugin(${bundle} FAMILY HTMW SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  target_compile_definitions(${bundle} PRIVATE HL_MODEL_ROW=${ARG_ROW}
+    HL_PRINCIPAL_NAME="${ARG_PRINCIPAL}")
   set(resources "${HL_TREE_DIR}/PlugIns/HTMW/${bundle}.bundle/Resources")
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${bundle}-resources.stamp")
   add_custom_command(OUTPUT "${stamp}"
@@ -23,14 +22,17 @@ function(hl_frontenda_bundle bundle model)
   add_dependencies(${bundle} ${bundle}_resources)
 endfunction()
 
-# hl_frontendb_bundle(<bundle> SOURCES ...)
+# hl_frontendb_bundle(<bundle> ROW <row> PRINCIPAL <class> SOURCES ...)
 # A front-end-B print-data plug-in on QM04's resources: PlugIns/HTMW/<bundle>.bundle/<bundle>.so
 # with the microweave resource set written by tools/mwgen (Resources/MW) and QM04's halftone
 # pack and nozzle-check pattern written by tools/htgen (Resources/HT/PK, HT/MK, the
 # monochrome-photo set HT/MO, NozzlePattern.prn). The copy is redone whenever a generator wrote its files again.
+# The model file, ROW and PRINCIPAL as hl_model_bundle's.
 function(hl_frontendb_bundle bundle)
-  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ROW;PRINCIPAL" "SOURCES" ${ARGN})
   hl_add_plugin(${bundle} FAMILY HTMW SOURCES ${ARG_SOURCES} LIBS hl::frontendb)
+  target_compile_definitions(${bundle} PRIVATE HL_MODEL_ROW=${ARG_ROW}
+    HL_PRINCIPAL_NAME="${ARG_PRINCIPAL}")
   set(resources "${HL_TREE_DIR}/PlugIns/HTMW/${bundle}.bundle/Resources")
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${bundle}-resources.stamp")
   add_custom_command(OUTPUT "${stamp}"
