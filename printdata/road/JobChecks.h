@@ -21,6 +21,9 @@ struct PrnFileSizeRow {
     int16_t percent;
 };
 
+// A job-size table (the functions below).
+using SizeTable = std::span<const PrnFileSizeRow> (*)();
+
 // 1 when the text ends with the suffix, without regard to case, else 0 (0 for null).
 int32_t strcaserncmp(const char* text, const char* suffix);
 

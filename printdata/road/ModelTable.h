@@ -24,15 +24,12 @@ enum class HandedPath {
     NobResourceSet,  // folder + "/Resources/Nob%3.3d.bin"
 };
 
-// The job-size rows a model's estimate reads (road/JobChecks.h).
-using SizeTable = std::span<const PrnFileSizeRow> (*)();
-
 struct ModelEntry {
     std::string_view model;          // "QM09"
     std::string_view bundle;         // the bundle's name in the plug-ins folder "HTMW"
     std::string_view principalClass; // the class the bundle's descriptor names
     HandedPath path;
-    SizeTable sizes;
+    SizeTable sizes; // the job-size rows its estimate reads (road/JobChecks.h)
 };
 
 // The row of `model` ("QM09") among `rows`, or none: for the tools and tests that name a model;

@@ -17,6 +17,7 @@ inline PdCode RunBundleJob(const GenDModel& model, const HTMW_INFO_EX* info,
     JobSetup setup;
     setup.resourceFolder = resourceFolder;
     setup.model = model.ruf;
+    setup.sizes = model.sizes;
     return RunGenDJob(info, engine, setup);
 }
 

@@ -11,11 +11,12 @@
 
 namespace hl::genE {
 
-inline PdCode RunBundleJob(const road::ModelEntry&, const HTMW_INFO_EX* info,
+inline PdCode RunBundleJob(const road::ModelEntry& model, const HTMW_INFO_EX* info,
                            const std::filesystem::path& resourceFolder) {
     ImagingEngine engine;
     JobSetup setup;
     setup.resourceFolder = resourceFolder;
+    setup.sizes = model.sizes;
     return RunGenEJob(info, engine, setup);
 }
 
