@@ -76,7 +76,9 @@ public:
     explicit Bundle(const Row& row) : m_row(row) {}
 
 protected:
-    PdCode RunRecord(const HTMW_INFO_EX* info) override { return Job(m_row, info, ResourceFolder()); }
+    PdCode RunRecord(const HTMW_INFO_EX* info) override {
+        return Job(m_row, info, ResourceFolder());
+    }
 
 private:
     const Row& m_row;

@@ -80,7 +80,8 @@ PdCode ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request) {
     request.driverModeId = record.driver_mode_id;
     request.calibration = calibration;
     request.calibrationPath = std::move(calibrationPath);
-    request.applicationName.assign(record.app_name, strnlen(record.app_name, sizeof record.app_name));
+    request.applicationName.assign(record.app_name,
+                                   strnlen(record.app_name, sizeof record.app_name));
     return kPdOk;
 }
 

@@ -10,7 +10,8 @@ std::string HandedPathOf(const ModelEntry& entry, const std::filesystem::path& r
     const std::string folder = resourceFolder.string();
     switch (entry.path) {
     case HandedPath::InkResourceSet:
-        return folder + (inkMode == InkMode::MatteBlack ? "/MK/ZUmke%3.3d.bin" : "/PK/ZUpke%3.3d.bin");
+        return folder +
+               (inkMode == InkMode::MatteBlack ? "/MK/ZUmke%3.3d.bin" : "/PK/ZUpke%3.3d.bin");
     case HandedPath::NobResourceSet:
         return folder + "/Resources/Nob%3.3d.bin";
     case HandedPath::ResourceFolder:
