@@ -36,7 +36,7 @@ PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
     return GetPrintMode(key, m_printMode);
 }
 
-std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return road::PrnFileSizeQM10(); }
+std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return m_setup.sizes(); }
 
 std::unique_ptr<road::ChartEngineLink> CHTMW::MakeLink() {
     return std::make_unique<CMRHTLink>(m_engine,

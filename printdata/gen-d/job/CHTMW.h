@@ -53,6 +53,7 @@ struct JobSetup {
     std::filesystem::path resourceFolder; // HT/, MW/ and the nozzle pattern below it
     const Clock* clock = nullptr;         // the TI record's time; null: the system clock
     RufModel model = kRufQM15;
+    road::SizeTable sizes = &road::PrnFileSizeCompiledTable; // the model's job-size rows
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
 };
 

@@ -11,12 +11,7 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kRemoteOn = 1;
 
-constexpr road::PrnFileSizeRow kPrnFileSize[] = {
-    {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
-
 } // namespace
-
-std::span<const road::PrnFileSizeRow> PrnFileSizeQM17() { return kPrnFileSize; }
 
 road::ResourceTemplate RufeResources(const fs::path& resourceFolder) {
     return {resourceFolder / "HT", "Rufe%3.3d.bin"};

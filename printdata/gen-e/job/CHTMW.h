@@ -39,10 +39,6 @@ using road::EngineInterface;
 using road::kOptionGammaTag;
 using road::kOptionGammaValue;
 
-// The job-size table: {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60},
-// {2880, 1440, 40}.
-std::span<const road::PrnFileSizeRow> PrnFileSizeQM17();
-
 // The halftone resources of a resource folder: "HT/Rufe%3.3d.bin".
 road::ResourceTemplate RufeResources(const std::filesystem::path& resourceFolder);
 
@@ -51,6 +47,8 @@ struct JobSetup {
     std::filesystem::path resourceFolder; // PrintSettings.ini, HT/, MW/ and the nozzle pattern
     const Clock* clock = nullptr;         // the TI record's time; null: the system clock
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
+    // The model's job-size rows: those of the print modes of a settings file.
+    road::SizeTable sizes = &road::PrnFileSizeSettingsFile;
 };
 
 class CHTMW : public road::InkOrRgbChartDriver {
@@ -65,7 +63,7 @@ public:
 private:
     PdCode LoadTables() override;
     PdCode SelectPrintMode() override;
-    std::span<const road::PrnFileSizeRow> SizeTable() const override { return PrnFileSizeQM17(); }
+    std::span<const road::PrnFileSizeRow> SizeTable() const override { return m_setup.sizes(); }
     std::unique_ptr<road::ChartEngineLink> MakeLink() override;
     std::unique_ptr<road::CCreatePrn> MakeWriter(const std::string& path) override;
     void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;

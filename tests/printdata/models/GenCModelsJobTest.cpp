@@ -190,9 +190,8 @@ TEST_P(GenCModelsJobTest, EveryPrintModeRunsOnTheRoadOrIsRefusedByTheTable) {
     }
 }
 
-// The loaded bundle's entry gives what the road gives for the same record (QM14's row of front
-// end A's model table leads to this road, not to a layer "not built"), and refuses the older
-// record versions.
+// The loaded bundle's entry gives what the road gives for the same record (each bundle's own
+// row leads to this road, not to a layer "not built"), and refuses the older record versions.
 TEST_P(GenCModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
     ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
