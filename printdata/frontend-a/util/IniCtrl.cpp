@@ -1,5 +1,6 @@
 #include "frontend-a/util/IniCtrl.h"
 
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 #include "road/SettingsRows.h"
 #include "foundation/StringUtil.h"
@@ -46,7 +47,7 @@ int CIniFile::Open(const char* path) {
     if (path == nullptr || *path == '\0') {
         return 0;
     }
-    auto bytes = ReadRegularFile(path, kAnyFileSize);
+    auto bytes = ReadRegularFile(path, pd::kMaxBundleFileBytes);
     if (!bytes) {
         return 0;
     }
