@@ -1,6 +1,7 @@
 #include "road/SettingsRows.h"
 
 #include "foundation/IniText.h"
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 
@@ -62,7 +63,7 @@ pd::PdCode ReadSettingsRows(const std::filesystem::path& settings, const char* s
     }
     try {
         std::error_code ec;
-        const auto bytes = ReadRegularFile(settings, kAnyFileSize, ec);
+        const auto bytes = ReadRegularFile(settings, pd::kMaxBundleFileBytes, ec);
         if (!bytes) {
             // Unreadable: no key can be found, so "Num" is missing.
             return ec == std::errc::not_enough_memory ? kPdNoMemory : kPdInvalid;
