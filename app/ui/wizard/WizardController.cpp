@@ -526,6 +526,9 @@ void WizardController::setUnitPictures(bool lit) {
 
 void WizardController::updateWizardTabView(int step) {
     m_curStep = step;
+    if (step != kStepMeasure) {
+        m_unsaved.reset(); // the operator left the measurement unwritten
+    }
     if (step < kStepPrinter || step > kStepApplied) {
         m_view->update();
         return;
@@ -615,6 +618,12 @@ void WizardController::updateWizardTabView(int step) {
         break;
     }
     case kStepMeasure: {
+        if (m_unsaved) {
+            // Measured, its record not yet written: Next writes it.
+            nextKey = "Main_oWizButtonNext_Save";
+            infoKey = "Main_oWizTabMeasurementText_unsaved";
+            break;
+        }
         nextKey = IsMachineControll(instrument()) == 1 ? "Main_oWizButtonNext_Measurement"
                                                        : "Main_oWizButtonNext_File";
         const std::string name = instrument();
@@ -835,8 +844,11 @@ void WizardController::nextButton() {
     case kStepMeasure:
         // A measurement is kept in the record: a data folder that cannot take it is named
         // before the chart is measured. An instrument that reads a file asks nothing first:
-        // its open panel is the question.
-        if (m_main.checkDataFolderWritable(m_mainWindow)) {
+        // its open panel is the question. A measurement whose record could not be written is
+        // written, not measured again.
+        if (m_unsaved) {
+            saveUnsavedMeasurement();
+        } else if (m_main.checkDataFolderWritable(m_mainWindow)) {
             calibProcess();
         }
         break;

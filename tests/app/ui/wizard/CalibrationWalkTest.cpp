@@ -25,6 +25,7 @@
 #include "foundation/Paths.h"
 #include "hosts/PrinterModel.h"
 #include "jobdecode/JobDecoder.h"
+#include "records/ClbCodec.h"
 #include "records/ClbFileFunctions.h"
 #include "records/ClbFileModel.h"
 #include "settings/Language.h"
@@ -901,7 +902,8 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
 
 // A data folder whose disk fills after the print: the drying does not end in silence, an alert
 // names the folder and its reason once, and the chart is dry as soon as space is back; a disk
-// full before measuring is named before the instrument is asked, and nothing is lost.
+// full before measuring is named before the instrument is asked, and a measurement whose record
+// cannot be written is kept and written once space is back, without measuring again.
 TEST_F(CalibrationWalkTest, AFullDataDiskIsNamedAndTheRoadGoesOnOnceSpaceIsBack) {
     SmallDisk disk(dataRoot());
     if (!disk.error().empty()) {
@@ -961,8 +963,42 @@ TEST_F(CalibrationWalkTest, AFullDataDiskIsNamedAndTheRoadGoesOnOnceSpaceIsBack)
     EXPECT_NE(app->alerts->shown().back().message.find(dataRoot().string()), std::string::npos);
     EXPECT_EQ(alertsTitled("ERR0032"), 0u) << AlertsText();
     EXPECT_EQ(wizard->list().getListSelectedStatus(), 1);
-    person.stop();
+
+    // The measurement is kept: the step offers to write it, and once space is back it is written
+    // with the measured values, without asking the instrument again.
+    const std::string save = WithoutMnemonic(test::Text("Main_oWizButtonNext_Save"));
+    ASSERT_TRUE(spinUntil([&] { return ReadAs(wizard->oWizButtonNext) == save; }))
+        << "the measurement is dropped: step " << wizard->currentStep() << ", Next reads \""
+        << ReadAs(wizard->oWizButtonNext) << "\"";
+    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+    EXPECT_EQ(wizard->oWizInfoText->property("key").toString().toStdString(),
+              "Main_oWizTabMeasurementText_unsaved");
+    ASSERT_NO_FATAL_FAILURE(step("full-unsaved"));
+    // Still full: named again, still kept.
+    wizard->oWizButtonNext->click();
+    test::Spin(200);
+    EXPECT_EQ(alertsTitled("Alert_dataFolder"), 4u) << AlertsText();
+    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+    EXPECT_EQ(ReadAs(wizard->oWizButtonNext), save);
     disk.free();
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }))
+        << "the kept measurement is not written; alerts " << AlertsText();
+    EXPECT_EQ(person.panelsAnswered(), 1);
+    EXPECT_EQ(wizard->list().getListSelectedStatus(), 2);
+    std::vector<fs::path> records;
+    for (const auto& e : fs::recursive_directory_iterator(paths::DataFolder())) {
+        if (e.path().extension() == ".clb") {
+            records.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(records.size(), 1u);
+    const std::optional<ClbCodec::RecordFile> written = ClbCodec::readClbFile(records[0]);
+    ASSERT_TRUE(written) << "the record on disk is no complete measured record";
+    EXPECT_EQ(written->fields.status, clb::kStatusMeasured);
+    ASSERT_NO_FATAL_FAILURE(step("full-saved"));
+    person.stop();
 }
 
 // A printer that stops answering: Print Chart shows within a second a sheet that says the printer
