@@ -141,6 +141,9 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
            {oWizLabelAutocut, oWizPopupAutocut},
            {oWizLabelTemperature, SideBySide({oViewTemperature, oWizImageTemperatureUnit}, false)},
            {oWizLabelHumidity, SideBySide({oViewHumidity, oWizImageHumidityUnit}, false)}});
+    // The groups keep their heights at the column's top: a step whose text takes more or fewer
+    // lines leaves their rows where they are.
+    groups->addStretch(1);
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(label("oWizLabelCompensation"));
     listColumn->addWidget(m_list->table(), 1);

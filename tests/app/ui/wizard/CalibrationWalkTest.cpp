@@ -680,9 +680,18 @@ protected:
     void chooseUpToPrint(const std::string& name) {
         choosePrinter(test::kSimulatedPrinter);
         ASSERT_NO_FATAL_FAILURE(step(name + "-printer"));
+        const int printerRow = printerRowY();
         ASSERT_NO_FATAL_FAILURE(next(kStepInstrument));
         ASSERT_NO_FATAL_FAILURE(chooseInstrumentAndPaper(name));
         ASSERT_NO_FATAL_FAILURE(printStep(name));
+        // The left column's rows stay where they are from step to step, whatever the step's text.
+        EXPECT_EQ(m_instrumentRowY, printerRow) << "the Printer row moves on the instrument step";
+        EXPECT_EQ(printerRowY(), printerRow) << "the Printer row moves on the print step";
+    }
+
+    // Where the wizard's Printer row lies in its window.
+    int printerRowY() const {
+        return wizard->oWizPopupPrinter->mapTo(wizard->oWizPopupPrinter->window(), QPoint(0, 0)).y();
     }
 
     void chooseInstrumentAndPaper(const std::string& name) {
@@ -691,6 +700,7 @@ protected:
         wizard->oWizPopupCalib->setCurrentIndex(device);
         wizard->selectCalibMachine();
         ASSERT_NO_FATAL_FAILURE(step(name + "-instrument"));
+        m_instrumentRowY = printerRowY();
         ASSERT_NO_FATAL_FAILURE(next(kStepColour));
         ASSERT_NO_FATAL_FAILURE(step(name + "-colour"));
         ASSERT_NO_FATAL_FAILURE(next(kStepConditions));
@@ -787,6 +797,7 @@ protected:
     std::set<std::string> m_keys;
     std::size_t m_alertsSeen = 0;
     int m_stepNumber = 0;
+    int m_instrumentRowY = -1; // the Printer row's y on the instrument step
 };
 
 TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) {
