@@ -49,27 +49,16 @@ const std::vector<std::string>& RecordColumnWidthKeys() {
 }
 
 void SetRecordColumnWidths(QTableView* table, const Value& widths) {
-    constexpr int kKeptComment = 4; // "comment" in RecordColumnWidthKeys()
     const auto& keys = RecordColumnWidthKeys();
     QHeaderView* header = table->horizontalHeader();
-    // The margin column keeps its kept width but is not shown: the comment column is the last one
-    // and takes the room the others leave, so that no empty column follows it.
-    if (header->count() == static_cast<int>(keys.size())) {
-        header->setSectionHidden(header->count() - 1, true);
-    }
-    header->setStretchLastSection(true);
     int total = 0;
     for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c)) {
-            continue;
-        }
         const auto i = static_cast<std::size_t>(c);
         const int64_t kept = i < keys.size() ? widths.intAt(keys[i]) : 0;
         // A width the operator set, at least the title's; else the title's.
         const int fit = header->sectionSizeHint(c);
         header->resizeSection(c, kept > 0 ? std::max(static_cast<int>(kept), fit) : fit);
-        // The stretched comment column's kept width is the room it once had, not a need.
-        total += c == kKeptComment ? fit : header->sectionSize(c);
+        total += header->sectionSize(c);
     }
     // Room for every column at the window's default size.
     table->setMinimumWidth(total + table->verticalHeader()->width() + 2 * table->frameWidth());
@@ -159,19 +148,13 @@ void FitColumnsNow(QTableView* table) {
     const int count = header->count();
     std::vector<int> line(static_cast<std::size_t>(count), 0);
     std::vector<int> fit(static_cast<std::size_t>(count), 0);
-    // The column a stretching header stretches: its last one shown.
-    int last = count - 1;
-    while (last >= 0 && header->isSectionHidden(last)) {
-        --last;
-    }
-    const bool stretching = header->stretchLastSection() && last >= 0;
     int lineTotal = 0;
     for (int c = 0; c < count; ++c) {
         if (!header->isSectionHidden(c)) {
             const auto i = static_cast<std::size_t>(c);
             line[i] = std::max(header->sectionSizeHint(c), CellsWidth(table, c, false));
             fit[i] = std::max(header->sectionSizeHint(c), CellsWidth(table, c, true));
-            const bool stretched = stretching && c == last;
+            const bool stretched = header->stretchLastSection() && c == count - 1;
             lineTotal += stretched ? line[i] : std::max(line[i], header->sectionSize(c));
         }
     }
@@ -188,17 +171,8 @@ void FitColumnsNow(QTableView* table) {
                 header->resizeSection(c, want);
             }
             // A stretched last column is as wide as the table leaves it: it asks only its fit.
-            const bool stretched = stretching && c == last;
+            const bool stretched = header->stretchLastSection() && c == count - 1;
             total += stretched || fit[i] < line[i] ? fit[i] : header->sectionSize(c);
-        }
-    }
-    // A stretched last column ends at the view's edge: one that was widened to its texts
-    // before the view grew takes the room that is left (never less than its fit).
-    if (stretching) {
-        const int room = table->viewport()->width() - header->length();
-        if (room != 0) {
-            header->resizeSection(
-                last, std::max(fit[static_cast<std::size_t>(last)], header->sectionSize(last) + room));
         }
     }
     FitRowsNow(table);

@@ -30,8 +30,7 @@ const QStringList& RecordColumnIdentifiers();
 const std::vector<std::string>& RecordColumnWidthKeys();
 // Sets a record table's columns to the widths kept under RecordColumnWidthKeys(), each at least
 // as wide as its title (a column without a kept width gets its title's width), and keeps the
-// table wide enough for all of them, so that no title is cut. The margin column is hidden and the
-// comment column, the last one shown, stretches to the table's edge.
+// table wide enough for all of them, so that no title is cut.
 void SetRecordColumnWidths(QTableView* table, const Value& widths);
 // Widens each column of `table` (never narrows one) to its title and to the texts of its rows,
 // now and whenever the model's rows change, and keeps the table wide enough for all of its

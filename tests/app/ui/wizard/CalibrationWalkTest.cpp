@@ -1112,14 +1112,6 @@ TEST_F(CalibrationWalkTest, ContinueACalibrationShowsItsRecordsInEachLanguage) {
         EXPECT_GE(text->height(), text->heightForWidth(text->width()))
             << "the step text is cut: " << text->text().toStdString();
         EXPECT_FALSE(table->horizontalScrollBar()->isVisible());
-        // The comment column reaches the list's edge: no empty column follows it.
-        {
-            QHeaderView* header = table->horizontalHeader();
-            const int comment = 4;
-            EXPECT_GE(header->sectionViewportPosition(comment) + header->sectionSize(comment),
-                      table->viewport()->width() - 1)
-                << "an empty column follows Comment";
-        }
         // Where the screen has room, no record's texts wrap onto a second line.
         for (int row = 0; row < table->model()->rowCount(); ++row) {
             EXPECT_LE(table->rowHeight(row), table->verticalHeader()->defaultSectionSize())
