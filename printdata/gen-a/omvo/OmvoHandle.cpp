@@ -261,20 +261,11 @@ int32_t omvo_set_data_from_other_param(OMVO_HT_STRUCT_tag* ht, int32_t h_res, in
 
 int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*reserved*/,
                         int32_t* next, OMVO_HT_STRUCT_tag** engine) {
-    if (ht == nullptr || luts == nullptr || luts[0] == nullptr || next == nullptr ||
-        engine == nullptr) {
-        return kStatusBadArgument;
+    OMVO_HT_INFO_STRUCT_tag info{};
+    if (const int32_t rc = genB::omvo_halftone_new_info(ht, luts, next, engine, &info);
+        rc != kStatusOk) {
+        return rc;
     }
-    *engine = nullptr;
-    if (luts[1] != nullptr) {
-        return kStatusBadResource;
-    }
-    const OMVO_HT_INFO_STRUCT_tag info = {
-        ht->word[genB::kHtHRes],      ht->word[genB::kHtVRes],
-        ht->word[genB::kHtMethod],    ht->word[genB::kHtBitsPerDot],
-        ht->word[genB::kHtInputType], ht->word[genB::kHtOutputType],
-        ht->word[genB::kHtMaxWidth],  ht->word[genB::kHtToolParam],
-        ht->word[genB::kHtExpansion], 0};
     if (info.input_kind == 0 || (info.output_type != 9 && info.output_type != 16) ||
         (info.bit_per_dot != 1 && info.bit_per_dot != 2)) {
         return kStatusBadArgument;
