@@ -7,6 +7,7 @@
 #include "GenEJobFixture.h"
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RcgWeavesE.h"
+#include "roadtest/PrintedChart.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -300,34 +301,14 @@ TEST(GenEJobTest, TheDecodedJobHoldsThePlanesTheLibraryMade) {
             EXPECT_NE(std::search(bytes.begin(), bytes.end(), pageUnits.begin(), pageUnits.end()),
                       bytes.end()) << c.what;
         }
-        int32_t mismatches = 0;
-        const hl::jobdecode::DotPlane none;
-        for (uint32_t p = 0; p < 8; ++p) {
-            const auto found = decoded.planes.find(hl::res::kRcgPrinterCodes[p]);
-            const auto& rows = found == decoded.planes.end() ? none.rows : found->second.rows;
-            for (uint32_t y = 0; y < c.length * down; ++y) {
-                const auto row = rows.find(top + int32_t(y));
-                for (uint32_t x = 0; x < job.chart.width * across; ++x) {
-                    const uint32_t channel = c.rgb ? p % 3 : p;
-                    const uint8_t want = InkAmount(job, y / down, x / across, channel) >> 6;
-                    const size_t at = size_t(left) + x;
-                    const uint8_t got =
-                        row == rows.end() || at >= row->second.size() ? 0 : row->second[at];
-                    if (got != want && ++mismatches < 6) {
-                        ADD_FAILURE() << c.what << ": plane " << p << " raster " << y << " dot "
-                                      << x << " printed " << int(got) << " for " << int(want);
-                    }
-                }
-            }
-            for (const auto& [r, dots] : rows) {
-                const bool inside = r >= top && r < top + int32_t(c.length * down);
-                if (!inside && std::any_of(dots.begin(), dots.end(), [](uint8_t d) { return d; })) {
-                    ADD_FAILURE() << c.what << ": a dot on raster " << r;
-                    break;
-                }
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << c.what;
+        const auto want = [&](uint32_t p, uint32_t y, uint32_t x) {
+            return uint8_t(InkAmount(job, y / down, x / across, c.rgb ? p % 3 : p) >> 6);
+        };
+        EXPECT_EQ(hl::road::test::PrintedChartMismatches(decoded, hl::res::kRcgPrinterCodes, top,
+                                                         left, c.length * down,
+                                                         job.chart.width * across, want, c.what),
+                  0)
+            << c.what;
     }
 }
 
