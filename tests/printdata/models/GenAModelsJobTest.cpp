@@ -21,6 +21,7 @@
 #include "gen-a/job/PrintSettings.h"
 #include "jobdecode/JobDecoder.h"
 #include "plugins/PlugInLoader.h"
+#include "roadtest/ModelJobFixture.h"
 #include "road/EngineLink.h"
 #include "road/JobRequest.h"
 #include "road/ModelTable.h"
@@ -199,8 +200,12 @@ hl::test::ChartForm TenChannelForm(uint32_t width, uint32_t length) {
     return form;
 }
 
-class GenAModelsJobTest : public ::testing::TestWithParam<const char*> {
+using ModelFixture = road::test::ModelJobFixture<::testing::TestWithParam<const char*>>;
+
+// The road's model-job fixture with generation A's ten-channel chart.
+class GenAModelsJobTest : public ModelFixture {
 protected:
+    GenAModelsJobTest() : ModelFixture("hl-gena-models") {}
     void SetUp() override {
         const hl::test::ChartForm form = TenChannelForm(12, kChartLength);
         ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
@@ -209,27 +214,7 @@ protected:
     fs::path bundle() const {
         return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundleName() + ".bundle");
     }
-    fs::path chart() const { return m_dir / "chart.tif"; }
-    fs::path job() const { return m_dir / "Chart.prn"; }
-    bool noJobFiles() const { return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn"); }
-    HTMW_INFO_EX record(uint32_t media, uint32_t ink, uint32_t h, uint32_t v, uint32_t path) const {
-        HTMW_INFO_EX r;
-        std::memset(&r, 0, sizeof r);
-        std::strcpy(r.tiff_path, chart().c_str());
-        std::strcpy(r.prn_path, job().c_str());
-        r.h_res = h;
-        r.v_res = v;
-        r.media = media;
-        r.ink_mode = ink;
-        r.expand = std::min(h, v) / 180;
-        r.h_conversion = h != v ? 1 : 0;
-        r.p_path = path;
-        r.top_margin = 3;
-        r.left_margin = 3;
-        r.version = kHTMWInfoVersion;
-        std::strcpy(r.app_name, "HueLedger");
-        return r;
-    }
+    using ModelFixture::record;
 
     fs::path resources() const { return bundle() / "Resources"; }
     const genA::GenAModel& model() const { return *genA::FindGenAModel(GetParam()); }
@@ -259,10 +244,7 @@ protected:
     // format's top margin and the record's left margin.
     void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
                                   const WatchedEngine& engine) const {
-        const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
-        for (const auto& e : d.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
+        const jobdecode::DecodedJob d = Decoded(bytes);
         EXPECT_EQ(d.h_res, int32_t(r.h_res));
         EXPECT_EQ(d.v_res, int32_t(r.v_res));
         EXPECT_EQ(d.pages, 1);
@@ -278,10 +260,6 @@ protected:
         ASSERT_TRUE(hl::test::WriteChart(chart(), form,
                                          TenChannelPatchesAndRamp(form.width, form.length)));
     }
-
-    static constexpr uint32_t kChartLength = 6; // the lines of the chart SetUp writes
-    static constexpr uint32_t kGoldenWidth = 16, kGoldenLength = 12;
-    hl::test::ScratchDir m_dir{"hl-gena-models"};
 };
 
 TEST_P(GenAModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndSettings) {

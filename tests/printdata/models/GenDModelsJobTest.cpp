@@ -20,6 +20,7 @@
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RufWeaves.h"
 #include "plugins/PlugInLoader.h"
+#include "roadtest/ModelJobFixture.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 
@@ -101,46 +102,25 @@ const res::RufWeaveMode& WeaveOf(uint16_t id) {
     throw std::out_of_range("no weave of the id");
 }
 
-class GenDModelsJobTest : public ::testing::TestWithParam<const char*> {
+using ModelFixture = road::test::ModelJobFixture<::testing::TestWithParam<const char*>>;
+
+class GenDModelsJobTest : public ModelFixture {
 protected:
-    void SetUp() override {
-        m_env.Set("TZ", "UTC");
-        hl::test::ChartForm form;
-        form.width = 12;
-        form.length = kChartLength;
-        ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
-    }
+    GenDModelsJobTest() : ModelFixture("hl-gend-models") {}
     std::string bundleName() const { return std::string(GetParam()) + "HT"; }
     fs::path bundle() const {
         return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundleName() + ".bundle");
     }
     fs::path resources() const { return bundle() / "Resources"; }
-    fs::path chart() const { return m_dir / "chart.tif"; }
-    fs::path job() const { return m_dir / "Chart.prn"; }
-    bool noJobFiles() const { return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn"); }
     genD::RufModel model() const {
         return std::string_view(GetParam()) == "QM16" ? genD::kRufQM16 : genD::kRufQM15;
     }
 
-    // The record the application fills for a mode: the model's margins, the nozzle check (which
-    // the application asks for on both models), the super-mode flag from the definition.
+    // The record the application fills for a mode (ModelJobFixture) with the nozzle check, which
+    // the application asks for on both models; the super-mode flag from the definition.
     HTMW_INFO_EX record(uint32_t media, uint32_t ink, uint32_t h, uint32_t v, uint32_t path) const {
-        HTMW_INFO_EX r;
-        std::memset(&r, 0, sizeof r);
-        std::strcpy(r.tiff_path, chart().c_str());
-        std::strcpy(r.prn_path, job().c_str());
-        r.h_res = h;
-        r.v_res = v;
-        r.media = media;
-        r.ink_mode = ink;
-        r.expand = std::min(h, v) / 180;
-        r.h_conversion = h != v ? 1 : 0;
-        r.p_path = path;
-        r.top_margin = 3;
-        r.left_margin = 3;
+        HTMW_INFO_EX r = ModelFixture::record(media, ink, h, v, path);
         r.extension_param = kHTMWNozzleCheck;
-        r.version = kHTMWInfoVersion;
-        std::strcpy(r.app_name, "HueLedger");
         return r;
     }
     HTMW_INFO_EX record(const DefinitionMode& m, uint32_t path) const {
@@ -208,10 +188,7 @@ protected:
     // record asks for checked and taken out: the chart's dots alone.
     jobdecode::DecodedJob decodedChart(const std::vector<uint8_t>& bytes,
                                        const HTMW_INFO_EX& r) const {
-        jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
-        for (const auto& e : d.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
+        jobdecode::DecodedJob d = Decoded(bytes);
         if ((r.extension_param & kHTMWNozzleCheck) != 0) {
             expectTheNozzlePatternBelowTheChart(d, r);
         }
@@ -225,15 +202,7 @@ protected:
     void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
                                   const WatchedEngine& engine) const {
         jobdecode::DecodedJob d = decodedChart(bytes, r);
-        // At 2880 dpi across the page unit is 1/5760 inch: each dot stands on every other
-        // place of that grid, the ones between stay blank.
-        const int32_t across = r.h_res == 2880 ? 2 : 1;
-        EXPECT_EQ(d.h_res, int32_t(r.h_res) * across);
-        if (across == 2) {
-            EXPECT_EQ(hl::test::KeepEveryOtherPlace(d), 0) << "dots between the 2880 dpi places";
-        }
-        EXPECT_EQ(d.v_res, int32_t(r.v_res));
-        EXPECT_EQ(d.pages, 1);
+        ExpectTheRecordsResolutionsOnOnePage(d, r);
         ASSERT_FALSE(engine.planes.lines.empty());
         genD::PRINT_MODE row{};
         ASSERT_EQ(genD::GetPrintMode({r.media, r.ink_mode, r.h_res, r.v_res, 0}, row), kPdOk);
@@ -244,13 +213,6 @@ protected:
                                         int32_t(float(r.h_res * r.left_margin) / 25.4f),
                                         hl::test::kEightInkColours,
                                         dummies + weave.tables[0].position_base);
-    }
-    void writeGoldenChart() {
-        hl::test::ChartForm form;
-        form.width = kGoldenWidth;
-        form.length = kGoldenLength;
-        ASSERT_TRUE(hl::test::WriteChart(
-            chart(), form, hl::test::PatchesAndRamp(form.width, form.length)));
     }
     // The definition's modes that the table prints, each once, with the paper path it prints on.
     std::vector<std::pair<DefinitionMode, uint32_t>> printingModes() const {
@@ -265,13 +227,6 @@ protected:
         }
         return out;
     }
-
-    static constexpr uint32_t kChartLength = 6;
-    static constexpr uint32_t kGoldenWidth = 16, kGoldenLength = 12;
-    hl::test::ScratchDir m_dir{"hl-gend-models"};
-    hl::test::ScopedEnv m_env;
-    hl::ManualClock m_clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} +
-                            std::chrono::hours{15}};
 };
 
 TEST_P(GenDModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndResources) {

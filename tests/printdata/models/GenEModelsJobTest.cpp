@@ -25,6 +25,7 @@
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/QM17Weaves.h"
 #include "plugins/PlugInLoader.h"
+#include "roadtest/ModelJobFixture.h"
 #include "road/CCreatePrnIrac.h"
 #include "road/JobRequest.h"
 #include "support/Golden.h"
@@ -108,40 +109,15 @@ int64_t AllDots(const WatchedLibrary& library) {
     return n;
 }
 
-class GenEModelsJobTest : public ::testing::Test {
+using ModelFixture = road::test::ModelJobFixture<::testing::Test>;
+
+class GenEModelsJobTest : public ModelFixture {
 protected:
-    void SetUp() override {
-        m_env.Set("TZ", "UTC");
-        hl::test::ChartForm form;
-        form.width = 12;
-        form.length = kChartLength;
-        ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
-    }
+    GenEModelsJobTest() : ModelFixture("hl-gene-models") {}
     static fs::path bundle() { return fs::path(HL_TREE_DIR) / "PlugIns/HTMW/QM17HT.bundle"; }
     static fs::path resources() { return bundle() / "Resources"; }
-    fs::path chart() const { return m_dir / "chart.tif"; }
-    fs::path job() const { return m_dir / "Chart.prn"; }
-    bool noJobFiles() const { return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn"); }
 
-    // The record the application fills for a mode: its margins, no nozzle check.
-    HTMW_INFO_EX record(uint32_t media, uint32_t ink, uint32_t h, uint32_t v, uint32_t path) const {
-        HTMW_INFO_EX r;
-        std::memset(&r, 0, sizeof r);
-        std::strcpy(r.tiff_path, chart().c_str());
-        std::strcpy(r.prn_path, job().c_str());
-        r.h_res = h;
-        r.v_res = v;
-        r.media = media;
-        r.ink_mode = ink;
-        r.expand = std::min(h, v) / 180;
-        r.h_conversion = h != v ? 1 : 0;
-        r.p_path = path;
-        r.top_margin = 3;
-        r.left_margin = 3;
-        r.version = kHTMWInfoVersion;
-        std::strcpy(r.app_name, "HueLedger");
-        return r;
-    }
+    using ModelFixture::record;
     HTMW_INFO_EX record(const PrintJob& j) const {
         HTMW_INFO_EX r = record(j.media(), j.mode.ink, j.mode.h, j.mode.v, j.path);
         r.extension_param |= j.mode.super ? kHTMWSuperMode : 0;
@@ -174,19 +150,8 @@ protected:
     // margin.
     void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
                                   const WatchedLibrary& library) const {
-        jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
-        for (const auto& e : d.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
-        // At 2880 dpi across the page unit is 1/5760 inch: each dot stands on every other
-        // place of that grid, the ones between stay blank.
-        const int32_t across = r.h_res == 2880 ? 2 : 1;
-        EXPECT_EQ(d.h_res, int32_t(r.h_res) * across);
-        if (across == 2) {
-            EXPECT_EQ(hl::test::KeepEveryOtherPlace(d), 0) << "dots between the 2880 dpi places";
-        }
-        EXPECT_EQ(d.v_res, int32_t(r.v_res));
-        EXPECT_EQ(d.pages, 1);
+        jobdecode::DecodedJob d = Decoded(bytes);
+        ExpectTheRecordsResolutionsOnOnePage(d, r);
         ASSERT_FALSE(library.planes.lines.empty());
         const std::optional<genE::PRINT_MODE> row = RowOf(r);
         ASSERT_TRUE(row.has_value());
@@ -205,25 +170,11 @@ protected:
                                         hl::test::kEightInkColours,
                                         road::DummyRasters(r.v_res)[0] + below);
     }
-    void writeGoldenChart() {
-        hl::test::ChartForm form;
-        form.width = kGoldenWidth;
-        form.length = kGoldenLength;
-        ASSERT_TRUE(hl::test::WriteChart(
-            chart(), form, hl::test::PatchesAndRamp(form.width, form.length)));
-    }
     // A copy of the bundle's resources in `folder`.
     static void CopyResources(const fs::path& folder) {
         fs::remove_all(folder);
         fs::copy(resources(), folder, fs::copy_options::recursive);
     }
-
-    static constexpr uint32_t kChartLength = 6;
-    static constexpr uint32_t kGoldenWidth = 16, kGoldenLength = 12;
-    hl::test::ScratchDir m_dir{"hl-gene-models"};
-    hl::test::ScopedEnv m_env;
-    hl::ManualClock m_clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} +
-                            std::chrono::hours{15}};
 };
 
 TEST_F(GenEModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndResources) {
