@@ -284,13 +284,11 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     const genA::GenAModel* model = genA::FindGenAModel(GetParam());
     ASSERT_NE(model, nullptr);
 
-    std::vector<HTMW_INFO_EX> records;
-    HTMW_INFO_EX oldVersion = record(2, 0, 720, 720, 1);
-    oldVersion.version = 0x110;
-    HTMW_INFO_EX noChart = record(2, 0, 720, 720, 1);
-    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
-    records = {oldVersion, noChart, record(99, 0, 720, 720, 1), record(2, 0, 720, 720, 0),
-               record(2, 0, 720, 720, 4)};
+    std::vector<HTMW_INFO_EX> records = refusedRecords(record(2, 0, 720, 720, 1));
+    for (const HTMW_INFO_EX& r :
+         {record(99, 0, 720, 720, 1), record(2, 0, 720, 720, 0), record(2, 0, 720, 720, 4)}) {
+        records.push_back(r);
+    }
     struct Mode {
         uint32_t media, ink, h, v;
     };
@@ -300,33 +298,25 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
             records.push_back(record(m.media, m.ink, m.h, m.v, path));
         }
     }
-    for (const HTMW_INFO_EX& r : records) {
-        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
-                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) + " version " +
-                     std::to_string(r.version));
-        genA::JobSetup setup;
-        setup.makeLink = genA::MakeEngineLink; // the bundle's engine link
-        const int32_t road = pd::ToJobResult(
-            genA::RunGenAJob(*model, &r, loaded.plugIn->ResourcesPath(), &setup));
-        if (r.media == 99) {
-            // Refused by the bundle's settings for want of a print-mode row, so they were read.
-            EXPECT_EQ(road, kHTMWInvalid);
-        }
-        const std::vector<uint8_t> roadJob =
-            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
-        fs::remove(job());
-        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
-        if (road != kHTMWOK) {
-            EXPECT_TRUE(noJobFiles());
-        } else {
-            // The same job byte for byte: the bundle's own copy of the road and of the kernels
-            // (for QM03HT the kernels built with the separation out of line) gives this
-            // process's dots.
-            EXPECT_EQ(hl::test::ReadFileBytes(job()), roadJob);
-        }
-        fs::remove(job());
-    }
-    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+    expectTheEntryAnswersAsTheRoad(
+        *entry, records,
+        [&](const HTMW_INFO_EX& r) {
+            genA::JobSetup setup;
+            setup.makeLink = genA::MakeEngineLink; // the bundle's engine link
+            const int32_t road = pd::ToJobResult(
+                genA::RunGenAJob(*model, &r, loaded.plugIn->ResourcesPath(), &setup));
+            if (r.media == 99) {
+                // Refused by the bundle's settings for want of a print-mode row, so they were
+                // read.
+                EXPECT_EQ(road, kHTMWInvalid);
+            }
+            return road;
+        },
+        // The same job byte for byte: the bundle's own copy of the road and of the kernels (for
+        // QM03HT the kernels built with the separation out of line) gives this process's dots.
+        [](const std::vector<uint8_t>& mine, const std::vector<uint8_t>& theirs) {
+            EXPECT_EQ(mine, theirs);
+        });
 }
 
 // The chart the application hands the plug-in (the definition's "HTMWChartInks", else the
@@ -571,13 +561,12 @@ TEST_P(GenAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibration
 
 // A failure at any stage of the job answers its code and leaves no job file: the chart, the
 // settings, a resource the colour management asks for and one the halftone engine asks for,
-// the chart's last lines (read during the raster) and too little space on the volume.
+// the chart's last lines (read during the raster), a job folder that is a plain file and too
+// little space on the volume.
 TEST_P(GenAModelsJobTest, FailingStagesLeaveNoJobFile) {
     const hl::test::ChartForm form = TenChannelForm(16, 12);
-    const std::vector<uint8_t> pixels = TenChannelPatchesAndRamp(form.width, form.length);
-    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
-    const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const fs::path cut =
+        writeChartAndItsCut(form, TenChannelPatchesAndRamp(form.width, form.length));
     const DefinitionMode glossy720 = DefinitionModesOf(GetParam()).at(0);
     ASSERT_EQ(glossy720.h, 720u);
     hl::test::ScratchDir pack("hl-gena-pack");
@@ -587,37 +576,22 @@ TEST_P(GenAModelsJobTest, FailingStagesLeaveNoJobFile) {
     const std::string mask1x1 = prefix + "701.bin";
     ASSERT_TRUE(fs::exists(resources() / lutId)) << lutId;
     ASSERT_TRUE(fs::exists(resources() / mask1x1)) << mask1x1;
-    struct Case {
-        const char* name;
-        std::function<void(HTMW_INFO_EX&)> change;
-        PdCode code;
-        uint64_t freeSpace = uint64_t(1) << 40;
-    };
-    const Case cases[] = {
-        {"no chart",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
-         kPdInvalid},
-        {"no settings", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "PrintSettings.ini"); },
-         kPdMissingResource},
-        // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
-        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / lutId); }, kPdFailure},
-        {"no dither mask", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / mask1x1); }, kPdFailure},
-        {"the chart's last lines unreadable",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
-        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
-        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(pack.path());
-        fs::copy(resources(), pack.path(), fs::copy_options::recursive);
-        HTMW_INFO_EX r = record(glossy720, kSheetPath);
-        c.change(r);
-        WatchedEngine engine;
-        EXPECT_EQ(run(r, engine, pack.path(), c.freeSpace), c.code);
-        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
-        fs::remove(job());
-    }
+    const std::vector<FailingStage> stages = failingStages(
+        {
+            {"no settings", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "PrintSettings.ini"); },
+             kPdMissingResource},
+            // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
+            {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / lutId); },
+             kPdFailure},
+            {"no dither mask", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / mask1x1); },
+             kPdFailure},
+        },
+        cut);
+    expectFailingStages(stages, resources(), pack.path(), record(glossy720, kSheetPath),
+                        [&](const HTMW_INFO_EX& r, const fs::path& res, uint64_t freeSpace) {
+                            WatchedEngine engine;
+                            return run(r, engine, res, freeSpace);
+                        });
 }
 
 // The bundle as the application calls it (a copy of it in a plug-ins folder of its own, whose

@@ -409,40 +409,18 @@ TEST_P(GenDModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
     const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
     ASSERT_NE(entry, nullptr);
-    std::vector<HTMW_INFO_EX> records;
-    HTMW_INFO_EX oldVersion = record(12, 0, 1440, 720, kRollPath);
-    oldVersion.version = 0x110;
-    HTMW_INFO_EX noChart = record(12, 0, 1440, 720, kRollPath);
-    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
-    records = {oldVersion, noChart, record(2, 0, 720, 720, 1)};
+    std::vector<HTMW_INFO_EX> records = refusedRecords(record(12, 0, 1440, 720, kRollPath));
+    records.push_back(record(2, 0, 720, 720, 1));
     for (const auto& [m, path] : printingModes()) {
         records.push_back(record(m, path));
     }
-    for (const HTMW_INFO_EX& r : records) {
-        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
-                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) +
-                     " version " + std::to_string(r.version));
-        fs::remove(job());
-        WatchedEngine engine;
-        const int32_t road = pd::ToJobResult(run(r, engine));
-        const std::vector<uint8_t> roadJob =
-            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
-        fs::remove(job());
-        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
-        if (road != kHTMWOK) {
-            EXPECT_TRUE(noJobFiles());
-            continue;
-        }
-        const jobdecode::DecodedJob mine = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-        const jobdecode::DecodedJob theirs = jobdecode::DecodeJob(roadJob);
-        EXPECT_TRUE(mine.ok());
-        EXPECT_EQ(mine.planes.size(), theirs.planes.size());
-        for (const auto& [colour, plane] : theirs.planes) {
-            ASSERT_TRUE(mine.planes.contains(colour)) << colour;
-            EXPECT_EQ(mine.planes.at(colour).rows, plane.rows) << colour;
-        }
-    }
-    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+    expectTheEntryAnswersAsTheRoad(
+        *entry, records,
+        [&](const HTMW_INFO_EX& r) {
+            WatchedEngine engine;
+            return pd::ToJobResult(run(r, engine));
+        },
+        ExpectThePlanesOf);
 }
 
 
@@ -702,57 +680,30 @@ TEST_P(GenDModelsJobTest, FailingStagesLeaveNoJobFile) {
     hl::test::ChartForm form;
     form.width = kGoldenWidth;
     form.length = kGoldenLength;
-    const std::vector<uint8_t> pixels = hl::test::PatchesAndRamp(form.width, form.length);
-    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
-    const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const fs::path cut =
+        writeChartAndItsCut(form, hl::test::PatchesAndRamp(form.width, form.length));
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
-    // Named copies, not a structured binding: the lambdas below capture them.
     const DefinitionMode mode = modes.front().first;
     const uint32_t path = modes.front().second;
     ASSERT_EQ(mode.ink, 0u);
     hl::test::ScratchDir pack("hl-gend-pack");
-    struct Case {
-        const char* name;
-        std::function<void(HTMW_INFO_EX&)> change;
-        PdCode code;
-        uint64_t freeSpace = uint64_t(1) << 40;
-    };
-    const Case cases[] = {
-        {"no chart",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
-         kPdInvalid},
-        // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
-        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf000.bin"); },
-         kPdFailure},
-        {"no UBEC dither mask",
-         [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf701.bin"); }, kPdFailure},
-        {"no microweave directory", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/100.bin"); },
-         kPdMissingResource},
-        {"the chart's last lines unreadable",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
-        // A job folder that is a plain file: the job file cannot be opened.
-        {"the job under a plain file",
-         [&](HTMW_INFO_EX& r) {
-             hl::test::WriteFileText(m_dir / "plain", "not a folder");
-             std::strcpy(r.prn_path, (m_dir / "plain" / "job.prn").c_str());
-         },
-         kPdOpenFailed},
-        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
-        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(pack.path());
-        fs::copy(resources(), pack.path(), fs::copy_options::recursive);
-        HTMW_INFO_EX r = record(mode, path);
-        c.change(r);
-        WatchedEngine engine;
-        EXPECT_EQ(run(r, engine, pack.path(), c.freeSpace), c.code);
-        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
-        fs::remove(job());
-    }
+    const std::vector<FailingStage> stages = failingStages(
+        {
+            // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
+            {"no LUT-ID table",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf000.bin"); }, kPdFailure},
+            {"no UBEC dither mask",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf701.bin"); }, kPdFailure},
+            {"no microweave directory",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/100.bin"); }, kPdMissingResource},
+        },
+        cut);
+    expectFailingStages(stages, resources(), pack.path(), record(mode, path),
+                        [&](const HTMW_INFO_EX& r, const fs::path& res, uint64_t freeSpace) {
+                            WatchedEngine engine;
+                            return run(r, engine, res, freeSpace);
+                        });
 }
 
 // A disk that fills while the generator writes the page's last passes fails the job as a failed

@@ -374,40 +374,22 @@ TEST_F(GenEModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     EXPECT_EQ(loaded.plugIn->ClassName(), "QM17HTObject");
     const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
     ASSERT_NE(entry, nullptr);
-    HTMW_INFO_EX oldVersion = record(2, 0, 1440, 720, kSheetPath);
-    oldVersion.version = 0x110;
-    HTMW_INFO_EX noChart = record(2, 0, 1440, 720, kSheetPath);
-    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
-    std::vector<HTMW_INFO_EX> records = {oldVersion, noChart, record(2, 0, 2880, 720, kSheetPath)};
+    std::vector<HTMW_INFO_EX> records = refusedRecords(record(2, 0, 1440, 720, kSheetPath));
+    records.push_back(record(2, 0, 2880, 720, kSheetPath));
     for (const PrintJob& m : DefinitionJobs()) {
         records.push_back(record(m));
     }
-    for (const HTMW_INFO_EX& r : records) {
-        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
-                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) +
-                     " version " + std::to_string(r.version));
-        fs::remove(job());
-        WatchedLibrary library;
-        const int32_t road = pd::ToJobResult(run(r, library));
-        const std::vector<uint8_t> roadJob =
-            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
-        fs::remove(job());
-        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
-        if (road != kHTMWOK) {
-            EXPECT_EQ(road, kHTMWInvalid);
-            EXPECT_TRUE(noJobFiles());
-            continue;
-        }
-        const jobdecode::DecodedJob mine = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-        const jobdecode::DecodedJob theirs = jobdecode::DecodeJob(roadJob);
-        EXPECT_TRUE(mine.ok());
-        EXPECT_EQ(mine.planes.size(), theirs.planes.size());
-        for (const auto& [colour, plane] : theirs.planes) {
-            ASSERT_TRUE(mine.planes.contains(colour)) << colour;
-            EXPECT_EQ(mine.planes.at(colour).rows, plane.rows) << colour;
-        }
-    }
-    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+    expectTheEntryAnswersAsTheRoad(
+        *entry, records,
+        [&](const HTMW_INFO_EX& r) {
+            WatchedLibrary library;
+            const int32_t road = pd::ToJobResult(run(r, library));
+            if (road != kHTMWOK) {
+                EXPECT_EQ(road, kHTMWInvalid);
+            }
+            return road;
+        },
+        ExpectThePlanesOf);
 }
 
 // A chart of one ink channel alone (channel c carries the definition's chart ink c: C, M, Y, K,
@@ -542,51 +524,26 @@ TEST_F(GenEModelsJobTest, FailingStagesLeaveNoJobFile) {
     hl::test::ChartForm form;
     form.width = kGoldenWidth;
     form.length = kGoldenLength;
-    const std::vector<uint8_t> pixels = hl::test::PatchesAndRamp(form.width, form.length);
-    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
-    const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const fs::path cut =
+        writeChartAndItsCut(form, hl::test::PatchesAndRamp(form.width, form.length));
     hl::test::ScratchDir pack("hl-gene-pack");
-    struct Case {
-        const char* name;
-        std::function<void(HTMW_INFO_EX&)> change;
-        PdCode code;
-        uint64_t freeSpace = uint64_t(1) << 40;
-    };
-    const Case cases[] = {
-        {"no chart",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
-         kPdInvalid},
-        {"no print settings",
-         [&](HTMW_INFO_EX&) { fs::remove(pack.path() / genE::kPrintSettingsName); },
-         kPdMissingResource},
-        // A halftone resource the library does not get is one of its positive codes.
-        {"no print-mode resource", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/Rufe000.bin"); },
-         kPdFailure},
-        {"no microweave directory",
-         [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/Ruf100.bin"); }, kPdMissingResource},
-        {"the chart's last lines unreadable",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
-        // A job folder that is a plain file: the job file cannot be opened.
-        {"the job under a plain file",
-         [&](HTMW_INFO_EX& r) {
-             hl::test::WriteFileText(m_dir / "plain", "not a folder");
-             std::strcpy(r.prn_path, (m_dir / "plain" / "job.prn").c_str());
-         },
-         kPdOpenFailed},
-        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
-        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CopyResources(pack.path());
-        HTMW_INFO_EX r = record(2, 0, 1440, 720, kSheetPath);
-        c.change(r);
-        WatchedLibrary library;
-        EXPECT_EQ(run(r, library, pack.path(), c.freeSpace), c.code);
-        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
-        fs::remove(job());
-    }
+    const std::vector<FailingStage> stages = failingStages(
+        {
+            {"no print settings",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / genE::kPrintSettingsName); },
+             kPdMissingResource},
+            // A halftone resource the library does not get is one of its positive codes.
+            {"no print-mode resource",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/Rufe000.bin"); }, kPdFailure},
+            {"no microweave directory",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/Ruf100.bin"); }, kPdMissingResource},
+        },
+        cut);
+    expectFailingStages(stages, resources(), pack.path(), record(2, 0, 1440, 720, kSheetPath),
+                        [&](const HTMW_INFO_EX& r, const fs::path& res, uint64_t freeSpace) {
+                            WatchedLibrary library;
+                            return run(r, library, res, freeSpace);
+                        });
 }
 
 // A disk that fills while the generator writes the page's last passes fails the job as a failed

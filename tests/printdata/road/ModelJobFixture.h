@@ -7,6 +7,7 @@
 #include "ChartTiff.h"
 #include "JobPlanes.h"
 #include "foundation/Clock.h"
+#include "common/PdError.h"
 #include "interfaces/HTMWProtocol.h"
 #include "jobdecode/JobDecoder.h"
 #include "support/TestSupport.h"
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace hl::road::test {
@@ -93,6 +96,118 @@ protected:
         }
         EXPECT_EQ(d.v_res, int32_t(r.v_res));
         EXPECT_EQ(d.pages, 1);
+    }
+
+    // One stage a job can fail at: what it changes of the record or the resources, the code the
+    // job then answers and the volume's free space.
+    struct FailingStage {
+        const char* name;
+        std::function<void(HTMW_INFO_EX&)> change;
+        pd::PdCode code;
+        uint64_t freeSpace = uint64_t(1) << 40;
+    };
+    // The chart of `pixels` and a copy of it without its last strip: the copy's path.
+    std::filesystem::path writeChartAndItsCut(const hl::test::ChartForm& form,
+                                              const std::vector<uint8_t>& pixels) const {
+        EXPECT_TRUE(hl::test::WriteChart(chart(), form, pixels));
+        const std::filesystem::path cut = m_dir / "cut.tif";
+        EXPECT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+        return cut;
+    }
+    // The stages every generation's job fails at alike around the `resourceStages` of its own:
+    // no chart; then the chart's last lines unreadable (`cut`), the job under a plain file, no
+    // room on the volume, and the mode's record itself, which prints.
+    std::vector<FailingStage> failingStages(std::vector<FailingStage> resourceStages,
+                                            const std::filesystem::path& cut) const {
+        using enum pd::PdCode;
+        std::vector<FailingStage> stages = {
+            {"no chart",
+             [this](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
+             kPdInvalid}};
+        for (FailingStage& s : resourceStages) {
+            stages.push_back(std::move(s));
+        }
+        stages.push_back({"the chart's last lines unreadable",
+                          [cut](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); },
+                          kPdReadFailed});
+        // A job folder that is a plain file: the job file cannot be opened.
+        stages.push_back({"the job under a plain file",
+                          [this](HTMW_INFO_EX& r) {
+                              hl::test::WriteFileText(m_dir / "plain", "not a folder");
+                              std::strcpy(r.prn_path, (m_dir / "plain" / "job.prn").c_str());
+                          },
+                          kPdOpenFailed});
+        stages.push_back({"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16});
+        stages.push_back({"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk});
+        return stages;
+    }
+    // Each stage on a fresh copy of `resources` in `pack` and on `base` as it changes it:
+    // `run`(record, pack, free space) answers the stage's code, and a job file stays only when
+    // the job succeeds.
+    template <typename Run>
+    void expectFailingStages(const std::vector<FailingStage>& stages,
+                             const std::filesystem::path& resources,
+                             const std::filesystem::path& pack, const HTMW_INFO_EX& base,
+                             Run run) const {
+        for (const FailingStage& c : stages) {
+            SCOPED_TRACE(c.name);
+            std::filesystem::remove_all(pack);
+            std::filesystem::copy(resources, pack, std::filesystem::copy_options::recursive);
+            HTMW_INFO_EX r = base;
+            c.change(r);
+            EXPECT_EQ(run(r, pack, c.freeSpace), c.code);
+            EXPECT_EQ(noJobFiles(), c.code != pd::PdCode::kPdOk);
+            std::filesystem::remove(job());
+        }
+    }
+
+    // The records every bundle's entry refuses as the road does, from a printing one: an older
+    // record version and a chart that does not exist.
+    std::vector<HTMW_INFO_EX> refusedRecords(const HTMW_INFO_EX& printing) const {
+        HTMW_INFO_EX oldVersion = printing;
+        oldVersion.version = 0x110;
+        HTMW_INFO_EX noChart = printing;
+        std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
+        return {oldVersion, noChart};
+    }
+    // The bundle's entry against the road, record by record: `road`(record) runs the road's job
+    // (its job result); the entry's MakePrnFileEx answers the same, leaves no job file where the
+    // road refused and else makes a job that `same`(entry's job, road's job) checks. A null
+    // record is refused.
+    template <typename Road, typename Same>
+    void expectTheEntryAnswersAsTheRoad(HTMWProtocol& entry,
+                                        const std::vector<HTMW_INFO_EX>& records, Road road,
+                                        Same same) const {
+        for (const HTMW_INFO_EX& r : records) {
+            SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
+                         std::to_string(r.v_res) + " path " + std::to_string(r.p_path) +
+                         " version " + std::to_string(r.version));
+            std::filesystem::remove(job());
+            const int32_t answer = road(r);
+            const std::vector<uint8_t> roadJob =
+                answer == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
+            std::filesystem::remove(job());
+            EXPECT_EQ(entry.MakePrnFileEx(&r), answer);
+            if (answer != kHTMWOK) {
+                EXPECT_TRUE(noJobFiles());
+            } else {
+                same(hl::test::ReadFileBytes(job()), roadJob);
+            }
+            std::filesystem::remove(job());
+        }
+        EXPECT_EQ(entry.MakePrnFileEx(nullptr), kHTMWInvalid);
+    }
+    // Whether a job prints the planes of another, row for row, decoded as the printer reads it.
+    static void ExpectThePlanesOf(const std::vector<uint8_t>& mine,
+                                  const std::vector<uint8_t>& theirs) {
+        const jobdecode::DecodedJob a = jobdecode::DecodeJob(mine);
+        const jobdecode::DecodedJob b = jobdecode::DecodeJob(theirs);
+        EXPECT_TRUE(a.ok());
+        EXPECT_EQ(a.planes.size(), b.planes.size());
+        for (const auto& [colour, plane] : b.planes) {
+            ASSERT_TRUE(a.planes.contains(colour)) << colour;
+            EXPECT_EQ(a.planes.at(colour).rows, plane.rows) << colour;
+        }
     }
 
     static constexpr uint32_t kChartLength = 6; // the lines of the chart SetUp writes
