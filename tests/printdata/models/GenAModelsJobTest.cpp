@@ -678,21 +678,10 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersEachFailuresCode) {
 TEST_P(GenAModelsJobTest, FullDiskAtTheLastLinesFailsTheJob) {
     writeGoldenChart();
     const HTMW_INFO_EX r = record(DefinitionModesOf(GetParam()).at(0), kSheetPath);
-    WatchedEngine whole;
-    ASSERT_EQ(run(r, whole), kPdOk);
-    const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-    ASSERT_TRUE(complete.ok());
-    const size_t lastLine = hl::test::LastRasterLineOffset(complete);
-    ASSERT_GT(lastLine, 0u);
-    fs::remove(job());
-    // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
-    // inside the last raster line.
-    WatchedEngine cut;
-    const auto code = PdCode(hl::test::WithFileSizeLimit(
-        lastLine + 4, [&] { return int32_t(run(r, cut)); }));
-    EXPECT_EQ(code, kPdFlushFailed);
-    EXPECT_EQ(pd::ToJobResult(code), kHTMWFlushFailed);
-    EXPECT_TRUE(noJobFiles());
+    expectAFullDiskInTheLastLineToFail([&] {
+        WatchedEngine engine;
+        return run(r, engine);
+    });
 }
 
 // A chart long enough for many groups of bands in flight on the halftone loop's threads, in print

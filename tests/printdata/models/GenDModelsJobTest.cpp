@@ -677,11 +677,7 @@ TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
 // resource the colour management asks for, one the halftone asks for, the microweave set, the
 // chart's last lines (read during the raster) and too little space on the volume.
 TEST_P(GenDModelsJobTest, FailingStagesLeaveNoJobFile) {
-    hl::test::ChartForm form;
-    form.width = kGoldenWidth;
-    form.length = kGoldenLength;
-    const fs::path cut =
-        writeChartAndItsCut(form, hl::test::PatchesAndRamp(form.width, form.length));
+    const fs::path cut = writeGoldenChartAndItsCut();
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
     const DefinitionMode mode = modes.front().first;
@@ -713,21 +709,10 @@ TEST_P(GenDModelsJobTest, FullDiskAtTheLastPassesFailsTheJob) {
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
     const HTMW_INFO_EX r = record(modes.front().first, modes.front().second);
-    WatchedEngine whole;
-    ASSERT_EQ(run(r, whole), kPdOk);
-    const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-    ASSERT_TRUE(complete.ok());
-    const size_t lastLine = hl::test::LastRasterLineOffset(complete);
-    ASSERT_GT(lastLine, 0u);
-    fs::remove(job());
-    // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
-    // inside the last pass's raster line.
-    WatchedEngine cut;
-    const auto code =
-        PdCode(hl::test::WithFileSizeLimit(lastLine + 4, [&] { return int32_t(run(r, cut)); }));
-    EXPECT_NE(code, kPdOk);
-    EXPECT_EQ(code, kPdFlushFailed);
-    EXPECT_TRUE(noJobFiles());
+    expectAFullDiskInTheLastLineToFail([&] {
+        WatchedEngine engine;
+        return run(r, engine);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GenDModelsJobTest, ::testing::Values("QM15", "QM16"));

@@ -521,11 +521,7 @@ TEST_F(GenEModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
 // print settings, a halftone resource, the microweave set, the chart's last lines (read during
 // the raster) and too little space on the volume.
 TEST_F(GenEModelsJobTest, FailingStagesLeaveNoJobFile) {
-    hl::test::ChartForm form;
-    form.width = kGoldenWidth;
-    form.length = kGoldenLength;
-    const fs::path cut =
-        writeChartAndItsCut(form, hl::test::PatchesAndRamp(form.width, form.length));
+    const fs::path cut = writeGoldenChartAndItsCut();
     hl::test::ScratchDir pack("hl-gene-pack");
     const std::vector<FailingStage> stages = failingStages(
         {
@@ -554,21 +550,10 @@ TEST_F(GenEModelsJobTest, FullDiskAtTheLastPassesFailsTheJob) {
         SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(v));
         const HTMW_INFO_EX r = record(2, 0, h, v, kSheetPath);
         fs::remove(job());
-        WatchedLibrary whole;
-        ASSERT_EQ(run(r, whole), kPdOk);
-        const jobdecode::DecodedJob complete =
-            jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-        ASSERT_TRUE(complete.ok());
-        const size_t lastLine = hl::test::LastRasterLineOffset(complete);
-        ASSERT_GT(lastLine, 0u);
-        fs::remove(job());
-        // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
-        // inside the last pass's raster line.
-        WatchedLibrary cut;
-        const auto code =
-            PdCode(hl::test::WithFileSizeLimit(lastLine + 4, [&] { return int32_t(run(r, cut)); }));
-        EXPECT_EQ(code, kPdFlushFailed);
-        EXPECT_TRUE(noJobFiles());
+        expectAFullDiskInTheLastLineToFail([&] {
+            WatchedLibrary library;
+            return run(r, library);
+        });
     }
 }
 

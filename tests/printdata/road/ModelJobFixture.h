@@ -114,6 +114,33 @@ protected:
         EXPECT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
         return cut;
     }
+    // The golden jobs' chart (writeGoldenChart) and a copy of it without its last strip: the
+    // copy's path.
+    std::filesystem::path writeGoldenChartAndItsCut() const {
+        hl::test::ChartForm form;
+        form.width = kGoldenWidth;
+        form.length = kGoldenLength;
+        return writeChartAndItsCut(form, hl::test::PatchesAndRamp(form.width, form.length));
+    }
+    // A disk that fills inside a job's last raster line: `run`() makes the job whole first, then
+    // once more under a file-size limit 4 bytes into that line (the limit stands in for the
+    // full disk: writes past it fail, EFBIG), where it answers a failed write and leaves no job
+    // file.
+    template <typename Run>
+    void expectAFullDiskInTheLastLineToFail(Run run) const {
+        ASSERT_EQ(run(), pd::PdCode::kPdOk);
+        const jobdecode::DecodedJob complete =
+            jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
+        ASSERT_TRUE(complete.ok());
+        const size_t lastLine = hl::test::LastRasterLineOffset(complete);
+        ASSERT_GT(lastLine, 0u);
+        std::filesystem::remove(job());
+        const auto code = pd::PdCode(
+            hl::test::WithFileSizeLimit(lastLine + 4, [&] { return int32_t(run()); }));
+        EXPECT_EQ(code, pd::PdCode::kPdFlushFailed);
+        EXPECT_EQ(pd::ToJobResult(code), kHTMWFlushFailed);
+        EXPECT_TRUE(noJobFiles());
+    }
     // The stages every generation's job fails at alike around the `resourceStages` of its own:
     // no chart; then the chart's last lines unreadable (`cut`), the job under a plain file, no
     // room on the volume, and the mode's record itself, which prints.
