@@ -137,39 +137,8 @@ bool ModuleBuilt(const fs::path& resources, const HTMW_INFO_EX& r) {
                                     kPlanes);
 }
 
-// Generation A's engine with what it did kept: whether it was set up, every output line it
-// handed to the writer and the band calls.
-class WatchedEngine final : public road::EngineFront {
-public:
-    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
-                     const road::MRHT_INIT_INFO& param) override {
-        ++inits;
-        return m_engine.MrhtInit(handle, version, param);
-    }
-    int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
-                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
-        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
-        ++bands;
-        if (rc == 0) {
-            planes.Add(out, lines, planeBytes);
-        } else if (!refusal) {
-            refusal = rc;
-        }
-        return rc;
-    }
-    int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override {
-        return m_engine.HalftonePageEnd(handle);
-    }
-    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
-
-    int32_t inits = 0;
-    int32_t bands = 0;
-    std::optional<int32_t> refusal; // the first band's code the engine refused
-    hl::test::PlaneCapture planes{{}, 0, kPlanes};
-
-private:
-    genA::ImagingEngine m_engine;
-};
+// Generation A's engine with what it did kept.
+using WatchedEngine = road::test::WatchedEngineFront<genA::ImagingEngine, kPlanes>;
 
 // The golden jobs' ten-channel chart as the application composes it (the channels after the
 // fourth are extra samples, which hold the complement): in each of the first ten rows one

@@ -53,37 +53,8 @@ using hl::test::FieldsOf;
 using hl::test::kRollPath;
 using hl::test::PaperPathsOf;
 
-// The generation-D engine with what it did kept: whether it was set up, every output line it
-// handed to the writer.
-class WatchedEngine final : public road::EngineFront {
-public:
-    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
-                     const road::MRHT_INIT_INFO& param) override {
-        ++inits;
-        return m_engine.MrhtInit(handle, version, param);
-    }
-    int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
-                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
-        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
-        if (rc == 0) {
-            planes.Add(out, lines, planeBytes);
-        } else if (!refusal) {
-            refusal = rc;
-        }
-        return rc;
-    }
-    int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override {
-        return m_engine.HalftonePageEnd(handle);
-    }
-    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
-
-    int32_t inits = 0;
-    std::optional<int32_t> refusal;
-    hl::test::PlaneCapture planes{{}, 0, kPlanes};
-
-private:
-    genD::ImagingEngine m_engine;
-};
+// The generation-D engine with what it did kept.
+using WatchedEngine = road::test::WatchedEngineFront<genD::ImagingEngine, kPlanes>;
 
 // The plane of an ink code: the page colours' order (C, M, Y, K, light cyan, light magenta,
 // light black, light-light black).

@@ -72,34 +72,8 @@ std::vector<PrintJob> DefinitionJobs() {
     return jobs;
 }
 
-// The generation-E library with what it did kept: how often it was set up, every output line
-// it handed to the writer.
-class WatchedLibrary final : public road::EngineFront {
-public:
-    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
-                     const road::MRHT_INIT_INFO& param) override {
-        ++inits;
-        return m_library.MrhtInit(handle, version, param);
-    }
-    int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
-                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
-        const int32_t rc = m_library.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
-        if (rc == 0) {
-            planes.Add(out, lines, planeBytes);
-        }
-        return rc;
-    }
-    int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override {
-        return m_library.HalftonePageEnd(handle);
-    }
-    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override { return m_library.MrhtEnd(handle); }
-
-    int32_t inits = 0;
-    hl::test::PlaneCapture planes{{}, 0, kPlanes};
-
-private:
-    genE::ImagingEngine m_library;
-};
+// The generation-E library with what it did kept.
+using WatchedLibrary = road::test::WatchedEngineFront<genE::ImagingEngine, kPlanes>;
 
 int64_t AllDots(const WatchedLibrary& library) {
     int64_t n = 0;

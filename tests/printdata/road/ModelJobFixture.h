@@ -10,6 +10,7 @@
 #include "common/PdError.h"
 #include "interfaces/HTMWProtocol.h"
 #include "jobdecode/JobDecoder.h"
+#include "road/EngineFront.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,47 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace hl::road::test {
+
+// A generation's engine (or library) behind the road's engine front, with what it did kept: how
+// often it was set up, the band calls, the first band code it refused and every output line it
+// handed to the writer (of `Planes` planes).
+template <typename Engine, uint32_t Planes>
+class WatchedEngineFront final : public EngineFront {
+public:
+    int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version,
+                     const MRHT_INIT_INFO& param) override {
+        ++inits;
+        return m_engine.MrhtInit(handle, version, param);
+    }
+    int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
+                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
+        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
+        ++bands;
+        if (rc == 0) {
+            planes.Add(out, lines, planeBytes);
+        } else if (!refusal) {
+            refusal = rc;
+        }
+        return rc;
+    }
+    int32_t HalftonePageEnd(MrhtCommonHandle* handle) override {
+        return m_engine.HalftonePageEnd(handle);
+    }
+    int32_t MrhtEnd(MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
+
+    int32_t inits = 0;
+    int32_t bands = 0;
+    std::optional<int32_t> refusal; // the first band's code the engine refused
+    hl::test::PlaneCapture planes{{}, 0, Planes};
+
+private:
+    Engine m_engine;
+};
 
 // `Base`: ::testing::Test, or ::testing::TestWithParam<...> for a test run once a model.
 template <typename Base>
