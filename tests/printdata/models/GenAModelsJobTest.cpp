@@ -16,6 +16,7 @@
 #include "ChartTiff.h"
 #include "HalftoneThreads.h"
 #include "JobPlanes.h"
+#include "ModelDefinitions.h"
 #include "chart/PrintDataChart.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "gen-a/job/PrintSettings.h"
@@ -59,67 +60,11 @@ std::vector<int32_t> PlaneCodes() {
 
 constexpr uint32_t kSheetPath = 1;
 constexpr uint32_t kManualFeedPath = 2;
-constexpr uint32_t kRollPath = 3;
+using test::kRollPath;
 
-// One print mode of a definition: its calibration index, the media's sheet and roll ids, the
-// resolutions, the black ink (1 matte) and the super-mode field.
-struct DefinitionMode {
-    std::string index;
-    uint32_t media, roll, h, v, ink;
-    bool super;
-};
-
-// The fields after the '=' of a definition's line.
-std::vector<std::string> FieldsOf(const std::string& line) {
-    std::vector<std::string> f;
-    std::stringstream fields(line.substr(line.find('=') + 1));
-    for (std::string t; std::getline(fields, t, ',');) {
-        f.push_back(t);
-    }
-    return f;
-}
-
-// The [CalibIndex] rows of resources/"MIRAL <model>.ini", each with the ids of the [MediaN] whose
-// open-API id it names.
-std::vector<DefinitionMode> DefinitionModesOf(const std::string& model) {
-    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
-    std::map<uint32_t, std::pair<uint32_t, uint32_t>> idsOf; // open-API id: main id, roll id
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::vector<std::string> f = FieldsOf(line);
-        if (line.starts_with("MediaID=") && f.size() >= 4) {
-            idsOf[uint32_t(std::stoul(f[3]))] = {uint32_t(std::stoul(f[0])),
-                                                 uint32_t(std::stoul(f[1]))};
-        } else if (line.starts_with("CalibIndex") && !line.starts_with("CalibIndexNum") &&
-                   f.size() >= 9) {
-            rows.push_back(f);
-        }
-    }
-    std::vector<DefinitionMode> modes;
-    for (const auto& f : rows) {
-        const auto [main, roll] = idsOf.at(uint32_t(std::stoul(f[2])));
-        modes.push_back({f[0], main, roll, uint32_t(std::stoul(f[3])),
-                         uint32_t(std::stoul(f[4])), f[6] == "1" ? 1u : 0u, f[8] == "1"});
-    }
-    return modes;
-}
-
-// The integer codes of a definition's key ("HTMWChartInks", "InkCode").
-std::vector<int32_t> DefinitionCodes(const std::string& model, const std::string& key) {
-    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
-    std::vector<int32_t> codes;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(key + "=")) {
-            for (const std::string& f : FieldsOf(line)) {
-                codes.push_back(std::stoi(f));
-            }
-        }
-    }
-    return codes;
-}
+using test::DefinitionCodes;
+using test::DefinitionMode;
+using test::DefinitionModesOf;
 
 // Whether the kernel module of the job's print mode (the bundle's settings row for the record:
 // its bits per dot, the dot mode of its resolutions, ten planes) halftones; a record without a
