@@ -414,12 +414,7 @@ int32_t omvo_halftone_band(OMVO_HT_STRUCT_tag* ht, const OmvoKernels* kernels,
         (ht->out_flag == 1 && dst[1] == nullptr)) {
         return kStatusBadArgument;
     }
-    const uint8_t* second = in_lines == 2 ? src[1] : src[0];
-    ht->band_rows[0] = src[0];
-    ht->band_rows[1] = second;
-    ht->band_rows[2] = src[0];
-    ht->band_rows[3] = second;
-    ht->in_rows = ht->band_rows;
+    omvo_store_band_rows(ht, src, in_lines);
     const int32_t rc = kernel != nullptr ? kernel(ht) : kStatusBadArgument;
     ht->in_rows = nullptr;
     return rc;

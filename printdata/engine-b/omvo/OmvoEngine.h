@@ -369,6 +369,18 @@ int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* reserv
 // zero-filled and the record is set up at their start; the rest is the caller's.
 int32_t OmvoHalftoneNewIn(size_t record_bytes, const HT_INFO* ht, void* const* luts,
                           int32_t* next, OMVO_HT_STRUCT_tag** record);
+// A band's input rows as the kernels read them: line 0 and line 1 (line 0 again for a one-line
+// band), twice over, in the record's band rows, which become its input rows.
+template <typename Record>
+void omvo_store_band_rows(Record* ht, const uint8_t* const* src, uint32_t in_lines) {
+    const uint8_t* second = in_lines == 2 ? src[1] : src[0];
+    ht->band_rows[0] = src[0];
+    ht->band_rows[1] = second;
+    ht->band_rows[2] = src[0];
+    ht->band_rows[3] = second;
+    ht->in_rows = ht->band_rows;
+}
+
 // What every monochrome-photo halftone creation checks first, whatever its record: all
 // arguments given (else kStatusBadArgument), `*record` then null, no second LUT (else
 // kStatusBadResource); kStatusOk with `info` the halftone words of `ht` (the output type as

@@ -327,12 +327,7 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
     if (rc != kStatusOk) {
         return rc;
     }
-    const uint8_t* second = in_lines == 2 ? src[1] : src[0];
-    ht->band_rows[0] = src[0];
-    ht->band_rows[1] = second;
-    ht->band_rows[2] = src[0];
-    ht->band_rows[3] = second;
-    ht->in_rows = ht->band_rows;
+    genB::omvo_store_band_rows(ht, src, in_lines);
     OmvoKernelA kernel = nullptr;
     if (g_kernels != nullptr) {
         const int32_t members = n == 8 ? 0 : 1;
