@@ -7,11 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace hl::road::test {
+
+// The chart's ink amount of channel `c` at a pixel of a job's chart (`job.chart`, its form;
+// `job.pixels`, its samples): on an eight-sample chart the extra samples 4 to 7 hold the
+// complement.
+template <typename Job>
+uint8_t InkAmount(const Job& job, uint32_t row, uint32_t pixel, uint32_t c) {
+    const uint8_t b = job.pixels[(size_t(row) * job.chart.width + pixel) * job.chart.samples + c];
+    return job.chart.samples == 8 && c >= 4 ? uint8_t(255 - b) : b;
+}
 
 // The chart on the eight planes of `decoded` (`codes`: their printer colour codes, in plane
 // order), `rasters` x `dots` from raster `top` and dot `left`: the count of dots that differ

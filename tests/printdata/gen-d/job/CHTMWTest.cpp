@@ -191,11 +191,7 @@ TEST(GenDJobTest, EngineParametersAndOptionList) {
     }
 }
 
-// The chart's ink amount of channel c (the extra samples hold the complement).
-uint8_t InkAmount(const Job& job, uint32_t row, uint32_t pixel, uint32_t c) {
-    const uint8_t b = job.pixels[(size_t(row) * job.chart.width + pixel) * job.chart.samples + c];
-    return job.chart.samples == 8 && c >= 4 ? uint8_t(255 - b) : b;
-}
+using hl::road::test::InkAmount;
 
 // The job read back as the printer reads it: every chart line on the page, 420 blank rasters
 // below the weave's first line (the top dummy rasters at 720 dpi), from the left margin of 3 mm; on

@@ -226,11 +226,7 @@ TEST(GenEJobTest, DoFinishTwice) {
     EXPECT_TRUE(fs::exists(job.jobPath()));
 }
 
-// The chart's ink amount of channel c (the extra samples hold the complement).
-uint8_t InkAmount(const Job& job, uint32_t row, uint32_t pixel, uint32_t c) {
-    const uint8_t b = job.pixels[(size_t(row) * job.chart.width + pixel) * job.chart.samples + c];
-    return job.chart.samples == 8 && c >= 4 ? uint8_t(255 - b) : b;
-}
+using hl::road::test::InkAmount;
 
 // The job read back as the printer reads it: every chart line on the page, 420 blank rasters
 // (84 with the nozzle pattern) below the weave's first line, from the left margin of 3 mm; on
