@@ -221,6 +221,48 @@ PdCode CCreatePrnIrac::writeHeaderPRV() {
     return m_jobControl == 0 ? kPdOk : writeFunc(IracPreamble());
 }
 
+Bytes CCreatePrnIrac::GraphicsHeader(int32_t pageRasters, float scaleX,
+                                     const rcg::IRACS_VALUE& value,
+                                     std::span<const uint8_t> modeCommands,
+                                     std::span<const uint8_t> afterPage) const {
+    static constexpr uint8_t kEsc = 0x1B;
+    static constexpr uint8_t kGMode[] = {kEsc, 0x28, 0x47, 0x01, 0x00, 0x01};
+    static constexpr uint8_t kMwMode[] = {kEsc, 0x28, 0x69, 0x01, 0x00, 0x00};
+    const PageFrame f = FrameOf(pageRasters, value);
+    int64_t length = 0;
+    if (PatternCutsDummies()) {
+        length = pageRasters - f.g - f.k + f.patternRasters;
+    } else {
+        length = pageRasters + 2 * f.g + (m_request.nozzleCheck() ? f.patternRasters : 0);
+    }
+    const auto width = int32_t(float(m_request.vRes) * scaleX);
+    Bytes b(std::begin(INITIALLIZE), std::end(INITIALLIZE));
+    Append(b, kGMode);
+    Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, f.unitV, f.unitV, f.unitH, 0x80, 0x16});
+    Append(b, Bytes{kEsc, 0x55, uint8_t(m_request.bidirectional ? 0 : 1)});
+    Append(b, kMwMode);
+    Append(b, modeCommands);
+    Append(b, GraphicsCommand('C', {uint32_t(length)}));
+    Append(b, GraphicsCommand('c', {uint32_t(f.top), uint32_t(f.bottom)}));
+    Append(b, GraphicsCommand('S', {uint32_t(width), uint32_t(length)}));
+    Append(b, afterPage);
+    return b;
+}
+
+int32_t CCreatePrnIrac::PatternFeed(int32_t at720, int32_t at1440) const {
+    const uint32_t v = m_request.vRes;
+    if (uint32_t(m_request.paperPath) == m_fullPagePath) {
+        return int32_t(v);
+    }
+    if (v == 720) {
+        return at720;
+    }
+    if (v == 1440) {
+        return at1440;
+    }
+    return 0;
+}
+
 CCreatePrnIrac::PageFrame CCreatePrnIrac::FrameOf(int32_t pageRasters,
                                                    const rcg::IRACS_VALUE& value) const {
     const uint32_t v = m_request.vRes;

@@ -27,6 +27,19 @@ bool IsFile(const std::filesystem::path& path) {
 
 } // namespace
 
+std::string SettingsRowsText(std::initializer_list<SettingsSection> sections) {
+    std::string text;
+    for (const SettingsSection& section : sections) {
+        text += "[";
+        text += section.name;
+        text += "]\r\nNum=" + std::to_string(section.rows.size()) + "\r\n";
+        for (size_t i = 0; i < section.rows.size(); ++i) {
+            text += "Table" + std::to_string(i + 1) + "=" + section.rows[i] + "\r\n";
+        }
+    }
+    return text;
+}
+
 bool IsSettingsInteger(std::string_view text) {
     return std::ranges::all_of(
         text, [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+'; });

@@ -25,13 +25,7 @@ CHTMW::CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup 
       m_setup(std::move(setup)) {}
 
 PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
-    const PrintModeKey key{request.media,
-                           static_cast<uint32_t>(request.inkMode),
-                           request.hRes,
-                           request.vRes,
-                           request.bidirectional ? 1u : 0u,
-                           (request.optionFlags & kHTMWSuperMode) != 0};
-    return GetPrintMode(PrintDefo(), key, m_printMode);
+    return GetPrintMode(PrintDefo(), road::PrintModeKeyOf(request), m_printMode);
 }
 
 std::unique_ptr<ChartEngineLink> CHTMW::MakeLink() {

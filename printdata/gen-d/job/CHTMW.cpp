@@ -31,9 +31,7 @@ CHTMW::CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup 
       m_engine(engine), m_setup(std::move(setup)) {}
 
 PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
-    const PrintModeKey key{request.media, static_cast<uint32_t>(request.inkMode), request.hRes,
-                           request.vRes, request.bidirectional ? 1u : 0u};
-    return GetPrintMode(key, m_printMode);
+    return GetPrintMode(road::PrintModeKeyOf(request), m_printMode);
 }
 
 std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return m_setup.sizes(); }
