@@ -6,7 +6,7 @@
 #include "common/MemoryManager.h"
 #include "gen-d/colour/ColourManagement.h"
 #include "gen-d/engine/ColourHalftone.h"
-#include "gen-d/engine/EngineFront.h"
+#include "gen-d/engine/ImagingEngine.h"
 #include "htgen/QM15ColourSet.h"
 
 #include <benchmark/benchmark.h>

@@ -37,6 +37,7 @@
 // Every generation's job road, in one place.
 #include "foundation/StringUtil.h"
 #include "frontend-a/job/CHTMW.h"
+#include "frontend-a/job/Models.h"
 #include "road/ModelTable.h"
 #include "frontend-b/job/CHTMW.h"
 #include "road/HalftonePlanes.h"
@@ -46,11 +47,11 @@
 #include "frontend-b2/job/CHTMW.h"
 #include "gen-a/engine/EngineEntry.h"
 #include "gen-a/job/CHTMW.h"
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 #include "gen-c/job/CHTMW.h"
-#include "gen-d/engine/EngineFront.h"
+#include "gen-d/engine/ImagingEngine.h"
 #include "gen-d/job/CHTMW.h"
-#include "gen-e/engine/EngineFront.h"
+#include "gen-e/engine/ImagingEngine.h"
 #include "gen-e/job/CHTMW.h"
 #include "interfaces/HTMWProtocol.h"
 
@@ -108,7 +109,7 @@ Road FrontEndB(MakeDriver makeDriver) {
 // Front end A's road with the model's row of its model table ("QM10").
 Road FrontEndA(const char* model) {
     return {[model](const hl::HTMW_INFO_EX& record, const fs::path& resources) -> JobRun {
-        const hl::road::ModelEntry* entry = hl::road::FindModel(model);
+        const hl::road::ModelEntry* entry = hl::road::FindModel(hl::frontA::kFrontendAModels, model);
         if (entry == nullptr) {
             return {};
         }

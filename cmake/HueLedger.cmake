@@ -80,19 +80,48 @@ function(hl_include_root target folder)
   endif()
 endfunction()
 
-# hl_check_generation_folders()
-# A print-data generation folder (printdata/<generation>/) holds only what differs per
-# generation: its engine link, its writer and its tables. What two generations share lives on
-# the job road (printdata/road/), so no generation folder includes another's. This check fails
-# the configure, naming the file and line, when a source of one generation folder includes a
-# header of another. The folders are searched, not listed: the check must also see a file
-# nobody has added to a target yet.
+# hl_check_generation_folders([MIXED_MODELS <file>...])
+# The print-data folders (printdata/<folder>/) come in three kinds. The shared folders are the job
+# road (road/) and the common layer (common/); the core folders are the engines and generators
+# any generation may build on (engine-b, rcg, ubec, microweave, bandweave, halftone-tool); every
+# other folder but models/ is a generation folder: it holds only what differs per generation (its
+# engine, its writer and its tables). The generation folders are found, not listed, so a new one
+# is checked from its first file. This check fails the configure, naming each file and line, when
+#  - a source of one generation folder includes a header of another generation's folder (what two
+#    generations share lives on the job road);
+#  - a source of a shared or core folder includes a header of any generation folder (what lies
+#    below the generations names none of them);
+#  - a source of models/ includes headers of two generation folders (a bundle assembles one
+#    generation's job).
+# MIXED_MODELS names models/ files (from the source root) still allowed to include two
+# generations; one of them that no longer does fails the check too, so the allowance goes with
+# the last such include. Every folder is searched, not only the files of a target: the check also
+# sees a file nobody has added to one yet.
 function(hl_check_generation_folders)
-  set(generations frontend-a frontend-b frontend-b2 gen-a gen-c gen-d gen-e)
+  cmake_parse_arguments(ARG "" "" "MIXED_MODELS" ${ARGN})
+  set(shared road common)
+  set(core engine-b rcg ubec microweave bandweave halftone-tool)
+  set(printdata "${PROJECT_SOURCE_DIR}/printdata")
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE "${printdata}" "${printdata}/*")
+  set(generations "")
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY "${printdata}/${entry}" AND NOT entry IN_LIST shared
+       AND NOT entry IN_LIST core AND NOT entry STREQUAL "models")
+      list(APPEND generations "${entry}")
+    endif()
+  endforeach()
+  if(NOT generations)
+    return()
+  endif()
   list(JOIN generations "|" any)
-  set(refusals "")
-  foreach(own IN LISTS generations)
-    set(root "${PROJECT_SOURCE_DIR}/printdata/${own}")
+  # Escape the regular-expression characters a folder name may hold.
+  string(REGEX REPLACE "([.+])" "\\\\\\1" any "${any}")
+  set(crossing "")
+  set(below "")
+  set(mixed "")
+  set(stale "${ARG_MIXED_MODELS}")
+  foreach(folder IN LISTS entries)
+    set(root "${printdata}/${folder}")
     if(NOT IS_DIRECTORY "${root}")
       continue()
     endif()
@@ -101,9 +130,16 @@ function(hl_check_generation_folders)
       file(READ "${source}" text)
       string(REGEX MATCHALL "#[ \t]*include[ \t]*[\"<](${any})/[^\">\n]*[\">]" includes
         "${text}")
+      if(NOT includes)
+        continue()
+      endif()
+      file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${source}")
+      set(named "")
+      set(lines "")
       foreach(include IN LISTS includes)
         string(REGEX MATCH "[\"<]([^/]+)/" ignored "${include}")
-        if(CMAKE_MATCH_1 STREQUAL own)
+        set(generation "${CMAKE_MATCH_1}")
+        if(generation STREQUAL folder)
           continue()
         endif()
         string(FIND "${text}" "${include}" at)
@@ -111,13 +147,47 @@ function(hl_check_generation_folders)
         string(REGEX MATCHALL "\n" breaks "${before}")
         list(LENGTH breaks line)
         math(EXPR line "${line} + 1")
-        file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${source}")
-        string(APPEND refusals "\n  ${name}:${line}: ${include}")
+        set(refusal "\n  ${name}:${line}: ${include}")
+        if(folder IN_LIST generations)
+          string(APPEND crossing "${refusal}")
+        elseif(folder STREQUAL "models")
+          list(APPEND named "${generation}")
+          string(APPEND lines "${refusal}")
+        else()
+          string(APPEND below "${refusal}")
+        endif()
       endforeach()
+      list(REMOVE_DUPLICATES named)
+      list(LENGTH named count)
+      if(count GREATER 1)
+        if(name IN_LIST ARG_MIXED_MODELS)
+          list(REMOVE_ITEM stale "${name}")
+        else()
+          string(APPEND mixed "${lines}")
+        endif()
+      endif()
     endforeach()
   endforeach()
-  if(refusals)
-    message(FATAL_ERROR "A print-data generation folder includes another generation's folder "
-      "(move what they share to printdata/road/):${refusals}")
+  set(message "")
+  if(crossing)
+    string(APPEND message "\nA print-data generation folder includes another generation's "
+      "folder (move what they share to printdata/road/):${crossing}")
+  endif()
+  if(below)
+    string(APPEND message "\nA shared or core print-data folder includes a generation folder "
+      "(what lies below the generations names none of them):${below}")
+  endif()
+  if(mixed)
+    string(APPEND message "\nA model's file includes two generations' folders (a bundle "
+      "assembles one generation's job):${mixed}")
+  endif()
+  if(stale)
+    list(JOIN stale "\n  " files)
+    string(APPEND message "\nThese models/ files no longer include two generations' folders; "
+      "drop them from MIXED_MODELS of hl_check_generation_folders:\n  ${files}")
+  endif()
+  if(message)
+    string(STRIP "${message}" message)
+    message(FATAL_ERROR "${message}")
   endif()
 endfunction()

@@ -14,7 +14,7 @@
 #include "FuzzJobPack.h"
 #include "FuzzScratch.h"
 #include "FuzzTiff.h"
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 #include "gen-c/job/CHTMW.h"
 #include "gen-c/job/PrintDefo.h"
 #include "interfaces/HTMWProtocol.h"

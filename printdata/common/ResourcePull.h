@@ -3,10 +3,21 @@
 // the step the set-up has reached; each set-up names its steps in an enum class of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 namespace hl::pd {
+
+// The largest numbered resource file a plug-in reads (from its bundle, or a folder a job record
+// names): a larger file is refused unread. The largest table any resource format holds is a
+// colour LUT of at most 64 grid points per axis, 64^3 points x 16 channels x 2 bytes = 8 MiB
+// (the LUT-ID texts, dot-size tables, dither masks, ink-ID and weave data are far smaller, and a
+// packed resource is smaller than what it expands to); the cap leaves twice that.
+inline constexpr std::size_t kMaxResourceBytes = std::size_t{16} << 20;
+// The largest settings table, ini text or nozzle-check pattern a bundle carries that a plug-in
+// reads: a few KiB of text or printer commands each; a larger file is refused unread.
+inline constexpr std::size_t kMaxBundleFileBytes = std::size_t{1} << 20;
 
 // Step: an enum class over int32_t whose value-initialised step is "created, nothing handed
 // over yet". Steps past the last named one are allowed (a set-up may count through a run of

@@ -1,4 +1,5 @@
 // Resource readers and the print-mode choice of the microweave engine.
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 #include "microweave/MwInternal.h"
 #include "microweave/MwLayout.h"
@@ -25,8 +26,9 @@ std::optional<Resource> LoadResource(const DRVDEP* ctx, int32_t number) {
     int32_t folder = number < L::kFirstModeFolderResource ? L::kLowFolder : ctx->res_folder;
     char path[1024 + 32];
     std::snprintf(path, sizeof path, "%.1023s/%d/%d.bin", ctx->res_dir, folder, number);
-    // Read whole or not at all: memory that runs out answers none and leaves no file open.
-    auto bytes = hl::ReadRegularFile(path, hl::kAnyFileSize);
+    // Read whole or not at all: memory that runs out, or a file larger than any resource, answers
+    // none and leaves no file open.
+    auto bytes = hl::ReadRegularFile(path, hl::pd::kMaxResourceBytes);
     if (!bytes) {
         return std::nullopt;
     }

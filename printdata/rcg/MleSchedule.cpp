@@ -680,29 +680,24 @@ void trimRegion(MleSchedule& s, int32_t& count, const RSC_MLE_LAYER& x, LayerKin
     }
 }
 
-} // namespace
+// The cycle sums and the starts of the layers the page end is placed by.
+struct LayerSums {
+    int32_t footer_cycle = 0; // sa: the footer cycle's lines
+    int32_t switch_cycle = 0; // sb: the switch cycle's lines
+    int32_t normal_start = 0, normal_last_feed = 0, footer_start = 0, mwsw_start = 0;
+    bool mwsw = false;
+};
 
-RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
-                       MleScheduleInfo& info, const RSC_MLE_DATA& rsc, bool allocate) {
-    N = std::min(N, 0);
+// Sums each layer's feeds into feed_sum and finds the widest nozzle range (s.nozzle_max).
+LayerSums sumLayers(MleSchedule& s) {
     RSC_MLE_TABLE& t = s.table;
-    const int32_t base = t.position_base;
-    s.print_to = L;
-    s.upper_count = s.normal_count = s.footer_count = s.tail_count = s.mwsw_count = 0;
-    s.nozzle_max = 0;
-    if (!usable(t)) {
-        return RcgCode::BadScheduleTable;
-    }
-    int32_t sa = 0;
-    int32_t sb = 0;
+    LayerSums m;
     for (int16_t i = 0; i < t.footer_cycle_count; ++i) {
-        sa += t.footer_cycle[i];
+        m.footer_cycle += t.footer_cycle[i];
     }
     for (int16_t i = 0; i < t.switch_cycle_count; ++i) {
-        sb += t.switch_cycle[i];
+        m.switch_cycle += t.switch_cycle[i];
     }
-    int32_t s1 = 0, f1 = 0, s2 = 0, s6 = 0;
-    bool mwsw = false;
     for (int32_t i = 0; i < t.layer_count; ++i) {
         RSC_MLE_LAYER& l = t.layers[i];
         int32_t sum = 0;
@@ -712,39 +707,39 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
         }
         l.feed_sum = static_cast<int16_t>(sum);
         if (is(l, LayerKind::Normal)) {
-            s1 = l.start;
-            f1 = l.feeds[l.feed_count - 1];
+            m.normal_start = l.start;
+            m.normal_last_feed = l.feeds[l.feed_count - 1];
         } else if (is(l, LayerKind::Footer)) {
-            s2 = l.start;
+            m.footer_start = l.start;
         } else if (is(l, LayerKind::Mwsw)) {
-            s6 = l.start;
-            mwsw = true;
+            m.mwsw_start = l.start;
+            m.mwsw = true;
         }
     }
-    // A nozzle range past the head's nozzles names nozzles the head does not have; a head
-    // longer than kMaxHeadSpan rasters does not exist.
-    if (s.nozzle_max < 1 || s.nozzle_max > rsc.head.nozzles_per_row ||
-        int32_t{t.nozzle_pitch} * (s.nozzle_max - 1) > kMaxHeadSpan) {
-        return RcgCode::BadScheduleTable;
-    }
-    // No pass that stands further below the page than the head reaches prints a line of it, so
-    // no layer is walked past that line.
-    const int32_t lastUseful = L + (-N) + t.nozzle_pitch * s.nozzle_max;
-    if (allocate) {
-        info.nozzle_index = host.alloc<int32_t>(static_cast<size_t>(s.nozzle_max));
-        info.nozzle_state = host.alloc<uint8_t>(static_cast<size_t>(s.nozzle_max));
-        info.nozzle_value = host.alloc<int16_t>(static_cast<size_t>(s.nozzle_max));
-        if (info.nozzle_index == nullptr || info.nozzle_state == nullptr ||
-            info.nozzle_value == nullptr) {
-            return RcgCode::NoMemorySchedule;
-        }
-    }
-    // Where the page end falls within the footer and switch cycles.
-    int32_t g = 0, h = 0, u = 0, v = 0, tt = 0, c = 0, w = 0, z = 0;
-    if (!mwsw) {
-        g = (L - s1 + base + s2) % sa;
+    return m;
+}
+
+// Where the page end falls within the footer and switch cycles: the offsets the layers' relative
+// starts and ends are placed by, and the feed phases of the footer and the MWSW layers.
+struct PageEnd {
+    int32_t A = 0;  // the normal layers' anchor: the page end less the footer cycle's rest
+    int32_t B = 0;  // the footer's offset from A + sf
+    int32_t K = 0;  // the MWSW layers' anchor
+    int32_t sf = 0; // the footer cycle's entries that fit before the page end
+    int32_t q = 0;  // the footer's feed phase
+    int32_t w = 0;  // the MWSW layers' shift
+    int32_t z = 0;  // the MWSW layers' feed phase
+};
+
+RcgCode placePageEnd(const RSC_MLE_TABLE& t, const RSC_MLE_DATA& rsc, const LayerSums& m,
+                     int32_t L, PageEnd& e) {
+    const int32_t base = t.position_base;
+    const int32_t sa = m.footer_cycle;
+    int32_t g = 0, h = 0, u = 0, v = 0, tt = 0, c = 0;
+    if (!m.mwsw) {
+        g = (L - m.normal_start + base + m.footer_start) % sa;
     } else {
-        h = (L - s1 + f1 + base + s6) % sb;
+        h = (L - m.normal_start + m.normal_last_feed + base + m.mwsw_start) % m.switch_cycle;
         int32_t i = 0;
         while (i < t.switch_cycle_count && h - u >= t.switch_cycle[i]) {
             u += t.switch_cycle[i];
@@ -754,9 +749,9 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
         if (i >= t.switch_cycle_count) {
             return RcgCode::BadScheduleTable;
         }
-        w = t.switch_shift[i];
-        z = t.switch_phase[i];
-        g = (h - u + s2 - s6) % sa;
+        e.w = t.switch_shift[i];
+        e.z = t.switch_phase[i];
+        g = (h - u + m.footer_start - m.mwsw_start) % sa;
         while (g - tt >= t.switch_shift[i]) {
             tt += t.switch_shift[i];
             i = i + 1 == t.switch_cycle_count ? 0 : i + 1;
@@ -781,10 +776,37 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
     if (j >= t.footer_cycle_count) {
         return RcgCode::BadScheduleTable;
     }
-    const int32_t B = t.footer_offset[j] + (t.footer_follow[j] != 0 ? g - sf : 0);
-    const int32_t q = t.footer_phase[j];
-    const int32_t A = L - (g - tt);
-    const int32_t K = L - h + u;
+    e.B = t.footer_offset[j] + (t.footer_follow[j] != 0 ? g - sf : 0);
+    e.q = t.footer_phase[j];
+    e.A = L - (g - tt);
+    e.K = L - h + u;
+    e.sf = sf;
+    return RcgCode::Ok;
+}
+
+// The passes of a layer from line b0 to its end.
+int32_t countPasses(const RSC_MLE_LAYER& l, int32_t b0) {
+    if (l.end < b0) {
+        return 0;
+    }
+    const int32_t n = l.feed_count;
+    int32_t count = ((l.end - b0) / l.feed_sum) * n;
+    int32_t pos = b0 + l.feed_sum * (count / n);
+    for (int32_t idx = l.feed_phase; pos <= l.end; idx = idx + 1 == n ? 0 : idx + 1) {
+        pos += l.feeds[idx];
+        ++count;
+    }
+    return count;
+}
+
+// Places every layer on the page (its start and end from the page end, its feed, mask and
+// overlap phases) and counts the passes of each region.
+RcgCode placeLayers(MleSchedule& s, const PageEnd& e, bool mwsw, int32_t L, int32_t N) {
+    RSC_MLE_TABLE& t = s.table;
+    const int32_t base = t.position_base;
+    // No pass that stands further below the page than the head reaches prints a line of it, so
+    // no layer is walked past that line.
+    const int32_t lastUseful = L + (-N) + t.nozzle_pitch * s.nozzle_max;
     const RSC_MLE_LAYER* normal = nullptr;
     for (int32_t i = 0; i < t.layer_count; ++i) {
         RSC_MLE_LAYER& l = t.layers[i];
@@ -794,23 +816,23 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
         if (l.start >= 0) {
             l.start -= base;
         } else if (kind == LayerKind::Footer) {
-            l.start += B + A + sf;
+            l.start += e.B + e.A + e.sf;
         } else if (mwswKind || (kind == LayerKind::Tail && mwsw)) {
-            l.start += w + K;
+            l.start += e.w + e.K;
         } else {
-            l.start += A;
+            l.start += e.A;
         }
         if (l.end == 0) {
             l.end = L - 1;
         } else if (l.end > 0) {
             l.end -= base;
         } else if (kind == LayerKind::Footer) {
-            l.end += B + A + sf;
+            l.end += e.B + e.A + e.sf;
         } else if (mwsw && (kind == LayerKind::Normal || kind == LayerKind::UpperPol ||
                             kind == LayerKind::LowerPol)) {
-            l.end += K;
+            l.end += e.K;
         } else {
-            l.end += A + sf;
+            l.end += e.A + e.sf;
         }
         l.end = std::min(l.end, lastUseful);
         // A layer that starts more than a page and a head above the page is not a weave.
@@ -820,24 +842,14 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
         l.feed_phase = 0;
         l.mask_phase = 0;
         if (kind == LayerKind::Footer) {
-            l.feed_phase = static_cast<int16_t>(cyc(q, l.feed_count));
+            l.feed_phase = static_cast<int16_t>(cyc(e.q, l.feed_count));
         } else if (mwsw && l.kind >= static_cast<int16_t>(LayerKind::Tail)) {
-            l.feed_phase = static_cast<int16_t>(cyc(z, l.feed_count));
+            l.feed_phase = static_cast<int16_t>(cyc(e.z, l.feed_count));
         }
         if (kind == LayerKind::Upper || kind == LayerKind::Normal || kind == LayerKind::Footer ||
             kind == LayerKind::Tail || kind == LayerKind::Mwsw) {
-            const int32_t b0 =
-                l.start + (kind == LayerKind::Footer || kind == LayerKind::Tail ? N : 0);
-            int32_t count = 0;
-            if (l.end >= b0) {
-                const int32_t n = l.feed_count;
-                count = ((l.end - b0) / l.feed_sum) * n;
-                int32_t pos = b0 + l.feed_sum * (count / n);
-                for (int32_t idx = l.feed_phase; pos <= l.end; idx = idx + 1 == n ? 0 : idx + 1) {
-                    pos += l.feeds[idx];
-                    ++count;
-                }
-            }
+            const int32_t count = countPasses(
+                l, l.start + (kind == LayerKind::Footer || kind == LayerKind::Tail ? N : 0));
             switch (kind) {
             case LayerKind::Upper: s.upper_count = count; break;
             case LayerKind::Normal:
@@ -864,9 +876,14 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
             normal = &l;
         }
     }
-    if (!allocate) {
-        return RcgCode::Ok;
-    }
+    return RcgCode::Ok;
+}
+
+// The footer table of a schedule with footer passes (built from the tail table, repaired
+// against the MWSW passes, cut after its last entry that prints a line of the page); without
+// them the last region is trimmed to the page.
+RcgCode finishRegions(MleSchedule& s, const Host& host, const RSC_MLE_DATA& rsc, bool mwsw,
+                      int32_t L, int32_t N) {
     RSC_MLE_LAYER* footer = firstOf(s, LayerKind::Footer);
     RSC_MLE_LAYER* tail = firstOf(s, LayerKind::Tail);
     if (s.footer_count > 0 && footer != nullptr) {
@@ -889,7 +906,7 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
             repairWithMwsw(s, *footer, rsc.pass_cycle);
         }
         host.release(s.tail_table);
-        const int32_t np = t.nozzle_pitch;
+        const int32_t np = s.table.nozzle_pitch;
         int32_t last = -1;
         LayerWalk fw(*footer, footer->start + N);
         for (int32_t d = 0; d < s.footer_allocated && fw.pos() <= footer->end; ++d, fw.next()) {
@@ -907,6 +924,49 @@ RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
                    LayerKind::UpperPol, L, N);
     }
     return RcgCode::Ok;
+}
+
+} // namespace
+
+// The schedule in its steps: the layers' sums, the head check, the nozzle arrays, the page end
+// within the cycles, the layers placed on the page, then the footer table or the trimmed region.
+RcgCode CreateSchedule(MleSchedule& s, const Host& host, int32_t L, int32_t N,
+                       MleScheduleInfo& info, const RSC_MLE_DATA& rsc, bool allocate) {
+    N = std::min(N, 0);
+    RSC_MLE_TABLE& t = s.table;
+    s.print_to = L;
+    s.upper_count = s.normal_count = s.footer_count = s.tail_count = s.mwsw_count = 0;
+    s.nozzle_max = 0;
+    if (!usable(t)) {
+        return RcgCode::BadScheduleTable;
+    }
+    const LayerSums sums = sumLayers(s);
+    // A nozzle range past the head's nozzles names nozzles the head does not have; a head
+    // longer than kMaxHeadSpan rasters does not exist.
+    if (s.nozzle_max < 1 || s.nozzle_max > rsc.head.nozzles_per_row ||
+        int32_t{t.nozzle_pitch} * (s.nozzle_max - 1) > kMaxHeadSpan) {
+        return RcgCode::BadScheduleTable;
+    }
+    if (allocate) {
+        info.nozzle_index = host.alloc<int32_t>(static_cast<size_t>(s.nozzle_max));
+        info.nozzle_state = host.alloc<uint8_t>(static_cast<size_t>(s.nozzle_max));
+        info.nozzle_value = host.alloc<int16_t>(static_cast<size_t>(s.nozzle_max));
+        if (info.nozzle_index == nullptr || info.nozzle_state == nullptr ||
+            info.nozzle_value == nullptr) {
+            return RcgCode::NoMemorySchedule;
+        }
+    }
+    PageEnd end;
+    if (RcgCode code = placePageEnd(t, rsc, sums, L, end); code != RcgCode::Ok) {
+        return code;
+    }
+    if (RcgCode code = placeLayers(s, end, sums.mwsw, L, N); code != RcgCode::Ok) {
+        return code;
+    }
+    if (!allocate) {
+        return RcgCode::Ok;
+    }
+    return finishRegions(s, host, rsc, sums.mwsw, L, N);
 }
 
 } // namespace hl::rcg

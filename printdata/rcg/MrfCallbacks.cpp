@@ -1,5 +1,6 @@
 #include "rcg/MrfCallbacks.h"
 
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 namespace hl::rcg {
 
 namespace {
-constexpr size_t kMaxResourceBytes = 16u << 20;
 constexpr size_t kDebugTextBytes = 1024;
 
 bool wordAligned(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) & 3u) == 0; }
@@ -88,7 +88,7 @@ const uint8_t* MRF_GetResource(void* context, uint32_t number, size_t* length) {
     // The number is formatted here, never through a template from outside.
     char name[16];
     std::snprintf(name, sizeof name, "%x.bin", number);
-    auto bytes = hl::ReadRegularFile(rf->folder / "MW" / (rf->prefix + name), kMaxResourceBytes);
+    auto bytes = hl::ReadRegularFile(rf->folder / "MW" / (rf->prefix + name), pd::kMaxResourceBytes);
     if (!bytes) {
         return nullptr;
     }

@@ -2,6 +2,8 @@
 // answers them (interface and drawing, resource parser, microweave logic and scheduler, command
 // emitter, raster ring). The generator's functions answer an RcgCode; the job writer maps them to
 // its own job results.
+// The Reserved codes are answered by no module; the job writer's table (ChangeIRACError,
+// road/CCreatePrnIrac.h) still gives each of them the result of its group.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@ enum class RcgCode : int32_t {
     NullJobEndPage = 2,
     NullJobDrawData = 3,
     NullCallbacks = 4,
+    Reserved5 = 5,
     MissingCallback = 6,
     NullStartRecord = 7,
     BadArgument = 9,      // mode index, image size, colour count or tilt out of range
@@ -25,6 +28,7 @@ enum class RcgCode : int32_t {
     BadDrawRecord = 14, // bad record, band below the next raster, or past the page
     FourColourMismatch = 15,
     MultiCodeMissing = 16,
+    Reserved20 = 20,
     NullMemSize = 21,
     BadValueQuery = 22,
     NoMemoryJob = 31,
@@ -62,11 +66,13 @@ enum class RcgCode : int32_t {
     NoMemoryRscPart = 102,
     NoResourceA = 111,
     NoMemoryRowPositions = 112,
+    Reserved113 = 113,
     NoModeEntry = 114,
     NoMemoryArrayA = 115,
     NoResourceB = 121,
     NoMemoryColourMap = 122,
     NoResourceC = 131,
+    Reserved132 = 132,
     NoMemoryJtTable = 133,
     NoMemoryJtExtTable = 134,
     NoMemoryHshift = 135,
@@ -80,6 +86,9 @@ enum class RcgCode : int32_t {
     NoMemoryGrad1 = 161,
     NoMemoryMaskEntries = 161, // the second format's mask entries take the first pattern's place
     NoMemoryGrad2 = 162,
+    Reserved163 = 163,
+    Reserved164 = 164,
+    Reserved165 = 165,
     NoMemoryRemap = 171,
     NoMemoryMultiCodes = 172,
     NoMemoryMonoCodes = 173,

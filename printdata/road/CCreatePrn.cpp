@@ -1,6 +1,7 @@
 #include "road/CCreatePrn.h"
 
 #include "common/JobStream.h"
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 
 #include <algorithm>
@@ -137,8 +138,11 @@ std::size_t NozzlePatternLength(std::span<const uint8_t> file) {
 
 PdCode LoadNozzlePattern(const std::filesystem::path& file, Bytes& out) {
     std::error_code ec;
-    auto bytes = ReadRegularFile(file, kAnyFileSize, ec);
+    auto bytes = ReadRegularFile(file, pd::kMaxBundleFileBytes, ec);
     if (!bytes) {
+        if (ec == std::errc::file_too_large) {
+            return kPdInvalid;
+        }
         return ec == std::errc::not_enough_memory ? kPdNoMemory : kPdMissingResource;
     }
     out = std::move(*bytes);

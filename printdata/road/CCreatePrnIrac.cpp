@@ -16,32 +16,110 @@ using rcg::RcgCode;
 
 constexpr uint8_t kFormFeed = 0x0C;
 
-bool Between(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+// A generator code with its job result; the codes of no row are "any other failure".
+struct JobCodeRow {
+    RcgCode code;
+    PdCode job;
+};
+
+constexpr JobCodeRow kJobCodes[] = {
+    {RcgCode::Ok, kPdOk},
+    // A record, argument or resource value the generator refuses.
+    {RcgCode::NullJobStartPage, kPdInvalid},
+    {RcgCode::NullJobEndPage, kPdInvalid},
+    {RcgCode::NullJobDrawData, kPdInvalid},
+    {RcgCode::NullCallbacks, kPdInvalid},
+    {RcgCode::Reserved5, kPdInvalid},
+    {RcgCode::MissingCallback, kPdInvalid},
+    {RcgCode::NullStartRecord, kPdInvalid},
+    {RcgCode::BadArgument, kPdInvalid},
+    {RcgCode::BadColourId, kPdInvalid},
+    {RcgCode::BadPageArgument, kPdInvalid},
+    {RcgCode::PageColourUnmapped, kPdInvalid},
+    {RcgCode::NullDrawRecord, kPdInvalid},
+    {RcgCode::BadDrawRecord, kPdInvalid},
+    {RcgCode::FourColourMismatch, kPdInvalid},
+    {RcgCode::MultiCodeMissing, kPdInvalid},
+    {RcgCode::Reserved20, kPdInvalid},
+    {RcgCode::NullMemSize, kPdInvalid},
+    {RcgCode::BadValueQuery, kPdInvalid},
+    {RcgCode::NoModeEntry, kPdInvalid},
+    {RcgCode::RowCodeUnknown, kPdInvalid},
+    {RcgCode::NegativeHPos, kPdInvalid},
+    {RcgCode::RasterHeaderTooLarge, kPdInvalid},
+    // Memory the generator could not get.
+    {RcgCode::NoMemoryJob, kPdNoMemory},
+    {RcgCode::NoMemoryWork, kPdNoMemory},
+    {RcgCode::NoMemoryJumpTable, kPdNoMemory},
+    {RcgCode::NoMemoryBlank, kPdNoMemory},
+    {RcgCode::NoMemoryPattern, kPdNoMemory},
+    {RcgCode::NoMemoryRscObject, kPdNoMemory},
+    {RcgCode::NoMemoryRscPart, kPdNoMemory},
+    {RcgCode::NoMemoryRowPositions, kPdNoMemory},
+    {RcgCode::Reserved113, kPdNoMemory},
+    {RcgCode::NoMemoryArrayA, kPdNoMemory},
+    {RcgCode::NoMemoryColourMap, kPdNoMemory},
+    {RcgCode::Reserved132, kPdNoMemory},
+    {RcgCode::NoMemoryJtTable, kPdNoMemory},
+    {RcgCode::NoMemoryJtExtTable, kPdNoMemory},
+    {RcgCode::NoMemoryHshift, kPdNoMemory},
+    {RcgCode::NoMemoryRowCodes, kPdNoMemory},
+    {RcgCode::NoMemoryRowOffsets, kPdNoMemory},
+    {RcgCode::NoMemorySizeList, kPdNoMemory},
+    {RcgCode::NoMemoryTables, kPdNoMemory},
+    {RcgCode::NoMemoryLayers, kPdNoMemory},
+    {RcgCode::NoMemoryTableArrays, kPdNoMemory},
+    {RcgCode::NoMemoryLayerArrays, kPdNoMemory},
+    {RcgCode::NoMemoryGrad1, kPdNoMemory}, // also NoMemoryMaskEntries
+    {RcgCode::NoMemoryGrad2, kPdNoMemory},
+    {RcgCode::Reserved163, kPdNoMemory},
+    {RcgCode::Reserved164, kPdNoMemory},
+    {RcgCode::Reserved165, kPdNoMemory},
+    {RcgCode::NoMemoryRemap, kPdNoMemory},
+    {RcgCode::NoMemoryMultiCodes, kPdNoMemory},
+    {RcgCode::NoMemoryMonoCodes, kPdNoMemory},
+    {RcgCode::NoMemoryArcTable, kPdNoMemory},
+    {RcgCode::NoMemoryMle, kPdNoMemory},
+    {RcgCode::NoMemoryLayerCopy, kPdNoMemory},
+    {RcgCode::NoMemorySchedule, kPdNoMemory},
+    {RcgCode::NoMemoryMrc, kPdNoMemory},
+    {RcgCode::NoMemoryMrcBuffers, kPdNoMemory},
+    {RcgCode::NoMemoryRing, kPdNoMemory},
+    {RcgCode::NoMemoryRingData, kPdNoMemory},
+    {RcgCode::NoMemoryLineMasks, kPdNoMemory},
+    {RcgCode::NoMemoryWidths, kPdNoMemory},
+    // A resource missing, or of a head the generator does not read.
+    {RcgCode::BadHeadA, kPdMissingResource},
+    {RcgCode::BadHeadB, kPdMissingResource},
+    {RcgCode::BadHeadC, kPdMissingResource},
+    {RcgCode::NoResourceA, kPdMissingResource},
+    {RcgCode::NoResourceB, kPdMissingResource},
+    {RcgCode::NoResourceC, kPdMissingResource},
+    {RcgCode::LogicWithoutTable, kPdMissingResource},
+    // A printer command the job file did not take.
+    {RcgCode::SendResolution, kPdFlushFailed},
+    {RcgCode::SendSetupMode, kPdFlushFailed},
+    {RcgCode::SendSetupBlockHeader, kPdFlushFailed},
+    {RcgCode::SendSetupBlock, kPdFlushFailed},
+    {RcgCode::SendVPos, kPdFlushFailed},
+    {RcgCode::SendHPos, kPdFlushFailed},
+    {RcgCode::SendRasterHeader, kPdFlushFailed},
+    {RcgCode::SendRasterData, kPdFlushFailed},
+    {RcgCode::SendCr, kPdFlushFailed},
+    {RcgCode::SendDirection, kPdFlushFailed},
+    {RcgCode::SendDotSize, kPdFlushFailed},
+    {RcgCode::SendRasterStart, kPdFlushFailed},
+    {RcgCode::SendColourMono, kPdFlushFailed},
+};
 
 } // namespace
 
 PdCode ChangeIRACError(RcgCode code) {
-    const int32_t c = rcg::ToInt(code);
-    if (c == 0) {
+    if (code == RcgCode::Ok) {
         return kPdOk;
     }
-    if (Between(c, 1, 7) || Between(c, 9, 16) || Between(c, 20, 22) || c == 114 || c == 243 ||
-        c == 317 || c == 318) {
-        return kPdInvalid;
-    }
-    if (Between(c, 31, 33) || c == 35 || c == 36 || c == 101 || c == 102 || c == 112 ||
-        c == 113 || c == 115 || c == 122 || Between(c, 132, 139) || c == 141 || c == 142 ||
-        c == 151 || Between(c, 161, 165) || Between(c, 171, 174) || Between(c, 201, 203) ||
-        c == 301 || c == 302 || Between(c, 401, 404)) {
-        return kPdNoMemory;
-    }
-    if (Between(c, 70, 72) || c == 111 || c == 121 || c == 131 || c == 242) {
-        return kPdMissingResource;
-    }
-    if (Between(c, 331, 343)) {
-        return kPdFlushFailed;
-    }
-    return kPdFailure;
+    const auto row = std::ranges::find(kJobCodes, code, &JobCodeRow::code);
+    return row == std::ranges::end(kJobCodes) ? kPdFailure : row->job;
 }
 
 std::array<int32_t, 2> DummyRasters(uint32_t vRes) {
@@ -141,6 +219,48 @@ std::tm CCreatePrnIrac::LocalNow() const {
 
 PdCode CCreatePrnIrac::writeHeaderPRV() {
     return m_jobControl == 0 ? kPdOk : writeFunc(IracPreamble());
+}
+
+Bytes CCreatePrnIrac::GraphicsHeader(int32_t pageRasters, float scaleX,
+                                     const rcg::IRACS_VALUE& value,
+                                     std::span<const uint8_t> modeCommands,
+                                     std::span<const uint8_t> afterPage) const {
+    static constexpr uint8_t kEsc = 0x1B;
+    static constexpr uint8_t kGMode[] = {kEsc, 0x28, 0x47, 0x01, 0x00, 0x01};
+    static constexpr uint8_t kMwMode[] = {kEsc, 0x28, 0x69, 0x01, 0x00, 0x00};
+    const PageFrame f = FrameOf(pageRasters, value);
+    int64_t length = 0;
+    if (PatternCutsDummies()) {
+        length = pageRasters - f.g - f.k + f.patternRasters;
+    } else {
+        length = pageRasters + 2 * f.g + (m_request.nozzleCheck() ? f.patternRasters : 0);
+    }
+    const auto width = int32_t(float(m_request.vRes) * scaleX);
+    Bytes b(std::begin(INITIALLIZE), std::end(INITIALLIZE));
+    Append(b, kGMode);
+    Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, f.unitV, f.unitV, f.unitH, 0x80, 0x16});
+    Append(b, Bytes{kEsc, 0x55, uint8_t(m_request.bidirectional ? 0 : 1)});
+    Append(b, kMwMode);
+    Append(b, modeCommands);
+    Append(b, GraphicsCommand('C', {uint32_t(length)}));
+    Append(b, GraphicsCommand('c', {uint32_t(f.top), uint32_t(f.bottom)}));
+    Append(b, GraphicsCommand('S', {uint32_t(width), uint32_t(length)}));
+    Append(b, afterPage);
+    return b;
+}
+
+int32_t CCreatePrnIrac::PatternFeed(int32_t at720, int32_t at1440) const {
+    const uint32_t v = m_request.vRes;
+    if (uint32_t(m_request.paperPath) == m_fullPagePath) {
+        return int32_t(v);
+    }
+    if (v == 720) {
+        return at720;
+    }
+    if (v == 1440) {
+        return at1440;
+    }
+    return 0;
 }
 
 CCreatePrnIrac::PageFrame CCreatePrnIrac::FrameOf(int32_t pageRasters,

@@ -25,6 +25,7 @@
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace hl::road {
@@ -32,6 +33,9 @@ namespace hl::road {
 // The page colours handed to the generator, in plane order (C, M, Y, K, light cyan, light
 // magenta, light black, light-light black).
 inline constexpr uint8_t kPageColors[8] = {1, 2, 3, 0, 4, 5, 7, 11};
+
+// ESC ( K: the colour mode of the graphics header.
+inline constexpr uint8_t kIracColorCommand[] = {0x1B, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02};
 
 // The base unit of the unit command: 5760 per inch.
 inline constexpr uint32_t kIracBaseUnit = 5760;
@@ -101,6 +105,18 @@ protected:
         int64_t patternRasters, top, bottom;
     };
     PageFrame FrameOf(int32_t pageRasters, const rcg::IRACS_VALUE& value) const;
+    // The graphics header of a page of `pageRasters`: ESC @, graphics mode, the unit, the print
+    // direction and the microweave mode, then `modeCommands` (the model's own, as it orders
+    // them), the page length, the page format and the page size (the chart's width at `scaleX`
+    // inches), then `afterPage`. The page is the chart and both margins g, with the pattern's
+    // rasters added when a nozzle pattern follows; on a path that cuts the dummy rasters for the
+    // pattern, the chart less g and k with the pattern's rasters.
+    Bytes GraphicsHeader(int32_t pageRasters, float scaleX, const rcg::IRACS_VALUE& value,
+                         std::span<const uint8_t> modeCommands,
+                         std::span<const uint8_t> afterPage) const;
+    // The feed before the nozzle pattern: the vertical resolution on the full-page path, else
+    // `at720` or `at1440` at those vertical resolutions and 0 at another.
+    int32_t PatternFeed(int32_t at720, int32_t at1440) const;
 
     // The chart's rasters on the page, from its printed height in inches (default: the
     // vertical resolution times the height, rounded).

@@ -70,10 +70,10 @@ uint32_t Dots(float inches, uint32_t resolution) {
     return dots >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(dots);
 }
 
-constexpr PrnFileSizeRow kSizeQM09[] = {
+constexpr PrnFileSizeRow kSizeSettingsFile[] = {
     {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40},
 };
-constexpr PrnFileSizeRow kSizeQM10[] = {
+constexpr PrnFileSizeRow kSizeCompiledTable[] = {
     {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40},
 };
 
@@ -233,8 +233,8 @@ PdCode CheckJobDiskSpace(const fs::path& job, uint32_t size,
     return *free < uint64_t(size) ? kPdDiskFull : kPdOk;
 }
 
-std::span<const PrnFileSizeRow> PrnFileSizeQM09() { return kSizeQM09; }
-std::span<const PrnFileSizeRow> PrnFileSizeQM10() { return kSizeQM10; }
+std::span<const PrnFileSizeRow> PrnFileSizeSettingsFile() { return kSizeSettingsFile; }
+std::span<const PrnFileSizeRow> PrnFileSizeCompiledTable() { return kSizeCompiledTable; }
 
 PdCode EstimatePrnSize(std::span<const PrnFileSizeRow> table, uint32_t width, uint32_t length,
                        float imageHRes, float imageVRes, float hRes, float vRes, uint32_t& size) {

@@ -21,6 +21,9 @@ struct PrnFileSizeRow {
     int16_t percent;
 };
 
+// A job-size table (the functions below).
+using SizeTable = std::span<const PrnFileSizeRow> (*)();
+
 // 1 when the text ends with the suffix, without regard to case, else 0 (0 for null).
 int32_t strcaserncmp(const char* text, const char* suffix);
 
@@ -63,10 +66,11 @@ int32_t CheckJobRequest(const JobRequest& request, bool needExpand);
 PdCode CheckJobDiskSpace(const std::filesystem::path& job, uint32_t size,
                          const FreeSpaceQuery& freeSpace);
 
-// The job-size tables of the chart-job drivers: QM09's rows and the compiled print-mode
-// tables' rows (no 720 x 1440).
-std::span<const PrnFileSizeRow> PrnFileSizeQM09();
-std::span<const PrnFileSizeRow> PrnFileSizeQM10();
+// The job-size tables of the chart-job drivers: the rows of the drivers whose print modes come
+// from the bundle's settings file, and those of the drivers with a compiled print-mode table
+// (no 720 x 1440).
+std::span<const PrnFileSizeRow> PrnFileSizeSettingsFile();
+std::span<const PrnFileSizeRow> PrnFileSizeCompiledTable();
 
 // The chart-job drivers' estimate of an image of `width` x `length` pixels at the image
 // resolutions, printed at hRes x vRes: 2 bytes a dot times the percent of the first matching

@@ -99,21 +99,22 @@ std::filesystem::path JobEntry::ResourceFolder() const {
     return OwnResourcesPath(reinterpret_cast<const void*>(&JobLock));
 }
 
-PdCode FolderJobEntry::RunRecord(const HTMW_INFO_EX* info) {
-    std::filesystem::path folder;
+PdCode RunFolderJob(const HTMW_INFO_EX* info, const std::filesystem::path& resourceFolder,
+                    bool nozzleCheck,
+                    const std::function<PdCode(const JobRequest&, const char*)>& run) {
     return RunJobEntry(
         info, RecordRule::AnyVersion,
         [&] {
-            folder = ResourceFolder();
             std::error_code ec;
-            return folder.empty() || !std::filesystem::is_directory(folder, ec) ? kPdInvalid
-                                                                                 : kPdOk;
+            return resourceFolder.empty() || !std::filesystem::is_directory(resourceFolder, ec)
+                       ? kPdInvalid
+                       : kPdOk;
         },
         [&](const JobRequest& request) {
-            if (request.nozzleCheck() && !m_nozzleCheck) {
+            if (request.nozzleCheck() && !nozzleCheck) {
                 return kPdInvalid;
             }
-            return RunJob(request, folder.c_str());
+            return run(request, resourceFolder.c_str());
         });
 }
 

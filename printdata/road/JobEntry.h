@@ -64,19 +64,32 @@ protected:
     virtual std::filesystem::path ResourceFolder() const;
 };
 
+// The bundle of one model: a JobEntry whose RunRecord runs its generation's job (`Job`) with the
+// model's row on the bundle's resource folder. A model file is the row and this template:
+//     struct Principal final : genC::Bundle { Principal() : Bundle(genC::kQM14) {} };
+// where the generation names its Bundle as road::Bundle<its row, its job>.
+template <class Row,
+          PdCode (*Job)(const Row& row, const HTMW_INFO_EX* info,
+                        const std::filesystem::path& resourceFolder)>
+class Bundle : public JobEntry {
+public:
+    explicit Bundle(const Row& row) : m_row(row) {}
+
+protected:
+    PdCode RunRecord(const HTMW_INFO_EX* info) override {
+        return Job(m_row, info, ResourceFolder());
+    }
+
+private:
+    const Row& m_row;
+};
+
 // The entry of the front ends whose job runs on the bundle's resource folder (B, B2): every
 // record version; before the record is read, no resource folder (none, or not a folder) gives
 // kPdInvalid; after it, so does the nozzle-check flag (kHTMWNozzleCheck) on a model without the
-// nozzle check; then RunJob with the folder.
-class FolderJobEntry : public JobEntry {
-protected:
-    explicit FolderJobEntry(bool nozzleCheck) : m_nozzleCheck(nozzleCheck) {}
-    PdCode RunRecord(const HTMW_INFO_EX* info) override;
-    // The job of a checked request.
-    virtual PdCode RunJob(const JobRequest& request, const char* resourceFolder) = 0;
-
-private:
-    bool m_nozzleCheck;
-};
+// nozzle check; then `run` with the request and the folder.
+PdCode RunFolderJob(const HTMW_INFO_EX* info, const std::filesystem::path& resourceFolder,
+                    bool nozzleCheck,
+                    const std::function<PdCode(const JobRequest&, const char*)>& run);
 
 } // namespace hl::road

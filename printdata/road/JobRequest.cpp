@@ -3,6 +3,7 @@
 #include "foundation/ByteOrder.h"
 #include "foundation/StringUtil.h"
 
+#include <cstring>
 #include <optional>
 
 namespace hl::road {
@@ -79,6 +80,8 @@ PdCode ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request) {
     request.driverModeId = record.driver_mode_id;
     request.calibration = calibration;
     request.calibrationPath = std::move(calibrationPath);
+    request.applicationName.assign(record.app_name,
+                                   strnlen(record.app_name, sizeof record.app_name));
     return kPdOk;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace hl::road {
 
@@ -66,6 +67,9 @@ struct JobRequest {
     uint32_t driverModeId = 0;
     CalibrationData calibration = CalibrationData::None;
     std::filesystem::path calibrationPath; // data_path; empty when calibration is None
+    // app_name up to its terminator (the whole field when it holds none): the application the
+    // writers name in the job's header.
+    std::string applicationName;
 
     bool nozzleCheck() const { return (optionFlags & kHTMWNozzleCheck) != 0; }
     bool formFeed() const { return (optionFlags & kHTMWNoFormFeed) == 0; }
@@ -78,7 +82,7 @@ struct JobRequest {
 //     0 or 1);
 //   - a record of version 0x200 or later sets both calibration flags, or sets one and its
 //     data_path holds no terminator.
-// data_path is not read otherwise, nor is app_name. `request` is unspecified after a refusal.
+// data_path is not read otherwise. `request` is unspecified after a refusal.
 PdCode ParseJobRequest(const HTMW_INFO_EX& record, JobRequest& request);
 
 } // namespace hl::road

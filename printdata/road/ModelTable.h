@@ -1,62 +1,53 @@
-// The print-data plug-ins' model table: for each model its bundle, principal class, entry shape,
-// the path its entry hands to the job driver, the job layer and the writer. Front end A's entry
-// (QM09 to QM12, QM14, QM16) reads it; the other rows say where the generation-B models go.
+// A print-data model as the job road reads it: its bundle and principal class, the path its
+// entry hands to the job driver and its job-size table. Each generation keeps its models' rows
+// beside its job (a generation whose job needs more of a model extends the row with its own
+// fields); the bundle of a model is that row and the generation's job (road/JobEntry.h Bundle).
 #pragma once
 
 #include "common/PdError.h"
+#include "road/JobChecks.h"
+#include "road/JobRequest.h"
 
 #include <cstdint>
-#include <optional>
+#include <filesystem>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace hl::road {
 
-// Front end A checks the record's version word and runs three phases; front end B hands the
-// record and the resource folder to one job operation.
-enum class EntryShape { A, B };
-
 // What the entry hands to the job driver.
 enum class HandedPath {
     ResourceFolder,  // the folder itself (the driver appends its own file names)
-    InkResourceSet,  // folder + "/MK/ZUmke%3.3d.bin" (ink mode 1) or "/PK/ZUpke%3.3d.bin"
+    InkResourceSet,  // folder + "/MK/ZUmke%3.3d.bin" (matte black) or "/PK/ZUpke%3.3d.bin"
     NobResourceSet,  // folder + "/Resources/Nob%3.3d.bin"
 };
 
-// The job layer a model's entry leads to.
-enum class JobLayer {
-    GenerationB1,    // front end B, B1 layer
-    GenerationB2,    // front end B, B2 layer
-    FrontEndAFile,   // front end A, settings from "PrintSettings.ini"
-    FrontEndACompiled, // front end A, compiled print-mode table
-    GenerationC,     // the job driver of the generation-C plug-in (not in this library)
-    GenerationD,     // the job driver of the generation-D plug-in (not in this library)
-    GenerationE,     // the job driver of the generation-E plug-in (not in this library)
-};
-
-// The job writer.
-enum class WriterKind { B1, B2, Wumk, VUD, Qy, Ruf, Rufe };
-
 struct ModelEntry {
-    std::string_view model;
-    std::string_view bundle;
-    std::string_view principalClass;
-    EntryShape shape;
+    std::string_view model;          // "QM09"
+    std::string_view bundle;         // the bundle's name in the plug-ins folder "HTMW"
+    std::string_view principalClass; // the class the bundle's descriptor names
     HandedPath path;
-    JobLayer layer;
-    WriterKind writer;
+    SizeTable sizes; // the job-size rows its estimate reads (road/JobChecks.h)
 };
 
-// Rows QM05 to QM12, QM14 and QM16.
-std::span<const ModelEntry> ModelTable();
-// The row of a model ("QM09"), or none.
-const ModelEntry* FindModel(std::string_view model);
+// The row of `model` ("QM09") among `rows`, or none: for the tools and tests that name a model;
+// a bundle holds its own row.
+template <class Rows>
+auto FindModel(const Rows& rows, std::string_view model) -> decltype(&*std::begin(rows)) {
+    for (const auto& row : rows) {
+        if (row.model == model) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
 
-// The path the entry of `entry` hands to the job driver, for the record's ink-mode word; the
+// The path the entry of `entry` hands to the job driver for the request's ink mode; the
 // template texts are appended to the folder, never used as a format themselves.
-std::string HandedPathOf(const ModelEntry& entry, const std::string& resourceFolder,
-                         uint32_t inkMode);
+std::string HandedPathOf(const ModelEntry& entry, const std::filesystem::path& resourceFolder,
+                         InkMode inkMode);
 
 // The imaging engine's code as the family's code: kStatusOk -> kPdOk, kStatusAllocFailed and
 // kStatusLockFailed -> kPdNoMemory, the parameter family (512 to 767) -> kPdInvalid, the resource

@@ -17,7 +17,7 @@
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
 #include "engine-b/colour/ColorConversion.h"
-#include "road/EngineFront.h"
+#include "road/EngineInterface.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -152,9 +152,9 @@ int32_t SetRRhHtData(MrhtCommonHandle* handle, int32_t h_res, int32_t v_res, int
                      int32_t unused1, int32_t max_width, int32_t method, int32_t ht_type_row,
                      int32_t input_type);
 
-// The job road's engine (EngineFront.h) over the functions above for one generation's
+// The job road's engine (EngineInterface.h) over the functions above for one generation's
 // selector: a group of lines starts at pixel 0 with phase 0.
-class SelectorEngine : public EngineFront {
+class SelectorEngine : public EngineInterface {
 public:
     explicit SelectorEngine(const EngineSelector& layer) : m_layer(layer) {}
 

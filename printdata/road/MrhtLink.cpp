@@ -10,7 +10,7 @@ namespace hl::road {
 
 using enum pd::PdCode;
 
-MrhtLink::MrhtLink(EngineFront& engine, ResourceTemplate resources)
+MrhtLink::MrhtLink(EngineInterface& engine, ResourceTemplate resources)
     : m_engine(engine), m_resources(std::move(resources)) {}
 
 MrhtLink::~MrhtLink() { FinishMRHT(); }

@@ -1,6 +1,6 @@
 // The engine link of the plug-ins whose engine has the MrhtInit front (generations A and C;
 // each names it CMRHTLink): joins the image input (the road's chart input chain), the imaging
-// engine (through EngineFront.h) and the generation's job writer.
+// engine (through EngineInterface.h) and the generation's job writer.
 //
 // InitMRHT stores the job's resource template for the engine's resource pull (ResourceAccess.h),
 // creates the engine with MrhtInit and allocates the line buffers: L input lines (L = 2 when
@@ -23,7 +23,7 @@
 #include "road/DataInput.h"
 #include "road/CCreatePrn.h"
 #include "road/EngineLink.h"
-#include "road/EngineFront.h"
+#include "road/EngineInterface.h"
 #include "road/ResourceAccess.h"
 
 #include <array>
@@ -36,7 +36,7 @@ using pd::PdCode;
 
 class MrhtLink final : public BandLink {
 public:
-    MrhtLink(EngineFront& engine, ResourceTemplate resources);
+    MrhtLink(EngineInterface& engine, ResourceTemplate resources);
     MrhtLink(const MrhtLink&) = delete;
     MrhtLink& operator=(const MrhtLink&) = delete;
     ~MrhtLink() override;
@@ -60,7 +60,7 @@ private:
     // HalftonePageEnd, also after a failed page.
     PdCode PageEnd() override;
 
-    EngineFront& m_engine;
+    EngineInterface& m_engine;
     ResourceTemplate m_resources;
     MrhtCommonHandle* m_engineHandle = nullptr;
     MRHT_INIT_INFO m_initParam{};

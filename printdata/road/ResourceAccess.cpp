@@ -1,5 +1,6 @@
 #include "road/ResourceAccess.h"
 
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 
 #include <cstring>
@@ -44,8 +45,9 @@ MrhtResource MrhtGetResource(const void* context, int32_t number) {
     }
     try {
         std::error_code ec;
-        // A folder, pipe or device under a resource's name is refused, and never blocks the read.
-        const auto bytes = ReadRegularFile(resources.PathOf(number), kAnyFileSize, ec);
+        // A folder, pipe or device under a resource's name is refused, and never blocks the read;
+        // a file larger than any resource is refused unread.
+        const auto bytes = ReadRegularFile(resources.PathOf(number), pd::kMaxResourceBytes, ec);
         if (!bytes) {
             return {nullptr, 0, ec == std::errc::not_enough_memory};
         }

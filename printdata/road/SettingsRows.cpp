@@ -1,6 +1,7 @@
 #include "road/SettingsRows.h"
 
 #include "foundation/IniText.h"
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 
@@ -25,6 +26,19 @@ bool IsFile(const std::filesystem::path& path) {
 }
 
 } // namespace
+
+std::string SettingsRowsText(std::initializer_list<SettingsSection> sections) {
+    std::string text;
+    for (const SettingsSection& section : sections) {
+        text += "[";
+        text += section.name;
+        text += "]\r\nNum=" + std::to_string(section.rows.size()) + "\r\n";
+        for (size_t i = 0; i < section.rows.size(); ++i) {
+            text += "Table" + std::to_string(i + 1) + "=" + section.rows[i] + "\r\n";
+        }
+    }
+    return text;
+}
 
 bool IsSettingsInteger(std::string_view text) {
     return std::ranges::all_of(
@@ -62,7 +76,7 @@ pd::PdCode ReadSettingsRows(const std::filesystem::path& settings, const char* s
     }
     try {
         std::error_code ec;
-        const auto bytes = ReadRegularFile(settings, kAnyFileSize, ec);
+        const auto bytes = ReadRegularFile(settings, pd::kMaxBundleFileBytes, ec);
         if (!bytes) {
             // Unreadable: no key can be found, so "Num" is missing.
             return ec == std::errc::not_enough_memory ? kPdNoMemory : kPdInvalid;

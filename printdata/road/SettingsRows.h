@@ -11,11 +11,25 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <new>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace hl::road {
+
+// One section of a print-settings file to write: its name and its rows, each the text after
+// its "TableN=".
+struct SettingsSection {
+    std::string_view name;
+    std::span<const std::string> rows;
+};
+
+// The text of a print-settings file the reader below reads back: each section its "[name]"
+// line, "Num=" its row count and "Table1=", "Table2=", ... its rows, every line ended by CR LF.
+std::string SettingsRowsText(std::initializer_list<SettingsSection> sections);
 
 // Splits `text` into `list` (cleared first) by the rule above: false when the text holds no
 // token at all (list then empty), true otherwise (also when every token was skipped).

@@ -1,4 +1,4 @@
-// What an engine's split form (EngineFront::HalftoneSplit) keeps with a band's planes
+// What an engine's split form (EngineInterface::HalftoneSplit) keeps with a band's planes
 // (engine-b/halftone/BandPlanes.h): work of the engine's own kind, made once and kept from band
 // to band, which the band's planes read on the workers, and the planes it leaves to run.
 #pragma once

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <span>
+#include <system_error>
 #include <tiffio.h>
 #include <vector>
 
@@ -34,7 +35,24 @@ TIFF* OpenWithHandlers(const std::string& path, const char* mode, TIFFErrorHandl
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options, error, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &DropMessage, nullptr);
-    TIFF* tiff = TIFFOpenExt(path.c_str(), mode, options);
+    TIFF* tiff = nullptr;
+    if (mode[0] == 'r') {
+        // A chart named by a job record: opened without blocking, and only a regular file, so that a
+        // pipe put under its name after the job's checks never holds the job.
+        std::error_code ec;
+        UniqueFd fd = OpenRegularFile(path, ec);
+        if (!fd && error == &PrintError) {
+            std::fprintf(stderr, "%s: Cannot open: %s\n", path.c_str(), ec.message().c_str());
+        }
+        if (fd) {
+            tiff = TIFFFdOpenExt(fd.get(), path.c_str(), mode, options);
+            if (tiff != nullptr) {
+                (void)fd.release(); // TIFFClose closes it
+            }
+        }
+    } else {
+        tiff = TIFFOpenExt(path.c_str(), mode, options);
+    }
     TIFFOpenOptionsFree(options);
     return tiff;
 }

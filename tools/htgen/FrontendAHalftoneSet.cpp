@@ -1,5 +1,7 @@
 #include "htgen/FrontendAHalftoneSet.h"
 
+#include "road/SettingsRows.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -76,15 +78,7 @@ std::string QM09PrintSettings() {
             }
         }
     }
-    std::string text = "[PrintMode]\r\nNum=" + std::to_string(modes.size()) + "\r\n";
-    for (size_t i = 0; i < modes.size(); ++i) {
-        text += "Table" + std::to_string(i + 1) + "=" + modes[i] + "\r\n";
-    }
-    text += "[PrintHeader]\r\nNum=" + std::to_string(headers.size()) + "\r\n";
-    for (size_t i = 0; i < headers.size(); ++i) {
-        text += "Table" + std::to_string(i + 1) + "=" + headers[i] + "\r\n";
-    }
-    return text;
+    return road::SettingsRowsText({{"PrintMode", modes}, {"PrintHeader", headers}});
 }
 
 std::vector<PackFile> FrontendAPack(std::string_view model) {

@@ -2,6 +2,7 @@
 
 #include "gen-a/job/Models.h"
 #include "htgen/QM01HalftoneSet.h"
+#include "road/SettingsRows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,15 +79,7 @@ std::string GenAPrintSettings() {
             }
         }
     }
-    std::string text = "[PrintMode]\r\nNum=" + std::to_string(modes.size()) + "\r\n";
-    for (size_t i = 0; i < modes.size(); ++i) {
-        text += "Table" + std::to_string(i + 1) + "=" + modes[i] + "\r\n";
-    }
-    text += "[PrintHeader]\r\nNum=" + std::to_string(headers.size()) + "\r\n";
-    for (size_t i = 0; i < headers.size(); ++i) {
-        text += "Table" + std::to_string(i + 1) + "=" + headers[i] + "\r\n";
-    }
-    return text;
+    return road::SettingsRowsText({{"PrintMode", modes}, {"PrintHeader", headers}});
 }
 
 std::vector<PackFile> GenAPack(std::string_view model, bool packed) {

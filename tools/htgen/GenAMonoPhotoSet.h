@@ -25,4 +25,13 @@ inline constexpr uint8_t kGenAMonoBlackCodes[3] = {0, 7, 11};
 // The resources by number.
 std::map<int32_t, std::vector<uint8_t>> GenAMonoPhotoResources();
 
+// The same set with the ink-ID correction: every row names the ink-ID resource kGenAMonoInkId,
+// and the configuration (991, version 2) gives each ink, at one and at two bits per dot, one
+// measurement channel per dot size: channel kGenAMonoIdSizes x (its position in the output
+// type's configuration order 0, 1, 2, 3, 4, 5, 7, 11, 14, 15) + size. The ink-ID resource maps
+// a measured value to itself as the ink's new dot value (128 nominal).
+inline constexpr int32_t kGenAMonoInkId = 541;
+inline constexpr int32_t kGenAMonoIdSizes = 3;
+std::map<int32_t, std::vector<uint8_t>> GenAMonoPhotoInkIdResources();
+
 } // namespace hl::res

@@ -3,6 +3,7 @@
 #include "htgen/QM15BundleSet.h"
 #include "htgen/QM17HalftoneSet.h"
 #include "mwgen/QM17Weaves.h"
+#include "road/SettingsRows.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -40,17 +41,18 @@ QM17PrintModeRow Row(int32_t media, const QM17Medium& m, const Quality& q, int32
             int32_t(q.weave)};
 }
 
+// The rows as the print-settings writer takes them: each row's integers joined by commas.
 template <size_t N>
-std::string Section(const char* name, const std::vector<std::array<int32_t, N>>& rows) {
-    std::string text = std::string("[") + name + "]\r\nNum=" + std::to_string(rows.size()) + "\r\n";
-    for (size_t i = 0; i < rows.size(); ++i) {
-        text += "Table" + std::to_string(i + 1) + "=";
+std::vector<std::string> RowTexts(const std::vector<std::array<int32_t, N>>& rows) {
+    std::vector<std::string> texts;
+    for (const std::array<int32_t, N>& row : rows) {
+        std::string text;
         for (size_t k = 0; k < N; ++k) {
-            text += (k ? "," : "") + std::to_string(rows[i][k]);
+            text += (k ? "," : "") + std::to_string(row[k]);
         }
-        text += "\r\n";
+        texts.push_back(std::move(text));
     }
-    return text;
+    return texts;
 }
 
 } // namespace
@@ -89,8 +91,11 @@ std::vector<QM17PrintHeaderRow> QM17PrintHeaderRows() {
 }
 
 std::string QM17PrintSettings() {
-    return Section("PrintMode", QM17PrintModeRows()) + "\r\n" +
-           Section("PrintHeader", QM17PrintHeaderRows());
+    // A blank line between the sections, as the pack has always carried it.
+    const std::vector<std::string> modes = RowTexts(QM17PrintModeRows());
+    const std::vector<std::string> headers = RowTexts(QM17PrintHeaderRows());
+    return road::SettingsRowsText({{"PrintMode", modes}}) + "\r\n" +
+           road::SettingsRowsText({{"PrintHeader", headers}});
 }
 
 std::vector<PackFile> QM17BundleFiles() {

@@ -129,6 +129,8 @@ ManualController::ManualController(MainController& main, std::shared_ptr<WizardC
     add(oManLabelTemperature, oViewTemperature, oManImageTemperatureUnit);
     add(oManLabelHumidity, oViewHumidity, oManImageHumidityUnit);
     choices->setColumnStretch(1, 1);
+    // The room below the choices stays below them: no gaps open between their rows.
+    choices->setRowStretch(r, 1);
     left->addWidget(highlight);
     auto* right = new QVBoxLayout;
     right->addWidget(label("oManLabelCompensation"));

@@ -130,6 +130,8 @@ CenterController::CenterController(MainController& main, std::shared_ptr<WizardC
     add(label("oCenLabelHumidity"), oViewHumidity);
     add(label("oCenLabelDaytime"), SideBySide({oDate, oTime}, true));
     grid->setColumnStretch(1, 1);
+    // The room below the choices stays below them: no gaps open between their rows.
+    grid->setRowStretch(r, 1);
     auto* files = new QVBoxLayout;
     auto* pathRow = new QHBoxLayout;
     pathRow->addWidget(oCenTextPath, 1);

@@ -141,6 +141,9 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
            {oWizLabelAutocut, oWizPopupAutocut},
            {oWizLabelTemperature, SideBySide({oViewTemperature, oWizImageTemperatureUnit}, false)},
            {oWizLabelHumidity, SideBySide({oViewHumidity, oWizImageHumidityUnit}, false)}});
+    // The groups keep their heights at the column's top: a step whose text takes more or fewer
+    // lines leaves their rows where they are.
+    groups->addStretch(1);
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(label("oWizLabelCompensation"));
     listColumn->addWidget(m_list->table(), 1);
@@ -526,6 +529,9 @@ void WizardController::setUnitPictures(bool lit) {
 
 void WizardController::updateWizardTabView(int step) {
     m_curStep = step;
+    if (step != kStepMeasure) {
+        m_unsaved.reset(); // the operator left the measurement unwritten
+    }
     if (step < kStepPrinter || step > kStepApplied) {
         m_view->update();
         return;
@@ -615,6 +621,12 @@ void WizardController::updateWizardTabView(int step) {
         break;
     }
     case kStepMeasure: {
+        if (m_unsaved) {
+            // Measured, its record not yet written: Next writes it.
+            nextKey = "Main_oWizButtonNext_Save";
+            infoKey = "Main_oWizTabMeasurementText_unsaved";
+            break;
+        }
         nextKey = IsMachineControll(instrument()) == 1 ? "Main_oWizButtonNext_Measurement"
                                                        : "Main_oWizButtonNext_File";
         const std::string name = instrument();
@@ -835,8 +847,11 @@ void WizardController::nextButton() {
     case kStepMeasure:
         // A measurement is kept in the record: a data folder that cannot take it is named
         // before the chart is measured. An instrument that reads a file asks nothing first:
-        // its open panel is the question.
-        if (m_main.checkDataFolderWritable(m_mainWindow)) {
+        // its open panel is the question. A measurement whose record could not be written is
+        // written, not measured again.
+        if (m_unsaved) {
+            saveUnsavedMeasurement();
+        } else if (m_main.checkDataFolderWritable(m_mainWindow)) {
             calibProcess();
         }
         break;

@@ -156,6 +156,8 @@ public:
     void calibCompleteProcessRestart();
     void generateEnded(std::int32_t result);
     void commentPanelSheetDidEnd(const std::string& comment);
+    // A measurement whose record could not be written, kept on the measurement step until it is.
+    bool hasUnsavedMeasurement() const { return m_unsaved.has_value(); }
     // Next on step 7: the apply, or the confirmation's accuracy.
     void applyOrConfirm();
     bool keepAwakeRunning() const { return m_keepAwake != nullptr; }
@@ -225,6 +227,10 @@ private:
     // The record-write failure (the data folder or the store's reason), once the current call has
     // returned.
     void showRecordWriteFailureLater();
+    // Writes a measured record's item (`confirm`: a check's); a write that fails keeps the item
+    // for the next try, names the failure and leaves the wizard on the measurement step.
+    void saveMeasurement(int row, Value item, bool confirm);
+    void saveUnsavedMeasurement();
     void startPoll(CleaningPoll::Kind kind);
     // The printer is still the one the list knows; a new one moves the list to it and
     // the wizard to its first step (false either way when it changed).
@@ -250,6 +256,14 @@ private:
     QString m_stepText; // the current step's text as updateWizardTabView set it
     Value m_paramDic;
     Date m_mesDate{};
+    // The measured record's item whose write failed: the instrument host still holds the
+    // measurement, so Next writes it without measuring again.
+    struct UnsavedMeasurement {
+        int row = -1;
+        Value item;
+        bool confirm = false;
+    };
+    std::optional<UnsavedMeasurement> m_unsaved;
     int m_curWizardMode = -1;
     int m_curWizardKind = -1;
     Value m_wizardCreateDic;

@@ -279,11 +279,7 @@ void WizardController::calibCompleteProcess(std::int8_t result) {
         item["temperature"] = info.intAt("temperature");
         item["humidity"] = info.intAt("humidity");
         item["comment"] = std::string(info.textAt("comment"));
-        if (UpdateClbDicOfMeasurement_confirm(row, item)) {
-            QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
-        } else {
-            showRecordWriteFailureLater();
-        }
+        saveMeasurement(row, std::move(item), true);
         return;
     }
     if (!AskToGenerate(m_main, device, m_mainWindow)) {
@@ -336,11 +332,33 @@ void WizardController::commentPanelSheetDidEnd(const std::string& comment) {
     item["humidity"] = oViewHumidity->intValue();
     item["mes_date"] = m_mesDate;
     item["comment"] = comment;
-    if (UpdateClbDicOfMeasurement(m_list->getListIndex(), item)) {
+    saveMeasurement(m_list->getListIndex(), std::move(item), false);
+}
+
+void WizardController::saveMeasurement(int row, Value item, bool confirm) {
+    const bool written = confirm ? UpdateClbDicOfMeasurement_confirm(row, item)
+                                 : UpdateClbDicOfMeasurement(row, item);
+    if (written) {
+        m_unsaved.reset();
         QTimer::singleShot(0, m_view, [this] { updateWizardTabView(kStepApply); });
-    } else {
-        showRecordWriteFailureLater();
+        return;
     }
+    // Nothing measured is lost: the step offers to write it once the folder takes records.
+    m_unsaved = UnsavedMeasurement{row, std::move(item), confirm};
+    QTimer::singleShot(0, m_view, [this] {
+        if (m_unsaved && m_curStep == kStepMeasure) {
+            updateWizardTabView(kStepMeasure);
+        }
+    });
+    showRecordWriteFailureLater();
+}
+
+void WizardController::saveUnsavedMeasurement() {
+    if (!m_unsaved || !m_main.checkDataFolderWritable(m_mainWindow)) {
+        return;
+    }
+    UnsavedMeasurement unsaved = std::move(*m_unsaved);
+    saveMeasurement(unsaved.row, std::move(unsaved.item), unsaved.confirm);
 }
 
 // ------------------------------------------------------------------ apply and result

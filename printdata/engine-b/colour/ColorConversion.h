@@ -96,8 +96,8 @@ inline constexpr size_t kSmbTotalInfoBytes = 148000;
 struct SmbCalibColour {
     int32_t code;
     int32_t sizes;      // 1 .. 3
-    int32_t chosen_num; // selections per size, 1 or 2
-    uint8_t chosen[3][2];
+    int32_t chosen_num; // selections per size: 1 or 2 (colour), up to 255 (monochrome photo)
+    uint8_t chosen[3][255];
     int32_t rate_kind; // 0 tables, 1 lines
     uint16_t rates[3][256];
     uint16_t line[3][4];

@@ -298,16 +298,14 @@ int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     return releaseGrayRecord(lut);
 }
 
-int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
-    const ByteView b(res, len);
-    if (cm == nullptr || cm->lut == nullptr || !b.has(0, 24)) {
-        return kStatusBadResource;
-    }
-    LUT_STRUCT* lut = cm->lut;
-    const int32_t out_type = cm->ht_info.word[kHtOutputType];
-    const int32_t mode = cm->cmm_info.word[kCmmColourMode];
+namespace {
 
-    // Parsed state, applied only when the whole resource is usable.
+// The blocks of a tagged LUT as read from its directory; applied only when the whole resource
+// is usable.
+struct Lut2Blocks {
+    // What the readers need to know: the job's output type picks the gain block ("cdbg" for a
+    // colour output, "mdbg" for type 0).
+    int32_t out_type = 0;
     struct Clut {
         int32_t inputs, outputs, encode, gr, gg, gb, gk;
         size_t codes, axes, data;
@@ -318,7 +316,7 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     int16_t cmy[4] = {}, hue[3] = {}, chroma = 0;
     bool set_cmy = false, set_hue = false, set_chroma = false, set_gain = false;
     bool set_space = false, set_gama = false;
-    int32_t ga = lut->gamma_a, gb = lut->gamma_b, gama = cm->preview_gamma;
+    int32_t ga = 0, gb = 0, gama = 0;
     int32_t space[9] = {};
     int32_t enc[3] = {0, 0, 0};
     int32_t gray_flag = -1;
@@ -326,243 +324,310 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
         int32_t n, p, param, kind;
         size_t axis, values;
     } eg{};
+};
 
-    const bool walked = walkTags(b, [&](const char* name, size_t t) {
-        if (std::strcmp(name, lut2::kTagDncn) == 0) {
-            if (!b.has(t, 8)) {
-                return false;
+// One block reader: the tag's data offset t within the resource; false when the block is
+// unusable (the resource is then refused).
+using Lut2Reader = bool (*)(const ByteView& b, const char* name, size_t t, Lut2Blocks& k);
+
+bool readDncn(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    for (int i = 0; i < 4; ++i) {
+        k.cmy[i] = b.s8(t + lut2::kTagData + i);
+    }
+    k.set_cmy = true;
+    return true;
+}
+
+bool readHucn(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    for (int i = 0; i < 3; ++i) {
+        k.hue[i] = b.s8(t + lut2::kTagData + i);
+    }
+    k.set_hue = true;
+    return true;
+}
+
+bool readChcn(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    k.chroma = b.s8(t + lut2::kTagData);
+    k.set_chroma = true;
+    return true;
+}
+
+// "cdbg" holds the gains of a colour output, "mdbg" those of output type 0; the other is passed.
+bool readGain(const ByteView& b, const char* name, size_t t, Lut2Blocks& k) {
+    const bool colour_tag = name[0] == 'c';
+    if (colour_tag == (k.out_type != 0)) {
+        k.ga = b.le16s(t + lut2::kTagData);
+        k.gb = b.le16s(t + lut2::kTagData + 2);
+        k.set_gain = true;
+    }
+    return true;
+}
+
+bool readEncd(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    k.enc[0] = b.u8(t + lut2::kTagData);
+    k.enc[2] = b.u8(t + lut2::kTagData + 1);
+    k.gray_flag = b.u8(t + lut2::kTagData + 2);
+    k.enc[1] = b.u8(t + lut2::kTagData + 3);
+    k.has_encd = true;
+    return true;
+}
+
+bool readClut(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    Lut2Blocks::Clut c{};
+    c.inputs = b.u8(t + lut2::kClutInputs);
+    c.outputs = b.u8(t + lut2::kClutOutputs);
+    c.encode = b.u8(t + lut2::kClutEncode) == 2 ? 1 : b.u8(t + lut2::kClutEncode);
+    c.gr = b.u8(t + lut2::kClutGridR);
+    c.gg = b.u8(t + lut2::kClutGridG);
+    c.gb = b.u8(t + lut2::kClutGridB);
+    c.gk = c.inputs == 4 ? b.u8(t + lut2::kClutGridK) : 1;
+    if ((c.inputs != 3 && c.inputs != 4) || c.outputs < 1 || c.outputs > 16 || c.gr < 2 ||
+        c.gr > 64 || c.gg < 2 || c.gg > 64 || c.gb < 2 || c.gb > 64 ||
+        (c.inputs == 4 && c.gk != c.gb)) {
+        return false;
+    }
+    c.codes = t + (c.inputs == 4 ? lut2::kClutCodes4 : lut2::kClutCodes3);
+    c.axes = c.codes + size_t(c.outputs);
+    const size_t axis_len = size_t(c.gr + c.gg + c.gb) + (c.inputs == 4 ? c.gk : 0);
+    c.data = c.axes + axis_len;
+    const size_t bytes = size_t(c.outputs) * c.gr * c.gg * c.gb * c.gk;
+    if (!b.has(c.codes, size_t(c.outputs) + axis_len + bytes)) {
+        return false;
+    }
+    const uint8_t* a = b.data() + c.axes;
+    if (!axisUsable(a, c.gr, 255) || !axisUsable(a + c.gr, c.gg, 255) ||
+        !axisUsable(a + c.gr + c.gg, c.gb, 255) ||
+        (c.inputs == 4 && !axisUsable(a + c.gr + c.gg + c.gb, c.gk, 255))) {
+        return false;
+    }
+    k.cl = c;
+    k.has_clut = true;
+    return true;
+}
+
+bool readMlut(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    k.mlut_off = t + lut2::kValues8 + b.u8(t + lut2::kCount7);
+    k.mlut_tag = t;
+    k.has_mlut = true;
+    return true;
+}
+
+bool readCgry(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    k.cgry_off = t + lut2::kValues8 + b.u8(t + lut2::kCount5) + b.u8(t + lut2::kCount7);
+    k.has_cgry = true;
+    return true;
+}
+
+bool readGmcn(const ByteView&, const char*, size_t t, Lut2Blocks& k) {
+    k.gmcn_off = t + lut2::kGmcnValues;
+    k.has_gmcn = true;
+    return true;
+}
+
+bool readSpace(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    for (int i = 0; i < 9; ++i) {
+        k.space[i] = b.le16s(t + lut2::kTagData + 2 * i);
+    }
+    k.set_space = true;
+    return true;
+}
+
+bool readGama(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    k.gama = b.le16s(t + lut2::kTagData);
+    k.set_gama = true;
+    return true;
+}
+
+bool readEgry(const ByteView& b, const char*, size_t t, Lut2Blocks& k) {
+    Lut2Blocks::Egry e{};
+    e.n = b.u8(t + lut2::kEgryChannels);
+    e.p = b.u8(t + lut2::kEgryPoints);
+    e.param = b.le16s(t + lut2::kEgryParam);
+    e.kind = b.u8(t + lut2::kEgryKind);
+    e.axis = t + lut2::kEgryAxis + size_t(e.n);
+    e.values = e.axis + size_t(e.p);
+    if (e.n < 1 || e.p < 2 || !b.has(e.axis, size_t(e.p) + size_t(e.p) * e.n * 2) ||
+        !axisUsable(b.data() + e.axis, e.p, 255)) {
+        return false;
+    }
+    k.eg = e;
+    k.has_egry = true;
+    return true;
+}
+
+// The blocks of the tagged LUT: each tag, the bytes its data must hold from the tag's offset,
+// and its reader. A tag the table does not name is passed over.
+struct Lut2BlockRule {
+    const char* tag;
+    size_t min_bytes;
+    Lut2Reader read;
+};
+constexpr Lut2BlockRule kLut2BlockRules[] = {
+    {lut2::kTagDncn, 8, readDncn},
+    {lut2::kTagHucn, 7, readHucn},
+    {lut2::kTagChcn, 5, readChcn},
+    {lut2::kTagCdbg, 8, readGain},
+    {lut2::kTagMdbg, 8, readGain},
+    {lut2::kTagEncd, 8, readEncd},
+    {lut2::kTagClut, 11, readClut},
+    {lut2::kTagMlut, 8, readMlut},
+    {lut2::kTagCgry, 8, readCgry},
+    {lut2::kTagGmcn, lut2::kGmcnValues + 256, readGmcn},
+    {lut2::kTagCspc, 4 + 18, readSpace},
+    {lut2::kTagCsin, 4 + 18, readSpace},
+    {lut2::kTagGama, 6, readGama},
+    {lut2::kTagEgry, 14, readEgry},
+};
+
+// Reads every block of the directory through the table; false when the directory or a block is
+// unusable.
+bool readLut2Blocks(const ByteView& b, Lut2Blocks& k) {
+    return walkTags(b, [&](const char* name, size_t t) {
+        for (const Lut2BlockRule& rule : kLut2BlockRules) {
+            if (std::strcmp(name, rule.tag) == 0) {
+                return b.has(t, rule.min_bytes) && rule.read(b, name, t, k);
             }
-            for (int i = 0; i < 4; ++i) {
-                cmy[i] = b.s8(t + lut2::kTagData + i);
-            }
-            set_cmy = true;
-        } else if (std::strcmp(name, lut2::kTagHucn) == 0) {
-            if (!b.has(t, 7)) {
-                return false;
-            }
-            for (int i = 0; i < 3; ++i) {
-                hue[i] = b.s8(t + lut2::kTagData + i);
-            }
-            set_hue = true;
-        } else if (std::strcmp(name, lut2::kTagChcn) == 0) {
-            if (!b.has(t, 5)) {
-                return false;
-            }
-            chroma = b.s8(t + lut2::kTagData);
-            set_chroma = true;
-        } else if (std::strcmp(name, lut2::kTagCdbg) == 0 ||
-                   std::strcmp(name, lut2::kTagMdbg) == 0) {
-            if (!b.has(t, 8)) {
-                return false;
-            }
-            const bool colour_tag = name[0] == 'c';
-            if (colour_tag == (out_type != 0)) {
-                ga = b.le16s(t + lut2::kTagData);
-                gb = b.le16s(t + lut2::kTagData + 2);
-                set_gain = true;
-            }
-        } else if (std::strcmp(name, lut2::kTagEncd) == 0) {
-            if (!b.has(t, 8)) {
-                return false;
-            }
-            enc[0] = b.u8(t + lut2::kTagData);
-            enc[2] = b.u8(t + lut2::kTagData + 1);
-            gray_flag = b.u8(t + lut2::kTagData + 2);
-            enc[1] = b.u8(t + lut2::kTagData + 3);
-            has_encd = true;
-        } else if (std::strcmp(name, lut2::kTagClut) == 0) {
-            if (!b.has(t, 11)) {
-                return false;
-            }
-            Clut c{};
-            c.inputs = b.u8(t + lut2::kClutInputs);
-            c.outputs = b.u8(t + lut2::kClutOutputs);
-            c.encode = b.u8(t + lut2::kClutEncode) == 2 ? 1 : b.u8(t + lut2::kClutEncode);
-            c.gr = b.u8(t + lut2::kClutGridR);
-            c.gg = b.u8(t + lut2::kClutGridG);
-            c.gb = b.u8(t + lut2::kClutGridB);
-            c.gk = c.inputs == 4 ? b.u8(t + lut2::kClutGridK) : 1;
-            if ((c.inputs != 3 && c.inputs != 4) || c.outputs < 1 || c.outputs > 16 || c.gr < 2 ||
-                c.gr > 64 || c.gg < 2 || c.gg > 64 || c.gb < 2 || c.gb > 64 ||
-                (c.inputs == 4 && c.gk != c.gb)) {
-                return false;
-            }
-            c.codes = t + (c.inputs == 4 ? lut2::kClutCodes4 : lut2::kClutCodes3);
-            c.axes = c.codes + size_t(c.outputs);
-            const size_t axis_len = size_t(c.gr + c.gg + c.gb) + (c.inputs == 4 ? c.gk : 0);
-            c.data = c.axes + axis_len;
-            const size_t bytes = size_t(c.outputs) * c.gr * c.gg * c.gb * c.gk;
-            if (!b.has(c.codes, size_t(c.outputs) + axis_len + bytes)) {
-                return false;
-            }
-            const uint8_t* a = res + c.axes;
-            if (!axisUsable(a, c.gr, 255) || !axisUsable(a + c.gr, c.gg, 255) ||
-                !axisUsable(a + c.gr + c.gg, c.gb, 255) ||
-                (c.inputs == 4 && !axisUsable(a + c.gr + c.gg + c.gb, c.gk, 255))) {
-                return false;
-            }
-            cl = c;
-            has_clut = true;
-        } else if (std::strcmp(name, lut2::kTagMlut) == 0) {
-            if (!b.has(t, 8)) {
-                return false;
-            }
-            mlut_off = t + lut2::kValues8 + b.u8(t + lut2::kCount7);
-            mlut_tag = t;
-            has_mlut = true;
-        } else if (std::strcmp(name, lut2::kTagCgry) == 0) {
-            if (!b.has(t, 8)) {
-                return false;
-            }
-            cgry_off = t + lut2::kValues8 + b.u8(t + lut2::kCount5) + b.u8(t + lut2::kCount7);
-            has_cgry = true;
-        } else if (std::strcmp(name, lut2::kTagGmcn) == 0) {
-            if (!b.has(t, lut2::kGmcnValues + 256)) {
-                return false;
-            }
-            gmcn_off = t + lut2::kGmcnValues;
-            has_gmcn = true;
-        } else if (std::strcmp(name, lut2::kTagCspc) == 0 ||
-                   std::strcmp(name, lut2::kTagCsin) == 0) {
-            if (!b.has(t, 4 + 18)) {
-                return false;
-            }
-            for (int i = 0; i < 9; ++i) {
-                space[i] = b.le16s(t + lut2::kTagData + 2 * i);
-            }
-            set_space = true;
-        } else if (std::strcmp(name, lut2::kTagGama) == 0) {
-            if (!b.has(t, 6)) {
-                return false;
-            }
-            gama = b.le16s(t + lut2::kTagData);
-            set_gama = true;
-        } else if (std::strcmp(name, lut2::kTagEgry) == 0) {
-            if (!b.has(t, 14)) {
-                return false;
-            }
-            Egry e{};
-            e.n = b.u8(t + lut2::kEgryChannels);
-            e.p = b.u8(t + lut2::kEgryPoints);
-            e.param = b.le16s(t + lut2::kEgryParam);
-            e.kind = b.u8(t + lut2::kEgryKind);
-            e.axis = t + lut2::kEgryAxis + size_t(e.n);
-            e.values = e.axis + size_t(e.p);
-            if (e.n < 1 || e.p < 2 || !b.has(e.axis, size_t(e.p) + size_t(e.p) * e.n * 2) ||
-                !axisUsable(res + e.axis, e.p, 255)) {
-                return false;
-            }
-            eg = e;
-            has_egry = true;
         }
         return true;
     });
-    // The monochrome LUT of a generation whose "mlut" block is one: its levels on every axis.
-    const bool mono = cm->rules.mono_lut_from_mlut && out_type == 0;
-    const uint8_t* mono_levels = nullptr;
-    const uint8_t* mono_values = nullptr;
-    if (cm->rules.mono_lut_from_mlut) {
-        if (mono) {
-            if (!walked || !has_mlut) {
-                return kStatusBadResource;
-            }
-            const size_t t = mlut_tag;
-            const int32_t n = b.u8(t + lut2::kCount7);
-            if (n < 2 || n > 64 || !b.has(t + lut2::kValues8, 2 * size_t(n)) ||
-                !axisUsable(res + t + lut2::kValues8, n, 255)) {
-                return kStatusBadResource;
-            }
-            mono_levels = res + t + lut2::kValues8;
-            mono_values = mono_levels + n;
-            cl = Clut{3, 1, 0, n, n, n, 1, 0, 0, 0};
-            has_clut = true;
-            has_cgry = has_gmcn = has_egry = false;
+}
+
+// The monochrome LUT of a generation whose "mlut" block is one (CmRules::mono_lut_from_mlut):
+// with output type 0 the block's levels become every axis and its values the diagonal, and the
+// other colour blocks are disregarded; other output types disregard "mlut". False when the
+// block is missing or unusable.
+struct MonoLut {
+    bool on = false;
+    const uint8_t* levels = nullptr;
+    const uint8_t* values = nullptr;
+};
+bool takeMonoLut(const CmRules& rules, const ByteView& b, Lut2Blocks& k, MonoLut& mono) {
+    if (!rules.mono_lut_from_mlut) {
+        return true;
+    }
+    mono.on = k.out_type == 0;
+    if (mono.on) {
+        if (!k.has_mlut) {
+            return false;
         }
-        has_mlut = false;
+        const size_t t = k.mlut_tag;
+        const int32_t n = b.u8(t + lut2::kCount7);
+        if (n < 2 || n > 64 || !b.has(t + lut2::kValues8, 2 * size_t(n)) ||
+            !axisUsable(b.data() + t + lut2::kValues8, n, 255)) {
+            return false;
+        }
+        mono.levels = b.data() + t + lut2::kValues8;
+        mono.values = mono.levels + n;
+        k.cl = Lut2Blocks::Clut{3, 1, 0, n, n, n, 1, 0, 0, 0};
+        k.has_clut = true;
+        k.has_cgry = k.has_gmcn = k.has_egry = false;
     }
-    if (!walked || !has_clut) {
-        return kStatusBadResource;
-    }
-    if (!has_encd && cm->rules.encd_required) {
-        return kStatusBadResource;
-    }
-    if (!has_encd) {
-        switch (cl.encode) {
-        case 0:
-        case 32:
-            enc[0] = enc[1] = enc[2] = 0;
-            gray_flag = -1;
-            break;
-        case 1:
-            enc[0] = enc[1] = enc[2] = 1;
-            gray_flag = 1;
-            break;
-        case 3:
-        case 4:
-        case 6:
-            enc[0] = 0, enc[2] = 0, enc[1] = 1;
-            gray_flag = 0;
-            break;
-        default:
-            return kStatusBadResource;
+    k.has_mlut = false;
+    return true;
+}
+
+// The encoding of a LUT without its "encd" block, by its "clut" kind: the three encode words
+// and the grey record's flag.
+struct Lut2Encoding {
+    int32_t kind;
+    int32_t enc[3];
+    int32_t gray_flag;
+};
+constexpr Lut2Encoding kLut2Encodings[] = {
+    {0, {0, 0, 0}, -1}, {32, {0, 0, 0}, -1}, {1, {1, 1, 1}, 1},
+    {3, {0, 1, 0}, 0},  {4, {0, 1, 0}, 0},   {6, {0, 1, 0}, 0},
+};
+
+bool encodingOfKind(Lut2Blocks& k) {
+    for (const Lut2Encoding& e : kLut2Encodings) {
+        if (e.kind == k.cl.encode) {
+            std::memcpy(k.enc, e.enc, sizeof k.enc);
+            k.gray_flag = e.gray_flag;
+            return true;
         }
     }
-    const int32_t colour = mono ? 0 : colourFlag(cm);
-    int k_channel = mono ? 0 : -1;
-    for (int i = 0; !mono && i < cl.outputs; ++i) {
-        if (res[cl.codes + i] == 0) {
-            k_channel = i;
+    return false;
+}
+
+// What the checks decide and the apply step follows.
+struct Lut2Plan {
+    int32_t colour = 0;
+    int k_channel = -1;
+    bool want_gray = false;
+    bool neutral = false;
+    bool encode_black = false;
+};
+
+// Checks the blocks against the job (output type, colour mode) and plans the apply step; false
+// when the resource cannot serve the job.
+bool planLut2(const CM_STRUCT* cm, const ByteView& b, const Lut2Blocks& k, const MonoLut& mono,
+              Lut2Plan& p) {
+    const int32_t mode = cm->cmm_info.word[kCmmColourMode];
+    const Lut2Blocks::Clut& cl = k.cl;
+    p.colour = mono.on ? 0 : colourFlag(cm);
+    p.k_channel = mono.on ? 0 : -1;
+    for (int i = 0; !mono.on && i < cl.outputs; ++i) {
+        if (b.data()[cl.codes + i] == 0) {
+            p.k_channel = i;
         }
     }
-    if (has_mlut && !b.has(mlut_off, size_t(cl.gr))) {
-        return kStatusBadResource;
+    if (k.has_mlut && !b.has(k.mlut_off, size_t(cl.gr))) {
+        return false;
     }
-    if (!has_mlut && out_type == 0 && !mono) {
-        return kStatusBadResource;
+    if (!k.has_mlut && k.out_type == 0 && !mono.on) {
+        return false;
     }
-    const bool want_gray =
-        has_cgry && mode == 2 && colour == 1 && cm->cmm_info.word[kCmmColourSubMode] == 0;
-    if (want_gray && !b.has(cgry_off, size_t(cl.gr) * cl.outputs)) {
-        return kStatusBadResource;
+    p.want_gray = k.has_cgry && mode == 2 && p.colour == 1 &&
+                  cm->cmm_info.word[kCmmColourSubMode] == 0;
+    if (p.want_gray && !b.has(k.cgry_off, size_t(cl.gr) * cl.outputs)) {
+        return false;
     }
-    if (!has_cgry && mode == 2 && colour == 1) {
-        return kStatusBadResource;
+    if (!k.has_cgry && mode == 2 && p.colour == 1) {
+        return false;
     }
-    const bool neutral = has_mlut && colour == 0 && k_channel > 0;
+    p.neutral = k.has_mlut && p.colour == 0 && p.k_channel > 0;
     // The neutral nodes (i, i, i) of a three-input table exist only on equal axes; with unequal
     // grid counts they would lie outside the grid.
-    if (neutral && cl.inputs == 3 && (cl.gg != cl.gr || cl.gb != cl.gr)) {
-        return kStatusBadResource;
+    if (p.neutral && cl.inputs == 3 && (cl.gg != cl.gr || cl.gb != cl.gr)) {
+        return false;
     }
-    const bool encode_black =
-        neutral && cl.inputs == 3 && enc[0] == 0 && enc[1] == 1 && out_type != 0;
-    if ((encode_black || (neutral && cl.inputs == 4)) && !gainsUsable(ga, gb)) {
-        return kStatusBadResource;
-    }
+    p.encode_black = p.neutral && cl.inputs == 3 && k.enc[0] == 0 && k.enc[1] == 1 &&
+                     k.out_type != 0;
+    return !((p.encode_black || (p.neutral && cl.inputs == 4)) && !gainsUsable(k.ga, k.gb));
+}
 
-    // Apply.
-    if (set_cmy) {
+// The adjustments the blocks carry, into the colour state.
+void applyLut2Adjustments(CM_STRUCT* cm, const Lut2Blocks& k) {
+    LUT_STRUCT* lut = cm->lut;
+    if (k.set_cmy) {
         for (int i = 0; i < 4; ++i) {
-            cm->cmy_reduce[i] = cmy[i];
+            cm->cmy_reduce[i] = k.cmy[i];
         }
     }
-    if (set_hue) {
+    if (k.set_hue) {
         for (int i = 0; i < 3; ++i) {
-            cm->hue_shift[i] = hue[i];
+            cm->hue_shift[i] = k.hue[i];
         }
     }
-    if (set_chroma) {
-        cm->chroma = chroma;
+    if (k.set_chroma) {
+        cm->chroma = k.chroma;
     }
-    if (set_gain) {
-        lut->gamma_a = ga, lut->gamma_b = gb;
+    if (k.set_gain) {
+        lut->gamma_a = k.ga, lut->gamma_b = k.gb;
     }
-    if (set_space) {
-        std::memcpy(cm->space_matrix, space, sizeof space);
+    if (k.set_space) {
+        std::memcpy(cm->space_matrix, k.space, sizeof k.space);
     }
-    if (set_gama) {
-        cm->preview_gamma = gama;
+    if (k.set_gama) {
+        cm->preview_gamma = k.gama;
     }
+}
+
+// The table's shape, axes and encoding into the LUT.
+void applyLut2Shape(CM_STRUCT* cm, const uint8_t* res, const Lut2Blocks& k, const MonoLut& mono,
+                    const Lut2Plan& p) {
+    LUT_STRUCT* lut = cm->lut;
+    const Lut2Blocks::Clut& cl = k.cl;
     lut->encode = cl.encode;
     lut->outputs = cl.outputs;
     lut->grid_r = cl.gr;
@@ -570,28 +635,64 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     lut->grid_b = cl.gb;
     lut->grid_k = cl.gk;
     std::memset(lut->ink_codes, 255, sizeof lut->ink_codes);
-    if (mono) {
+    if (mono.on) {
         lut->ink_codes[0] = 0;
     } else {
         std::memcpy(lut->ink_codes, res + cl.codes, size_t(cl.outputs));
     }
-    cm->k_channel = static_cast<int16_t>(k_channel);
+    cm->k_channel = static_cast<int16_t>(p.k_channel);
     const uint8_t* a = res + cl.axes;
-    std::memcpy(lut->axis_r, mono ? mono_levels : a, size_t(cl.gr));
-    std::memcpy(lut->axis_g, mono ? mono_levels : a + cl.gr, size_t(cl.gg));
-    std::memcpy(lut->axis_b, mono ? mono_levels : a + cl.gr + cl.gg, size_t(cl.gb));
+    std::memcpy(lut->axis_r, mono.on ? mono.levels : a, size_t(cl.gr));
+    std::memcpy(lut->axis_g, mono.on ? mono.levels : a + cl.gr, size_t(cl.gg));
+    std::memcpy(lut->axis_b, mono.on ? mono.levels : a + cl.gr + cl.gg, size_t(cl.gb));
     if (cl.inputs == 4) {
         std::memcpy(lut->axis_k, a + cl.gr + cl.gg + cl.gb, size_t(cl.gk));
     }
     cmBuildAxisCells(lut);
-    lut->encode_info[0] = enc[0];
-    lut->encode_info[1] = enc[1];
-    lut->encode_info[2] = enc[2];
+    lut->encode_info[0] = k.enc[0];
+    lut->encode_info[1] = k.enc[1];
+    lut->encode_info[2] = k.enc[2];
+}
+
+// The grey record of an "egry" block (replacing the one held), or none.
+int applyLut2GrayRecord(LUT_STRUCT* lut, const ByteView& b, const Lut2Blocks& k) {
+    if (!k.has_egry || lut->gray16 == nullptr) {
+        return releaseGrayRecord(lut);
+    }
+    GRAY16_REC* g = lut->gray16;
+    const Lut2Blocks::Egry& eg = k.eg;
+    int r = releaseBlock(&g->table_handle, &g->table);
+    if (r != 0) {
+        return r;
+    }
+    if ((r = allocBlock(&g->table_handle, &g->table, size_t(eg.p) * eg.n * 2)) != 0) {
+        return r;
+    }
+    g->kind = eg.kind;
+    g->points = eg.p;
+    g->channels = eg.n;
+    g->param = eg.param;
+    g->enc_flag = k.gray_flag;
+    std::memset(g->axis, 0, sizeof g->axis);
+    std::memcpy(g->axis, b.data() + eg.axis, size_t(eg.p));
+    for (int32_t i = 0; i < eg.p * eg.n; ++i) {
+        g->table[i] = b.le16(eg.values + 2 * size_t(i));
+    }
+    return 0;
+}
+
+// The blocks the LUT owns (grid, grey record, gray nodes) reallocated and filled.
+int applyLut2Data(CM_STRUCT* cm, const ByteView& b, const Lut2Blocks& k, const MonoLut& mono,
+                  const Lut2Plan& p) {
+    LUT_STRUCT* lut = cm->lut;
+    const uint8_t* res = b.data();
+    const Lut2Blocks::Clut& cl = k.cl;
+    const int32_t mode = cm->cmm_info.word[kCmmColourMode];
     int r = releaseBlock(&lut->extra_handle, &lut->extra_data);
     if (r != 0) {
         return r;
     }
-    lut->colour = colour;
+    lut->colour = p.colour;
     if ((r = releaseBlock(&lut->data_handle, &lut->data)) != 0 ||
         (r = releaseBlock(&cm->gray_nodes_handle, &cm->gray_nodes)) != 0) {
         return r;
@@ -600,58 +701,70 @@ int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
     if ((r = allocBlock(&lut->data_handle, &lut->data, bytes, false)) != 0) {
         return r;
     }
-    if (has_egry && lut->gray16 != nullptr) {
-        GRAY16_REC* g = lut->gray16;
-        if ((r = releaseBlock(&g->table_handle, &g->table)) != 0) {
-            return r;
-        }
-        if ((r = allocBlock(&g->table_handle, &g->table, size_t(eg.p) * eg.n * 2)) != 0) {
-            return r;
-        }
-        g->kind = eg.kind;
-        g->points = eg.p;
-        g->channels = eg.n;
-        g->param = eg.param;
-        g->enc_flag = gray_flag;
-        std::memset(g->axis, 0, sizeof g->axis);
-        std::memcpy(g->axis, res + eg.axis, size_t(eg.p));
-        for (int32_t i = 0; i < eg.p * eg.n; ++i) {
-            g->table[i] = b.le16(eg.values + 2 * size_t(i));
-        }
-    } else if ((r = releaseGrayRecord(lut)) != 0) {
+    if ((r = applyLut2GrayRecord(lut, b, k)) != 0) {
         return r;
     }
     if ((r = allocBlock(&cm->gray_nodes_handle, &cm->gray_nodes, size_t(cl.outputs) * cl.gr)) !=
         0) {
         return r;
     }
-    if (mono) {
+    if (mono.on) {
         // The zero-filled cube carries the block's values on its diagonal only.
         std::memset(lut->data, 0, bytes);
         for (int32_t i = 0; i < cl.gr; ++i) {
-            lut->data[(size_t(i) * cl.gr + size_t(i)) * cl.gr + size_t(i)] = mono_values[i];
+            lut->data[(size_t(i) * cl.gr + size_t(i)) * cl.gr + size_t(i)] = mono.values[i];
         }
     } else {
         std::memcpy(lut->data, res + cl.data, bytes);
     }
-    if (neutral) {
+    if (p.neutral) {
         if (cl.inputs == 3) {
-            setNeutralBlack(lut, k_channel, res + mlut_off, encode_black);
+            setNeutralBlack(lut, p.k_channel, res + k.mlut_off, p.encode_black);
         } else if ((r = lut4d_k_dbg_encode(lut->data, lut->gamma_a, lut->gamma_b, cl.gk,
                                            cl.outputs)) != 0) {
             return r;
         }
     }
     cm->gray_nodes_loaded = 0;
-    if (want_gray) {
-        std::memcpy(cm->gray_nodes, res + cgry_off, size_t(cl.gr) * cl.outputs);
+    if (p.want_gray) {
+        std::memcpy(cm->gray_nodes, res + k.cgry_off, size_t(cl.gr) * cl.outputs);
         cm->gray_nodes_loaded = 1;
     }
     cm->graph_gamma[0] = 255;
-    if (has_gmcn && mode == 2) {
-        std::memcpy(cm->graph_gamma, res + gmcn_off, 256);
+    if (k.has_gmcn && mode == 2) {
+        std::memcpy(cm->graph_gamma, res + k.gmcn_off, 256);
     }
     return 0;
+}
+
+} // namespace
+
+// The tagged LUT in its steps: read the blocks, the generation's monochrome-LUT rule, the
+// encoding, the checks against the job, then apply.
+int cmSetLut2(CM_STRUCT* cm, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    if (cm == nullptr || cm->lut == nullptr || !b.has(0, 24)) {
+        return kStatusBadResource;
+    }
+    Lut2Blocks k;
+    k.out_type = cm->ht_info.word[kHtOutputType];
+    k.ga = cm->lut->gamma_a;
+    k.gb = cm->lut->gamma_b;
+    k.gama = cm->preview_gamma;
+    MonoLut mono;
+    if (!readLut2Blocks(b, k) || !takeMonoLut(cm->rules, b, k, mono) || !k.has_clut) {
+        return kStatusBadResource;
+    }
+    if (!k.has_encd && (cm->rules.encd_required || !encodingOfKind(k))) {
+        return kStatusBadResource;
+    }
+    Lut2Plan p;
+    if (!planLut2(cm, b, k, mono, p)) {
+        return kStatusBadResource;
+    }
+    applyLut2Adjustments(cm, k);
+    applyLut2Shape(cm, res, k, mono, p);
+    return applyLut2Data(cm, b, k, mono, p);
 }
 
 int cmSetAddLut(CM_STRUCT* /*cm*/, const uint8_t* res, size_t len, Add_Rc* rc) {

@@ -220,6 +220,29 @@ inline constexpr OmvoCoreForm kOmvoFormPlainRowsBlend{.blend = true,
 template <typename Ht>
 inline constexpr OmvoCoreForm kOmvoCoreForm = kOmvoFormBlend;
 
+// What the core reads of a band in place of a whole record, with the record's core form: its
+// matrix walk (width, height and the matrix), the thresholds and the run's positions; the page's
+// areas are read by the blended forms only.
+template <OmvoCoreForm F>
+struct OmvoCoreBand {
+    struct {
+        int32_t width, height;
+    } dm;
+    const int16_t* dither_mask;
+    const int32_t* thresh;
+    uint32_t px_count;
+    int32_t out_shift;
+    const OMVO_AREA_STRUCT_tag* h_area;
+
+    template <typename Ht>
+    static OmvoCoreBand of(const Ht& ht) {
+        return {{ht.dm.width, ht.dm.height}, ht.dither_mask, ht.thresh,
+                ht.px_count, ht.out_shift,   ht.h_area};
+    }
+};
+template <OmvoCoreForm F>
+inline constexpr OmvoCoreForm kOmvoCoreForm<OmvoCoreBand<F>> = F;
+
 // The plane's output rows and the small-dot masks by pixel position (a zero entry after the last),
 // which place a cell's codes in its row words.
 struct OmvoPlaneOut {

@@ -273,22 +273,14 @@ int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*rese
 
 int32_t OmvoHalftoneNewIn(size_t record_bytes, const HT_INFO* ht, void* const* luts,
                           int32_t* next, OMVO_HT_STRUCT_tag** record) {
-    if (ht == nullptr || luts == nullptr || luts[0] == nullptr || next == nullptr ||
-        record == nullptr) {
-        return kStatusBadArgument;
+    OMVO_HT_INFO_STRUCT_tag info{};
+    if (const int32_t rc = omvo_halftone_new_info(ht, luts, next, record, &info); rc != kStatusOk) {
+        return rc;
     }
-    *record = nullptr;
-    if (luts[1] != nullptr) {
-        return kStatusBadResource;
-    }
+    // Only the nine-plane output, whose type the record then keeps.
     if (!htInfoUsable(*ht)) {
         return kStatusBadArgument;
     }
-    const OMVO_HT_INFO_STRUCT_tag info = {ht->word[kHtHRes],        ht->word[kHtVRes],
-                                          ht->word[kHtMethod],      ht->word[kHtBitsPerDot],
-                                          ht->word[kHtInputType],   9,
-                                          ht->word[kHtMaxWidth],    ht->word[kHtToolParam],
-                                          ht->word[kHtExpansion],   0};
     const auto* block = static_cast<const OmvoLutBlock*>(luts[0]);
     const int32_t rc = omvo_halftone_new(info, block, record_bytes, record);
     if (rc == kStatusOk) {
@@ -422,12 +414,7 @@ int32_t omvo_halftone_band(OMVO_HT_STRUCT_tag* ht, const OmvoKernels* kernels,
         (ht->out_flag == 1 && dst[1] == nullptr)) {
         return kStatusBadArgument;
     }
-    const uint8_t* second = in_lines == 2 ? src[1] : src[0];
-    ht->band_rows[0] = src[0];
-    ht->band_rows[1] = second;
-    ht->band_rows[2] = src[0];
-    ht->band_rows[3] = second;
-    ht->in_rows = ht->band_rows;
+    omvo_store_band_rows(ht, src, in_lines);
     const int32_t rc = kernel != nullptr ? kernel(ht) : kStatusBadArgument;
     ht->in_rows = nullptr;
     return rc;

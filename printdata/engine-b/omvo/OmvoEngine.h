@@ -12,6 +12,7 @@
 #pragma once
 
 #include "common/Mt19937.h"
+#include "common/Status.h"
 #include "common/WorkMem.h"
 #include "engine-b/EngineHandles.h"
 #include "engine-b/EngineTypes.h"
@@ -368,6 +369,39 @@ int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* reserv
 // zero-filled and the record is set up at their start; the rest is the caller's.
 int32_t OmvoHalftoneNewIn(size_t record_bytes, const HT_INFO* ht, void* const* luts,
                           int32_t* next, OMVO_HT_STRUCT_tag** record);
+// A band's input rows as the kernels read them: line 0 and line 1 (line 0 again for a one-line
+// band), twice over, in the record's band rows, which become its input rows.
+template <typename Record>
+void omvo_store_band_rows(Record* ht, const uint8_t* const* src, uint32_t in_lines) {
+    const uint8_t* second = in_lines == 2 ? src[1] : src[0];
+    ht->band_rows[0] = src[0];
+    ht->band_rows[1] = second;
+    ht->band_rows[2] = src[0];
+    ht->band_rows[3] = second;
+    ht->in_rows = ht->band_rows;
+}
+
+// What every monochrome-photo halftone creation checks first, whatever its record: all
+// arguments given (else kStatusBadArgument), `*record` then null, no second LUT (else
+// kStatusBadResource); kStatusOk with `info` the halftone words of `ht` (the output type as
+// `ht` gives it, no output flag).
+template <typename Record>
+int32_t omvo_halftone_new_info(const HT_INFO* ht, void* const* luts, const int32_t* next,
+                               Record** record, OMVO_HT_INFO_STRUCT_tag* info) {
+    if (ht == nullptr || luts == nullptr || luts[0] == nullptr || next == nullptr ||
+        record == nullptr) {
+        return pd::kStatusBadArgument;
+    }
+    *record = nullptr;
+    if (luts[1] != nullptr) {
+        return pd::kStatusBadResource;
+    }
+    *info = {ht->word[kHtHRes],       ht->word[kHtVRes],        ht->word[kHtMethod],
+             ht->word[kHtBitsPerDot], ht->word[kHtInputType],   ht->word[kHtOutputType],
+             ht->word[kHtMaxWidth],   ht->word[kHtToolParam],   ht->word[kHtExpansion],
+             0};
+    return pd::kStatusOk;
+}
 int32_t OmvoHalftoneSetResource(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len,
                                 int32_t* next);
 // How many ids an entry of the dot-size id configuration's ink record may carry: one or two,
@@ -475,6 +509,14 @@ int32_t omvo_mono_gamma_conversion(int32_t p, int32_t base, double* ramp);
 // Interpolated rate of one colour-tone slot at `value`.
 double omvo_tone_rate(const int32_t pos[4], const int32_t rate[6], OMVO_RANGE_STRUCT_tag range,
                       double value);
+// The colour tone's factors of its three tone planes at the tone point (tone_x, tone_y): the
+// point's three plane coordinates (a, b, c, each within the radius), every one checked against
+// its `range`, then one plus its slot's rate (omvo_tone_rate of `pos`[i] and `rate`[i]) in the
+// `rate_unit` (1: hundredths, 2: thousandths). kStatusBadArgument for a coordinate outside its
+// range, kStatusBadResource for another unit or a negative factor (`f` then undefined).
+int32_t omvo_tone_factors(int32_t tone_x, int32_t tone_y, const OMVO_RANGE_STRUCT_tag range[3],
+                          int32_t rate_unit, const int32_t* const pos[3],
+                          const int32_t* const rate[3], double f[3]);
 // The ink-duty limit; 768 when it has not settled after `passes` passes.
 inline constexpr int32_t kOmvoDutyPasses = 4096;
 int32_t omvo_limit_ink_duty(OMVO_LUT_STRUCT_tag* lut, int32_t passes = kOmvoDutyPasses);

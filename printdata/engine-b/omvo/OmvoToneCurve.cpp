@@ -205,6 +205,33 @@ double omvo_tone_rate(const int32_t pos[4], const int32_t rate[6], OMVO_RANGE_ST
     return static_cast<double>(r[k + 1] - r[k]) * (value - p[k]) / (p[k + 1] - p[k]) + r[k];
 }
 
+int32_t omvo_tone_factors(int32_t tone_x, int32_t tone_y, const OMVO_RANGE_STRUCT_tag range[3],
+                          int32_t rate_unit, const int32_t* const pos[3],
+                          const int32_t* const rate[3], double f[3]) {
+    const double r = OMVO_RADIUS;
+    const double x = tone_x * 1.7320508075688772;
+    const double y = tone_y;
+    const auto lim = [r](double v) { return std::clamp(v, -r, r); };
+    const double point[3] = {lim(std::abs(x + y - 2 * r) / 2 - r),
+                             lim(std::abs(x - y + 2 * r) / 2 - r), lim(std::abs(y + r) - r)};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (point[i] < range[i].min || point[i] > range[i].max) {
+            return kStatusBadArgument;
+        }
+    }
+    if (rate_unit != 1 && rate_unit != 2) {
+        return kStatusBadResource;
+    }
+    const double unit = rate_unit == 1 ? 0.01 : 0.001;
+    for (int32_t i = 0; i < 3; ++i) {
+        f[i] = 1.0 + omvo_tone_rate(pos[i], rate[i], range[i], point[i]) * unit;
+        if (f[i] < 0) {
+            return kStatusBadResource;
+        }
+    }
+    return kStatusOk;
+}
+
 namespace {
 
 void resample(OMVO_LUT_STRUCT_tag& lut, const double* ramp) {
@@ -252,34 +279,14 @@ void scaleCodes(OMVO_LUT_STRUCT_tag& lut, const uint16_t* from, uint16_t* to,
 
 int32_t colourTone(OMVO_CMM_STRUCT_tag* cm) {
     OMVO_LUT_STRUCT_tag& lut = cm->lut.lut;
-    const double r = OMVO_RADIUS;
-    const double x = cm->params.tone_x * 1.7320508075688772;
-    const double y = cm->params.tone_y;
-    const auto lim = [r](double v) { return std::clamp(v, -r, r); };
-    const double a = lim(std::abs(x + y - 2 * r) / 2 - r);
-    const double b = lim(std::abs(x - y + 2 * r) / 2 - r);
-    const double c = lim(std::abs(y + r) - r);
-    const double point[3] = {a, b, c};
-    for (int32_t i = 0; i < 3; ++i) {
-        if (point[i] < lut.tone_range[i].min || point[i] > lut.tone_range[i].max) {
-            return kStatusBadArgument;
-        }
-    }
-    if (lut.rate_unit != 1 && lut.rate_unit != 2) {
-        return kStatusBadResource;
-    }
-    const double unit = lut.rate_unit == 1 ? 0.01 : 0.001;
     // Tone slots of codes 4, 5 and 3.
-    static constexpr int32_t kSlot[3] = {4, 5, 2};
+    const int32_t* const pos[3] = {lut.tone_pos[4], lut.tone_pos[5], lut.tone_pos[2]};
+    const int32_t* const rate[3] = {lut.tone_rate[4], lut.tone_rate[5], lut.tone_rate[2]};
     double f[3];
-    for (int32_t i = 0; i < 3; ++i) {
-        const int32_t s = kSlot[i];
-        f[i] = 1.0 + omvo_tone_rate(lut.tone_pos[s], lut.tone_rate[s], lut.tone_range[i],
-                                    point[i]) *
-                         unit;
-        if (f[i] < 0) {
-            return kStatusBadResource;
-        }
+    if (const int32_t rc = omvo_tone_factors(cm->params.tone_x, cm->params.tone_y, lut.tone_range,
+                                             lut.rate_unit, pos, rate, f);
+        rc != kStatusOk) {
+        return rc;
     }
     scaleCodes(lut, lut.tone_table, lut.tone_table, {1, 4}, f[0]);
     scaleCodes(lut, lut.tone_table, lut.tone_table, {2, 5}, f[1]);

@@ -5,7 +5,6 @@
 #include "frontend-a/job/CMRHTLink.h"
 #include "road/JobEntry.h"
 
-#include <cstring>
 
 namespace hl::frontA {
 
@@ -26,7 +25,7 @@ PrintKey KeyOf(const road::JobRequest& r) {
 } // namespace
 
 CHTMW::CHTMW(const road::JobRequest& request, JobSetup setup)
-    : ChartJobDriver(request, setup.freeSpace, setup.layer == JobLayer::FrontEndACompiled),
+    : ChartJobDriver(request, setup.freeSpace, setup.compiled),
       m_setup(std::move(setup)) {
     if (compiled()) {
         m_resources = ResourceTemplate::Split(m_setup.path);
@@ -37,6 +36,16 @@ CHTMW::CHTMW(const road::JobRequest& request, JobSetup setup)
         m_patternFolder = folder;
     }
 }
+
+CHTMW::CHTMW(const road::JobRequest& request, const ModelEntry& model,
+             const fs::path& resourceFolder, JobSetup setup)
+    : CHTMW(request, [&] {
+          // The ink-mode resource sets are those of the compiled print-mode table.
+          setup.compiled = model.path == HandedPath::InkResourceSet;
+          setup.sizes = model.sizes;
+          setup.path = HandedPathOf(model, resourceFolder, request.inkMode);
+          return std::move(setup);
+      }()) {}
 
 PdCode CHTMW::LoadTables() {
     if (compiled()) {
@@ -60,7 +69,7 @@ PdCode CHTMW::SelectPrintMode() {
 }
 
 std::span<const PrnFileSizeRow> CHTMW::SizeTable() const {
-    return compiled() ? PrnFileSizeQM10() : PrnFileSizeQM09();
+    return m_setup.sizes();
 }
 
 std::unique_ptr<ChartEngineLink> CHTMW::MakeLink() {
@@ -69,7 +78,7 @@ std::unique_ptr<ChartEngineLink> CHTMW::MakeLink() {
 
 std::unique_ptr<CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
     if (compiled()) {
-        return std::make_unique<CCreatePrnVUD>(m_request, path, 1, m_setup.applicationName,
+        return std::make_unique<CCreatePrnVUD>(m_request, path, 1, m_request.applicationName,
                                                m_setup.hostName);
     }
     // The pattern in the dot mode of the page it follows.
@@ -109,23 +118,8 @@ PdCode CHTMW::ReleaseJob() {
 
 PdCode RunFrontendAJob(const ModelEntry& model, const HTMW_INFO_EX* info,
                        const fs::path& resourceFolder, const JobSetup* overrides) {
-    return RunJobEntry(
-        info, RecordRule::CurrentOnly,
-        [&] {
-            return model.layer == JobLayer::FrontEndAFile ||
-                           model.layer == JobLayer::FrontEndACompiled
-                       ? kPdOk
-                       : pd::kPdNotBuilt;
-        },
-        [&](const road::JobRequest& request) {
-            JobSetup setup = overrides != nullptr ? *overrides : JobSetup{};
-            setup.layer = model.layer;
-            setup.path = HandedPathOf(model, resourceFolder.string(), info->ink_mode);
-            setup.applicationName.assign(info->app_name,
-                                         strnlen(info->app_name, sizeof info->app_name));
-            CHTMW driver(request, std::move(setup));
-            return driver.Run(request);
-        });
+    JobSetup setup = overrides != nullptr ? *overrides : JobSetup{};
+    return road::RunDriverEntry<CHTMW>(info, model, resourceFolder, setup);
 }
 
 } // namespace hl::frontA

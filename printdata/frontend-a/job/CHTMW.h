@@ -33,10 +33,11 @@ using namespace road;
 
 // What a front-end-A job runs with besides the request.
 struct JobSetup {
-    JobLayer layer = JobLayer::FrontEndAFile; // file settings (QM09) or compiled (QM10 to QM12)
+    // The compiled print-mode table (QM10 to QM12) or the bundle's settings file (QM09).
+    bool compiled = false;
     // QM09: the resource folder; QM10 to QM12: the halftone resource template.
     std::string path;
-    std::string applicationName; // the record's application name (QM10 to QM12's header)
+    road::SizeTable sizes = &road::PrnFileSizeSettingsFile; // the model's job-size rows
     std::string hostName = GetHostName();
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
 };
@@ -46,9 +47,13 @@ public:
     // The phases' results (ChartJobDriver.h), and: kPdMissingResource for a missing settings
     // file or resource; kPdInvalid for no print-header row (QM09).
     CHTMW(const road::JobRequest& request, JobSetup setup);
+    // The driver of `model`'s job: its print-mode source, its job-size rows and the path its
+    // row hands over for the request's ink mode, below `resourceFolder`.
+    CHTMW(const road::JobRequest& request, const ModelEntry& model,
+          const std::filesystem::path& resourceFolder, JobSetup setup);
 
 private:
-    bool compiled() const { return m_setup.layer == JobLayer::FrontEndACompiled; }
+    bool compiled() const { return m_setup.compiled; }
     PdCode LoadTables() override;
     PdCode SelectPrintMode() override;
     std::span<const PrnFileSizeRow> SizeTable() const override;
@@ -69,10 +74,9 @@ private:
     PRINT_HEADER m_printHeader{};
 };
 
-// The entry's road for a front-end-A model (road::RunJobEntry): only the record of version
-// 0x220; the layers of the generation-C and -D drivers (not in this library) give kPdNotBuilt
-// before the record is read; then the driver's whole job (JobDriver::Run); nothing is held when
-// it returns.
+// The entry's road for a front-end-A model (road::RunDriverEntry): only the record of version
+// 0x220, then the driver's whole job (JobDriver::Run); nothing is held when it returns.
+// `overrides` replaces the set-up's host name and free-space query when given (tests).
 PdCode RunFrontendAJob(const ModelEntry& model, const HTMW_INFO_EX* info,
                        const std::filesystem::path& resourceFolder,
                        const JobSetup* overrides = nullptr);

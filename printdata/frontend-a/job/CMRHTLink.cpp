@@ -2,6 +2,7 @@
 
 #include "engine-b/EngineHandles.h"
 #include "engine-b/halftone/BandPlanes.h"
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 #include "foundation/WorkerPool.h"
 #include "road/ModelTable.h"
@@ -33,7 +34,7 @@ PdCode CMRHTLink::ReadRSC(int32_t n, std::vector<uint8_t>& out) const {
     if (n < 0) {
         return kPdInvalid;
     }
-    return ReadWholeFile(m_resources.PathOf(n), out);
+    return ReadWholeFile(m_resources.PathOf(n), out, pd::kMaxResourceBytes);
 }
 
 PdCode CMRHTLink::pull(void* handle, int32_t first,

@@ -42,7 +42,8 @@ public:
 
     // Releases both handles and the buffers.
     PdCode FinishMRHT() override;
-    // Resource n: kPdInvalid for n < 0, else ReadWholeFile of its path.
+    // Resource n: kPdInvalid for n < 0, else ReadWholeFile of its path (at most
+    // pd::kMaxResourceBytes: a larger file is kPdInvalid, unread).
     PdCode ReadRSC(int32_t n, std::vector<uint8_t>& out) const;
 
     bool Ready() const { return m_cm != nullptr && m_ht != nullptr; }

@@ -6,7 +6,7 @@
 //    compiled in (print_defo);
 //  - PRINT_HEADER: the values the writer puts into the remote-mode records of the job header.
 //
-// The settings file (read with util/IniCtrl.h): section "PrintMode", key "Num" (the row count,
+// The settings file (read with road/SettingsRows.h): section "PrintMode", key "Num" (the row count,
 // taken modulo 65,536) and keys "Table1", "Table2", ... of at least 13 integers each; section
 // "PrintHeader" the same with 18 integers a row. Numbers are separated by blanks, commas, tabs
 // or line ends; a token that is not an integer is skipped; numbers beyond the row's length are

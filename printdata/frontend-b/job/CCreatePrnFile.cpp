@@ -2,6 +2,7 @@
 
 #include "foundation/Portability.h"
 #include "road/CCreatePrn.h"
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 
 #include <algorithm>
@@ -203,9 +204,10 @@ PdCode CCreatePrnFile::GetNozzlePtrnData(const uint8_t** data, std::size_t* leng
     path += kNozzlePatternName;
     m_pattern.clear();
     try {
-        auto bytes = ReadRegularFile(path, kAnyFileSize);
+        std::error_code ec;
+        auto bytes = ReadRegularFile(path, pd::kMaxBundleFileBytes, ec);
         if (!bytes) {
-            return kPdMissingResource;
+            return ec == std::errc::file_too_large ? kPdInvalid : kPdMissingResource;
         }
         m_pattern = std::move(*bytes);
     } catch (const std::bad_alloc&) {

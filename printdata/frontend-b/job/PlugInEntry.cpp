@@ -4,9 +4,13 @@
 
 namespace hl::genB {
 
-pd::PdCode FrontendBPlugIn::RunJob(const road::JobRequest& request, const char* resourceFolder) {
-    CHTMW driver(m_model);
-    return driver.DoMakePrnFile(request, resourceFolder);
+pd::PdCode RunBundleJob(const FrontendBModel& model, const HTMW_INFO_EX* info,
+                        const std::filesystem::path& resourceFolder) {
+    return road::RunFolderJob(info, resourceFolder, model.nozzleCheck,
+                              [&](const road::JobRequest& request, const char* folder) {
+                                  CHTMW driver(model);
+                                  return driver.DoMakePrnFile(request, folder);
+                              });
 }
 
 } // namespace hl::genB

@@ -4,9 +4,13 @@
 
 namespace hl::genB2 {
 
-pd::PdCode FrontendB2PlugIn::RunJob(const road::JobRequest& request, const char* resourceFolder) {
-    CHTMW driver(m_model);
-    return driver.DoMakePrnFile(request, resourceFolder);
+pd::PdCode RunBundleJob(const B2Model& model, const HTMW_INFO_EX* info,
+                        const std::filesystem::path& resourceFolder) {
+    return road::RunFolderJob(info, resourceFolder, true,
+                              [&](const road::JobRequest& request, const char* folder) {
+                                  CHTMW driver(model);
+                                  return driver.DoMakePrnFile(request, folder);
+                              });
 }
 
 } // namespace hl::genB2

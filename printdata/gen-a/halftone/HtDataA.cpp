@@ -298,6 +298,89 @@ int32_t e3smb_calib(int32_t* row, const SlutSml& sml, const uint8_t* measured,
 }
 
 
+// --- The dot-size record's writer ---------------------------------------------------------------
+
+namespace {
+
+uint32_t evenUp(uint32_t n) {
+    return (n + 1) & ~1u;
+}
+
+} // namespace
+
+Smb2Layout smb2_layout(int32_t sizes, int32_t levels, const genB::SmbCalibColour* calib,
+                       const uint16_t* conv) {
+    Smb2Layout l{sizes, levels, calib, conv, 0, 0, 0, 0, 0};
+    const uint32_t s = uint32_t(sizes);
+    l.table_at = uint32_t(smb2::kWeights) + 2 * s;
+    uint32_t end = l.table_at + 2 * s * uint32_t(levels);
+    if (calib != nullptr) {
+        l.patch_at = evenUp(end);
+        end = l.patch_at + 2 + s * uint32_t(calib->chosen_num);
+        l.rate_at = evenUp(end);
+        end = l.rate_at + 2 + s * (calib->rate_kind == 0 ? 512u : 8u);
+    }
+    if (conv != nullptr) {
+        l.conv_at = evenUp(end);
+        end = l.conv_at + 4 + 2 * smb2::kConvEntries;
+    }
+    l.body = align4_size(end);
+    return l;
+}
+
+void smb2_write_record(uint8_t* body, const Smb2Layout& l, const int32_t* drops,
+                       int32_t sub_kind) {
+    const int32_t s = l.sizes;
+    StoreLE32(body + smb2::kVersion, smb2::kVersionValue);
+    body[smb2::kSizes] = uint8_t(s);
+    body[smb2::kBytes] = 2;
+    body[smb2::kSubKind] = uint8_t(sub_kind);
+    StoreLE16(body + smb2::kFullScale, uint16_t(kFullScale));
+    StoreLE16(body + smb2::kLevels, uint16_t(l.levels));
+    StoreLE32(body + smb2::kTableAt, l.table_at);
+    for (int32_t k = 0; k < s; ++k) {
+        StoreLE16(body + smb2::kWeights + 2 * size_t(k), uint16_t(10 * drops[k]));
+    }
+    if (const genB::SmbCalibColour* c = l.calib; c != nullptr) {
+        StoreLE32(body + smb2::kPatchAt, l.patch_at);
+        uint8_t* p = body + l.patch_at;
+        p[0] = uint8_t(c->chosen_num);
+        for (int32_t k = 0; k < s; ++k) {
+            for (int32_t i = 0; i < c->chosen_num; ++i) {
+                p[2 + size_t(k) * size_t(c->chosen_num) + size_t(i)] =
+                    k < c->sizes ? c->chosen[k][i] : 255;
+            }
+        }
+        StoreLE32(body + smb2::kRateAt, l.rate_at);
+        uint8_t* r = body + l.rate_at;
+        r[0] = uint8_t(c->rate_kind);
+        // A size the rate resource has no data for keeps its weight: the unit rate (128).
+        for (int32_t k = 0; k < s; ++k) {
+            if (c->rate_kind == 0) {
+                for (int32_t v = 0; v < 256; ++v) {
+                    StoreLE16(r + 2 + 512 * size_t(k) + 2 * size_t(v),
+                              k < c->sizes ? c->rates[k][v] : 128);
+                }
+            } else {
+                const uint16_t unit[4] = {0, 128, 255, 128};
+                const uint16_t* line = k < c->sizes ? c->line[k] : unit;
+                for (int32_t i = 0; i < 4; ++i) {
+                    StoreLE16(r + 2 + 8 * size_t(k) + 2 * size_t(i), line[i]);
+                }
+            }
+        }
+    }
+    if (l.conv != nullptr) {
+        StoreLE32(body + smb2::kConvAt, l.conv_at);
+        uint8_t* c = body + l.conv_at;
+        StoreLE16(c, uint16_t(smb2::kConvEntries));
+        c[2] = smb2::kConvBits;
+        for (int32_t j = 0; j < smb2::kConvEntries; ++j) {
+            StoreLE16(c + 4 + 2 * size_t(j), l.conv[j]);
+        }
+    }
+}
+
 // --- The colour engine's export -----------------------------------------------------------------
 
 namespace {
@@ -312,9 +395,6 @@ void put16(uint8_t* p, int32_t v) {
 }
 void put32(uint8_t* p, uint32_t v) {
     hl::StoreLE32(p, v);
-}
-uint32_t even(uint32_t n) {
-    return (n + 1) & ~1u;
 }
 
 // The plane whose dither offset slot i carries (slot 0 black, plane 3).
@@ -364,89 +444,13 @@ bool isIdentity(const uint16_t* conv) {
     return true;
 }
 
-// One slot's dot-size record: what it carries and where its parts lie.
-struct SlotLayout {
-    int32_t sizes;
-    int32_t drops[3];
-    const genB::SmbCalibColour* calib;
-    const uint16_t* conv; // null: the identity, not written
-    uint32_t table_at, patch_at, rate_at, conv_at, body;
-};
-
-SlotLayout layoutOf(int32_t sizes, const int32_t* drops, const genB::SmbCalibColour* calib,
-                    const uint16_t* conv) {
-    SlotLayout l{sizes, {drops[0], drops[1], drops[2]}, calib, conv, 0, 0, 0, 0, 0};
-    const uint32_t s = uint32_t(sizes);
-    l.table_at = uint32_t(smb2::kWeights) + 2 * s;
-    uint32_t end = l.table_at + 2 * s * 256;
-    if (calib != nullptr) {
-        l.patch_at = even(end);
-        end = l.patch_at + 2 + s * uint32_t(calib->chosen_num);
-        l.rate_at = even(end);
-        end = l.rate_at + 2 + s * (calib->rate_kind == 0 ? 512u : 8u);
-    }
-    if (conv != nullptr) {
-        l.conv_at = even(end);
-        end = l.conv_at + 4 + 2 * smb2::kConvEntries;
-    }
-    l.body = align4_size(end);
-    return l;
-}
-
-void writeSlot(uint8_t* body, const SlotLayout& l, const COLOR_HT_STRUCT_tag& st, int32_t slot) {
-    const int32_t s = l.sizes;
-    put32(body + smb2::kVersion, smb2::kVersionValue);
-    body[smb2::kSizes] = uint8_t(s);
-    body[smb2::kBytes] = 2;
-    body[smb2::kSubKind] = st.smb_kind == 5 ? 2 : 0;
-    put16(body + smb2::kFullScale, kFullScale);
-    put16(body + smb2::kLevels, kLevels);
-    put32(body + smb2::kTableAt, l.table_at);
-    for (int32_t k = 0; k < s; ++k) {
-        put16(body + smb2::kWeights + 2 * size_t(k), 10 * l.drops[k]);
-    }
+void writeSlot(uint8_t* body, const Smb2Layout& l, const int32_t* drops,
+               const COLOR_HT_STRUCT_tag& st, int32_t slot) {
+    smb2_write_record(body, l, drops, st.smb_kind == 5 ? 2 : 0);
     for (int32_t v = 0; v < kLevels; ++v) {
-        for (int32_t k = 0; k < s; ++k) {
-            put16(body + l.table_at + 2 * (size_t(v) * size_t(s) + size_t(k)),
+        for (int32_t k = 0; k < l.sizes; ++k) {
+            put16(body + l.table_at + 2 * (size_t(v) * size_t(l.sizes) + size_t(k)),
                   int32_t(st.smb_ratio[slot][v][k] & 0xFFFF));
-        }
-    }
-    if (const genB::SmbCalibColour* c = l.calib; c != nullptr) {
-        put32(body + smb2::kPatchAt, l.patch_at);
-        uint8_t* p = body + l.patch_at;
-        p[0] = uint8_t(c->chosen_num);
-        for (int32_t k = 0; k < s; ++k) {
-            for (int32_t i = 0; i < c->chosen_num; ++i) {
-                p[2 + size_t(k) * size_t(c->chosen_num) + size_t(i)] =
-                    k < c->sizes ? c->chosen[k][i] : 255;
-            }
-        }
-        put32(body + smb2::kRateAt, l.rate_at);
-        uint8_t* r = body + l.rate_at;
-        r[0] = uint8_t(c->rate_kind);
-        // A size the rate resource has no data for keeps its weight: the unit rate (128).
-        for (int32_t k = 0; k < s; ++k) {
-            if (c->rate_kind == 0) {
-                for (int32_t v = 0; v < 256; ++v) {
-                    put16(r + 2 + 512 * size_t(k) + 2 * size_t(v),
-                          k < c->sizes ? c->rates[k][v] : 128);
-                }
-            } else {
-                const uint16_t unit[4] = {0, 128, 255, 128};
-                const uint16_t* line = k < c->sizes ? c->line[k] : unit;
-                for (int32_t i = 0; i < 4; ++i) {
-                    put16(r + 2 + 8 * size_t(k) + 2 * size_t(i), line[i]);
-                }
-            }
-        }
-    }
-    if (l.conv != nullptr) {
-        put32(body + smb2::kConvAt, l.conv_at);
-        uint8_t* c = body + l.conv_at;
-        put16(c, smb2::kConvEntries);
-        c[2] = smb2::kConvBits;
-        for (int32_t j = 0; j < smb2::kConvEntries; ++j) {
-            put16(c + 4 + 2 * size_t(j), l.conv[j]);
         }
     }
 }
@@ -477,11 +481,15 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
     const int32_t o_type = ht->ht_info.word[genB::kHtOutputType];
     int32_t codes[kPlanes] = {};
     const int32_t n = ht_out_colors(o_type, codes);
-    if (n == 0 || st.lut_3d[0] == nullptr || st.dither_mask == nullptr || lut.grid_r != kItfGrid) {
+    // A mask whose property word is not the one the import takes would make a block that no
+    // engine can be made from: no export.
+    if (n == 0 || st.lut_3d[0] == nullptr || st.dither_mask == nullptr || lut.grid_r != kItfGrid ||
+        st.dither_prop.hdr_byte24 != kItfMaskWord) {
         return nullptr;
     }
     const auto& info = *reinterpret_cast<const SmbTotalInfo*>(lut.smb_info);
-    SlotLayout layout[kPlanes] = {};
+    Smb2Layout layout[kPlanes] = {};
+    int32_t drops[kPlanes][3] = {};
     uint64_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t code = kItfColourCode[i];
@@ -493,7 +501,8 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
         }
         const genB::SmbDotRateData& t = info.dot_rate[cc->table];
         const uint16_t* conv = isIdentity(cc->level_code) ? nullptr : cc->level_code;
-        layout[i] = layoutOf(sizes, t.dot_size, calibOf(lut, code), conv);
+        std::copy_n(t.dot_size, 3, drops[i]);
+        layout[i] = smb2_layout(sizes, kLevels, calibOf(lut, code), conv);
         total += kHeadBytes + layout[i].body;
     }
     const uint32_t grid_body = align4_size(uint32_t(kGridLevels) + kItfGrid);
@@ -510,7 +519,7 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* body = p + kHeadBytes;
         genB::write_itf_header(p, kKindDotRate + uint32_t(kItfRecordOrder[i]), layout[i].body);
-        writeSlot(body, layout[i], st, i);
+        writeSlot(body, layout[i], drops[i], st, i);
         p = body + layout[i].body;
     }
     uint8_t* body = record(p, kKindGrid, grid_body, 1);
@@ -631,8 +640,8 @@ int32_t buildFromBlock(HT_STRUCT_tag* ht, const SlutData& d, const uint8_t* meas
     if (d.dither_cells == nullptr) {
         return kStatusBadArgument;
     }
-    if (d.dither_flag2 > 1 || d.dither_word != 2 || !isPowerOfTwo(w) || !isPowerOfTwo(h) ||
-        h < 2) {
+    if (d.dither_flag2 > 1 || d.dither_word != kItfMaskWord || !isPowerOfTwo(w) ||
+        !isPowerOfTwo(h) || h < 2) {
         return kStatusBadResource;
     }
     const size_t cells = size_t(w) * size_t(h);

@@ -38,9 +38,30 @@ inline constexpr int32_t kConvEntries = 256;
 inline constexpr int32_t kConvBits = 16;
 } // namespace smb2
 
+// The dither mask's property word (the mask resource's byte 24) of a colour block: the import
+// takes no other, so the export makes no block of another.
+inline constexpr int32_t kItfMaskWord = 2;
+
 // The colour code of each slot and the record number the colour export gives it.
 inline constexpr int32_t kItfColourCode[kPlanes] = {0, 1, 2, 3, 4, 5, 7, 11, 14, 15};
 inline constexpr int32_t kItfRecordOrder[kPlanes] = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9};
+
+// Where the parts of one dot-size record lie: the level table of `levels` levels of `sizes`
+// rates, then (when `calib` is given) its patch-selection and rate blocks, then (when `conv`)
+// the index conversion, each on an even offset; `body` the record's length rounded to 4.
+struct Smb2Layout {
+    int32_t sizes;
+    int32_t levels;
+    const genB::SmbCalibColour* calib;
+    const uint16_t* conv; // 256 table positions; null: none
+    uint32_t table_at, patch_at, rate_at, conv_at, body;
+};
+Smb2Layout smb2_layout(int32_t sizes, int32_t levels, const genB::SmbCalibColour* calib,
+                       const uint16_t* conv);
+// Writes a dot-size record's head, its drop sizes (`drops` x 10) and the blocks `l` names into
+// the zero-filled `body`; the level table at l.table_at is the caller's. A size past the
+// calibration's own takes no patches (255) and the unit rate.
+void smb2_write_record(uint8_t* body, const Smb2Layout& l, const int32_t* drops, int32_t sub_kind);
 
 // One slot's dot-size table of a block (pointers into the block).
 struct SlutSml {
@@ -105,7 +126,8 @@ int32_t ReadE3Slut(SlutData* out, const uint8_t* block, size_t len);
 // The export of a set-up colour engine: the block (in the engine's work slot
 // COLOR_WORK_ITF_DATA, valid until the engine is deleted) and its length in *size, or null with
 // *size 0 for a null engine or size, an engine without its tables, an engine made from a block
-// (it keeps no colour records of its own), an output type other than 0, 1, 9 and 16, a table of
+// (it keeps no colour records of its own), a dither mask whose property word is not
+// kItfMaskWord, an output type other than 0, 1, 9 and 16, a table of
 // more than three sizes, or when the block cannot be allocated; a second call gives the block
 // of the first. With each plane's dot-size table go its colour-identification patch
 // selections and rates when the colour management kept them for the export

@@ -3,7 +3,6 @@
 #include "gen-a/job/CCreatePrnKite.h"
 #include "road/JobEntry.h"
 
-#include <cstring>
 
 namespace hl::genA {
 
@@ -36,6 +35,15 @@ CHTMW::CHTMW(const road::JobRequest& request, JobSetup setup)
     }
 }
 
+CHTMW::CHTMW(const road::JobRequest& request, const GenAModel& model,
+             const fs::path& resourceFolder, JobSetup setup)
+    : CHTMW(request, [&] {
+          setup.resourceFolder = resourceFolder;
+          setup.resourceName = std::string(model.resourceName);
+          setup.sizes = model.sizes;
+          return std::move(setup);
+      }()) {}
+
 PdCode CHTMW::LoadTables() {
     if (m_settingsPath.empty()) {
         return kPdMissingResource;
@@ -53,7 +61,7 @@ PdCode CHTMW::SelectPrintMode() {
     return GetPrintHeader(m_printHeaders, m_request, m_printHeader);
 }
 
-std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return road::PrnFileSizeQM09(); }
+std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return m_setup.sizes(); }
 
 std::unique_ptr<road::ChartEngineLink> CHTMW::MakeLink() {
     if (m_setup.makeLink) {
@@ -64,7 +72,7 @@ std::unique_ptr<road::ChartEngineLink> CHTMW::MakeLink() {
 
 std::unique_ptr<road::CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
     return std::make_unique<CCreatePrnKite>(m_request, path, m_printHeader,
-                                            m_setup.applicationName);
+                                            m_request.applicationName);
 }
 
 void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
@@ -91,16 +99,8 @@ PdCode CHTMW::ReleaseJob() {
 
 PdCode RunGenAJob(const GenAModel& model, const HTMW_INFO_EX* info, const fs::path& resourceFolder,
                   const JobSetup* overrides) {
-    return road::RunJobEntry(
-        info, road::RecordRule::CurrentOnly, {}, [&](const road::JobRequest& request) {
-            JobSetup setup = overrides != nullptr ? *overrides : JobSetup{};
-            setup.resourceFolder = resourceFolder;
-            setup.resourceName = std::string(model.resourceName);
-            setup.applicationName.assign(info->app_name,
-                                         strnlen(info->app_name, sizeof info->app_name));
-            CHTMW driver(request, std::move(setup));
-            return driver.Run(request);
-        });
+    JobSetup setup = overrides != nullptr ? *overrides : JobSetup{};
+    return road::RunDriverEntry<CHTMW>(info, model, resourceFolder, setup);
 }
 
 } // namespace hl::genA

@@ -44,7 +44,7 @@ struct JobSetup {
     // missing: kPdMissingResource).
     std::filesystem::path resourceFolder;
     std::string resourceName = "KitE%3.3d.bin"; // the model's halftone resource pattern
-    std::string applicationName;                // the record's application name (HD record)
+    road::SizeTable sizes = &road::PrnFileSizeSettingsFile; // the model's job-size rows
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
     // The engine link; without one the job's engine set-up answers kPdNotBuilt.
     EngineLinkFactory makeLink;
@@ -56,6 +56,9 @@ public:
     // file; kPdInvalid for a table that cannot be read, no print-mode or print-header row, a
     // paper path other than 1 to 3.
     CHTMW(const road::JobRequest& request, JobSetup setup);
+    // The controller of `model`'s job on `resourceFolder`.
+    CHTMW(const road::JobRequest& request, const GenAModel& model,
+          const std::filesystem::path& resourceFolder, JobSetup setup);
 
     const road::ResourceTemplate& Resources() const { return m_resources; }
     const std::filesystem::path& SettingsPath() const { return m_settingsPath; }
@@ -81,7 +84,7 @@ private:
     PRINT_HEADER m_printHeader{};
 };
 
-// The entry's road of a generation-A plug-in (road::RunJobEntry): only the record of version
+// The entry's road of a generation-A plug-in (road::RunDriverEntry): only the record of version
 // 0x220, then the controller's whole job (JobDriver::Run) with the model's resource pattern and
 // the resource folder; nothing is held when it returns. `overrides` replaces the set-up's free-
 // space query and link factory when given (the bundle's engine link, tests).

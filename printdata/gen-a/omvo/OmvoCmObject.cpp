@@ -63,31 +63,14 @@ void resample(OMVO_CMM_STRUCT_tag* cm) {
 
 int32_t colourTone(OMVO_CMM_STRUCT_tag* cm) {
     OMVO_LUT_STRUCT_tag& lut = cm->lut;
-    const double r = genB::OMVO_RADIUS;
-    const double x = cm->tone.tone_x * 1.7320508075688772, y = cm->tone.tone_y;
-    const auto lim = [r](double v) { return std::clamp(v, -r, r); };
-    const double point[3] = {lim(std::abs(x + y - 2 * r) / 2 - r),
-                             lim(std::abs(x - y + 2 * r) / 2 - r), lim(std::abs(y + r) - r)};
-    for (int32_t i = 0; i < 3; ++i) {
-        if (point[i] < lut.tone_range[i].min || point[i] > lut.tone_range[i].max) {
-            return kStatusBadArgument;
-        }
-    }
-    if (lut.rate_unit != 1 && lut.rate_unit != 2) {
-        return kStatusBadResource;
-    }
-    const double unit = lut.rate_unit == 1 ? 0.01 : 0.001;
-    // The rates of a, b and c are those of codes 4, 5 and 3.
-    static constexpr int32_t kRateCode[3] = {4, 5, 3};
+    // The rates of the three planes are those of codes 4, 5 and 3.
+    const int32_t* const pos[3] = {lut.tone_pos[4], lut.tone_pos[5], lut.tone_pos[3]};
+    const int32_t* const rate[3] = {lut.tone_rate[4], lut.tone_rate[5], lut.tone_rate[3]};
     double f[3];
-    for (int32_t i = 0; i < 3; ++i) {
-        const int32_t c = kRateCode[i];
-        f[i] = 1.0 + genB::omvo_tone_rate(lut.tone_pos[c], lut.tone_rate[c], lut.tone_range[i],
-                                          point[i]) *
-                         unit;
-        if (f[i] < 0) {
-            return kStatusBadResource;
-        }
+    if (const int32_t rc = genB::omvo_tone_factors(cm->tone.tone_x, cm->tone.tone_y,
+                                                   lut.tone_range, lut.rate_unit, pos, rate, f);
+        rc != kStatusOk) {
+        return rc;
     }
     scaleCodes(lut, {1, 4}, f[0]);
     scaleCodes(lut, {2, 5}, f[1]);

@@ -218,7 +218,12 @@ inline int32_t omvo_align2_size(int32_t n) {
 // --- Halftone-data block (the block and its reader: gen-a/halftone/HtDataA.h) ---------------
 
 // The export of a set-up engine: the block (in the engine's work slot, valid until the engine
-// is deleted), or null with *size 0.
+// is deleted), or null with *size 0. The tables go out as read; after the configuration (of
+// version 2) and ink-id steps each carries the configuration's channel lists of its ink as
+// patch selections and the ink-id record of its colour as rates, so that an import with the
+// channels' measured values corrects them as the ink-id step does. Tables corrected without
+// them (a configuration of version 1 keeps no channel lists, an engine made from a block keeps
+// none) export nothing.
 const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size);
 // An engine from an imported block; everything is released on failure.
 // `measured` (`measured_len` bytes, null for none) are the job's measured patch values.

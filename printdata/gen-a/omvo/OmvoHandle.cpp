@@ -261,20 +261,11 @@ int32_t omvo_set_data_from_other_param(OMVO_HT_STRUCT_tag* ht, int32_t h_res, in
 
 int32_t OmvoHalftoneNew(const HT_INFO* ht, void* const* luts, const void* /*reserved*/,
                         int32_t* next, OMVO_HT_STRUCT_tag** engine) {
-    if (ht == nullptr || luts == nullptr || luts[0] == nullptr || next == nullptr ||
-        engine == nullptr) {
-        return kStatusBadArgument;
+    OMVO_HT_INFO_STRUCT_tag info{};
+    if (const int32_t rc = genB::omvo_halftone_new_info(ht, luts, next, engine, &info);
+        rc != kStatusOk) {
+        return rc;
     }
-    *engine = nullptr;
-    if (luts[1] != nullptr) {
-        return kStatusBadResource;
-    }
-    const OMVO_HT_INFO_STRUCT_tag info = {
-        ht->word[genB::kHtHRes],      ht->word[genB::kHtVRes],
-        ht->word[genB::kHtMethod],    ht->word[genB::kHtBitsPerDot],
-        ht->word[genB::kHtInputType], ht->word[genB::kHtOutputType],
-        ht->word[genB::kHtMaxWidth],  ht->word[genB::kHtToolParam],
-        ht->word[genB::kHtExpansion], 0};
     if (info.input_kind == 0 || (info.output_type != 9 && info.output_type != 16) ||
         (info.bit_per_dot != 1 && info.bit_per_dot != 2)) {
         return kStatusBadArgument;
@@ -336,12 +327,7 @@ int32_t OmvoHalftone(OMVO_HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t*
     if (rc != kStatusOk) {
         return rc;
     }
-    const uint8_t* second = in_lines == 2 ? src[1] : src[0];
-    ht->band_rows[0] = src[0];
-    ht->band_rows[1] = second;
-    ht->band_rows[2] = src[0];
-    ht->band_rows[3] = second;
-    ht->in_rows = ht->band_rows;
+    genB::omvo_store_band_rows(ht, src, in_lines);
     OmvoKernelA kernel = nullptr;
     if (g_kernels != nullptr) {
         const int32_t members = n == 8 ? 0 : 1;

@@ -37,12 +37,14 @@ bool isPowerOfTwo(int32_t v) {
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-// What the export is written from: per plane its size count and record layout.
+// What the export is written from: per plane its size count and record layout, with the
+// index conversion it carries.
 struct OMVO_HT_ITF_DATA_STRUCT {
     int32_t planes;
     int32_t sizes[kOmvoMaxPlanes];
     bool conv;
-    uint32_t dot_body[kOmvoMaxPlanes];
+    Smb2Layout dot[kOmvoMaxPlanes];
+    uint16_t conv_rows[kOmvoMaxPlanes][smb2::kConvEntries];
     uint32_t mask_body;
     uint32_t total;
     const int16_t* mask_copy;
@@ -88,6 +90,25 @@ int32_t omvo_set_itf_data(OMVO_HT_ITF_DATA_STRUCT* itf, const OMVO_HT_STRUCT_tag
         itf->sizes[i] = s;
     }
     itf->conv = ht->tone_kind == 2;
+    // The tables go out as read, with the selections and rates of the configuration and ink-id
+    // steps that correct them on import; tables corrected without them cannot be sent.
+    const bool calibrated = ht->calib_export_ready == 1;
+    if (ht->smb_in_use == ht->smb512[2] && !calibrated) {
+        return kStatusBadArgument;
+    }
+    for (int32_t i = 0; i < planes; ++i) {
+        const int32_t t = kOmvoPlaneSlot[i];
+        const genB::SmbCalibColour* calib = calibrated ? &ht->calib_export[t] : nullptr;
+        if (calib != nullptr && (calib->chosen_num < 1 || calib->sizes < itf->sizes[i] ||
+                                 (calib->rate_kind != 0 && calib->rate_kind != 1))) {
+            return kStatusBadArgument;
+        }
+        for (int32_t j = 0; j < smb2::kConvEntries; ++j) {
+            itf->conv_rows[i][j] = uint16_t(ht->remap_in[t][j]);
+        }
+        itf->dot[i] = smb2_layout(itf->sizes[i], kOmvoSmbLevels, calib,
+                                  itf->conv ? itf->conv_rows[i] : nullptr);
+    }
     return kStatusOk;
 }
 
@@ -96,13 +117,7 @@ void omvo_get_slut_data_size(uint32_t* total, OMVO_HT_ITF_DATA_STRUCT* itf,
     const uint32_t n = uint32_t(itf->planes);
     uint32_t sum = kHeadBytes + align4_size(kHeaderBody + 256 * 2 * n);
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t s = uint32_t(itf->sizes[i]);
-        uint32_t body = smb2::kWeights + 2 * s + 2 * s * kOmvoSmbLevels;
-        if (itf->conv) {
-            body += 4 + 2 * smb2::kConvEntries;
-        }
-        itf->dot_body[i] = align4_size(body);
-        sum += kHeadBytes + itf->dot_body[i];
+        sum += kHeadBytes + itf->dot[i].body;
     }
     sum += kHeadBytes + align4_size(uint32_t(kGridLevels) + kGridPoints);
     itf->mask_body =
@@ -136,38 +151,21 @@ void omvo_set_itf_res_format(uint8_t* out, const OMVO_HT_ITF_DATA_STRUCT* itf,
     for (int32_t i = 0; i < n; ++i) {
         const int32_t t = kOmvoPlaneSlot[i];
         const int32_t s = itf->sizes[i];
-        body = record(p, kKindDotRate + uint32_t(i), itf->dot_body[i], smb2::kVersionValue);
-        body[smb2::kSizes] = uint8_t(s);
-        body[smb2::kBytes] = 2;
-        body[smb2::kSubKind] = ht->smb_kind == 5 ? 2 : 0;
-        put16(body + smb2::kFullScale, kFullScale);
-        put16(body + smb2::kLevels, kOmvoSmbLevels);
-        const uint32_t table_at = uint32_t(smb2::kWeights) + 2 * uint32_t(s);
-        put32(body + smb2::kTableAt, table_at);
+        const Smb2Layout& l = itf->dot[i];
+        genB::write_itf_header(p, kKindDotRate + uint32_t(i), l.body);
+        body = p + kHeadBytes;
         const OMVO_SMB_STRUCT_tag w = ht->dot_weight[t];
         const int32_t weights[3][3] = {{w.b}, {w.s, w.s}, {w.s, w.m, w.b}};
-        for (int32_t k = 0; k < s; ++k) {
-            put16(body + smb2::kWeights + 2 * size_t(k), 10 * weights[s - 1][k]);
-        }
-        uint8_t* level = body + table_at;
-        for (int32_t l = 0; l < kOmvoSmbLevels; ++l) {
-            const OMVO_SMB_STRUCT_tag e = ht->smb512[0][t][l];
+        smb2_write_record(body, l, weights[s - 1], ht->smb_kind == 5 ? 2 : 0);
+        uint8_t* level = body + l.table_at;
+        for (int32_t v = 0; v < kOmvoSmbLevels; ++v) {
+            const OMVO_SMB_STRUCT_tag e = ht->smb512[0][t][v];
             const int32_t values[3][3] = {{e.b}, {e.s, e.m}, {e.s, e.m, e.b}};
             for (int32_t k = 0; k < s; ++k) {
-                put16(level + 2 * (size_t(l) * size_t(s) + size_t(k)), values[s - 1][k]);
+                put16(level + 2 * (size_t(v) * size_t(s) + size_t(k)), values[s - 1][k]);
             }
         }
-        if (itf->conv) {
-            const uint32_t conv_at = table_at + 2 * uint32_t(s) * kOmvoSmbLevels;
-            put32(body + smb2::kConvAt, conv_at);
-            uint8_t* c = body + conv_at;
-            put16(c, smb2::kConvEntries);
-            c[2] = smb2::kConvBits;
-            for (int32_t j = 0; j < smb2::kConvEntries; ++j) {
-                put16(c + 4 + 2 * size_t(j), ht->remap_in[t][j]);
-            }
-        }
-        p = body + itf->dot_body[i];
+        p = body + l.body;
     }
     const uint32_t grid_body = align4_size(uint32_t(kGridLevels) + kGridPoints);
     body = record(p, kKindGrid, grid_body, 1);
@@ -305,9 +303,7 @@ const void* OmvoGetHtData(OMVO_HT_STRUCT_tag* ht, uint32_t* size) {
     if (size != nullptr) {
         *size = 0;
     }
-    // Tables corrected by measured ink ids would travel without their patches and rates.
     if (ht == nullptr || size == nullptr || ht->lut_1d[0] == nullptr ||
-        ht->smb_in_use == ht->smb512[2] ||
         omvo_get_ht_data_check_parameter(ht, ht->output_type) != kStatusOk ||
         ht->work[OMVO_WORK_ITF_DATA].handle != nullptr ||
         omvo_allocate_ht_itf_data_struct(ht) != kStatusOk) {

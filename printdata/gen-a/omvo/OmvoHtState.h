@@ -211,6 +211,13 @@ struct OMVO_HT_STRUCT_tag {
     int32_t cfg_v2_inks;
     int32_t cfg_v2_codes[kOmvoMaxPlanes];
     int32_t cfg_v2_values[kOmvoMaxPlanes][3];
+    // What the export writes of the ink-id correction, by slot: the configuration's channel
+    // lists of the ink (its patch selections) and the ink-id record's data of its colour code
+    // (its rates). `calib_export_ready`: 2 once a configuration of version 2 gave its lists, 1
+    // once the ink-id resource gave every configured ink its rates (the export then writes
+    // them), else 0 (a correction without them cannot be exported).
+    genB::SmbCalibColour calib_export[kOmvoMaxPlanes];
+    int32_t calib_export_ready;
     // Export record (OMVO_WORK_ITF_DATA).
     void* itf_data;
     // Resource plan.

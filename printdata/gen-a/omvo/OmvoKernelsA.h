@@ -45,17 +45,11 @@
 
 #include <cstdint>
 
-namespace hl::genA {
-struct OmvoOneBitBand;
-} // namespace hl::genA
-
 namespace hl::genB {
 // The record of generation A reads its rows unblended (OmvoBandParts.h); its one-bit methods
-// blend them.
+// blend them (OmvoOneBitBand).
 template <>
 inline constexpr OmvoCoreForm kOmvoCoreForm<genA::OMVO_HT_STRUCT_tag> = kOmvoFormPlainRows;
-template <>
-inline constexpr OmvoCoreForm kOmvoCoreForm<genA::OmvoOneBitBand> = kOmvoFormPlainRowsBlend;
 } // namespace hl::genB
 
 namespace hl::genA {
@@ -70,21 +64,7 @@ int32_t omvo_input_ink_direct(OMVO_HT_STRUCT_tag* ht);
 
 // What the one-bit methods read of the record, in their form: the stores of the unblended rows
 // (line 1 first, the pixel after an odd end cleared) with the blend across the transitions.
-struct OmvoOneBitBand {
-    struct {
-        int32_t width, height;
-    } dm;
-    const int16_t* dither_mask;
-    const int32_t* thresh;
-    uint32_t px_count;
-    int32_t out_shift;
-    const OMVO_AREA_STRUCT_tag* h_area;
-
-    static OmvoOneBitBand of(const OMVO_HT_STRUCT_tag& ht) {
-        return {{ht.dm.width, ht.dm.height}, ht.dither_mask, ht.thresh,
-                ht.px_count, ht.out_shift,   ht.h_area};
-    }
-};
+using OmvoOneBitBand = genB::OmvoCoreBand<genB::kOmvoFormPlainRowsBlend>;
 
 // The cell rules of generation A's error diffusion by bits per dot and dot mode: at two bits per
 // dot generation B's tables (the 1x2 modules run the 1x1 module, so its tables); at one bit per

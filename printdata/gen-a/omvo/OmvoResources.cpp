@@ -397,6 +397,42 @@ int32_t readDitherOffset(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len)
     return kStatusOk;
 }
 
+// The ink-id record of `code` as the export's rate block of the ink's slot: kind 0 its per-level
+// tables, kind 1 its lines {x0, y0, x1, y1}. False when the resource has no record of the code.
+bool keepRates(OMVO_HT_STRUCT_tag* ht, int32_t code) {
+    const OMVO_INK_CALIB_STRUCT_tag& calib = ht->ink_calib;
+    const int32_t t = get_smb_tbl_index(code);
+    for (int32_t e = 0; t >= 0 && e < calib.entry_count && e < 32; ++e) {
+        const genB::OMVO_INK_CALIB_ENTRY_tag& en = calib.entry[e];
+        if (en.code != code) {
+            continue;
+        }
+        genB::SmbCalibColour& c = ht->calib_export[t];
+        c.rate_kind = calib.method;
+        for (int32_t z = 0; z < 3; ++z) {
+            for (int32_t v = 0; v < 256; ++v) {
+                c.rates[z][v] = uint16_t(std::clamp(en.table[z][v], 0, 0xFFFF));
+            }
+            const int32_t line[4] = {en.line[z][0], en.line[z][2], en.line[z][1], en.line[z][3]};
+            for (int32_t k = 0; k < 4; ++k) {
+                c.line[z][k] = uint16_t(std::clamp(line[k], 0, 0xFFFF));
+            }
+        }
+        // One bit per dot: the configuration has one list an ink and every size takes its
+        // value, so every size of the record carries the first size's selections and rates.
+        if (ht->bit_per_dot == 1) {
+            for (int32_t z = 1; z < 3; ++z) {
+                std::copy_n(c.chosen[0], 255, c.chosen[z]);
+                std::copy_n(c.rates[0], 256, c.rates[z]);
+                std::copy_n(c.line[0], 4, c.line[z]);
+            }
+            c.sizes = 3;
+        }
+        return true;
+    }
+    return false;
+}
+
 // The ink-id correction of the set in use into set 2, which becomes the set in use: for each
 // ink of the configuration, its measured values give new dot values, the new values new total
 // ink weights, and each level takes the old table where the old totals reach the new one.
@@ -508,6 +544,7 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     OMVO_SMB_ID_RC_INFO_STRCT_tag& info = ht->smb_id_info;
     const ByteView b(res, len);
     ht->cfg_v2_inks = 0;
+    ht->calib_export_ready = 0;
     if (!b.has(0, 28) || b.le16(cc::kVersion) != 2) {
         return kStatusBadResource;
     }
@@ -543,10 +580,13 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
             record = b.le32(p + 4);
         }
     }
-    if (record == 0 || info.raw_count <= 0) {
+    if (record == 0) {
         info.new_ink_id = 0;
         return kStatusOk;
     }
+    // The ink record's lists are kept with or without measured values: the export carries them
+    // so that an import with values corrects the tables.
+    const bool measured = info.raw_count > 0;
     const int32_t inks = omvo_get_ink_num(ht->output_type);
     const int32_t sizes = ht->bit_per_dot == 1 ? 1 : ht->bit_per_dot == 2 ? 3 : 0;
     if (inks < 0 || sizes == 0 || record + 2 > total) {
@@ -558,11 +598,22 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     }
     for (int32_t i = 0; i < inks; ++i) {
         ht->cfg_v2_codes[i] = kBrsOrder[i];
+        // The ink's channel lists, kept for the export as its patch selections.
+        const int32_t t = get_smb_tbl_index(kBrsOrder[i]);
+        genB::SmbCalibColour* keep = t >= 0 ? &ht->calib_export[t] : nullptr;
+        if (keep != nullptr) {
+            keep->code = kBrsOrder[i];
+            keep->sizes = sizes;
+            keep->chosen_num = int32_t(n);
+        }
         for (int32_t z = 0; z < sizes; ++z) {
             int32_t k = 0, sum = 0;
             for (size_t j = 0; j < n; ++j) {
                 const int32_t ch = b.u8(record + 2 + (size_t(i * sizes + z)) * n + j);
-                if (ch == 255) {
+                if (keep != nullptr) {
+                    keep->chosen[z][j] = uint8_t(ch);
+                }
+                if (ch == 255 || !measured) {
                     continue;
                 }
                 if (ch >= info.raw_count) {
@@ -577,6 +628,11 @@ int32_t readConfigV2(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
             ht->cfg_v2_values[i][1] = ht->cfg_v2_values[i][2] = ht->cfg_v2_values[i][0];
         }
     }
+    ht->calib_export_ready = 2;
+    if (!measured) {
+        info.new_ink_id = 0;
+        return kStatusOk;
+    }
     ht->cfg_v2_inks = inks;
     return kStatusOk;
 }
@@ -590,6 +646,16 @@ int32_t readInkId(OMVO_HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     }
     if (calib.entry_count < ht->plane_num || (ht->bit_per_dot == 2 && calib.chan_count <= 2)) {
         return kStatusBadResource;
+    }
+    // The configuration's inks take their records' data as the export's rates; an ink without
+    // a record leaves the export without selections and rates.
+    if (ht->calib_export_ready == 2) {
+        ht->calib_export_ready = 1;
+        for (int32_t i = 0; i < omvo_get_ink_num(ht->output_type) && i < kOmvoMaxPlanes; ++i) {
+            if (!keepRates(ht, kBrsOrder[i])) {
+                ht->calib_export_ready = 0;
+            }
+        }
     }
     return ht->smb_id_info.new_ink_id == 1 ? omvo_correct_smb_id(ht) : kStatusOk;
 }

@@ -3,7 +3,7 @@
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"
 #include "gen-c/engine/DotSize.h"
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 #include "gen-c/engine/KernelTable.h"
 
 namespace hl::genC {

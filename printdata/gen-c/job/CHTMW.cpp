@@ -3,9 +3,7 @@
 #include "gen-c/job/CCreatePrnQy.h"
 #include "gen-c/job/CMRHTLink.h"
 #include "road/JobEntry.h"
-#include "road/ModelTable.h"
 
-#include <cstring>
 
 namespace hl::genC {
 
@@ -17,23 +15,17 @@ constexpr uint16_t kRemoteOn = 1;
 
 } // namespace
 
-ResourceTemplate NobResources(const fs::path& resourceFolder) {
-    const road::ModelEntry* model = road::FindModel("QM14");
-    return ResourceTemplate::Split(road::HandedPathOf(*model, resourceFolder.string(), 0));
+ResourceTemplate NobResources(const fs::path& resourceFolder, const road::ModelEntry& model) {
+    return ResourceTemplate::Split(
+        road::HandedPathOf(model, resourceFolder, road::InkMode::PhotoBlack));
 }
 
-CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
+CHTMW::CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup)
     : ChartJobDriver(request, setup.freeSpace, true), m_engine(engine),
       m_setup(std::move(setup)) {}
 
 PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
-    const PrintModeKey key{request.media,
-                           static_cast<uint32_t>(request.inkMode),
-                           request.hRes,
-                           request.vRes,
-                           request.bidirectional ? 1u : 0u,
-                           (request.optionFlags & kHTMWSuperMode) != 0};
-    return GetPrintMode(PrintDefo(), key, m_printMode);
+    return GetPrintMode(PrintDefo(), road::PrintModeKeyOf(request), m_printMode);
 }
 
 std::unique_ptr<ChartEngineLink> CHTMW::MakeLink() {
@@ -41,7 +33,7 @@ std::unique_ptr<ChartEngineLink> CHTMW::MakeLink() {
 }
 
 std::unique_ptr<CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
-    return std::make_unique<CCreatePrnQy>(m_request, path, kRemoteOn, m_setup.applicationName);
+    return std::make_unique<CCreatePrnQy>(m_request, path, kRemoteOn, m_request.applicationName);
 }
 
 void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
@@ -61,19 +53,16 @@ RasterMode CHTMW::RasterModeOf() const {
             static_cast<int16_t>(m_printMode.dotSize), m_printMode.interlace};
 }
 
-PdCode RunGenCJob(const HTMW_INFO_EX* info, const fs::path& resourceFolder, EngineFront& engine,
+PdCode RunGenCJob(const road::ModelEntry& model, const HTMW_INFO_EX* info,
+                  const fs::path& resourceFolder, EngineInterface& engine,
                   const road::FreeSpaceQuery* freeSpace) {
-    return RunJobEntry(info, RecordRule::CurrentOnly, {}, [&](const road::JobRequest& request) {
-        JobSetup setup;
-        setup.resources = NobResources(resourceFolder);
-        setup.applicationName.assign(info->app_name,
-                                     strnlen(info->app_name, sizeof info->app_name));
-        if (freeSpace != nullptr) {
-            setup.freeSpace = *freeSpace;
-        }
-        CHTMW driver(request, engine, std::move(setup));
-        return driver.Run(request);
-    });
+    JobSetup setup;
+    setup.resources = NobResources(resourceFolder, model);
+    setup.sizes = model.sizes;
+    if (freeSpace != nullptr) {
+        setup.freeSpace = *freeSpace;
+    }
+    return road::RunDriverEntry<CHTMW>(info, engine, setup);
 }
 
 } // namespace hl::genC

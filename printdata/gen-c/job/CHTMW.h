@@ -10,6 +10,7 @@
 
 #include "engine-b/EngineTypes.h"
 #include "gen-c/job/CMRHTLink.h"
+#include "gen-c/job/Models.h"
 #include "gen-c/job/PrintDefo.h"
 #include "interfaces/HTMWProtocol.h"
 #include "road/ChartJobDriver.h"
@@ -29,7 +30,7 @@ using namespace road;
 // What a generation-C job runs with besides the request.
 struct JobSetup {
     ResourceTemplate resources;      // the numbered halftone resource files
-    std::string applicationName;     // the record's application name (the header's HD record)
+    road::SizeTable sizes = &road::PrnFileSizeCompiledTable; // the model's job-size rows
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
 };
 
@@ -37,7 +38,7 @@ class CHTMW : public ChartJobDriver {
 public:
     // The phases' results (ChartJobDriver.h), and kPdMissingResource for a third-path file that
     // cannot be read or a resource the engine cannot use.
-    CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
+    CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup);
 
     // The `print_defo` row of the request into the driver: kPdOk or kPdInvalid.
     virtual PdCode getPrintMode(const road::JobRequest& request);
@@ -45,24 +46,32 @@ public:
 
 private:
     PdCode SelectPrintMode() override { return getPrintMode(m_request); }
-    std::span<const PrnFileSizeRow> SizeTable() const override { return PrnFileSizeQM10(); }
+    std::span<const PrnFileSizeRow> SizeTable() const override { return m_setup.sizes(); }
     std::unique_ptr<ChartEngineLink> MakeLink() override;
     std::unique_ptr<CCreatePrn> MakeWriter(const std::string& path) override;
     void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
     RasterMode RasterModeOf() const override;
 
-    EngineFront& m_engine;
+    EngineInterface& m_engine;
     JobSetup m_setup;
     PRINT_MODE m_printMode{};
 };
 
-// The resource files of a bundle's resource folder: "Resources/Nob%3.3d.bin" inside it.
-ResourceTemplate NobResources(const std::filesystem::path& resourceFolder);
+// The resource files `model`'s row hands over below a bundle's resource folder (both models:
+// "Resources/Nob%3.3d.bin" inside it).
+ResourceTemplate NobResources(const std::filesystem::path& resourceFolder,
+                              const road::ModelEntry& model = kQM13);
 
-// The entry's road of a generation-C plug-in (road::RunJobEntry): only the record of version
-// 0x220, then the driver's whole job (JobDriver::Run); nothing is held when it returns.
-// `freeSpace` replaces the volume query when given (tests).
-PdCode RunGenCJob(const HTMW_INFO_EX* info, const std::filesystem::path& resourceFolder,
-                  EngineFront& engine, const road::FreeSpaceQuery* freeSpace = nullptr);
+// The entry's road of a generation-C plug-in (road::RunDriverEntry): only the record of version
+// 0x220, then the driver's whole job (JobDriver::Run) on `model`'s resources and job-size rows;
+// nothing is held when it returns. `freeSpace` replaces the volume query when given (tests).
+PdCode RunGenCJob(const road::ModelEntry& model, const HTMW_INFO_EX* info,
+                  const std::filesystem::path& resourceFolder, EngineInterface& engine,
+                  const road::FreeSpaceQuery* freeSpace = nullptr);
+// The job of the QM13 row (tests).
+inline PdCode RunGenCJob(const HTMW_INFO_EX* info, const std::filesystem::path& resourceFolder,
+                         EngineInterface& engine, const road::FreeSpaceQuery* freeSpace = nullptr) {
+    return RunGenCJob(kQM13, info, resourceFolder, engine, freeSpace);
+}
 
 } // namespace hl::genC

@@ -1,9 +1,9 @@
 // The engine link of the generation-C plug-ins: the road's link over the MrhtInit engine front
 // (road/MrhtLink.h), with the engine interface and the resource access it runs on
-// (road/EngineFront.h, road/ResourceAccess.h) under this generation's names.
+// (road/EngineInterface.h, road/ResourceAccess.h) under this generation's names.
 #pragma once
 
-#include "road/EngineFront.h"
+#include "road/EngineInterface.h"
 #include "road/MrhtLink.h"
 #include "road/ResourceAccess.h"
 

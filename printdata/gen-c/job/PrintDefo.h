@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/PdError.h"
+#include "road/PrintModeKey.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,15 +37,7 @@ static_assert(sizeof(PRINT_MODE) == 24);
 
 inline constexpr size_t kPrintDefoRows = 132;
 
-// The record's words a row is chosen by, each as the record holds it (32 bits).
-struct PrintModeKey {
-    uint32_t media = 0;
-    uint32_t inkMode = 0;
-    uint32_t hRes = 0;
-    uint32_t vRes = 0;
-    uint32_t bidirectional = 0;
-    bool flagBit5 = false; // option-flags bit 5 (kHTMWSuperMode)
-};
+using road::PrintModeKey;
 
 // The 132 rows.
 std::span<const PRINT_MODE> PrintDefo();

@@ -8,14 +8,10 @@ namespace hl::genD {
 namespace {
 
 using road::Append;
-using road::GraphicsCommand;
 using road::RemoteRecord;
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kGMode[] = {kEsc, 0x28, 0x47, 0x01, 0x00, 0x01};
-constexpr uint8_t kMwMode[] = {kEsc, 0x28, 0x69, 0x01, 0x00, 0x00};
 constexpr uint8_t kEm[] = {kEsc, 0x19, 0x31};
-constexpr uint8_t kColorCommand[] = {kEsc, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02};
 // The sheet path, whose page is as long as the chart.
 constexpr uint32_t kSheetPath = 259;
 
@@ -63,41 +59,11 @@ PdCode CCreatePrnRuf::setHeaderRMT(Bytes& out) const {
 
 Bytes CCreatePrnRuf::HeaderGRA(int32_t pageRasters, float scaleX,
                                const rcg::IRACS_VALUE& value) const {
-    const uint32_t v = m_request.vRes;
-    const PageFrame f = FrameOf(pageRasters, value);
-    const bool pattern = m_request.nozzleCheck();
-    int64_t length = 0;
-    if (uint32_t(m_request.paperPath) == kSheetPath) {
-        length = pageRasters + 2 * f.g + (pattern ? f.patternRasters : 0);
-    } else {
-        length = pattern ? pageRasters - f.g - f.k + f.patternRasters : pageRasters + 2 * f.g;
-    }
-    const auto width = int32_t(float(v) * scaleX);
-    Bytes b(std::begin(road::INITIALLIZE), std::end(road::INITIALLIZE));
-    Append(b, kGMode);
-    Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, f.unitV, f.unitV, f.unitH, 0x80, 0x16});
-    Append(b, Bytes{kEsc, 0x55, uint8_t(m_request.bidirectional ? 0 : 1)});
-    Append(b, kMwMode);
-    Append(b, kEm);
-    Append(b, GraphicsCommand('C', {uint32_t(length)}));
-    Append(b, GraphicsCommand('c', {uint32_t(f.top), uint32_t(f.bottom)}));
-    Append(b, GraphicsCommand('S', {uint32_t(width), uint32_t(length)}));
-    Append(b, kColorCommand);
-    return b;
+    return GraphicsHeader(pageRasters, scaleX, value, kEm, road::kIracColorCommand);
 }
 
 int32_t CCreatePrnRuf::NozzlePatternMove() const {
-    const uint32_t v = m_request.vRes;
-    if (uint32_t(m_request.paperPath) == kSheetPath) {
-        return int32_t(v);
-    }
-    if (v == 720) {
-        return m_model.patternLength720;
-    }
-    if (v == 1440) {
-        return m_model.patternLength1440;
-    }
-    return 0;
+    return PatternFeed(m_model.patternLength720, m_model.patternLength1440);
 }
 
 } // namespace hl::genD

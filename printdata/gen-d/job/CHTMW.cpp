@@ -26,17 +26,15 @@ road::ResourceTemplate RufResources(const fs::path& resourceFolder, road::InkMod
     return {resourceFolder / "HT" / black, "Ruf%3.3d.bin"};
 }
 
-CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
+CHTMW::CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup)
     : InkOrRgbChartDriver(request, setup.freeSpace, {0, kOptionEngineCalibration}),
       m_engine(engine), m_setup(std::move(setup)) {}
 
 PdCode CHTMW::getPrintMode(const road::JobRequest& request) {
-    const PrintModeKey key{request.media, static_cast<uint32_t>(request.inkMode), request.hRes,
-                           request.vRes, request.bidirectional ? 1u : 0u};
-    return GetPrintMode(key, m_printMode);
+    return GetPrintMode(road::PrintModeKeyOf(request), m_printMode);
 }
 
-std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return road::PrnFileSizeQM10(); }
+std::span<const road::PrnFileSizeRow> CHTMW::SizeTable() const { return m_setup.sizes(); }
 
 std::unique_ptr<road::ChartEngineLink> CHTMW::MakeLink() {
     return std::make_unique<CMRHTLink>(m_engine,
@@ -92,7 +90,7 @@ PdCode CHTMW::AddChannelFilters(road::CDataInputTiff& input, uint32_t channels,
     return input.AddModifyClass(std::make_unique<CDataModifyInk8>(width));
 }
 
-PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
+PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineInterface& engine, const JobSetup& setup) {
     return road::RunDriverEntry<CHTMW>(info, engine, setup);
 }
 

@@ -20,7 +20,7 @@
 #include "gen-d/job/PrintDefo.h"
 #include "interfaces/HTMWProtocol.h"
 #include "road/ChartJobDriver.h"
-#include "road/EngineFront.h"
+#include "road/EngineInterface.h"
 #include "road/JobChecks.h"
 #include "road/JobRequest.h"
 #include "road/MrhtLink.h"
@@ -32,7 +32,7 @@ namespace hl::genD {
 
 // The engine link of generation D: the road's link over the MrhtInit engine front.
 using CMRHTLink = road::MrhtLink;
-using road::EngineFront;
+using road::EngineInterface;
 
 // The datum of option tag 1.
 using road::kOptionGammaTag;
@@ -53,12 +53,13 @@ struct JobSetup {
     std::filesystem::path resourceFolder; // HT/, MW/ and the nozzle pattern below it
     const Clock* clock = nullptr;         // the TI record's time; null: the system clock
     RufModel model = kRufQM15;
+    road::SizeTable sizes = &road::PrnFileSizeCompiledTable; // the model's job-size rows
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
 };
 
 class CHTMW : public road::InkOrRgbChartDriver {
 public:
-    CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
+    CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup);
 
     // The `print_defo` row of the request: kPdOk or kPdInvalid.
     virtual PdCode getPrintMode(const road::JobRequest& request);
@@ -74,7 +75,7 @@ private:
     PdCode AddChannelFilters(road::CDataInputTiff& input, uint32_t channels,
                              uint32_t width) override;
 
-    EngineFront& m_engine;
+    EngineInterface& m_engine;
     JobSetup m_setup;
     PRINT_MODE m_printMode{};
     CApplyClbTiff m_clb;
@@ -87,6 +88,6 @@ road::ResourceTemplate RufResources(const std::filesystem::path& resourceFolder,
 
 // The entry's road of a generation-D plug-in (road::RunJobEntry): only the record of version
 // 0x220, then the driver's whole job (JobDriver::Run); nothing is held when it returns.
-PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup);
+PdCode RunGenDJob(const HTMW_INFO_EX* info, EngineInterface& engine, const JobSetup& setup);
 
 } // namespace hl::genD

@@ -8,13 +8,10 @@ namespace hl::genE {
 namespace {
 
 using road::Append;
-using road::GraphicsCommand;
 using road::RemoteRecord;
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kGMode[] = {kEsc, 0x28, 0x47, 0x01, 0x00, 0x01};
-constexpr uint8_t kMwMode[] = {kEsc, 0x28, 0x69, 0x01, 0x00, 0x00};
-constexpr uint8_t kColorCommand[] = {kEsc, 0x28, 0x4B, 0x02, 0x00, 0x00, 0x02};
+// The feed before the nozzle pattern at 720 and 1440 rasters an inch (off the full-page path).
+constexpr int32_t kPatternFeed720 = 660, kPatternFeed1440 = 1330;
 // IK's ink-mode bytes: photo black, matte black.
 constexpr uint8_t kInkModeByte[2] = {49, 81};
 
@@ -83,39 +80,11 @@ PdCode CCreatePrnRufe::setHeaderRMT(Bytes& out) const {
 
 Bytes CCreatePrnRufe::HeaderGRA(int32_t pageRasters, float scaleX,
                                 const rcg::IRACS_VALUE& value) const {
-    const uint32_t v = m_request.vRes;
-    const PageFrame f = FrameOf(pageRasters, value);
-    int64_t length = 0;
-    if (PatternCutsDummies()) {
-        length = pageRasters - f.g - f.k + f.patternRasters;
-    } else {
-        length = pageRasters + 2 * f.g + (m_request.nozzleCheck() ? f.patternRasters : 0);
-    }
-    const auto width = int32_t(float(v) * scaleX);
-    Bytes b(std::begin(road::INITIALLIZE), std::end(road::INITIALLIZE));
-    Append(b, kGMode);
-    Append(b, Bytes{kEsc, 0x28, 0x55, 0x05, 0x00, f.unitV, f.unitV, f.unitH, 0x80, 0x16});
-    Append(b, Bytes{kEsc, 0x55, uint8_t(m_request.bidirectional ? 0 : 1)});
-    Append(b, kMwMode);
-    Append(b, kColorCommand);
-    Append(b, GraphicsCommand('C', {uint32_t(length)}));
-    Append(b, GraphicsCommand('c', {uint32_t(f.top), uint32_t(f.bottom)}));
-    Append(b, GraphicsCommand('S', {uint32_t(width), uint32_t(length)}));
-    return b;
+    return GraphicsHeader(pageRasters, scaleX, value, road::kIracColorCommand, {});
 }
 
 int32_t CCreatePrnRufe::NozzlePatternMove() const {
-    const uint32_t v = m_request.vRes;
-    if (uint32_t(m_request.paperPath) == kFullPagePath) {
-        return int32_t(v);
-    }
-    if (v == 720) {
-        return 660;
-    }
-    if (v == 1440) {
-        return 1330;
-    }
-    return 0;
+    return PatternFeed(kPatternFeed720, kPatternFeed1440);
 }
 
 } // namespace hl::genE

@@ -11,18 +11,13 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kRemoteOn = 1;
 
-constexpr road::PrnFileSizeRow kPrnFileSize[] = {
-    {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
-
 } // namespace
-
-std::span<const road::PrnFileSizeRow> PrnFileSizeQM17() { return kPrnFileSize; }
 
 road::ResourceTemplate RufeResources(const fs::path& resourceFolder) {
     return {resourceFolder / "HT", "Rufe%3.3d.bin"};
 }
 
-CHTMW::CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup)
+CHTMW::CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup)
     : InkOrRgbChartDriver(request, setup.freeSpace,
                           {road::kOptionCalibRecord, road::kOptionColorId}),
       m_engine(engine), m_setup(std::move(setup)) {}
@@ -89,7 +84,7 @@ void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
 
 road::RasterMode CHTMW::RasterModeOf() const { return {m_printMode.bitMode, 0, 0}; }
 
-PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup) {
+PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineInterface& engine, const JobSetup& setup) {
     return road::RunDriverEntry<CHTMW>(info, engine, setup);
 }
 

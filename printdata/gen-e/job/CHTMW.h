@@ -19,7 +19,7 @@
 #include "gen-e/job/PrintSettings.h"
 #include "interfaces/HTMWProtocol.h"
 #include "road/ChartJobDriver.h"
-#include "road/EngineFront.h"
+#include "road/EngineInterface.h"
 #include "road/JobChecks.h"
 #include "road/JobRequest.h"
 #include "road/MrhtLink.h"
@@ -33,15 +33,11 @@ namespace hl::genE {
 
 // The engine link of generation E: the road's link over the library's MrhtInit front.
 using CMRHTLink = road::MrhtLink;
-using road::EngineFront;
+using road::EngineInterface;
 
 // Option tag 1 and its value.
 using road::kOptionGammaTag;
 using road::kOptionGammaValue;
-
-// The job-size table: {720, 720, 70}, {720, 1440, 70}, {1440, 720, 70}, {1440, 1440, 60},
-// {2880, 1440, 40}.
-std::span<const road::PrnFileSizeRow> PrnFileSizeQM17();
 
 // The halftone resources of a resource folder: "HT/Rufe%3.3d.bin".
 road::ResourceTemplate RufeResources(const std::filesystem::path& resourceFolder);
@@ -51,11 +47,13 @@ struct JobSetup {
     std::filesystem::path resourceFolder; // PrintSettings.ini, HT/, MW/ and the nozzle pattern
     const Clock* clock = nullptr;         // the TI record's time; null: the system clock
     road::FreeSpaceQuery freeSpace = &road::GetVolumeFreeSpace;
+    // The model's job-size rows: those of the print modes of a settings file.
+    road::SizeTable sizes = &road::PrnFileSizeSettingsFile;
 };
 
 class CHTMW : public road::InkOrRgbChartDriver {
 public:
-    CHTMW(const road::JobRequest& request, EngineFront& engine, JobSetup setup);
+    CHTMW(const road::JobRequest& request, EngineInterface& engine, JobSetup setup);
 
     // The job's print-mode row of the table: kPdOk or kPdInvalid.
     virtual PdCode getPrintMode(const road::JobRequest& request);
@@ -65,13 +63,13 @@ public:
 private:
     PdCode LoadTables() override;
     PdCode SelectPrintMode() override;
-    std::span<const road::PrnFileSizeRow> SizeTable() const override { return PrnFileSizeQM17(); }
+    std::span<const road::PrnFileSizeRow> SizeTable() const override { return m_setup.sizes(); }
     std::unique_ptr<road::ChartEngineLink> MakeLink() override;
     std::unique_ptr<road::CCreatePrn> MakeWriter(const std::string& path) override;
     void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
     road::RasterMode RasterModeOf() const override;
 
-    EngineFront& m_engine;
+    EngineInterface& m_engine;
     JobSetup m_setup;
     std::vector<PRINT_MODE> m_modes;
     std::vector<PRINT_HEADER> m_headers;
@@ -81,6 +79,6 @@ private:
 
 // The entry's road of the generation-E plug-in (road::RunJobEntry): only the record of version
 // 0x220, then the driver's whole job (JobDriver::Run); nothing is held when it returns.
-PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineFront& engine, const JobSetup& setup);
+PdCode RunGenEJob(const HTMW_INFO_EX* info, EngineInterface& engine, const JobSetup& setup);
 
 } // namespace hl::genE

@@ -1,6 +1,6 @@
 // Result codes of the generation-E halftone library: small positive codes for its own refusals,
 // the two negative codes of the resource container. 0 is success. These are the engine codes the
-// job road sees from the library (gen-e/engine/EngineFront.h): none lies in the road's memory,
+// job road sees from the library (gen-e/engine/ImagingEngine.h): none lies in the road's memory,
 // parameter or resource families (common/Status.h), so the road's HTCode2HTMWCode gives every
 // positive code the job code -10 and passes the negative ones, which QzvJobCode states.
 #pragma once

@@ -12,17 +12,9 @@
 namespace hl::genE {
 
 // What the core reads of a band: its matrix walk (a power of two of words, one row), the
-// thresholds and the run's positions.
-struct OmvoEdBand {
-    struct {
-        int32_t width, height;
-    } dm;
-    const int16_t* dither_mask;
-    const int32_t* thresh;
-    uint32_t px_count;
-    int32_t out_shift;
-    const genB::OMVO_AREA_STRUCT_tag* h_area; // read by blended forms only
-};
+// thresholds and the run's positions. Generation E's band rows are never blended; line 1 goes
+// out before line 0 and the pixel after an odd end is cleared.
+using OmvoEdBand = genB::OmvoCoreBand<genB::kOmvoFormPlainRows>;
 
 // A level-table row as the core's thresholds: small, medium and big-dot amounts of a 2-bit
 // plane, or the one dot of a 1-bit plane.
@@ -52,17 +44,6 @@ struct OmvoLevelSet {
         }
     }
 };
-
-} // namespace hl::genE
-
-namespace hl::genB {
-// Generation E's band rows are never blended; line 1 goes out before line 0 and the pixel after
-// an odd end is cleared.
-template <>
-inline constexpr OmvoCoreForm kOmvoCoreForm<genE::OmvoEdBand> = kOmvoFormPlainRows;
-} // namespace hl::genB
-
-namespace hl::genE {
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>
@@ -67,7 +68,9 @@ SimpleTiffRead::~SimpleTiffRead() {
 
 bool SimpleTiffRead::Open(const std::string& path) {
     m_error = false;
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking, and only a regular file: a pipe under the chart's name never holds the job.
+    std::error_code ec;
+    m_fd = OpenRegularFile(path, ec).release();
     struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         m_error = true;

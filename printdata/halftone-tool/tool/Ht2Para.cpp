@@ -4,6 +4,7 @@
 #include "halftone-tool/tool/Ht2Para.h"
 
 #include "common/MemoryManager.h"
+#include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace hl::genB {
@@ -759,12 +761,14 @@ bool ApplyGamma(const char* v, int32_t n, const Records& rec) {
 
 bool ApplyTunaRgb(const char* v, int32_t, const Records& rec) {
     HtInternalParamST& ip = rec.ip;
-    auto bytes = ReadFile(v);
+    // The tone table is the largest file the parameter can name: a larger one is refused unread.
+    std::error_code ec;
+    auto bytes = ReadRegularFile(v, ip.tone_table.size(), ec);
+    if (!bytes && ec == std::errc::file_too_large) {
+        return Refuse("Error!! tuna_rgb file '%s'は大きすぎます。.\n", v);
+    }
     if (!bytes || bytes->empty()) {
         return Refuse("Error!! tuna_rgb file '%s' can not read.\n", v);
-    }
-    if (bytes->size() > ip.tone_table.size()) {
-        return Refuse("Error!! tuna_rgb file '%s'は大きすぎます。.\n", v);
     }
     std::copy(bytes->begin(), bytes->end(), ip.tone_table.begin());
     ip.tone_kind = 1;

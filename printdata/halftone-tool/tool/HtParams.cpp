@@ -1,5 +1,6 @@
 #include "halftone-tool/tool/HtParams.h"
 
+#include "common/ResourcePull.h"
 #include "foundation/SafeFiles.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ int32_t AtoiLike(const char* text) {
 }
 
 std::optional<QzvResource> ReadAllFile(const std::string& path) {
-    auto bytes = ReadRegularFile(path, kAnyFileSize);
+    auto bytes = ReadRegularFile(path, pd::kMaxResourceBytes);
     if (!bytes) {
         return std::nullopt;
     }
@@ -130,9 +131,6 @@ std::optional<QzvResource> ReadAllFile(const std::string& path) {
     return r;
 }
 
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-    return ReadRegularFile(path, kAnyFileSize);
-}
 
 std::optional<std::string> DefaultResourceName(const HtInternalParamST& ip, int32_t number) {
     char digits[16];

@@ -231,10 +231,10 @@ std::optional<std::string> DefaultResourceName(const HtInternalParamST& ip, int3
 // 0 when no digit follows), clamped to the 32-bit range instead of overflowing.
 int32_t AtoiLike(const char* text);
 
-// The whole file followed by four zero bytes (see QzvResource); none when it cannot be read.
+// The whole resource file followed by four zero bytes (see QzvResource); none when it cannot be
+// read, is no regular file (never waited for) or is larger than any resource
+// (pd::kMaxResourceBytes).
 std::optional<QzvResource> ReadAllFile(const std::string& path);
-// The whole file, exactly; none when it cannot be read.
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path);
 
 // Results of the resource 0 ink-limit lookup.
 enum class Rc000Result : int32_t { Found = 0, Malformed = 1, NoRow = 2 };

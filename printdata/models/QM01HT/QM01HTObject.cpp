@@ -1,27 +1,16 @@
-// The print-data plug-in of the models QM01 to QM03: generation A's entry and job controller
-// over its imaging engine.
-// One source for the three bundles; each build names its model key (HL_MODEL_KEY, e.g. "QM02"),
-// whose row of the generation's model table gives its principal class and halftone resources.
+// The bundle of the models QM01 to QM03: generation A's job controller over its imaging engine.
+// One source for the three bundles; each build names its row (HL_MODEL_ROW, which names its
+// halftone resources) and principal class.
 #include "gen-a/engine/EngineEntry.h"
-#include "gen-a/job/Models.h"
 #include "gen-a/job/PlugInEntry.h"
 #include "interfaces/PlugIn.h"
 
-#ifndef HL_MODEL_KEY
-#error "HL_MODEL_KEY names the model of the bundle"
-#endif
-#ifndef HL_PRINCIPAL_NAME
-#error "HL_PRINCIPAL_NAME names the bundle's principal class"
-#endif
-
 namespace {
 
-class GenerationAPlugIn final : public hl::genA::GenAPlugIn {
-public:
-    GenerationAPlugIn()
-        : GenAPlugIn(*hl::genA::FindGenAModel(HL_MODEL_KEY), hl::genA::MakeEngineLink) {}
+struct Principal final : hl::genA::Bundle<&hl::genA::MakeEngineLink> {
+    Principal() : Bundle(hl::genA::HL_MODEL_ROW) {}
 };
 
 } // namespace
 
-HL_PRINCIPAL_CLASS(HL_PRINCIPAL_NAME, hl::plugin::Serves<hl::HTMWProtocol, GenerationAPlugIn>)
+HL_PRINCIPAL_CLASS(HL_PRINCIPAL_NAME, hl::plugin::Serves<hl::HTMWProtocol, Principal>)

@@ -1,14 +1,13 @@
-// The print-data plug-in of the model QM05: front end B with the model's tables.
+// The bundle of the model QM05: front end B with the model's tables (HL_MODEL_ROW).
 #include "frontend-b/job/PlugInEntry.h"
 #include "interfaces/PlugIn.h"
 
 namespace {
 
-class QM05HTObject final : public hl::genB::FrontendBPlugIn {
-public:
-    QM05HTObject() : FrontendBPlugIn(hl::genB::kQM05Model) {}
+struct Principal final : hl::genB::Bundle {
+    Principal() : Bundle(hl::genB::HL_MODEL_ROW) {}
 };
 
 } // namespace
 
-HL_PRINCIPAL_CLASS("QM05HTObject", hl::plugin::Serves<hl::HTMWProtocol, QM05HTObject>)
+HL_PRINCIPAL_CLASS(HL_PRINCIPAL_NAME, hl::plugin::Serves<hl::HTMWProtocol, Principal>)

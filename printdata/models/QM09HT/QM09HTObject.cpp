@@ -1,14 +1,13 @@
-// The print-data plug-in of the model QM09: front end A with the settings file of its bundle.
+// The bundle of the model QM09: front end A with the settings file of its bundle.
 #include "frontend-a/job/PlugInEntry.h"
 #include "interfaces/PlugIn.h"
 
 namespace {
 
-class QM09HTObject final : public hl::frontA::FrontendAPlugIn {
-public:
-    QM09HTObject() : FrontendAPlugIn(*hl::road::FindModel("QM09")) {}
+struct Principal final : hl::frontA::Bundle {
+    Principal() : Bundle(hl::frontA::HL_MODEL_ROW) {}
 };
 
 } // namespace
 
-HL_PRINCIPAL_CLASS("QM09HTObject", hl::plugin::Serves<hl::HTMWProtocol, QM09HTObject>)
+HL_PRINCIPAL_CLASS(HL_PRINCIPAL_NAME, hl::plugin::Serves<hl::HTMWProtocol, Principal>)

@@ -369,10 +369,10 @@ TEST_F(QM04HTJobTest, ReadFailureInTheMiddleOfThePage) {
 // sets the flag, and its microweave set has no six-phase weave): a record that asks for it is
 // refused at the plug-in's entry with -11, from either record form that carries the flags,
 // before the tool runs or a byte is written. The same record without the flag prints.
-class NozzleCheckEntry final : public FrontendBPlugIn {
+class NozzleCheckEntry final : public Bundle {
 public:
     explicit NozzleCheckEntry(fs::path folder)
-        : FrontendBPlugIn(kQM04Model), m_folder(std::move(folder)) {}
+        : Bundle(kQM04Model), m_folder(std::move(folder)) {}
 
 protected:
     fs::path ResourceFolder() const override { return m_folder; }

@@ -1,5 +1,5 @@
 // A stand-in for the imaging engine beneath the generation-C job road: it keeps the engine
-// front's contract (EngineFront.h) and nothing of its imaging. MrhtInit pulls the listed
+// front's contract (EngineInterface.h) and nothing of its imaging. MrhtInit pulls the listed
 // resources through the resource call-backs (a missing one answers kStatusNothingDone, as the
 // engine does, with nothing left); Halftone writes, for each output line, dot value = the top
 // bits of the pixel's channel p into plane p, each chart pixel spread over `factor` dots
@@ -15,7 +15,7 @@
 
 namespace hl::genC::test {
 
-struct StandInEngine final : EngineFront {
+struct StandInEngine final : EngineInterface {
     // What MrhtInit pulls, in order.
     std::vector<int32_t> resources = {0};
     // Codes a test makes the calls answer.

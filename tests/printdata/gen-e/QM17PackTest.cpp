@@ -10,7 +10,6 @@
 #include "library/GenEResources.h"
 #include "../models/ModelDefinitions.h"
 
-#include "frontend-a/util/IniCtrl.h"
 #include "gen-e/colour/QzvHtCore.h"
 #include "gen-e/library/QzvCalibration.h"
 #include "gen-e/library/QzvColours.h"
@@ -20,6 +19,7 @@
 #include "gen-e/library/QzvRecords.h"
 #include "gen-e/setup/QzvColourSetup.h"
 #include "instrres/InstrResources.h"
+#include "road/SettingsRows.h"
 
 #include <gtest/gtest.h>
 
@@ -74,22 +74,11 @@ bool InTheSizeTable(int32_t h, int32_t v) {
     return kPairs.contains({h, v});
 }
 
-// The rows of one section of a print-settings file, read as the job controller reads them:
-// "Num", then "Table<i>" split into numbers.
+// The rows of one section of a print-settings file, read as the job controller reads them
+// (road/SettingsRows.h): "Num", then "Table<i>" split into numbers.
 std::vector<std::vector<int32_t>> SettingsRows(const fs::path& file, const char* section) {
-    frontA::CIniCtrl ini;
-    const std::string path = file.string();
-    const int32_t count = std::atoi(ini.GetStringEx(path.c_str(), section, "Num"));
     std::vector<std::vector<int32_t>> rows;
-    for (int32_t i = 1; i <= count; ++i) {
-        const std::string key = "Table" + std::to_string(i);
-        std::vector<int32_t> numbers;
-        EXPECT_EQ(ini.GetSeparatedNumberArray(ini.GetStringEx(path.c_str(), section, key.c_str()),
-                                              numbers),
-                  0)
-            << section << " " << key;
-        rows.push_back(numbers);
-    }
+    EXPECT_EQ(road::ReadSettingsRows(file, section, 0, rows), pd::PdCode::kPdOk) << section;
     return rows;
 }
 

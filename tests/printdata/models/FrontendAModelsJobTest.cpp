@@ -126,7 +126,7 @@ protected:
         JobSetup s;
         s.hostName = "host";
         s.freeSpace = [](const fs::path&) { return std::optional<uint64_t>(uint64_t(1) << 40); };
-        return RunFrontendAJob(*FindModel(GetParam()), &r, resources(), &s);
+        return RunFrontendAJob(*FindModel(kFrontendAModels, GetParam()), &r, resources(), &s);
     }
     fs::path job() const { return m_dir / "Chart.prn"; }
 

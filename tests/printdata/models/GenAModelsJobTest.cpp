@@ -16,11 +16,13 @@
 #include "ChartTiff.h"
 #include "HalftoneThreads.h"
 #include "JobPlanes.h"
+#include "ModelDefinitions.h"
 #include "chart/PrintDataChart.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "gen-a/job/PrintSettings.h"
 #include "jobdecode/JobDecoder.h"
 #include "plugins/PlugInLoader.h"
+#include "roadtest/ModelJobFixture.h"
 #include "road/EngineLink.h"
 #include "road/JobRequest.h"
 #include "road/ModelTable.h"
@@ -58,67 +60,11 @@ std::vector<int32_t> PlaneCodes() {
 
 constexpr uint32_t kSheetPath = 1;
 constexpr uint32_t kManualFeedPath = 2;
-constexpr uint32_t kRollPath = 3;
+using test::kRollPath;
 
-// One print mode of a definition: its calibration index, the media's sheet and roll ids, the
-// resolutions, the black ink (1 matte) and the super-mode field.
-struct DefinitionMode {
-    std::string index;
-    uint32_t media, roll, h, v, ink;
-    bool super;
-};
-
-// The fields after the '=' of a definition's line.
-std::vector<std::string> FieldsOf(const std::string& line) {
-    std::vector<std::string> f;
-    std::stringstream fields(line.substr(line.find('=') + 1));
-    for (std::string t; std::getline(fields, t, ',');) {
-        f.push_back(t);
-    }
-    return f;
-}
-
-// The [CalibIndex] rows of resources/"MIRAL <model>.ini", each with the ids of the [MediaN] whose
-// open-API id it names.
-std::vector<DefinitionMode> DefinitionModesOf(const std::string& model) {
-    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
-    std::map<uint32_t, std::pair<uint32_t, uint32_t>> idsOf; // open-API id: main id, roll id
-    std::vector<std::vector<std::string>> rows;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::vector<std::string> f = FieldsOf(line);
-        if (line.starts_with("MediaID=") && f.size() >= 4) {
-            idsOf[uint32_t(std::stoul(f[3]))] = {uint32_t(std::stoul(f[0])),
-                                                 uint32_t(std::stoul(f[1]))};
-        } else if (line.starts_with("CalibIndex") && !line.starts_with("CalibIndexNum") &&
-                   f.size() >= 9) {
-            rows.push_back(f);
-        }
-    }
-    std::vector<DefinitionMode> modes;
-    for (const auto& f : rows) {
-        const auto [main, roll] = idsOf.at(uint32_t(std::stoul(f[2])));
-        modes.push_back({f[0], main, roll, uint32_t(std::stoul(f[3])),
-                         uint32_t(std::stoul(f[4])), f[6] == "1" ? 1u : 0u, f[8] == "1"});
-    }
-    return modes;
-}
-
-// The integer codes of a definition's key ("HTMWChartInks", "InkCode").
-std::vector<int32_t> DefinitionCodes(const std::string& model, const std::string& key) {
-    std::ifstream in(fs::path(HL_SOURCE_DIR) / "resources" / ("MIRAL " + model + ".ini"));
-    std::vector<int32_t> codes;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with(key + "=")) {
-            for (const std::string& f : FieldsOf(line)) {
-                codes.push_back(std::stoi(f));
-            }
-        }
-    }
-    return codes;
-}
+using test::DefinitionCodes;
+using test::DefinitionMode;
+using test::DefinitionModesOf;
 
 // Whether the kernel module of the job's print mode (the bundle's settings row for the record:
 // its bits per dot, the dot mode of its resolutions, ten planes) halftones; a record without a
@@ -136,39 +82,8 @@ bool ModuleBuilt(const fs::path& resources, const HTMW_INFO_EX& r) {
                                     kPlanes);
 }
 
-// Generation A's engine with what it did kept: whether it was set up, every output line it
-// handed to the writer and the band calls.
-class WatchedEngine final : public road::EngineFront {
-public:
-    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
-                     const road::MRHT_INIT_INFO& param) override {
-        ++inits;
-        return m_engine.MrhtInit(handle, version, param);
-    }
-    int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
-                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
-        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
-        ++bands;
-        if (rc == 0) {
-            planes.Add(out, lines, planeBytes);
-        } else if (!refusal) {
-            refusal = rc;
-        }
-        return rc;
-    }
-    int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override {
-        return m_engine.HalftonePageEnd(handle);
-    }
-    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
-
-    int32_t inits = 0;
-    int32_t bands = 0;
-    std::optional<int32_t> refusal; // the first band's code the engine refused
-    hl::test::PlaneCapture planes{{}, 0, kPlanes};
-
-private:
-    genA::ImagingEngine m_engine;
-};
+// Generation A's engine with what it did kept.
+using WatchedEngine = road::test::WatchedEngineOf<genA::ImagingEngine, kPlanes>;
 
 // The golden jobs' ten-channel chart as the application composes it (the channels after the
 // fourth are extra samples, which hold the complement): in each of the first ten rows one
@@ -199,8 +114,12 @@ hl::test::ChartForm TenChannelForm(uint32_t width, uint32_t length) {
     return form;
 }
 
-class GenAModelsJobTest : public ::testing::TestWithParam<const char*> {
+using ModelFixture = road::test::ModelJobFixture<::testing::TestWithParam<const char*>>;
+
+// The road's model-job fixture with generation A's ten-channel chart.
+class GenAModelsJobTest : public ModelFixture {
 protected:
+    GenAModelsJobTest() : ModelFixture("hl-gena-models") {}
     void SetUp() override {
         const hl::test::ChartForm form = TenChannelForm(12, kChartLength);
         ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
@@ -209,27 +128,7 @@ protected:
     fs::path bundle() const {
         return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundleName() + ".bundle");
     }
-    fs::path chart() const { return m_dir / "chart.tif"; }
-    fs::path job() const { return m_dir / "Chart.prn"; }
-    bool noJobFiles() const { return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn"); }
-    HTMW_INFO_EX record(uint32_t media, uint32_t ink, uint32_t h, uint32_t v, uint32_t path) const {
-        HTMW_INFO_EX r;
-        std::memset(&r, 0, sizeof r);
-        std::strcpy(r.tiff_path, chart().c_str());
-        std::strcpy(r.prn_path, job().c_str());
-        r.h_res = h;
-        r.v_res = v;
-        r.media = media;
-        r.ink_mode = ink;
-        r.expand = std::min(h, v) / 180;
-        r.h_conversion = h != v ? 1 : 0;
-        r.p_path = path;
-        r.top_margin = 3;
-        r.left_margin = 3;
-        r.version = kHTMWInfoVersion;
-        std::strcpy(r.app_name, "HueLedger");
-        return r;
-    }
+    using ModelFixture::record;
 
     fs::path resources() const { return bundle() / "Resources"; }
     const genA::GenAModel& model() const { return *genA::FindGenAModel(GetParam()); }
@@ -259,10 +158,7 @@ protected:
     // format's top margin and the record's left margin.
     void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
                                   const WatchedEngine& engine) const {
-        const jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
-        for (const auto& e : d.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
+        const jobdecode::DecodedJob d = Decoded(bytes);
         EXPECT_EQ(d.h_res, int32_t(r.h_res));
         EXPECT_EQ(d.v_res, int32_t(r.v_res));
         EXPECT_EQ(d.pages, 1);
@@ -278,10 +174,6 @@ protected:
         ASSERT_TRUE(hl::test::WriteChart(chart(), form,
                                          TenChannelPatchesAndRamp(form.width, form.length)));
     }
-
-    static constexpr uint32_t kChartLength = 6; // the lines of the chart SetUp writes
-    static constexpr uint32_t kGoldenWidth = 16, kGoldenLength = 12;
-    hl::test::ScratchDir m_dir{"hl-gena-models"};
 };
 
 TEST_P(GenAModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndSettings) {
@@ -306,13 +198,11 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     const genA::GenAModel* model = genA::FindGenAModel(GetParam());
     ASSERT_NE(model, nullptr);
 
-    std::vector<HTMW_INFO_EX> records;
-    HTMW_INFO_EX oldVersion = record(2, 0, 720, 720, 1);
-    oldVersion.version = 0x110;
-    HTMW_INFO_EX noChart = record(2, 0, 720, 720, 1);
-    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
-    records = {oldVersion, noChart, record(99, 0, 720, 720, 1), record(2, 0, 720, 720, 0),
-               record(2, 0, 720, 720, 4)};
+    std::vector<HTMW_INFO_EX> records = refusedRecords(record(2, 0, 720, 720, 1));
+    for (const HTMW_INFO_EX& r :
+         {record(99, 0, 720, 720, 1), record(2, 0, 720, 720, 0), record(2, 0, 720, 720, 4)}) {
+        records.push_back(r);
+    }
     struct Mode {
         uint32_t media, ink, h, v;
     };
@@ -322,33 +212,25 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
             records.push_back(record(m.media, m.ink, m.h, m.v, path));
         }
     }
-    for (const HTMW_INFO_EX& r : records) {
-        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
-                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) + " version " +
-                     std::to_string(r.version));
-        genA::JobSetup setup;
-        setup.makeLink = genA::MakeEngineLink; // the bundle's engine link
-        const int32_t road = pd::ToJobResult(
-            genA::RunGenAJob(*model, &r, loaded.plugIn->ResourcesPath(), &setup));
-        if (r.media == 99) {
-            // Refused by the bundle's settings for want of a print-mode row, so they were read.
-            EXPECT_EQ(road, kHTMWInvalid);
-        }
-        const std::vector<uint8_t> roadJob =
-            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
-        fs::remove(job());
-        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
-        if (road != kHTMWOK) {
-            EXPECT_TRUE(noJobFiles());
-        } else {
-            // The same job byte for byte: the bundle's own copy of the road and of the kernels
-            // (for QM03HT the kernels built with the separation out of line) gives this
-            // process's dots.
-            EXPECT_EQ(hl::test::ReadFileBytes(job()), roadJob);
-        }
-        fs::remove(job());
-    }
-    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+    expectTheEntryAnswersAsTheRoad(
+        *entry, records,
+        [&](const HTMW_INFO_EX& r) {
+            genA::JobSetup setup;
+            setup.makeLink = genA::MakeEngineLink; // the bundle's engine link
+            const int32_t road = pd::ToJobResult(
+                genA::RunGenAJob(*model, &r, loaded.plugIn->ResourcesPath(), &setup));
+            if (r.media == 99) {
+                // Refused by the bundle's settings for want of a print-mode row, so they were
+                // read.
+                EXPECT_EQ(road, kHTMWInvalid);
+            }
+            return road;
+        },
+        // The same job byte for byte: the bundle's own copy of the road and of the kernels (for
+        // QM03HT the kernels built with the separation out of line) gives this process's dots.
+        [](const std::vector<uint8_t>& mine, const std::vector<uint8_t>& theirs) {
+            EXPECT_EQ(mine, theirs);
+        });
 }
 
 // The chart the application hands the plug-in (the definition's "HTMWChartInks", else the
@@ -593,13 +475,12 @@ TEST_P(GenAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibration
 
 // A failure at any stage of the job answers its code and leaves no job file: the chart, the
 // settings, a resource the colour management asks for and one the halftone engine asks for,
-// the chart's last lines (read during the raster) and too little space on the volume.
+// the chart's last lines (read during the raster), a job folder that is a plain file and too
+// little space on the volume.
 TEST_P(GenAModelsJobTest, FailingStagesLeaveNoJobFile) {
     const hl::test::ChartForm form = TenChannelForm(16, 12);
-    const std::vector<uint8_t> pixels = TenChannelPatchesAndRamp(form.width, form.length);
-    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
-    const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const fs::path cut =
+        writeChartAndItsCut(form, TenChannelPatchesAndRamp(form.width, form.length));
     const DefinitionMode glossy720 = DefinitionModesOf(GetParam()).at(0);
     ASSERT_EQ(glossy720.h, 720u);
     hl::test::ScratchDir pack("hl-gena-pack");
@@ -609,37 +490,22 @@ TEST_P(GenAModelsJobTest, FailingStagesLeaveNoJobFile) {
     const std::string mask1x1 = prefix + "701.bin";
     ASSERT_TRUE(fs::exists(resources() / lutId)) << lutId;
     ASSERT_TRUE(fs::exists(resources() / mask1x1)) << mask1x1;
-    struct Case {
-        const char* name;
-        std::function<void(HTMW_INFO_EX&)> change;
-        PdCode code;
-        uint64_t freeSpace = uint64_t(1) << 40;
-    };
-    const Case cases[] = {
-        {"no chart",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
-         kPdInvalid},
-        {"no settings", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "PrintSettings.ini"); },
-         kPdMissingResource},
-        // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
-        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / lutId); }, kPdFailure},
-        {"no dither mask", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / mask1x1); }, kPdFailure},
-        {"the chart's last lines unreadable",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
-        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
-        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(pack.path());
-        fs::copy(resources(), pack.path(), fs::copy_options::recursive);
-        HTMW_INFO_EX r = record(glossy720, kSheetPath);
-        c.change(r);
-        WatchedEngine engine;
-        EXPECT_EQ(run(r, engine, pack.path(), c.freeSpace), c.code);
-        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
-        fs::remove(job());
-    }
+    const std::vector<FailingStage> stages = failingStages(
+        {
+            {"no settings", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "PrintSettings.ini"); },
+             kPdMissingResource},
+            // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
+            {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / lutId); },
+             kPdFailure},
+            {"no dither mask", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / mask1x1); },
+             kPdFailure},
+        },
+        cut);
+    expectFailingStages(stages, resources(), pack.path(), record(glossy720, kSheetPath),
+                        [&](const HTMW_INFO_EX& r, const fs::path& res, uint64_t freeSpace) {
+                            WatchedEngine engine;
+                            return run(r, engine, res, freeSpace);
+                        });
 }
 
 // The bundle as the application calls it (a copy of it in a plug-ins folder of its own, whose
@@ -726,21 +592,10 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersEachFailuresCode) {
 TEST_P(GenAModelsJobTest, FullDiskAtTheLastLinesFailsTheJob) {
     writeGoldenChart();
     const HTMW_INFO_EX r = record(DefinitionModesOf(GetParam()).at(0), kSheetPath);
-    WatchedEngine whole;
-    ASSERT_EQ(run(r, whole), kPdOk);
-    const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-    ASSERT_TRUE(complete.ok());
-    const size_t lastLine = hl::test::LastRasterLineOffset(complete);
-    ASSERT_GT(lastLine, 0u);
-    fs::remove(job());
-    // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
-    // inside the last raster line.
-    WatchedEngine cut;
-    const auto code = PdCode(hl::test::WithFileSizeLimit(
-        lastLine + 4, [&] { return int32_t(run(r, cut)); }));
-    EXPECT_EQ(code, kPdFlushFailed);
-    EXPECT_EQ(pd::ToJobResult(code), kHTMWFlushFailed);
-    EXPECT_TRUE(noJobFiles());
+    expectAFullDiskInTheLastLineToFail([&] {
+        WatchedEngine engine;
+        return run(r, engine);
+    });
 }
 
 // A chart long enough for many groups of bands in flight on the halftone loop's threads, in print

@@ -5,7 +5,7 @@
 // halftones its first band. A job whose band the engine refuses fails with the mapped code and
 // leaves no job file; a job that halftones decodes as the printer reads it. The bundle's own
 // entry answers what the road answers.
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 #include "gen-c/job/CHTMW.h"
 
 #include "CalibrationRecords.h"
@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The real engine, watched: whether it was made and what its first band answered.
-class WatchedEngine final : public EngineFront {
+class WatchedEngine final : public EngineInterface {
 public:
     int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version,
                      const MRHT_INIT_INFO& param) override {
@@ -115,7 +115,7 @@ protected:
         std::strcpy(r.app_name, "HueLedger");
         return r;
     }
-    PdCode run(const HTMW_INFO_EX& r, EngineFront& engine) const {
+    PdCode run(const HTMW_INFO_EX& r, EngineInterface& engine) const {
         const road::FreeSpaceQuery space = [](const fs::path&) {
             return std::optional<uint64_t>(uint64_t(1) << 40);
         };
@@ -190,9 +190,8 @@ TEST_P(GenCModelsJobTest, EveryPrintModeRunsOnTheRoadOrIsRefusedByTheTable) {
     }
 }
 
-// The loaded bundle's entry gives what the road gives for the same record (QM14's row of front
-// end A's model table leads to this road, not to a layer "not built"), and refuses the older
-// record versions.
+// The loaded bundle's entry gives what the road gives for the same record (each bundle's own
+// row leads to this road, not to a layer "not built"), and refuses the older record versions.
 TEST_P(GenCModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
     ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;

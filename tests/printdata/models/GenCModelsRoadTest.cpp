@@ -4,7 +4,7 @@
 // source answers what the generation-C job road answers for the same record over the same pack
 // and engine; a job that is written decodes as the printer reads it, and a failed job leaves no
 // job file.
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 #include "gen-c/job/CHTMW.h"
 
 #include "ModelRoadFixture.h"
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The real engine, noting whether any band was halftoned.
-class CountingEngine final : public genC::EngineFront {
+class CountingEngine final : public genC::EngineInterface {
 public:
     int32_t MrhtInit(genC::MrhtCommonHandle** handle, int32_t version,
                      const genC::MRHT_INIT_INFO& param) override {

@@ -8,7 +8,7 @@
 // changes the dots as its tables say; a job failing at any stage leaves no job file.
 #include "gen-d/job/CHTMW.h"
 
-#include "gen-d/engine/EngineFront.h"
+#include "gen-d/engine/ImagingEngine.h"
 
 #include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
@@ -20,6 +20,7 @@
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RufWeaves.h"
 #include "plugins/PlugInLoader.h"
+#include "roadtest/ModelJobFixture.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 
@@ -52,37 +53,8 @@ using hl::test::FieldsOf;
 using hl::test::kRollPath;
 using hl::test::PaperPathsOf;
 
-// The generation-D engine with what it did kept: whether it was set up, every output line it
-// handed to the writer.
-class WatchedEngine final : public road::EngineFront {
-public:
-    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
-                     const road::MRHT_INIT_INFO& param) override {
-        ++inits;
-        return m_engine.MrhtInit(handle, version, param);
-    }
-    int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
-                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
-        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
-        if (rc == 0) {
-            planes.Add(out, lines, planeBytes);
-        } else if (!refusal) {
-            refusal = rc;
-        }
-        return rc;
-    }
-    int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override {
-        return m_engine.HalftonePageEnd(handle);
-    }
-    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
-
-    int32_t inits = 0;
-    std::optional<int32_t> refusal;
-    hl::test::PlaneCapture planes{{}, 0, kPlanes};
-
-private:
-    genD::ImagingEngine m_engine;
-};
+// The generation-D engine with what it did kept.
+using WatchedEngine = road::test::WatchedEngineOf<genD::ImagingEngine, kPlanes>;
 
 // The plane of an ink code: the page colours' order (C, M, Y, K, light cyan, light magenta,
 // light black, light-light black).
@@ -101,46 +73,25 @@ const res::RufWeaveMode& WeaveOf(uint16_t id) {
     throw std::out_of_range("no weave of the id");
 }
 
-class GenDModelsJobTest : public ::testing::TestWithParam<const char*> {
+using ModelFixture = road::test::ModelJobFixture<::testing::TestWithParam<const char*>>;
+
+class GenDModelsJobTest : public ModelFixture {
 protected:
-    void SetUp() override {
-        m_env.Set("TZ", "UTC");
-        hl::test::ChartForm form;
-        form.width = 12;
-        form.length = kChartLength;
-        ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
-    }
+    GenDModelsJobTest() : ModelFixture("hl-gend-models") {}
     std::string bundleName() const { return std::string(GetParam()) + "HT"; }
     fs::path bundle() const {
         return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundleName() + ".bundle");
     }
     fs::path resources() const { return bundle() / "Resources"; }
-    fs::path chart() const { return m_dir / "chart.tif"; }
-    fs::path job() const { return m_dir / "Chart.prn"; }
-    bool noJobFiles() const { return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn"); }
     genD::RufModel model() const {
         return std::string_view(GetParam()) == "QM16" ? genD::kRufQM16 : genD::kRufQM15;
     }
 
-    // The record the application fills for a mode: the model's margins, the nozzle check (which
-    // the application asks for on both models), the super-mode flag from the definition.
+    // The record the application fills for a mode (ModelJobFixture) with the nozzle check, which
+    // the application asks for on both models; the super-mode flag from the definition.
     HTMW_INFO_EX record(uint32_t media, uint32_t ink, uint32_t h, uint32_t v, uint32_t path) const {
-        HTMW_INFO_EX r;
-        std::memset(&r, 0, sizeof r);
-        std::strcpy(r.tiff_path, chart().c_str());
-        std::strcpy(r.prn_path, job().c_str());
-        r.h_res = h;
-        r.v_res = v;
-        r.media = media;
-        r.ink_mode = ink;
-        r.expand = std::min(h, v) / 180;
-        r.h_conversion = h != v ? 1 : 0;
-        r.p_path = path;
-        r.top_margin = 3;
-        r.left_margin = 3;
+        HTMW_INFO_EX r = ModelFixture::record(media, ink, h, v, path);
         r.extension_param = kHTMWNozzleCheck;
-        r.version = kHTMWInfoVersion;
-        std::strcpy(r.app_name, "HueLedger");
         return r;
     }
     HTMW_INFO_EX record(const DefinitionMode& m, uint32_t path) const {
@@ -208,10 +159,7 @@ protected:
     // record asks for checked and taken out: the chart's dots alone.
     jobdecode::DecodedJob decodedChart(const std::vector<uint8_t>& bytes,
                                        const HTMW_INFO_EX& r) const {
-        jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
-        for (const auto& e : d.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
+        jobdecode::DecodedJob d = Decoded(bytes);
         if ((r.extension_param & kHTMWNozzleCheck) != 0) {
             expectTheNozzlePatternBelowTheChart(d, r);
         }
@@ -225,15 +173,7 @@ protected:
     void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
                                   const WatchedEngine& engine) const {
         jobdecode::DecodedJob d = decodedChart(bytes, r);
-        // At 2880 dpi across the page unit is 1/5760 inch: each dot stands on every other
-        // place of that grid, the ones between stay blank.
-        const int32_t across = r.h_res == 2880 ? 2 : 1;
-        EXPECT_EQ(d.h_res, int32_t(r.h_res) * across);
-        if (across == 2) {
-            EXPECT_EQ(hl::test::KeepEveryOtherPlace(d), 0) << "dots between the 2880 dpi places";
-        }
-        EXPECT_EQ(d.v_res, int32_t(r.v_res));
-        EXPECT_EQ(d.pages, 1);
+        ExpectTheRecordsResolutionsOnOnePage(d, r);
         ASSERT_FALSE(engine.planes.lines.empty());
         genD::PRINT_MODE row{};
         ASSERT_EQ(genD::GetPrintMode({r.media, r.ink_mode, r.h_res, r.v_res, 0}, row), kPdOk);
@@ -244,13 +184,6 @@ protected:
                                         int32_t(float(r.h_res * r.left_margin) / 25.4f),
                                         hl::test::kEightInkColours,
                                         dummies + weave.tables[0].position_base);
-    }
-    void writeGoldenChart() {
-        hl::test::ChartForm form;
-        form.width = kGoldenWidth;
-        form.length = kGoldenLength;
-        ASSERT_TRUE(hl::test::WriteChart(
-            chart(), form, hl::test::PatchesAndRamp(form.width, form.length)));
     }
     // The definition's modes that the table prints, each once, with the paper path it prints on.
     std::vector<std::pair<DefinitionMode, uint32_t>> printingModes() const {
@@ -265,13 +198,6 @@ protected:
         }
         return out;
     }
-
-    static constexpr uint32_t kChartLength = 6;
-    static constexpr uint32_t kGoldenWidth = 16, kGoldenLength = 12;
-    hl::test::ScratchDir m_dir{"hl-gend-models"};
-    hl::test::ScopedEnv m_env;
-    hl::ManualClock m_clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} +
-                            std::chrono::hours{15}};
 };
 
 TEST_P(GenDModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndResources) {
@@ -454,40 +380,18 @@ TEST_P(GenDModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
     const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
     ASSERT_NE(entry, nullptr);
-    std::vector<HTMW_INFO_EX> records;
-    HTMW_INFO_EX oldVersion = record(12, 0, 1440, 720, kRollPath);
-    oldVersion.version = 0x110;
-    HTMW_INFO_EX noChart = record(12, 0, 1440, 720, kRollPath);
-    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
-    records = {oldVersion, noChart, record(2, 0, 720, 720, 1)};
+    std::vector<HTMW_INFO_EX> records = refusedRecords(record(12, 0, 1440, 720, kRollPath));
+    records.push_back(record(2, 0, 720, 720, 1));
     for (const auto& [m, path] : printingModes()) {
         records.push_back(record(m, path));
     }
-    for (const HTMW_INFO_EX& r : records) {
-        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
-                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) +
-                     " version " + std::to_string(r.version));
-        fs::remove(job());
-        WatchedEngine engine;
-        const int32_t road = pd::ToJobResult(run(r, engine));
-        const std::vector<uint8_t> roadJob =
-            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
-        fs::remove(job());
-        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
-        if (road != kHTMWOK) {
-            EXPECT_TRUE(noJobFiles());
-            continue;
-        }
-        const jobdecode::DecodedJob mine = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-        const jobdecode::DecodedJob theirs = jobdecode::DecodeJob(roadJob);
-        EXPECT_TRUE(mine.ok());
-        EXPECT_EQ(mine.planes.size(), theirs.planes.size());
-        for (const auto& [colour, plane] : theirs.planes) {
-            ASSERT_TRUE(mine.planes.contains(colour)) << colour;
-            EXPECT_EQ(mine.planes.at(colour).rows, plane.rows) << colour;
-        }
-    }
-    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+    expectTheEntryAnswersAsTheRoad(
+        *entry, records,
+        [&](const HTMW_INFO_EX& r) {
+            WatchedEngine engine;
+            return pd::ToJobResult(run(r, engine));
+        },
+        ExpectThePlanesOf);
 }
 
 
@@ -744,60 +648,29 @@ TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
 // resource the colour management asks for, one the halftone asks for, the microweave set, the
 // chart's last lines (read during the raster) and too little space on the volume.
 TEST_P(GenDModelsJobTest, FailingStagesLeaveNoJobFile) {
-    hl::test::ChartForm form;
-    form.width = kGoldenWidth;
-    form.length = kGoldenLength;
-    const std::vector<uint8_t> pixels = hl::test::PatchesAndRamp(form.width, form.length);
-    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
-    const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const fs::path cut = writeGoldenChartAndItsCut();
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
-    // Named copies, not a structured binding: the lambdas below capture them.
     const DefinitionMode mode = modes.front().first;
     const uint32_t path = modes.front().second;
     ASSERT_EQ(mode.ink, 0u);
     hl::test::ScratchDir pack("hl-gend-pack");
-    struct Case {
-        const char* name;
-        std::function<void(HTMW_INFO_EX&)> change;
-        PdCode code;
-        uint64_t freeSpace = uint64_t(1) << 40;
-    };
-    const Case cases[] = {
-        {"no chart",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
-         kPdInvalid},
-        // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
-        {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf000.bin"); },
-         kPdFailure},
-        {"no UBEC dither mask",
-         [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf701.bin"); }, kPdFailure},
-        {"no microweave directory", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/100.bin"); },
-         kPdMissingResource},
-        {"the chart's last lines unreadable",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
-        // A job folder that is a plain file: the job file cannot be opened.
-        {"the job under a plain file",
-         [&](HTMW_INFO_EX& r) {
-             hl::test::WriteFileText(m_dir / "plain", "not a folder");
-             std::strcpy(r.prn_path, (m_dir / "plain" / "job.prn").c_str());
-         },
-         kPdOpenFailed},
-        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
-        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(pack.path());
-        fs::copy(resources(), pack.path(), fs::copy_options::recursive);
-        HTMW_INFO_EX r = record(mode, path);
-        c.change(r);
-        WatchedEngine engine;
-        EXPECT_EQ(run(r, engine, pack.path(), c.freeSpace), c.code);
-        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
-        fs::remove(job());
-    }
+    const std::vector<FailingStage> stages = failingStages(
+        {
+            // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
+            {"no LUT-ID table",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf000.bin"); }, kPdFailure},
+            {"no UBEC dither mask",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/PK/Ruf701.bin"); }, kPdFailure},
+            {"no microweave directory",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/100.bin"); }, kPdMissingResource},
+        },
+        cut);
+    expectFailingStages(stages, resources(), pack.path(), record(mode, path),
+                        [&](const HTMW_INFO_EX& r, const fs::path& res, uint64_t freeSpace) {
+                            WatchedEngine engine;
+                            return run(r, engine, res, freeSpace);
+                        });
 }
 
 // A disk that fills while the generator writes the page's last passes fails the job as a failed
@@ -807,21 +680,10 @@ TEST_P(GenDModelsJobTest, FullDiskAtTheLastPassesFailsTheJob) {
     const auto modes = printingModes();
     ASSERT_FALSE(modes.empty());
     const HTMW_INFO_EX r = record(modes.front().first, modes.front().second);
-    WatchedEngine whole;
-    ASSERT_EQ(run(r, whole), kPdOk);
-    const jobdecode::DecodedJob complete = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-    ASSERT_TRUE(complete.ok());
-    const size_t lastLine = hl::test::LastRasterLineOffset(complete);
-    ASSERT_GT(lastLine, 0u);
-    fs::remove(job());
-    // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
-    // inside the last pass's raster line.
-    WatchedEngine cut;
-    const auto code =
-        PdCode(hl::test::WithFileSizeLimit(lastLine + 4, [&] { return int32_t(run(r, cut)); }));
-    EXPECT_NE(code, kPdOk);
-    EXPECT_EQ(code, kPdFlushFailed);
-    EXPECT_TRUE(noJobFiles());
+    expectAFullDiskInTheLastLineToFail([&] {
+        WatchedEngine engine;
+        return run(r, engine);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GenDModelsJobTest, ::testing::Values("QM15", "QM16"));

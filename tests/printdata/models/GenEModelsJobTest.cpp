@@ -9,7 +9,7 @@
 // failing at any stage leaves no job file.
 #include "gen-e/job/CHTMW.h"
 
-#include "gen-e/engine/EngineFront.h"
+#include "gen-e/engine/ImagingEngine.h"
 #include "interfaces/CalibRecordLayout.h"
 
 #include "CalibrationRecords.h"
@@ -25,6 +25,7 @@
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/QM17Weaves.h"
 #include "plugins/PlugInLoader.h"
+#include "roadtest/ModelJobFixture.h"
 #include "road/CCreatePrnIrac.h"
 #include "road/JobRequest.h"
 #include "support/Golden.h"
@@ -71,34 +72,8 @@ std::vector<PrintJob> DefinitionJobs() {
     return jobs;
 }
 
-// The generation-E library with what it did kept: how often it was set up, every output line
-// it handed to the writer.
-class WatchedLibrary final : public road::EngineFront {
-public:
-    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
-                     const road::MRHT_INIT_INFO& param) override {
-        ++inits;
-        return m_library.MrhtInit(handle, version, param);
-    }
-    int32_t Halftone(road::MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
-                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
-        const int32_t rc = m_library.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
-        if (rc == 0) {
-            planes.Add(out, lines, planeBytes);
-        }
-        return rc;
-    }
-    int32_t HalftonePageEnd(road::MrhtCommonHandle* handle) override {
-        return m_library.HalftonePageEnd(handle);
-    }
-    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override { return m_library.MrhtEnd(handle); }
-
-    int32_t inits = 0;
-    hl::test::PlaneCapture planes{{}, 0, kPlanes};
-
-private:
-    genE::ImagingEngine m_library;
-};
+// The generation-E library with what it did kept.
+using WatchedLibrary = road::test::WatchedEngineOf<genE::ImagingEngine, kPlanes>;
 
 int64_t AllDots(const WatchedLibrary& library) {
     int64_t n = 0;
@@ -108,47 +83,22 @@ int64_t AllDots(const WatchedLibrary& library) {
     return n;
 }
 
-class GenEModelsJobTest : public ::testing::Test {
+using ModelFixture = road::test::ModelJobFixture<::testing::Test>;
+
+class GenEModelsJobTest : public ModelFixture {
 protected:
-    void SetUp() override {
-        m_env.Set("TZ", "UTC");
-        hl::test::ChartForm form;
-        form.width = 12;
-        form.length = kChartLength;
-        ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
-    }
+    GenEModelsJobTest() : ModelFixture("hl-gene-models") {}
     static fs::path bundle() { return fs::path(HL_TREE_DIR) / "PlugIns/HTMW/QM17HT.bundle"; }
     static fs::path resources() { return bundle() / "Resources"; }
-    fs::path chart() const { return m_dir / "chart.tif"; }
-    fs::path job() const { return m_dir / "Chart.prn"; }
-    bool noJobFiles() const { return !hl::test::HoldsFileStartingWith(m_dir.path(), "Chart.prn"); }
 
-    // The record the application fills for a mode: its margins, no nozzle check.
-    HTMW_INFO_EX record(uint32_t media, uint32_t ink, uint32_t h, uint32_t v, uint32_t path) const {
-        HTMW_INFO_EX r;
-        std::memset(&r, 0, sizeof r);
-        std::strcpy(r.tiff_path, chart().c_str());
-        std::strcpy(r.prn_path, job().c_str());
-        r.h_res = h;
-        r.v_res = v;
-        r.media = media;
-        r.ink_mode = ink;
-        r.expand = std::min(h, v) / 180;
-        r.h_conversion = h != v ? 1 : 0;
-        r.p_path = path;
-        r.top_margin = 3;
-        r.left_margin = 3;
-        r.version = kHTMWInfoVersion;
-        std::strcpy(r.app_name, "HueLedger");
-        return r;
-    }
+    using ModelFixture::record;
     HTMW_INFO_EX record(const PrintJob& j) const {
         HTMW_INFO_EX r = record(j.media(), j.mode.ink, j.mode.h, j.mode.v, j.path);
         r.extension_param |= j.mode.super ? kHTMWSuperMode : 0;
         return r;
     }
     // One job on the road over `resources` (the bundle's when empty) with a fixed clock.
-    PdCode run(const HTMW_INFO_EX& r, road::EngineFront& library, const fs::path& resources = {},
+    PdCode run(const HTMW_INFO_EX& r, road::EngineInterface& library, const fs::path& resources = {},
                uint64_t freeSpace = uint64_t(1) << 40) const {
         genE::JobSetup setup;
         setup.resourceFolder = resources.empty() ? this->resources() : resources;
@@ -174,19 +124,8 @@ protected:
     // margin.
     void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
                                   const WatchedLibrary& library) const {
-        jobdecode::DecodedJob d = jobdecode::DecodeJob(bytes);
-        for (const auto& e : d.errors) {
-            ADD_FAILURE() << e.offset << ": " << e.message;
-        }
-        // At 2880 dpi across the page unit is 1/5760 inch: each dot stands on every other
-        // place of that grid, the ones between stay blank.
-        const int32_t across = r.h_res == 2880 ? 2 : 1;
-        EXPECT_EQ(d.h_res, int32_t(r.h_res) * across);
-        if (across == 2) {
-            EXPECT_EQ(hl::test::KeepEveryOtherPlace(d), 0) << "dots between the 2880 dpi places";
-        }
-        EXPECT_EQ(d.v_res, int32_t(r.v_res));
-        EXPECT_EQ(d.pages, 1);
+        jobdecode::DecodedJob d = Decoded(bytes);
+        ExpectTheRecordsResolutionsOnOnePage(d, r);
         ASSERT_FALSE(library.planes.lines.empty());
         const std::optional<genE::PRINT_MODE> row = RowOf(r);
         ASSERT_TRUE(row.has_value());
@@ -205,25 +144,11 @@ protected:
                                         hl::test::kEightInkColours,
                                         road::DummyRasters(r.v_res)[0] + below);
     }
-    void writeGoldenChart() {
-        hl::test::ChartForm form;
-        form.width = kGoldenWidth;
-        form.length = kGoldenLength;
-        ASSERT_TRUE(hl::test::WriteChart(
-            chart(), form, hl::test::PatchesAndRamp(form.width, form.length)));
-    }
     // A copy of the bundle's resources in `folder`.
     static void CopyResources(const fs::path& folder) {
         fs::remove_all(folder);
         fs::copy(resources(), folder, fs::copy_options::recursive);
     }
-
-    static constexpr uint32_t kChartLength = 6;
-    static constexpr uint32_t kGoldenWidth = 16, kGoldenLength = 12;
-    hl::test::ScratchDir m_dir{"hl-gene-models"};
-    hl::test::ScopedEnv m_env;
-    hl::ManualClock m_clock{std::chrono::sys_days{std::chrono::year{2026} / 3 / 14} +
-                            std::chrono::hours{15}};
 };
 
 TEST_F(GenEModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndResources) {
@@ -423,40 +348,22 @@ TEST_F(GenEModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
     EXPECT_EQ(loaded.plugIn->ClassName(), "QM17HTObject");
     const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
     ASSERT_NE(entry, nullptr);
-    HTMW_INFO_EX oldVersion = record(2, 0, 1440, 720, kSheetPath);
-    oldVersion.version = 0x110;
-    HTMW_INFO_EX noChart = record(2, 0, 1440, 720, kSheetPath);
-    std::strcpy(noChart.tiff_path, (m_dir / "missing.tif").c_str());
-    std::vector<HTMW_INFO_EX> records = {oldVersion, noChart, record(2, 0, 2880, 720, kSheetPath)};
+    std::vector<HTMW_INFO_EX> records = refusedRecords(record(2, 0, 1440, 720, kSheetPath));
+    records.push_back(record(2, 0, 2880, 720, kSheetPath));
     for (const PrintJob& m : DefinitionJobs()) {
         records.push_back(record(m));
     }
-    for (const HTMW_INFO_EX& r : records) {
-        SCOPED_TRACE(std::to_string(r.media) + " " + std::to_string(r.h_res) + "x" +
-                     std::to_string(r.v_res) + " path " + std::to_string(r.p_path) +
-                     " version " + std::to_string(r.version));
-        fs::remove(job());
-        WatchedLibrary library;
-        const int32_t road = pd::ToJobResult(run(r, library));
-        const std::vector<uint8_t> roadJob =
-            road == kHTMWOK ? hl::test::ReadFileBytes(job()) : std::vector<uint8_t>{};
-        fs::remove(job());
-        EXPECT_EQ(entry->MakePrnFileEx(&r), road);
-        if (road != kHTMWOK) {
-            EXPECT_EQ(road, kHTMWInvalid);
-            EXPECT_TRUE(noJobFiles());
-            continue;
-        }
-        const jobdecode::DecodedJob mine = jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-        const jobdecode::DecodedJob theirs = jobdecode::DecodeJob(roadJob);
-        EXPECT_TRUE(mine.ok());
-        EXPECT_EQ(mine.planes.size(), theirs.planes.size());
-        for (const auto& [colour, plane] : theirs.planes) {
-            ASSERT_TRUE(mine.planes.contains(colour)) << colour;
-            EXPECT_EQ(mine.planes.at(colour).rows, plane.rows) << colour;
-        }
-    }
-    EXPECT_EQ(entry->MakePrnFileEx(nullptr), kHTMWInvalid);
+    expectTheEntryAnswersAsTheRoad(
+        *entry, records,
+        [&](const HTMW_INFO_EX& r) {
+            WatchedLibrary library;
+            const int32_t road = pd::ToJobResult(run(r, library));
+            if (road != kHTMWOK) {
+                EXPECT_EQ(road, kHTMWInvalid);
+            }
+            return road;
+        },
+        ExpectThePlanesOf);
 }
 
 // A chart of one ink channel alone (channel c carries the definition's chart ink c: C, M, Y, K,
@@ -588,54 +495,25 @@ TEST_F(GenEModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
 // print settings, a halftone resource, the microweave set, the chart's last lines (read during
 // the raster) and too little space on the volume.
 TEST_F(GenEModelsJobTest, FailingStagesLeaveNoJobFile) {
-    hl::test::ChartForm form;
-    form.width = kGoldenWidth;
-    form.length = kGoldenLength;
-    const std::vector<uint8_t> pixels = hl::test::PatchesAndRamp(form.width, form.length);
-    ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
-    const fs::path cut = m_dir / "cut.tif";
-    ASSERT_TRUE(hl::test::WriteChartWithoutItsLastStrip(cut, form, pixels));
+    const fs::path cut = writeGoldenChartAndItsCut();
     hl::test::ScratchDir pack("hl-gene-pack");
-    struct Case {
-        const char* name;
-        std::function<void(HTMW_INFO_EX&)> change;
-        PdCode code;
-        uint64_t freeSpace = uint64_t(1) << 40;
-    };
-    const Case cases[] = {
-        {"no chart",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, (m_dir / "none.tif").c_str()); },
-         kPdInvalid},
-        {"no print settings",
-         [&](HTMW_INFO_EX&) { fs::remove(pack.path() / genE::kPrintSettingsName); },
-         kPdMissingResource},
-        // A halftone resource the library does not get is one of its positive codes.
-        {"no print-mode resource", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/Rufe000.bin"); },
-         kPdFailure},
-        {"no microweave directory",
-         [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/Ruf100.bin"); }, kPdMissingResource},
-        {"the chart's last lines unreadable",
-         [&](HTMW_INFO_EX& r) { std::strcpy(r.tiff_path, cut.c_str()); }, kPdReadFailed},
-        // A job folder that is a plain file: the job file cannot be opened.
-        {"the job under a plain file",
-         [&](HTMW_INFO_EX& r) {
-             hl::test::WriteFileText(m_dir / "plain", "not a folder");
-             std::strcpy(r.prn_path, (m_dir / "plain" / "job.prn").c_str());
-         },
-         kPdOpenFailed},
-        {"no room for the job", [](HTMW_INFO_EX&) {}, kPdDiskFull, 16},
-        {"the mode's record", [](HTMW_INFO_EX&) {}, kPdOk},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CopyResources(pack.path());
-        HTMW_INFO_EX r = record(2, 0, 1440, 720, kSheetPath);
-        c.change(r);
-        WatchedLibrary library;
-        EXPECT_EQ(run(r, library, pack.path(), c.freeSpace), c.code);
-        EXPECT_EQ(noJobFiles(), c.code != kPdOk);
-        fs::remove(job());
-    }
+    const std::vector<FailingStage> stages = failingStages(
+        {
+            {"no print settings",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / genE::kPrintSettingsName); },
+             kPdMissingResource},
+            // A halftone resource the library does not get is one of its positive codes.
+            {"no print-mode resource",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/Rufe000.bin"); }, kPdFailure},
+            {"no microweave directory",
+             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/Ruf100.bin"); }, kPdMissingResource},
+        },
+        cut);
+    expectFailingStages(stages, resources(), pack.path(), record(2, 0, 1440, 720, kSheetPath),
+                        [&](const HTMW_INFO_EX& r, const fs::path& res, uint64_t freeSpace) {
+                            WatchedLibrary library;
+                            return run(r, library, res, freeSpace);
+                        });
 }
 
 // A disk that fills while the generator writes the page's last passes fails the job as a failed
@@ -646,21 +524,10 @@ TEST_F(GenEModelsJobTest, FullDiskAtTheLastPassesFailsTheJob) {
         SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(v));
         const HTMW_INFO_EX r = record(2, 0, h, v, kSheetPath);
         fs::remove(job());
-        WatchedLibrary whole;
-        ASSERT_EQ(run(r, whole), kPdOk);
-        const jobdecode::DecodedJob complete =
-            jobdecode::DecodeJob(hl::test::ReadFileBytes(job()));
-        ASSERT_TRUE(complete.ok());
-        const size_t lastLine = hl::test::LastRasterLineOffset(complete);
-        ASSERT_GT(lastLine, 0u);
-        fs::remove(job());
-        // The file-size limit stands in for the full disk: writes past it fail (EFBIG). It falls
-        // inside the last pass's raster line.
-        WatchedLibrary cut;
-        const auto code =
-            PdCode(hl::test::WithFileSizeLimit(lastLine + 4, [&] { return int32_t(run(r, cut)); }));
-        EXPECT_EQ(code, kPdFlushFailed);
-        EXPECT_TRUE(noJobFiles());
+        expectAFullDiskInTheLastLineToFail([&] {
+            WatchedLibrary library;
+            return run(r, library);
+        });
     }
 }
 

@@ -3,8 +3,11 @@
 // the record's name is refused at once (it never stops the job, nor the thread that waits for
 // it), a file larger than any record is refused as bad data without being read, and neither
 // leaves a job file or a staged one. Each model first makes its job with a real record, so each
-// refusal is the record's.
+// refusal is the record's. The same holds for the files of the bundle's resource folder that a
+// chart job reads (numbered resources, settings tables): each bundle runs from a copy of its folder
+// in the test's scratch, whose files of one kind at a time are swapped for pipes or oversized ones.
 #include "CalibrationRecords.h"
+#include "common/ResourcePull.h"
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
 #include "ModelDefinitions.h"
@@ -60,8 +63,13 @@ protected:
         std::vector<std::array<uint16_t, 256>> tables(8, test::Scaled(1.0));
         test::WriteFileBytes(record(), test::CalibrationRecord(tables));
 
-        const fs::path bundle =
-            fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (model + "HT.bundle");
+        // The bundle's own code (linked, so that the plug-in finds its resources in the copy)
+        // and a copy of its resource folder.
+        const fs::path tree = fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (model + "HT.bundle");
+        const fs::path bundle = m_dir / (model + "HT.bundle");
+        fs::create_directories(bundle);
+        fs::create_symlink(tree / (model + "HT.so"), bundle / (model + "HT.so"));
+        fs::copy(tree / "Resources", bundle / "Resources", fs::copy_options::recursive);
         const PlugInLoadResult loaded = LoadPlugInBundle(bundle);
         ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
         m_entry.reset(CreateInstance<HTMWProtocol>(*loaded.plugIn));
@@ -112,6 +120,19 @@ protected:
         return std::nullopt;
     }
 
+    fs::path resources() const { return m_dir / (std::string(GetParam()) + "HT.bundle/Resources"); }
+
+    // The files of the copied resource folder whose names end in `suffix`.
+    std::vector<fs::path> resourceFiles(const std::string& suffix) const {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(resources())) {
+            if (e.is_regular_file() && e.path().filename().string().ends_with(suffix)) {
+                files.push_back(e.path());
+            }
+        }
+        return files;
+    }
+
     test::ScratchDir m_dir{"hl-hostile-record"};
     std::unique_ptr<HTMWProtocol> m_entry;
 };
@@ -145,6 +166,66 @@ TEST_P(HostileRecordTest, APipeOrAnOversizedFileAsTheRecordIsRefusedWithNothingL
     std::strcpy(r.data_path, huge.c_str());
     EXPECT_EQ(m_entry->MakePrnFileEx(&r), kHTMWInvalid);
     EXPECT_FALSE(anyJobFile());
+}
+
+// Each kind of file the bundle reads from its resource folder, as a pipe and as a file larger
+// than its kind allows (its real content, then a sparse tail: the job would print with it were it
+// read whole), is refused at once with no job file left; with the real files back the job prints.
+TEST_P(HostileRecordTest, APipeOrAnOversizedFileInTheResourceFolderIsRefusedWithNothingLeft) {
+    const std::optional<HTMW_INFO_EX> printing = printingRecord();
+    ASSERT_TRUE(printing) << "no print mode makes a job with the bundle's own resources";
+    const struct {
+        const char* suffix;
+        uint64_t oversized;
+    } kKinds[] = {{".bin", pd::kMaxResourceBytes + 1}, {".ini", pd::kMaxBundleFileBytes + 1}};
+    for (const auto& kind : kKinds) {
+        SCOPED_TRACE(kind.suffix);
+        const std::vector<fs::path> files = resourceFiles(kind.suffix);
+        const HTMW_INFO_EX r = *printing;
+        if (files.empty()) {
+            continue;
+        }
+        std::vector<std::vector<uint8_t>> contents;
+        for (const fs::path& f : files) {
+            contents.push_back(test::ReadFileBytes(f));
+        }
+        const auto put = [&](bool asPipe) {
+            for (size_t i = 0; i < files.size(); ++i) {
+                fs::remove(files[i]);
+                if (asPipe) {
+                    ASSERT_EQ(::mkfifo(files[i].c_str(), 0600), 0);
+                } else {
+                    test::WriteFileBytes(files[i], contents[i]);
+                    fs::resize_file(files[i], std::max<uint64_t>(kind.oversized, contents[i].size()));
+                }
+            }
+        };
+        for (const bool asPipe : {true, false}) {
+            SCOPED_TRACE(asPipe ? "pipes" : "oversized files");
+            put(asPipe);
+            auto result = std::async(std::launch::async, [&] { return m_entry->MakePrnFileEx(&r); });
+            if (result.wait_for(2s) != std::future_status::ready) {
+                ADD_FAILURE() << "the job waits on a pipe in its resource folder";
+                for (const fs::path& f : files) {
+                    const int writer = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (writer >= 0) {
+                        ::close(writer);
+                    }
+                }
+            }
+            EXPECT_NE(result.get(), kHTMWOK);
+            EXPECT_FALSE(anyJobFile());
+            std::error_code ec;
+            fs::remove(job(), ec);
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            fs::remove(files[i]);
+            test::WriteFileBytes(files[i], contents[i]);
+        }
+        EXPECT_EQ(m_entry->MakePrnFileEx(&r), kHTMWOK);
+        std::error_code ec;
+        fs::remove(job(), ec);
+    }
 }
 
 // A job killed (SIGKILL) while its staged job file exists leaves that file; the next job of the

@@ -5,6 +5,7 @@
 #include "rcg/Mle.h"
 
 #include "RcgTestHost.h"
+#include "RcgTestJob.h"
 #include "RcgTestPage.h"
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RcgWeavesE.h"
@@ -20,18 +21,12 @@
 #include <vector>
 
 using namespace hl::rcg;
-using hl::rcg::test::ExpectPrinted;
-using hl::rcg::test::kPlanes;
-using hl::rcg::test::Page;
-using hl::rcg::test::RandomPage;
-using hl::rcg::test::TestHost;
+using namespace hl::rcg::test;
 using hl::res::RcgWeaveE;
 
 namespace {
 
-const int8_t kColourIds[16] = {1, 2, 3, 0, 4, 5, 7, 11};
-
-class JobE {
+class JobE : public IracTestJob {
 public:
     explicit JobE(RcgWeaveE w, const std::function<void(hl::res::RcgUnitE&)>& edit = {}) : weave(w) {
         for (auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
@@ -46,47 +41,21 @@ public:
         }
         host.resources[hl::res::RcgUnitNumberE(w)] = hl::res::WriteRcgUnitE(unit);
     }
-    ~JobE() { IRAC_EndJob(job); }
 
     RcgCode start(int32_t bytesPerPlane, int32_t pageRasters, int32_t paperKind = 2,
                   uint32_t flags = 0) {
-        mode = {static_cast<int32_t>(weave), paperKind};
-        image = {bytesPerPlane, pageRasters, kPlanes};
-        option = {0, kColourIds, flags};
-        return IRAC_StartJob(&job, &mode, &image, &option, &value, host.callbacks());
+        return startOn(static_cast<int32_t>(weave), paperKind, bytesPerPlane, pageRasters, flags);
     }
     RcgCode print(const Page& page, int32_t left) {
-        if (RcgCode c = IRAC_StartPage(job, left, hl::res::kRcgPageColours); c != RcgCode::Ok) {
-            return c;
-        }
-        const uint32_t stride = static_cast<uint32_t>(page.bytesPerPlane());
-        for (int32_t y = 0; y < page.rasters;) {
-            const int16_t rows = (y % 5 == 1 || y + 1 == page.rasters) ? 1 : 2;
-            const uint8_t* ptrs[2] = {page.rows[y].data(), rows == 2 ? page.rows[y + 1].data() : nullptr};
-            IRACS_DRAWDATA d{ptrs, stride, rows, y};
-            if (RcgCode c = IRAC_DrawData(job, &d); c != RcgCode::Ok) {
-                return c;
-            }
-            y += rows;
-        }
-        return IRAC_EndPage(job);
+        return printIn(page, left, [](int32_t y) { return y % 5 == 1; });
     }
     hl::jobdecode::DecodedJob decode() const {
-        hl::jobdecode::DecodeOptions o;
-        o.h_res = 720;
-        o.v_res = 720;
-        return hl::jobdecode::DecodeJob(host.stream, o);
+        return hl::jobdecode::DecodeJob(host.stream, OptionsAt(720));
     }
     int32_t down() const { return unit.weave_modes[0].position_base; }
 
     RcgWeaveE weave;
     hl::res::RcgUnitE unit;
-    TestHost host;
-    IRAC_JOB* job = nullptr;
-    IRACS_MODE mode{};
-    IRACS_IMAGE image{};
-    IRACS_OPTION option{};
-    IRACS_VALUE value{};
 };
 
 // The single normal layer at pitch 1 and the POL interleave (every line by two passes, one with
@@ -104,9 +73,7 @@ TEST(IracFormatETest, EveryWeaveRebuildsEveryPlane) {
                               "weave " + std::to_string(int(w)) + " rasters " +
                                   std::to_string(rasters) + " left " + std::to_string(left),
                               job.down());
-                IRAC_EndJob(job.job);
-                job.job = nullptr;
-                EXPECT_EQ(job.host.heldBlocks(), 0u);
+                EXPECT_EQ(job.endJob(), 0u);
             }
         }
     }
@@ -182,9 +149,7 @@ TEST(IracFormatETest, StatesOfThePageAndJob) {
     EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok);
     EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::WrongStateEndPage);
     EXPECT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::WrongStateStartPage);
-    IRAC_EndJob(job.job);
-    job.job = nullptr;
-    EXPECT_EQ(job.host.heldBlocks(), 0u);
+    EXPECT_EQ(job.endJob(), 0u);
 }
 
 // A failed send stops the page; ending the page and the job then leaves nothing allocated. Every
@@ -197,9 +162,7 @@ TEST(IracFormatETest, AFailedPageOrStartLeavesNothing) {
         job.host.failSendAt = failAt;
         EXPECT_NE(job.print(page, 0), RcgCode::Ok) << failAt;
         IRAC_EndPage(job.job);
-        IRAC_EndJob(job.job);
-        job.job = nullptr;
-        EXPECT_EQ(job.host.heldBlocks(), 0u) << failAt;
+        EXPECT_EQ(job.endJob(), 0u) << failAt;
     }
     // The row-colour record's colour index (41), the special row's state and its tables (42) and
     // the colour-row table (45) come after the blank raster.
@@ -750,9 +713,7 @@ TEST(IracFormatETest, RestartsThatDoNotMoveTheHeadDownEnd) {
     });
     ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
     EXPECT_EQ(job.print(page, 0), RcgCode::Ok);
-    IRAC_EndJob(job.job);
-    job.job = nullptr;
-    EXPECT_EQ(job.host.heldBlocks(), 0u);
+    EXPECT_EQ(job.endJob(), 0u);
 }
 
 // The colour/monochrome switch under the half-head rule (switch flag bit 0) against the plain
@@ -997,9 +958,7 @@ TEST(IracFormatETest, TheRowColourRecordPrintsItsColourInTheRecordsCodes) {
             EXPECT_EQ(decoded.planes.count(0x00), 0u) << what;
             FoldPlane(decoded, 0x08, 0x00);
             ExpectPrinted(decoded, page, left, 0, what, job.down());
-            IRAC_EndJob(job.job);
-            job.job = nullptr;
-            EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
+            EXPECT_EQ(job.endJob(), 0u) << what;
         }
     }
 }
@@ -1137,9 +1096,7 @@ TEST(IracFormatETest, PageStartBuildsTheColourRowsAndTheSpecialRowState) {
                 << c.name;
         }
         EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok) << c.name;
-        IRAC_EndJob(job.job);
-        job.job = nullptr;
-        EXPECT_EQ(job.host.heldBlocks(), 0u) << c.name;
+        EXPECT_EQ(job.endJob(), 0u) << c.name;
     }
 }
 
@@ -1622,9 +1579,7 @@ TEST(TwoHeadWeaveTest, JobsPrintEveryDotOnceAtItsPlace) {
                 }
             }
             ExpectPrinted(hl::jobdecode::DecodeJob(job.host.stream, o), page, left, 0, what, job.down());
-            IRAC_EndJob(job.job);
-            job.job = nullptr;
-            EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
+            EXPECT_EQ(job.endJob(), 0u) << what;
         }
     }
 }
@@ -1684,13 +1639,7 @@ TEST(TwoHeadWeaveTest, ThePhaseFeedWalkWrapsAtTheCyclesEnd) {
 // with data: C even (line 0: 1 byte, padded to 2), C odd and M odd (K's extent, bytes 0 to 2
 // with the shift byte: 4), Y (4); four rasters each (8 nozzles, two per raster line).
 TEST(IracFormatETest, FourColourPassMergesOnTheNormalTable) {
-    Page page;
-    page.width = 16;
-    page.rasters = 16;
-    page.rows.assign(16, std::vector<uint8_t>(kPlanes * 4, 0));
-    page.rows[0][0 * 4 + 0] = 0x40;
-    page.rows[1][3 * 4 + 2] = 0x0C;
-    page.rows[3][2 * 4 + 3] = 0x01;
+    const Page page = FourColourPage();
     JobE job(RcgWeaveE::SingleRow, [](hl::res::RcgUnitE& u) {
         u.four_colour = 1;
         u.pair_codes = {0x00, 0x20, 0x02, 0x22, 0x01, 0x21, 0x04, 0x04};
@@ -1699,9 +1648,7 @@ TEST(IracFormatETest, FourColourPassMergesOnTheNormalTable) {
     });
     ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
     ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
-    hl::jobdecode::DecodeOptions o;
-    o.h_res = 720;
-    o.v_res = 720;
+    hl::jobdecode::DecodeOptions o = JobE::OptionsAt(720);
     o.row_offsets[0x22] = o.row_offsets[0x21] = 1; // the odd nozzles' rows
     const auto decoded = hl::jobdecode::DecodeJob(job.host.stream, o);
     ASSERT_TRUE(decoded.ok()) << decoded.errors.front().message;
@@ -1713,22 +1660,8 @@ TEST(IracFormatETest, FourColourPassMergesOnTheNormalTable) {
     }
     const std::vector<std::array<int32_t, 3>> expected = {{0x02, 2, 4}, {0x22, 4, 4}, {0x21, 4, 4}, {0x04, 4, 4}};
     EXPECT_EQ(blocks, expected);
-    auto dot = [&](int32_t code, int32_t y, size_t x) -> int {
-        const auto plane = decoded.planes.find(code);
-        if (plane == decoded.planes.end() || plane->second.rows.count(y) == 0) {
-            return -1;
-        }
-        const auto& row = plane->second.rows.at(y);
-        return x < row.size() ? row[x] : 0;
-    };
-    EXPECT_EQ(dot(0x02, 0, 0), 1);
-    EXPECT_EQ(dot(0x22, 1, 10), 3);
-    EXPECT_EQ(dot(0x21, 1, 10), 3);
-    EXPECT_EQ(dot(0x04, 0, 10), 3) << "line 1's black rides with line 0";
-    EXPECT_EQ(dot(0x04, 2, 15), 1) << "line 3's yellow rides with line 2";
-    IRAC_EndJob(job.job);
-    job.job = nullptr;
-    EXPECT_EQ(job.host.heldBlocks(), 0u);
+    ExpectFourColourDots(decoded);
+    EXPECT_EQ(job.endJob(), 0u);
 }
 
 } // namespace
@@ -1758,18 +1691,10 @@ TEST(IracFormatETest, BlankSkipOnAnInterlacedWeavePrintsEveryLineOnce) {
         EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
         return job;
     };
-    const std::array<std::pair<int32_t, int32_t>, 9> stretches{
-        {{0, 12}, {5, 5}, {5, 12}, {20, 5}, {21, 12}, {40, 17}, {47, 30}, {60, 30}, {77, 9}}};
     for (int16_t mode : {0, 1}) {
         int32_t restarted = 0;
-        for (auto [from, length] : stretches) {
-            Page page = RandomPage(28, 140, 3 + from);
-            for (auto& row : page.rows) {
-                std::fill(row.begin(), row.end(), 0x41);
-            }
-            for (int32_t y = from; y < from + length; ++y) {
-                std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
-            }
+        for (auto [from, length] : kBlankStretches) {
+            const Page page = PageWithBlankStretch(from, length);
             const std::string what = "mode " + std::to_string(mode) + ", blank " +
                                      std::to_string(from) + " + " + std::to_string(length);
             const auto skipping = run(page, 1, mode);

@@ -1,6 +1,7 @@
 #include "rcg/Irac.h"
 
 #include "RcgTestHost.h"
+#include "RcgTestJob.h"
 #include "RcgTestPage.h"
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RcgWeaves.h"
@@ -14,18 +15,12 @@
 #include <random>
 
 using namespace hl::rcg;
-using hl::rcg::test::ExpectPrinted;
-using hl::rcg::test::kPlanes;
-using hl::rcg::test::Page;
-using hl::rcg::test::RandomPage;
-using hl::rcg::test::TestHost;
+using namespace hl::rcg::test;
 using hl::res::RcgWeave;
 
 namespace {
 
-const int8_t kColourIds[16] = {1, 2, 3, 0, 4, 5, 7, 11};
-
-class RcgJob {
+class RcgJob : public IracTestJob {
 public:
     explicit RcgJob(RcgWeave w, const std::function<void(hl::res::RcgPrintMode&)>& edit = {}) : weave(w) {
         for (auto& [number, bytes] : hl::res::RcgWeaveResources()) {
@@ -42,47 +37,21 @@ public:
             host.resources[256] = hl::res::WriteRcgDirectory(hl::res::RcgWeaveDirectoryWith(w));
         }
     }
-    ~RcgJob() { IRAC_EndJob(job); }
 
     RcgCode start(int32_t bytesPerPlane, int32_t pageRasters, int32_t modeIndex = 0,
                   uint32_t flags = 0) {
-        mode = {static_cast<int32_t>(weave), modeIndex};
-        image = {bytesPerPlane, pageRasters, kPlanes};
-        option = {0, kColourIds, flags};
-        return IRAC_StartJob(&job, &mode, &image, &option, &value, host.callbacks());
+        return startOn(static_cast<int32_t>(weave), modeIndex, bytesPerPlane, pageRasters, flags);
     }
     // The whole page in bands of two rows (one row at odd places), then the page end.
     RcgCode print(const Page& page, int32_t left) {
-        if (RcgCode c = IRAC_StartPage(job, left, hl::res::kRcgPageColours); c != RcgCode::Ok) {
-            return c;
-        }
-        const uint32_t stride = static_cast<uint32_t>(page.bytesPerPlane());
-        for (int32_t y = 0; y < page.rasters;) {
-            const int16_t rows = (y % 7 == 3 || y + 1 == page.rasters) ? 1 : 2;
-            const uint8_t* ptrs[2] = {page.rows[y].data(), rows == 2 ? page.rows[y + 1].data() : nullptr};
-            IRACS_DRAWDATA d{ptrs, stride, rows, y};
-            if (RcgCode c = IRAC_DrawData(job, &d); c != RcgCode::Ok) {
-                return c;
-            }
-            y += rows;
-        }
-        return IRAC_EndPage(job);
+        return printIn(page, left, [](int32_t y) { return y % 7 == 3; });
     }
     hl::jobdecode::DecodeOptions options() const {
-        hl::jobdecode::DecodeOptions o;
-        o.h_res = hl::res::RcgWeavePrintMode(weave).h_resolution;
-        o.v_res = 720;
-        return o;
+        return OptionsAt(hl::res::RcgWeavePrintMode(weave).h_resolution);
     }
     hl::jobdecode::DecodedJob decode() const { return hl::jobdecode::DecodeJob(host.stream, options()); }
 
     RcgWeave weave;
-    TestHost host;
-    IRAC_JOB* job = nullptr;
-    IRACS_MODE mode{};
-    IRACS_IMAGE image{};
-    IRACS_OPTION option{};
-    IRACS_VALUE value{};
 };
 
 // Every authored weave, read back as the printer prints it, rebuilds every plane dot for dot:
@@ -102,9 +71,7 @@ TEST(IracTest, EveryWeaveRebuildsEveryPlane) {
             ExpectPrinted(job.decode(), page, left, 0,
                           "weave " + std::to_string(int(w)) + " left " + std::to_string(left),
                           hl::res::RcgWeavePrintMode(w).tables[0].position_base);
-            IRAC_EndJob(job.job);
-            job.job = nullptr;
-            EXPECT_EQ(job.host.heldBlocks(), 0u);
+            EXPECT_EQ(job.endJob(), 0u);
         }
     }
 }
@@ -176,18 +143,14 @@ TEST(IracTest, GapsBetweenBandsAreBlankAndABandBelowTheNextRasterFails) {
     EXPECT_EQ(IRAC_DrawData(job.job, &d), RcgCode::WrongStateDrawData);
     EXPECT_EQ(IRAC_EndPage(job.job), RcgCode::Ok);
     EXPECT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::WrongStateStartPage);
-    IRAC_EndJob(job.job);
-    job.job = nullptr;
-    EXPECT_EQ(job.host.heldBlocks(), 0u);
+    EXPECT_EQ(job.endJob(), 0u);
 }
 
 TEST(IracTest, EndingAJobWithAnOpenPageFreesEverything) {
     RcgJob job(RcgWeave::Pitch2Footer);
     ASSERT_EQ(job.start(16, 50), RcgCode::Ok);
     ASSERT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), RcgCode::Ok);
-    IRAC_EndJob(job.job);
-    job.job = nullptr;
-    EXPECT_EQ(job.host.heldBlocks(), 0u);
+    EXPECT_EQ(job.endJob(), 0u);
     EXPECT_TRUE(job.host.heldResources.empty());
 }
 
@@ -376,9 +339,7 @@ TEST(IracTest, AFailedSendFailsThePageAndTheJobStillFrees) {
         ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
         job.host.failSendAt = fail;
         EXPECT_NE(job.print(page, 0), RcgCode::Ok) << fail;
-        IRAC_EndJob(job.job);
-        job.job = nullptr;
-        EXPECT_EQ(job.host.heldBlocks(), 0u);
+        EXPECT_EQ(job.endJob(), 0u);
     }
 }
 
@@ -565,9 +526,7 @@ TEST(IracTest, FourColourWeavePrintsEveryStreamWhereItsRowStands) {
                 ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok) << what;
                 ASSERT_EQ(job.print(page, left), RcgCode::Ok) << what;
                 ExpectRows(job, page, left, rows, {{0x22, w.P}, {0x21, w.P}}, what);
-                IRAC_EndJob(job.job);
-                job.job = nullptr;
-                EXPECT_EQ(job.host.heldBlocks(), 0u) << what;
+                EXPECT_EQ(job.endJob(), 0u) << what;
             }
         }
     }
@@ -613,13 +572,7 @@ TEST(IracTest, FourColourWithoutBlackMergesNothing) {
 // stream of its own). Each stream 4 rasters at column 0; one vertical move, and the second
 // pass (lines 8 to 15, all blank) sends nothing.
 TEST(IracTest, FourColourPassByHand) {
-    Page page;
-    page.width = 16;
-    page.rasters = 16;
-    page.rows.assign(16, std::vector<uint8_t>(kPlanes * 4, 0));
-    page.rows[0][0 * 4 + 0] = 0x40;
-    page.rows[1][3 * 4 + 2] = 0x0C;
-    page.rows[3][2 * 4 + 3] = 0x01;
+    const Page page = FourColourPage();
     RcgJob job(RcgWeave::FourColour, [](hl::res::RcgPrintMode& p) { p.esc_v_resolution = 360; });
     ASSERT_EQ(job.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
     ASSERT_EQ(job.print(page, 0), RcgCode::Ok);
@@ -648,19 +601,7 @@ TEST(IracTest, FourColourPassByHand) {
                                               << blocks[i].bytes << " lines " << blocks[i].lines;
     }
     EXPECT_EQ(moves, 0) << "one vertical move, before the first stream";
-    auto dot = [&](int32_t code, int32_t y, size_t x) -> int {
-        const auto plane = decoded.planes.find(code);
-        if (plane == decoded.planes.end() || plane->second.rows.count(y) == 0) {
-            return -1;
-        }
-        const auto& row = plane->second.rows.at(y);
-        return x < row.size() ? row[x] : 0;
-    };
-    EXPECT_EQ(dot(0x02, 0, 0), 1);
-    EXPECT_EQ(dot(0x22, 1, 10), 3);
-    EXPECT_EQ(dot(0x21, 1, 10), 3);
-    EXPECT_EQ(dot(0x04, 0, 10), 3) << "line 1's black rides with line 0";
-    EXPECT_EQ(dot(0x04, 2, 15), 1) << "line 3's yellow rides with line 2";
+    ExpectFourColourDots(decoded);
 }
 
 // The send buffer of a page of 1010-byte planes: ring lines of 1014 bytes, masked rasters of
@@ -716,9 +657,7 @@ TEST(IracTest, FourColourModeRefusals) {
             continue;
         }
         EXPECT_EQ(IRAC_StartPage(job.job, 0, hl::res::kRcgPageColours), c.page) << c.what;
-        IRAC_EndJob(job.job);
-        job.job = nullptr;
-        EXPECT_EQ(job.host.heldBlocks(), 0u) << c.what;
+        EXPECT_EQ(job.endJob(), 0u) << c.what;
     }
 }
 
@@ -745,17 +684,9 @@ TEST(IracTest, HeadTopSearchOnAnInterlacedWeavePrintsEveryLineOnce) {
         EXPECT_EQ(job->print(page, 1), RcgCode::Ok);
         return job;
     };
-    const std::array<std::pair<int32_t, int32_t>, 9> stretches{
-        {{0, 12}, {5, 5}, {5, 12}, {20, 5}, {21, 12}, {40, 17}, {47, 30}, {60, 30}, {77, 9}}};
     int32_t restarted = 0;
-    for (auto [from, length] : stretches) {
-        Page page = RandomPage(28, 140, 3 + from);
-        for (auto& row : page.rows) {
-            std::fill(row.begin(), row.end(), 0x41);
-        }
-        for (int32_t y = from; y < from + length; ++y) {
-            std::fill(page.rows[y].begin(), page.rows[y].end(), 0);
-        }
+    for (auto [from, length] : kBlankStretches) {
+        const Page page = PageWithBlankStretch(from, length);
         const std::string what = "blank " + std::to_string(from) + " + " + std::to_string(length);
         const auto searching = run(page, 1);
         ExpectPrinted(searching->decode(), page, 1, 0, what,

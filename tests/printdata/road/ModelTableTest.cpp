@@ -9,25 +9,22 @@ namespace hl::road {
 namespace {
 
 TEST(ModelTable, EntriesAndHandedPaths) {
-    ASSERT_EQ(ModelTable().size(), 10u);
-    const ModelEntry* qm09 = FindModel("QM09");
+    constexpr ModelEntry kRows[] = {
+        {"QM09", "QM09HT", "QM09HTObject", HandedPath::ResourceFolder, &PrnFileSizeSettingsFile},
+        {"QM10", "QM10HT", "QM10HTObject", HandedPath::InkResourceSet, &PrnFileSizeCompiledTable},
+        {"QM14", "QM14HT", "QM14HTObject", HandedPath::NobResourceSet, &PrnFileSizeCompiledTable},
+    };
+    const ModelEntry* qm09 = FindModel(kRows, "QM09");
     ASSERT_NE(qm09, nullptr);
     EXPECT_EQ(qm09->bundle, "QM09HT");
-    EXPECT_EQ(qm09->shape, EntryShape::A);
-    EXPECT_EQ(qm09->layer, JobLayer::FrontEndAFile);
-    EXPECT_EQ(HandedPathOf(*qm09, "/res", 1), "/res");
-    EXPECT_EQ(FindModel("QM16")->principalClass, "QM16HTHTObject");
-    EXPECT_EQ(FindModel("QM14")->layer, JobLayer::GenerationC);
-    EXPECT_EQ(FindModel("QM06")->shape, EntryShape::B);
-    EXPECT_EQ(FindModel("QM13"), nullptr);
-    for (const char* model : {"QM10", "QM11", "QM12"}) {
-        const ModelEntry& e = *FindModel(model);
-        EXPECT_EQ(e.writer, WriterKind::VUD) << model;
-        EXPECT_EQ(HandedPathOf(e, "/r%s", 1), "/r%s/MK/ZUmke%3.3d.bin") << model;
-        EXPECT_EQ(HandedPathOf(e, "/r", 0), "/r/PK/ZUpke%3.3d.bin") << model;
-        EXPECT_EQ(HandedPathOf(e, "/r", 2), "/r/PK/ZUpke%3.3d.bin") << model;
-    }
-    EXPECT_EQ(HandedPathOf(*FindModel("QM14"), "/r", 0), "/r/Resources/Nob%3.3d.bin");
+    EXPECT_EQ(HandedPathOf(*qm09, "/res", InkMode::MatteBlack), "/res");
+    EXPECT_EQ(FindModel(kRows, "QM13"), nullptr);
+    const ModelEntry& e = *FindModel(kRows, "QM10");
+    EXPECT_EQ(HandedPathOf(e, "/r%s", InkMode::MatteBlack), "/r%s/MK/ZUmke%3.3d.bin");
+    EXPECT_EQ(HandedPathOf(e, "/r", InkMode::PhotoBlack), "/r/PK/ZUpke%3.3d.bin");
+    EXPECT_EQ(HandedPathOf(e, "/r", static_cast<InkMode>(2)), "/r/PK/ZUpke%3.3d.bin");
+    EXPECT_EQ(HandedPathOf(*FindModel(kRows, "QM14"), "/r", InkMode::PhotoBlack),
+              "/r/Resources/Nob%3.3d.bin");
 }
 
 TEST(ModelTable, EngineCodes) {

@@ -2,6 +2,8 @@
 // and every failure as {null, 0} with nothing held.
 #include "road/ResourceAccess.h"
 
+#include "common/ResourcePull.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,28 +77,36 @@ TEST_F(ResourceAccessTest, FailuresGiveNothing) {
     MrhtFreeResource(&m_context, {}); // a null buffer is ignored
 }
 
-// A file too large for memory (a sparse file of 8 TiB) gives nothing, marked as a failure for
-// want of memory, so that the engine's pull can tell it from a file that is missing.
-TEST_F(ResourceAccessTest, AFileTooLargeForMemoryIsNoMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer ends the process on an allocation this large";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer ends the process on an allocation this large";
-#endif
-#endif
-    const fs::path huge = m_folder / "Nob008.bin";
-    std::ofstream(huge, std::ios::binary).put('x');
-    std::error_code ec;
-    fs::resize_file(huge, uint64_t(1) << 43, ec);
-    if (ec) {
-        GTEST_SKIP() << "this file system holds no sparse file of 8 TiB: " << ec.message();
+// A file larger than any resource (one byte past the cap, or a sparse file of 8 TiB) gives
+// nothing, unread, and is no failure for want of memory: the resource is bad, whatever the memory
+// holds. A file of exactly the cap is read whole.
+TEST_F(ResourceAccessTest, AFileLargerThanAnyResourceIsRefusedUnread) {
+    const fs::path file = m_folder / "Nob008.bin";
+    const struct {
+        uint64_t size;
+        bool read;
+    } kCases[] = {{pd::kMaxResourceBytes, true},
+                  {pd::kMaxResourceBytes + 1, false},
+                  {uint64_t(1) << 43, false}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.size);
+        std::ofstream(file, std::ios::binary).put('x');
+        std::error_code ec;
+        fs::resize_file(file, c.size, ec);
+        if (ec) {
+            GTEST_SKIP() << "this file system holds no sparse file of " << c.size
+                         << " bytes: " << ec.message();
+        }
+        const MrhtResource r = MrhtGetResource(&m_context, 8);
+        fs::remove(file);
+        EXPECT_EQ(r.data != nullptr, c.read);
+        EXPECT_EQ(r.length, c.read ? c.size : 0u);
+        EXPECT_FALSE(r.noMemory);
+        if (r.data != nullptr) {
+            EXPECT_EQ(r.data[0], 'x');
+        }
+        MrhtFreeResource(&m_context, r);
     }
-    const MrhtResource r = MrhtGetResource(&m_context, 8);
-    fs::remove(huge);
-    EXPECT_EQ(r.data, nullptr);
-    EXPECT_EQ(r.length, 0u);
-    EXPECT_TRUE(r.noMemory);
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "engine-b/EngineHandles.h"
 #include "engine-b/colour/ColorConversion.h"
 #include "frontend-a/job/CHTMW.h"
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 #include "gen-c/job/CHTMW.h"
 #include "gen-c/job/CMRHTLink.h"
 #include "gen-c/job/PrintDefo.h"

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -232,6 +233,43 @@ TEST_F(ScreenLayoutTest, TheWindowKeepsItsSizeBetweenScreens) {
         Spin(30);
         EXPECT_EQ(window->width(), given.width());
         EXPECT_EQ(window->height(), given.height());
+    }
+}
+
+// The manual and remote screens keep their choices one below the other at one pitch: the room the
+// screen leaves below them opens no gap between Temperature, Humidity and Printed on.
+TEST_F(ScreenLayoutTest, TheManualAndRemoteRowsKeepOnePitch) {
+    launchIn(kLanguages[0]);
+    QWidget* window = main().oMainWindow();
+    struct Rows {
+        int view;
+        int mode;
+        std::vector<const char*> labels; // the first two give the pitch
+    };
+    for (const Rows& screen :
+         {Rows{kViewManual, 4,
+               {"oManLabelPrinter", "oManLabelCalib", "oManLabelTemperature", "oManLabelHumidity"}},
+          Rows{kViewRemote, 9,
+               {"oCenLabelPrinter", "oCenLabelSelial", "oCenLabelTemperature", "oCenLabelHumidity",
+                "oCenLabelDaytime"}}}) {
+        main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+        Spin(30);
+        std::vector<int> y;
+        for (const char* name : screen.labels) {
+            SCOPED_TRACE(name);
+            QLabel* l = window->findChild<QLabel*>(QLatin1String(name));
+            ASSERT_NE(l, nullptr);
+            ASSERT_TRUE(l->isVisible());
+            y.push_back(l->mapTo(window, QPoint(0, l->height() / 2)).y());
+        }
+        const int pitch = y[1] - y[0];
+        ASSERT_GT(pitch, 0) << screen.labels[0];
+        for (std::size_t i = 3; i < y.size(); ++i) {
+            // A row with a unit picture or a date may be a little taller than a pop-up's.
+            EXPECT_LE(y[i] - y[i - 1], pitch + pitch / 3)
+                << screen.labels[i - 1] << " and " << screen.labels[i] << " lie " << y[i] - y[i - 1]
+                << " px apart, the first rows " << pitch << " px";
+        }
     }
 }
 

@@ -25,6 +25,7 @@
 #include "foundation/Paths.h"
 #include "hosts/PrinterModel.h"
 #include "jobdecode/JobDecoder.h"
+#include "records/ClbCodec.h"
 #include "records/ClbFileFunctions.h"
 #include "records/ClbFileModel.h"
 #include "settings/Language.h"
@@ -679,9 +680,18 @@ protected:
     void chooseUpToPrint(const std::string& name) {
         choosePrinter(test::kSimulatedPrinter);
         ASSERT_NO_FATAL_FAILURE(step(name + "-printer"));
+        const int printerRow = printerRowY();
         ASSERT_NO_FATAL_FAILURE(next(kStepInstrument));
         ASSERT_NO_FATAL_FAILURE(chooseInstrumentAndPaper(name));
         ASSERT_NO_FATAL_FAILURE(printStep(name));
+        // The left column's rows stay where they are from step to step, whatever the step's text.
+        EXPECT_EQ(m_instrumentRowY, printerRow) << "the Printer row moves on the instrument step";
+        EXPECT_EQ(printerRowY(), printerRow) << "the Printer row moves on the print step";
+    }
+
+    // Where the wizard's Printer row lies in its window.
+    int printerRowY() const {
+        return wizard->oWizPopupPrinter->mapTo(wizard->oWizPopupPrinter->window(), QPoint(0, 0)).y();
     }
 
     void chooseInstrumentAndPaper(const std::string& name) {
@@ -690,6 +700,7 @@ protected:
         wizard->oWizPopupCalib->setCurrentIndex(device);
         wizard->selectCalibMachine();
         ASSERT_NO_FATAL_FAILURE(step(name + "-instrument"));
+        m_instrumentRowY = printerRowY();
         ASSERT_NO_FATAL_FAILURE(next(kStepColour));
         ASSERT_NO_FATAL_FAILURE(step(name + "-colour"));
         ASSERT_NO_FATAL_FAILURE(next(kStepConditions));
@@ -786,6 +797,7 @@ protected:
     std::set<std::string> m_keys;
     std::size_t m_alertsSeen = 0;
     int m_stepNumber = 0;
+    int m_instrumentRowY = -1; // the Printer row's y on the instrument step
 };
 
 TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) {
@@ -901,7 +913,8 @@ TEST_F(CalibrationWalkTest, WholeCalibrationThenCheckCorrectsTheSimulatedDrift) 
 
 // A data folder whose disk fills after the print: the drying does not end in silence, an alert
 // names the folder and its reason once, and the chart is dry as soon as space is back; a disk
-// full before measuring is named before the instrument is asked, and nothing is lost.
+// full before measuring is named before the instrument is asked, and a measurement whose record
+// cannot be written is kept and written once space is back, without measuring again.
 TEST_F(CalibrationWalkTest, AFullDataDiskIsNamedAndTheRoadGoesOnOnceSpaceIsBack) {
     SmallDisk disk(dataRoot());
     if (!disk.error().empty()) {
@@ -961,8 +974,42 @@ TEST_F(CalibrationWalkTest, AFullDataDiskIsNamedAndTheRoadGoesOnOnceSpaceIsBack)
     EXPECT_NE(app->alerts->shown().back().message.find(dataRoot().string()), std::string::npos);
     EXPECT_EQ(alertsTitled("ERR0032"), 0u) << AlertsText();
     EXPECT_EQ(wizard->list().getListSelectedStatus(), 1);
-    person.stop();
+
+    // The measurement is kept: the step offers to write it, and once space is back it is written
+    // with the measured values, without asking the instrument again.
+    const std::string save = WithoutMnemonic(test::Text("Main_oWizButtonNext_Save"));
+    ASSERT_TRUE(spinUntil([&] { return ReadAs(wizard->oWizButtonNext) == save; }))
+        << "the measurement is dropped: step " << wizard->currentStep() << ", Next reads \""
+        << ReadAs(wizard->oWizButtonNext) << "\"";
+    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+    EXPECT_TRUE(wizard->oWizButtonNext->isEnabled());
+    EXPECT_EQ(wizard->oWizInfoText->property("key").toString().toStdString(),
+              "Main_oWizTabMeasurementText_unsaved");
+    ASSERT_NO_FATAL_FAILURE(step("full-unsaved"));
+    // Still full: named again, still kept.
+    wizard->oWizButtonNext->click();
+    test::Spin(200);
+    EXPECT_EQ(alertsTitled("Alert_dataFolder"), 4u) << AlertsText();
+    EXPECT_EQ(wizard->currentStep(), kStepMeasure);
+    EXPECT_EQ(ReadAs(wizard->oWizButtonNext), save);
     disk.free();
+    wizard->oWizButtonNext->click();
+    ASSERT_TRUE(spinUntil([&] { return wizard->currentStep() == kStepApply; }))
+        << "the kept measurement is not written; alerts " << AlertsText();
+    EXPECT_EQ(person.panelsAnswered(), 1);
+    EXPECT_EQ(wizard->list().getListSelectedStatus(), 2);
+    std::vector<fs::path> records;
+    for (const auto& e : fs::recursive_directory_iterator(paths::DataFolder())) {
+        if (e.path().extension() == ".clb") {
+            records.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(records.size(), 1u);
+    const std::optional<ClbCodec::RecordFile> written = ClbCodec::readClbFile(records[0]);
+    ASSERT_TRUE(written) << "the record on disk is no complete measured record";
+    EXPECT_EQ(written->fields.status, clb::kStatusMeasured);
+    ASSERT_NO_FATAL_FAILURE(step("full-saved"));
+    person.stop();
 }
 
 // A printer that stops answering: Print Chart shows within a second a sheet that says the printer

@@ -167,7 +167,7 @@ TEST_F(FrontendAJobTest, WholeJobsDecodeOntoThePage) {
         g_fake = Fake{};
         const HTMW_INFO_EX r = record(c.h, c.v);
         const JobSetup s = setup();
-        ASSERT_EQ(RunFrontendAJob(*FindModel(c.model), &r, m_dir / "res", &s), kPdOk);
+        ASSERT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, c.model), &r, m_dir / "res", &s), kPdOk);
         ASSERT_TRUE(noStagedFiles());
         const uint32_t hx = c.h / 360; // dots per chart pixel across
         const uint32_t vy = c.v / 360; // rasters per chart line
@@ -194,7 +194,7 @@ TEST_F(FrontendAJobTest, DriverRefusals) {
         road::JobRequest request;
         ASSERT_EQ(road::ParseJobRequest(r, request), kPdOk);
         JobSetup s = setup();
-        s.layer = JobLayer::FrontEndACompiled;
+        s.compiled = true;
         CHTMW driver(request, s);
         ASSERT_EQ(driver.getPrnSize(size), kPdOk);
         ASSERT_GT(size, 0u);
@@ -216,23 +216,22 @@ TEST_F(FrontendAJobTest, DriverRefusals) {
         {"paper path 4 on QM09", "QM09", [](HTMW_INFO_EX& r) { r.p_path = 4; }, 1u << 30,
          kPdInvalid},
         {"no print-header row", "QM09", [](HTMW_INFO_EX& r) { r.p_path = 2; }, 1u << 30, kPdInvalid},
-        {"QM14 driver not in this library", "QM14", [](HTMW_INFO_EX&) {}, 1u << 30, pd::kPdNotBuilt},
     };
     for (const Case& c : cases) {
         fs::remove(job());
         HTMW_INFO_EX r = record(720, 720);
         c.change(r);
         const JobSetup s = setup(c.freeBytes);
-        EXPECT_EQ(RunFrontendAJob(*FindModel(c.model), &r, m_dir / "res", &s), c.code) << c.name;
+        EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, c.model), &r, m_dir / "res", &s), c.code) << c.name;
         EXPECT_EQ(fs::exists(job()), c.code == kPdOk) << c.name;
         EXPECT_TRUE(noStagedFiles()) << c.name;
     }
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM09"), nullptr, m_dir / "res"), kPdInvalid);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM09"), nullptr, m_dir / "res"), kPdInvalid);
     // A missing settings file.
     fs::remove(m_dir / "res/PrintSettings.ini");
     const HTMW_INFO_EX r = record(720, 720);
     const JobSetup s = setup();
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM09"), &r, m_dir / "res", &s), kPdMissingResource);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM09"), &r, m_dir / "res", &s), kPdMissingResource);
 }
 
 TEST_F(FrontendAJobTest, TheFreeSpaceOfTheJobFolderIsAsked) {
@@ -243,7 +242,7 @@ TEST_F(FrontendAJobTest, TheFreeSpaceOfTheJobFolderIsAsked) {
         asked = folder;
         return std::optional<uint64_t>(uint64_t(1) << 40);
     };
-    ASSERT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdOk);
+    ASSERT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &r, m_dir / "res", &s), kPdOk);
     EXPECT_EQ(asked, m_dir.path());
 }
 
@@ -262,7 +261,7 @@ TEST_F(FrontendAJobTest, AFailedJobLeavesNoJobFile) {
     g_fake.cmCreateCode = 600;
     const HTMW_INFO_EX r = record(720, 720);
     const JobSetup s = setup();
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdInvalid);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &r, m_dir / "res", &s), kPdInvalid);
     EXPECT_FALSE(fs::exists(job()));
     EXPECT_TRUE(noStagedFiles());
     ExpectModuleAtRest();
@@ -272,7 +271,7 @@ TEST_F(FrontendAJobTest, AFailedJobLeavesNoJobFile) {
     HTMW_INFO_EX nozzle = record(720, 720);
     nozzle.extension_param = kHTMWNozzleCheck;
     fs::remove(m_dir / "res/NozzlePattern.prn");
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM09"), &nozzle, m_dir / "res", &s), kPdMissingResource);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM09"), &nozzle, m_dir / "res", &s), kPdMissingResource);
     EXPECT_FALSE(fs::exists(job()));
     EXPECT_TRUE(noStagedFiles());
     ExpectModuleAtRest();
@@ -286,14 +285,14 @@ TEST_F(FrontendAJobTest, DriverFillsTheEngineRecords) {
     struct Case {
         const char* name;
         const char* chart;
-        JobLayer layer;
+        bool compiled;
         uint32_t h, v;
         int32_t word7, word9, cmmMediaType, htType;
     } cases[] = {
         // 360 dpi at 1440 x 720: H = 4 is even, so two dots a pixel and an expansion of 2.
-        {"360 dpi at 1440 x 720", "chart.tif", JobLayer::FrontEndACompiled, 1440, 720, 1, 4 * 5, 144, 1},
-        {"720 dpi at 720 x 720", "chart720.tif", JobLayer::FrontEndACompiled, 720, 720, 0, 4, 144, 1},
-        {"360 dpi at 720 x 720", "chart.tif", JobLayer::FrontEndAFile, 720, 720, 1, 2 * 5, 144, 1},
+        {"360 dpi at 1440 x 720", "chart.tif", true, 1440, 720, 1, 4 * 5, 144, 1},
+        {"720 dpi at 720 x 720", "chart720.tif", true, 720, 720, 0, 4, 144, 1},
+        {"360 dpi at 720 x 720", "chart.tif", false, 720, 720, 1, 2 * 5, 144, 1},
     };
     for (const Case& c : cases) {
         HTMW_INFO_EX r = record(c.h, c.v);
@@ -301,8 +300,8 @@ TEST_F(FrontendAJobTest, DriverFillsTheEngineRecords) {
         road::JobRequest request;
         ASSERT_EQ(road::ParseJobRequest(r, request), kPdOk) << c.name;
         JobSetup s = setup();
-        s.layer = c.layer;
-        s.path = c.layer == JobLayer::FrontEndACompiled ? (m_dir / "res/PK/ZUpke%3.3d.bin").string()
+        s.compiled = c.compiled;
+        s.path = c.compiled ? (m_dir / "res/PK/ZUpke%3.3d.bin").string()
                                                         : (m_dir / "res").string();
         CHTMW driver(request, s);
         ASSERT_EQ(driver.DoPrepare(), kPdOk) << c.name;
@@ -336,7 +335,7 @@ TEST_F(FrontendAJobTest, CalibrationDataReachesTheEngineAsAnOption) {
         r.extension_param = c.flag;
         std::strcpy(r.data_path, (m_dir / "record.clb").c_str());
         const JobSetup s = setup();
-        ASSERT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdOk);
+        ASSERT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &r, m_dir / "res", &s), kPdOk);
         EXPECT_EQ(g_fake.optionTag, c.tag);
         EXPECT_EQ(g_fake.optionFirstByte, 'C');
     }
@@ -344,7 +343,7 @@ TEST_F(FrontendAJobTest, CalibrationDataReachesTheEngineAsAnOption) {
     missing.extension_param = kHTMWCalibRecordPath;
     std::strcpy(missing.data_path, (m_dir / "none.clb").c_str());
     const JobSetup s = setup();
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &missing, m_dir / "res", &s), kPdInvalid);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &missing, m_dir / "res", &s), kPdInvalid);
 }
 
 // The engine reads a calibration record up to its size word and colour-identification data up
@@ -382,7 +381,7 @@ TEST_F(FrontendAJobTest, CalibrationDataShorterThanItSaysIsRefused) {
         r.extension_param = c.flag;
         std::strcpy(r.data_path, path.c_str());
         const JobSetup s = setup();
-        EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), c.expected)
+        EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &r, m_dir / "res", &s), c.expected)
             << c.name;
     }
 }
@@ -390,9 +389,9 @@ TEST_F(FrontendAJobTest, CalibrationDataShorterThanItSaysIsRefused) {
 // The principal class answers the record's integers; a plug-in outside a bundle finds no
 // resource folder, so its job fails on the first file it needs.
 TEST_F(FrontendAJobTest, PrincipalClassAnswersTheRecordsIntegers) {
-    class InFolder final : public FrontendAPlugIn {
+    class InFolder final : public Bundle {
     public:
-        InFolder(const ModelEntry& m, fs::path folder) : FrontendAPlugIn(m), m_folder(std::move(folder)) {}
+        InFolder(const ModelEntry& m, fs::path folder) : Bundle(m), m_folder(std::move(folder)) {}
 
     protected:
         fs::path ResourceFolder() const override { return m_folder; }
@@ -400,7 +399,7 @@ TEST_F(FrontendAJobTest, PrincipalClassAnswersTheRecordsIntegers) {
     private:
         fs::path m_folder;
     };
-    InFolder plugIn(*FindModel("QM09"), m_dir / "res");
+    InFolder plugIn(*FindModel(kFrontendAModels, "QM09"), m_dir / "res");
     HTMW_INFO_EX r = record(720, 720);
     EXPECT_EQ(plugIn.MakePrnFileEx(nullptr), kHTMWInvalid);
     EXPECT_EQ(plugIn.MakePrnFile(nullptr), kHTMWInvalid);
@@ -410,7 +409,7 @@ TEST_F(FrontendAJobTest, PrincipalClassAnswersTheRecordsIntegers) {
     r = record(720, 720);
     r.media = 99; // no print-mode row
     EXPECT_EQ(plugIn.MakePrnFileEx(&r), kHTMWInvalid);
-    InFolder noSettings(*FindModel("QM09"), m_dir / "none");
+    InFolder noSettings(*FindModel(kFrontendAModels, "QM09"), m_dir / "none");
     r = record(720, 720);
     EXPECT_EQ(noSettings.MakePrnFileEx(&r), kHTMWMissingResource);
     r.ink_mode = 7; // refused when the record is read
@@ -426,8 +425,8 @@ TEST_F(FrontendAJobTest, EveryJobStartsAfresh) {
     for (int run = 0; run < 2; ++run) {
         // A job of the other form in between (the settings row of colour mode 7, which the
         // stand-in engine takes), then the job compared.
-        ASSERT_EQ(RunFrontendAJob(*FindModel("QM09"), &r, m_dir / "res", &s), kPdOk);
-        ASSERT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdOk);
+        ASSERT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM09"), &r, m_dir / "res", &s), kPdOk);
+        ASSERT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &r, m_dir / "res", &s), kPdOk);
         if (run == 0) {
             first = jobBytes();
         } else {
@@ -440,14 +439,14 @@ TEST_F(FrontendAJobTest, PathsWithoutTheirTerminatorAreRefused) {
     HTMW_INFO_EX r = record(720, 720);
     std::memset(r.tiff_path, 'a', sizeof r.tiff_path);
     const JobSetup s = setup();
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdInvalid);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &r, m_dir / "res", &s), kPdInvalid);
     r = record(720, 720);
     std::memset(r.prn_path, 'a', sizeof r.prn_path);
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdInvalid);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &r, m_dir / "res", &s), kPdInvalid);
     r = record(720, 720);
     r.extension_param = kHTMWCalibRecordPath;
     std::memset(r.data_path, 'a', sizeof r.data_path);
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM10"), &r, m_dir / "res", &s), kPdInvalid);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM10"), &r, m_dir / "res", &s), kPdInvalid);
 }
 
 TEST_F(FrontendAJobTest, ColourModeSevenIsRefusedByTheEngine) {
@@ -456,7 +455,7 @@ TEST_F(FrontendAJobTest, ColourModeSevenIsRefusedByTheEngine) {
     genB::CmSetEngineOps(genB::kCmKindMonoPhoto, nullptr);
     const HTMW_INFO_EX r = record(1440, 720);
     const JobSetup s = setup();
-    EXPECT_EQ(RunFrontendAJob(*FindModel("QM09"), &r, m_dir / "res", &s), kPdInvalid);
+    EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM09"), &r, m_dir / "res", &s), kPdInvalid);
     EXPECT_FALSE(fs::exists(job()));
 }
 

@@ -207,13 +207,13 @@ TEST(PrintDefo, EightyOneRowsOfTheModelTable) {
 TEST(PrnSize, EstimateFromTheSizeTable) {
     uint32_t size = 0;
     // 720 x 360 pixels at 360 dpi printed at 1440 x 720: 2880 x 720 dots, 2 bytes, 70 %.
-    ASSERT_EQ(EstimatePrnSize(PrnFileSizeQM09(), 720, 360, 360, 360, 1440, 720, size), kPdOk);
+    ASSERT_EQ(EstimatePrnSize(PrnFileSizeSettingsFile(), 720, 360, 360, 360, 1440, 720, size), kPdOk);
     EXPECT_EQ(size, static_cast<uint32_t>(2.0 * 2880 * 720 * 70 / 100));
     // QM09 has a row for 720 x 1440, QM10 none.
-    EXPECT_EQ(EstimatePrnSize(PrnFileSizeQM09(), 720, 360, 360, 360, 720, 1440, size), kPdOk);
-    EXPECT_EQ(EstimatePrnSize(PrnFileSizeQM10(), 720, 360, 360, 360, 720, 1440, size), kPdInvalid);
-    EXPECT_EQ(EstimatePrnSize(PrnFileSizeQM10(), 0, 360, 360, 360, 720, 720, size), kPdInvalid);
-    EXPECT_EQ(EstimatePrnSize(PrnFileSizeQM10(), 720, 360, 0, 360, 720, 720, size), kPdInvalid);
+    EXPECT_EQ(EstimatePrnSize(PrnFileSizeSettingsFile(), 720, 360, 360, 360, 720, 1440, size), kPdOk);
+    EXPECT_EQ(EstimatePrnSize(PrnFileSizeCompiledTable(), 720, 360, 360, 360, 720, 1440, size), kPdInvalid);
+    EXPECT_EQ(EstimatePrnSize(PrnFileSizeCompiledTable(), 0, 360, 360, 360, 720, 720, size), kPdInvalid);
+    EXPECT_EQ(EstimatePrnSize(PrnFileSizeCompiledTable(), 720, 360, 0, 360, 720, 720, size), kPdInvalid);
     const PrnFileSizeRow zero[] = {{720, 720, 0}};
     EXPECT_EQ(EstimatePrnSize(zero, 720, 360, 360, 360, 720, 720, size), kPdInvalid);
     // A huge estimate saturates.

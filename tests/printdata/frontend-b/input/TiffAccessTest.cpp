@@ -4,11 +4,17 @@
 
 #include "TiffTestFiles.h"
 #include "common/PdError.h"
+#include "road/TiffFile.h"
 #include "support/TestSupport.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 namespace hl::genB {
 namespace {
@@ -193,9 +199,39 @@ TEST_F(TiffAccessTest, RefusedFormsCarryTheirTexts) {
         EXPECT_EQ(reader.TiffOpen(path), pd::kPdInvalid) << c.name;
         EXPECT_EQ(reader.ErrorStr(), c.text) << c.name;
     }
-    TiffReadCL missing;
-    EXPECT_EQ(missing.TiffOpen(m_dir / "none.tif"), pd::kPdOpenFailed);
-    EXPECT_EQ(missing.ErrorStr(), "File Open error");
+    // No file, and a pipe under the chart's name (which must not hold the job; should a reader
+    // wait on it, a writer that opens and closes it lets the test end): neither opens.
+    const fs::path pipe = m_dir / "pipe.tif";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& path : {m_dir / "none.tif", pipe}) {
+        SCOPED_TRACE(path.filename().string());
+        TiffReadCL reader;
+        auto opened = std::async(std::launch::async, [&] { return reader.TiffOpen(path); });
+        if (opened.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader waits on a pipe named as its chart";
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        EXPECT_EQ(opened.get(), pd::kPdOpenFailed);
+        EXPECT_EQ(reader.ErrorStr(), "File Open error");
+        auto viaLibTiff = std::async(std::launch::async, [&] {
+            TIFF* tiff = road::OpenTiffQuietly(path.string(), "r");
+            if (tiff != nullptr) {
+                TIFFClose(tiff);
+            }
+            return tiff != nullptr;
+        });
+        if (viaLibTiff.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+            ADD_FAILURE() << "libtiff's open waits on a pipe named as the chart";
+            const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        EXPECT_FALSE(viaLibTiff.get());
+    }
 }
 
 TEST_F(TiffAccessTest, SmallFormsAndBitsLists) {

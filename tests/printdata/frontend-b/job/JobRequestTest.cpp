@@ -189,17 +189,22 @@ TEST(JobRequestTest, FullLengthPathsAndTheApplicationNameAsSent) {
     const std::string longest(sizeof info.tiff_path - 1, 'c');
     std::memcpy(info.tiff_path, longest.data(), longest.size());
     info.tiff_path[longest.size()] = '\0';
-    std::memset(info.app_name, 'A', sizeof info.app_name); // not read
+    std::memset(info.app_name, 'A', sizeof info.app_name); // no terminator: not refused
     JobRequest r;
     ASSERT_EQ(pd::ToJobResult(ParseJobRequest(info, r)), kHTMWOK);
     EXPECT_EQ(r.chart.native(), longest);
+    // The application name is the whole field when it holds no terminator, else cut at it.
+    EXPECT_EQ(r.applicationName, std::string(sizeof info.app_name, 'A'));
+    std::memcpy(info.app_name, "Hue\0Ledger", 11);
+    ASSERT_EQ(pd::ToJobResult(ParseJobRequest(info, r)), kHTMWOK);
+    EXPECT_EQ(r.applicationName, "Hue");
 }
 
 // The plug-in's three entries read the record before anything else runs.
-class EntryPlugIn : public FrontendBPlugIn {
+class EntryPlugIn : public Bundle {
 public:
     explicit EntryPlugIn(std::filesystem::path folder)
-        : FrontendBPlugIn(kQM04Model), m_folder(std::move(folder)) {}
+        : Bundle(kQM04Model), m_folder(std::move(folder)) {}
 
 protected:
     std::filesystem::path ResourceFolder() const override { return m_folder; }

@@ -310,6 +310,9 @@ struct MonoJob {
     genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
     genB::CMM_INFO cmm{};
     genB::HT_INFO ht{};
+    genB::CMM_OPTION_ENTRY entry{};
+    genB::CMM_OPTION_LIST list{};
+    Bytes ids;
     MrhtInitParam init{};
 
     explicit MonoJob(int32_t bits = 2, int32_t h_res = 720, int32_t method = 3) {
@@ -327,6 +330,13 @@ struct MonoJob {
         init.resource_access = &init;
     }
     MonoJob(const MonoJob&) = delete;
+    // The job's measured ink-ID values (byte 1 their count + 1, the values from byte 3).
+    void withInkIds(Bytes values) {
+        ids = std::move(values);
+        entry = {genB::kTagDotSizeIndex, ids.data(), ids.size()};
+        list = {1, &entry};
+        cmm.options = &list;
+    }
 };
 
 class HtDataRoundTripMono : public ::testing::Test {
@@ -382,6 +392,75 @@ TEST_F(HtDataRoundTripMono, AnImportedExportHalftonesAsTheJobsOwnEngine) {
         EXPECT_GT(CountDots(mine), 0);
         EXPECT_EQ(HalftoneAll(imported, lines, 10), mine);
         EXPECT_EQ(road::MrhtEnd(imported), kStatusOk);
+        EXPECT_EQ(road::MrhtEnd(own), kStatusOk);
+        EXPECT_EQ(LiveBlocks(), 0);
+    }
+}
+
+// An engine whose tables the ink-id step corrected exports them as read with its configuration's
+// channels as patch selections and its ink-ID records as rates: imported with the job's measured
+// values, the block halftones every band as the corrected engine does; imported without them,
+// as the uncorrected tables do. Every row of the set, at one and two bits per dot.
+TEST_F(HtDataRoundTripMono, AnEngineCorrectedByItsInkIdsExportsAndImportsAsTheJobsOwn) {
+    for (const auto& [number, bytes] : res::GenAMonoPhotoInkIdResources()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Mono%03d.bin", number);
+        test::WriteFileBytes(m_dir / name, bytes);
+    }
+    // Channel 3 x position + size: the black inks (positions 0, 6 and 7) well off the nominal
+    // 128, the others near it.
+    Bytes ids = {0, uint8_t(10 * res::kGenAMonoIdSizes + 1), 0};
+    for (int32_t ink = 0; ink < 10; ++ink) {
+        for (int32_t z = 0; z < res::kGenAMonoIdSizes; ++z) {
+            const bool black = ink == 0 || ink == 6 || ink == 7;
+            ids.push_back(uint8_t(black ? 60 + 50 * z + 10 * ink : 120 + 4 * z));
+        }
+    }
+    struct Case {
+        int32_t bits, h_res, method;
+    };
+    for (const Case c : {Case{2, 720, 3}, Case{2, 1440, 3}, Case{2, 720, 1}, Case{2, 2880, 1},
+                         Case{1, 720, 1}, Case{1, 1440, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.bits << " bits, " << c.h_res << ", method " << c.method);
+        m_mem.reset();
+        m_mem = std::make_unique<pd::Ht2MemchkCL>();
+        MonoJob job(c.bits, c.h_res, c.method);
+        job.withInkIds(ids);
+        MrhtCommonHandle* own = nullptr;
+        ASSERT_EQ(MrhtInit(&own, 1, &job.init), kStatusOk);
+        const auto* engine =
+            static_cast<const OMVO_HT_STRUCT_tag*>(static_cast<HtSelector*>(own->halftone)->engine);
+        ASSERT_EQ(engine->smb_in_use, engine->smb512[2]); // corrected
+        MrhtCommonHandle* exporter = nullptr;
+        const void* data = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(MrhtGetE3Slut(&exporter, &data, &size, 1, &job.init), kStatusOk);
+        const Bytes block(static_cast<const uint8_t*>(data),
+                          static_cast<const uint8_t*>(data) + size);
+        EXPECT_EQ(road::MrhtEnd(exporter), kStatusOk);
+
+        const std::vector<Bytes> lines = InputLines(3, 11);
+        const Bytes mine = HalftoneAll(own, lines, 10);
+        EXPECT_GT(CountDots(mine), 0);
+        auto imported = [&](const Bytes& measured) {
+            MrhtCommonHandle* h = nullptr;
+            EXPECT_EQ(InitFromHtData2(&h, block.data(), block.size(),
+                                      measured.empty() ? nullptr : measured.data(),
+                                      measured.size(), nullptr, nullptr),
+                      kStatusOk);
+            if (h == nullptr) {
+                return Bytes{};
+            }
+            EXPECT_EQ(
+                road::SetRRhHtData(h, c.h_res, 720, 0, 0, int32_t(kWidth), c.method, 0, 1),
+                kStatusOk);
+            Bytes out = HalftoneAll(h, lines, 10);
+            EXPECT_EQ(road::MrhtEnd(h), kStatusOk);
+            return out;
+        };
+        EXPECT_EQ(imported(ids), mine);
+        EXPECT_NE(imported({}), mine);
         EXPECT_EQ(road::MrhtEnd(own), kStatusOk);
         EXPECT_EQ(LiveBlocks(), 0);
     }
@@ -470,6 +549,34 @@ TEST_F(HtDataRoundTripMono, MeasuredValuesReweighTheTables) {
     EXPECT_TRUE(dotsWith({0, 2, 0, 90}, kStatusBadArgument).empty());
     EXPECT_TRUE(dotsWith({0, 4, 0, 90, 90}, kStatusBadResource).empty());
     EXPECT_EQ(LiveBlocks(), 0);
+}
+
+// The import takes a dither mask of property word 2 alone, so an engine whose mask resource gives
+// another word exports no block (MrhtGetE3Slut then answers 512) rather than one that no engine
+// can be made from; with word 2 the same engine's block imports.
+TEST_F(HtDataRoundTrip, AMaskOfAnotherPropertyWordIsNotExported) {
+    ColourJob job(2, 720, 720, 10, 1);
+    MrhtCommonHandle* own = nullptr;
+    ASSERT_EQ(MrhtInit(&own, 1, &job.init), kStatusOk);
+    auto& engine = const_cast<HT_STRUCT_tag&>(ColourEngine(own));
+    ASSERT_EQ(engine.color_ht->dither_prop.hdr_byte24, 2);
+    for (const int32_t word : {0, 1, 3, 255}) {
+        engine.color_ht->dither_prop.hdr_byte24 = word;
+        uint32_t size = 7;
+        EXPECT_EQ(RefGetHtData(&engine, &size), nullptr) << word;
+        EXPECT_EQ(size, 0u) << word;
+    }
+    engine.color_ht->dither_prop.hdr_byte24 = 2;
+    uint32_t size = 0;
+    const auto* data = static_cast<const uint8_t*>(RefGetHtData(&engine, &size));
+    ASSERT_NE(data, nullptr);
+    SlutData d{};
+    ASSERT_EQ(ReadE3Slut(&d, data, size), kStatusOk);
+    EXPECT_EQ(d.dither_word, 2);
+    HT_STRUCT_tag* imported = nullptr;
+    ASSERT_EQ(RefInitFromHtData(&imported, &d, nullptr, 0, nullptr, nullptr), kStatusOk);
+    EXPECT_EQ(Refine_HalftoneDelete(imported), kStatusOk);
+    EXPECT_EQ(road::MrhtEnd(own), kStatusOk);
 }
 
 // Blocks that are cut short, repeat a part, or carry values the engine cannot take are refused

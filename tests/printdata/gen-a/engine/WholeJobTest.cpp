@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 constexpr int32_t kTenInkColours[10] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30, 0x0A, 0x0B};
 
 // Generation A's engine with every output line it hands on kept.
-class WatchedEngine final : public road::EngineFront {
+class WatchedEngine final : public road::EngineInterface {
 public:
     int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version,
                      const road::MRHT_INIT_INFO& param) override {

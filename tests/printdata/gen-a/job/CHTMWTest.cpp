@@ -69,7 +69,6 @@ protected:
     JobSetup setup(uint64_t freeBytes = uint64_t(1) << 40) {
         JobSetup s;
         s.resourceFolder = m_dir / "res";
-        s.applicationName = "HueLedger";
         s.freeSpace = [this, freeBytes](const fs::path& folder) {
             m_asked = folder;
             return std::optional<uint64_t>(freeBytes);
@@ -399,7 +398,7 @@ TEST_F(GenAJobTest, ModelTableNamesEachBundlesResources) {
 }
 
 TEST_F(GenAJobTest, EntryRefusesTheOlderRecordsAndAMissingResourceFolder) {
-    GenAPlugIn entry(*FindGenAModel("QM01"));
+    Bundle<nullptr> entry(kQM01);
     HTMW_INFO old{};
     std::strcpy(old.tiff_path, chart().c_str());
     std::strcpy(old.prn_path, job().c_str());

@@ -564,7 +564,7 @@ TEST(OmvoEngineA, MeasuredInkIdsReweighTheConfiguredInks) {
         ASSERT_EQ(e.rc, kStatusOk);
         ASSERT_EQ(e.Run(CalibrationResources(8)), kStatusOk) << value;
         ASSERT_EQ(e.ht->smb_in_use, e.ht->smb512[2]);
-        // The block has no form for the correction: no export.
+        // A configuration of version 1 keeps no channel lists to send with the tables: no export.
         uint32_t size = 7;
         EXPECT_EQ(OmvoGetHtData(e.ht, &size), nullptr);
         EXPECT_EQ(size, 0u);
@@ -986,6 +986,94 @@ TEST(OmvoEngineA, ImportRefusesOutputTypesAndMeasuredCorrection) {
     ASSERT_EQ(OmvoInitFromHtData(&ht, &d, zeros, sizeof zeros), kStatusOk);
     ExpectSameTables(*x.e.ht, *ht);
     OmvoHalftoneDelete(ht);
+}
+
+// An engine that ran the configuration (version 2) and ink-id steps exports its tables as read,
+// each with the configuration's channel lists of its ink as patch selections and the ink-id
+// record of its colour as rates: imported with the channels' measured values the block gives the
+// tables the ink-id step corrected with them, exactly, and without them the uncorrected ones;
+// so does the block of the same engine given no measured values. Both curve kinds of the ink-id
+// resource: lines rising from (0, 0) to (255, 255), and tables of the measured value.
+TEST(OmvoEngineA, AnEngineThatRanTheInkIdStepsExportsItsSelectionsAndRates) {
+    const Ht2MemchkCL memory;
+    const int32_t values[6] = {128, 128, 0, 0, 64, 200};
+    const uint8_t measured[9] = {0, 7, 0, 128, 128, 0, 0, 64, 200};
+    struct Case {
+        int32_t method;
+        bool given;
+    };
+    for (const auto [method, given] :
+         {Case{1, true}, Case{1, false}, Case{0, true}, Case{0, false}}) {
+        SCOPED_TRACE(method == 1 ? "lines" : "tables");
+        SCOPED_TRACE(given ? "measured values given" : "no measured values");
+        const auto record = [&](bool with_values) {
+            auto lut = Lut(8, kOffsetRc);
+            lut->ink_calib_rc = 30;
+            lut->ink_calib.output_type = 9;
+            std::strcpy(lut->ink_calib.micro, "M1");
+            if (with_values) {
+                std::copy_n(values, 6, lut->ink_calib.raw_ids);
+                lut->ink_calib.raw_count = 6;
+                lut->ink_calib.new_ink_id = 1;
+            }
+            return lut;
+        };
+        Engine e(Info(720, 720, 2), record(true));
+        Engine x(Info(720, 720, 2), record(given));
+        ASSERT_EQ(e.rc, kStatusOk);
+        ASSERT_EQ(x.rc, kStatusOk);
+        std::map<int32_t, Bytes> r = CalibrationResources(8);
+        r[991] = ConfigV2({{"M1", 3}}, 3);
+        if (method == 0) {
+            std::vector<res::RateEntry> entries;
+            for (const uint16_t code : {0, 1, 2, 3, 4, 5, 7, 11}) {
+                res::RateEntry en;
+                en.code = code;
+                std::array<uint16_t, 256> t{};
+                for (int32_t v = 0; v < 256; ++v) {
+                    t[size_t(v)] = uint16_t(std::min(255, v + code)); // a rate per colour
+                }
+                en.tables.assign(3, t);
+                entries.push_back(en);
+            }
+            r[30] = res::WriteOmvoNewInkId(0, entries);
+        }
+        ASSERT_EQ(e.Run(r), kStatusOk);
+        ASSERT_EQ(x.Run(r), kStatusOk);
+        ASSERT_EQ(e.ht->smb_in_use, e.ht->smb512[2]);
+        ASSERT_EQ(x.ht->smb_in_use, given ? x.ht->smb512[2] : x.ht->smb512[0]);
+        ASSERT_NE(std::memcmp(e.ht->smb512[2][4], e.ht->smb512[0][4], sizeof e.ht->smb512[0][4]),
+                  0);
+
+        uint32_t size = 0;
+        const auto* p = static_cast<const uint8_t*>(OmvoGetHtData(x.ht, &size));
+        ASSERT_NE(p, nullptr);
+        SlutData d{};
+        ASSERT_EQ(ReadE3Slut(&d, p, size), kStatusOk);
+        // Code 4 (slot 4) names channels 2 and 3 for each of its three sizes.
+        const SlutSml& ink4 = d.sml[4];
+        ASSERT_EQ(ink4.chosen_num, 2);
+        ASSERT_EQ(ink4.dot_num, 3);
+        for (int32_t z = 0; z < 3; ++z) {
+            EXPECT_EQ(ink4.chosen[2 * z], 2) << z;
+            EXPECT_EQ(ink4.chosen[2 * z + 1], 3) << z;
+        }
+        EXPECT_EQ(ink4.rate_kind, method);
+        // The level tables travel as read.
+        for (const int32_t l : {0, 100, 511}) {
+            EXPECT_EQ(hl::LoadLE16(ink4.table + 6 * size_t(l)), e.ht->smb512[0][4][l].s) << l;
+        }
+
+        OMVO_HT_STRUCT_tag* ht = nullptr;
+        ASSERT_EQ(OmvoInitFromHtData(&ht, &d, measured, sizeof measured), kStatusOk);
+        ExpectSameTables(*e.ht, *ht);
+        OmvoHalftoneDelete(ht);
+        ht = nullptr;
+        ASSERT_EQ(OmvoInitFromHtData(&ht, &d, nullptr, 0), kStatusOk);
+        EXPECT_EQ(std::memcmp(ht->smb_in_use[4], e.ht->smb512[0][4], sizeof e.ht->smb512[0][4]),
+                  0);
+        OmvoHalftoneDelete(ht);
+    }
 }
 
 // The engine selector imports a block into a monochrome-photo engine, whose own export then

@@ -59,7 +59,6 @@ protected:
     JobSetup setup() {
         JobSetup s;
         s.resources = NobResources(m_dir / "res");
-        s.applicationName = "HueLedger";
         s.freeSpace = freeSpace();
         return s;
     }

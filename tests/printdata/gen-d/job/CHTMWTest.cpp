@@ -6,6 +6,7 @@
 #include "ChartTiff.h"
 #include "GenDJobFixture.h"
 #include "jobdecode/JobDecoder.h"
+#include "roadtest/PrintedChart.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The printer's colour codes of the page colours 1, 2, 3, 0, 4, 5, 7, 11 (the sample colour map).
-constexpr int32_t kPrinterCode[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
+constexpr uint8_t kPrinterCode[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
 
 struct Job {
     hl::test::ScratchDir dir{"hl-gendjob"};
@@ -183,18 +184,14 @@ TEST(GenDJobTest, EngineParametersAndOptionList) {
         EXPECT_EQ(job.engine.optionTags, c.tags) << c.what;
         EXPECT_EQ(job.engine.gamma, 220) << c.what;
         if (c.flags == kHTMWColorIDPath) {
-            EXPECT_EQ(job.engine.engineRecord, record) << c.what;
+            EXPECT_EQ(job.engine.optionData[kOptionEngineCalibration], record) << c.what;
         }
         EXPECT_EQ(job.engine.pageEnds, 1) << c.what;
         EXPECT_EQ(job.engine.ends, 1) << c.what;
     }
 }
 
-// The chart's ink amount of channel c (the extra samples hold the complement).
-uint8_t InkAmount(const Job& job, uint32_t row, uint32_t pixel, uint32_t c) {
-    const uint8_t b = job.pixels[(size_t(row) * job.chart.width + pixel) * job.chart.samples + c];
-    return job.chart.samples == 8 && c >= 4 ? uint8_t(255 - b) : b;
-}
+using hl::road::test::InkAmount;
 
 // The job read back as the printer reads it: every chart line on the page, 420 blank rasters
 // below the weave's first line (the top dummy rasters at 720 dpi), from the left margin of 3 mm; on
@@ -245,40 +242,18 @@ TEST(GenDJobTest, TheDecodedJobHoldsThePlanesTheEngineMade) {
         const int32_t below =
             hl::res::RcgWeavePrintMode(hl::res::RcgWeave::Interleave2).tables[0].position_base;
         const int32_t top = decoded.page.top_margin + 420 + below;
-        int32_t mismatches = 0;
-        const hl::jobdecode::DotPlane none;
-        const auto& noRows = none.rows;
-        for (uint32_t p = 0; p < 8; ++p) {
-            // A plane without a dot may be left out of the job.
-            const auto found = decoded.planes.find(kPrinterCode[p]);
-            const auto& rows = found == decoded.planes.end() ? noRows : found->second.rows;
-            for (uint32_t y = 0; y < c.length * down; ++y) {
-                const auto row = rows.find(top + int32_t(y));
-                for (uint32_t x = 0; x < job.chart.width * across; ++x) {
-                    const uint32_t channel = c.samples == 8 ? p : p % 3;
-                    const uint8_t want = c.calibrated && channel == 0
-                                             ? 0
-                                             : InkAmount(job, y / down, x / across, channel) >> 6;
-                    const size_t at = size_t(left) + x;
-                    const uint8_t got = row == rows.end() || at >= row->second.size()
-                                            ? 0
-                                            : row->second[at];
-                    if (got != want && ++mismatches < 6) {
-                        ADD_FAILURE() << c.what << ": plane " << p << " raster " << y << " dot "
-                                      << x << " printed " << int(got) << " for " << int(want);
-                    }
-                }
-            }
-            // Nothing above the chart (the top dummies are blank) nor below it.
-            for (const auto& [r, dots] : rows) {
-                const bool inside = r >= top && r < top + int32_t(c.length * down);
-                if (!inside && std::any_of(dots.begin(), dots.end(), [](uint8_t d) { return d; })) {
-                    ADD_FAILURE() << c.what << ": a dot on raster " << r;
-                    break;
-                }
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << c.what;
+        // A plane without a dot may be left out of the job.
+        const auto want = [&](uint32_t p, uint32_t y, uint32_t x) {
+            const uint32_t channel = c.samples == 8 ? p : p % 3;
+            return c.calibrated && channel == 0
+                       ? uint8_t(0)
+                       : uint8_t(InkAmount(job, y / down, x / across, channel) >> 6);
+        };
+        EXPECT_EQ(hl::road::test::PrintedChartMismatches(decoded, kPrinterCode, top, left,
+                                                         c.length * down,
+                                                         job.chart.width * across, want, c.what),
+                  0)
+            << c.what;
     }
 }
 

@@ -1,105 +1,31 @@
-// What the generation-D job tests share: a stand-in for the imaging engine beneath the engine
-// front, the microweave set of a resource folder, and a fixed clock.
+// What the generation-D job tests share beyond the road's (roadtest/EngineStandIn.h): the
+// microweave set of a resource folder and the calibration records the driver reads.
 #pragma once
 
 #include "gen-d/job/CHTMW.h"
 #include "common/Status.h"
 #include "mwgen/RufWeaves.h"
+#include "roadtest/EngineStandIn.h"
 #include "reswriter/RcgResourceWriter.h"
 #include "support/TestSupport.h"
 #include "foundation/ByteOrder.h"
 
 #include <array>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
 namespace hl::genD::test {
 
-// Keeps the engine front's contract and nothing of its imaging: Halftone writes, for each output
-// line, dot value = the top two bits of the line's channel p into plane p (RGB: channel p mod 3),
-// each input pixel spread over HT_INFO word 7 + 1 dots. What MrhtInit was given is kept.
-struct FakeEngine final : road::EngineFront {
-    int32_t initCode = 0;
-    int32_t failAtCall = -1; // the Halftone call that answers kStatusBadArgument
-    int32_t halftoneCalls = 0;
-    int32_t inits = 0;
-    int32_t pageEnds = 0;
-    int32_t ends = 0;
-    genB::HT_INFO ht{};
-    genB::CMM_INFO cmm{};
-    std::vector<int32_t> optionTags;
-    int32_t gamma = 0;
-    std::vector<uint8_t> engineRecord; // the data of option tag 514
-
-    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t, const road::MRHT_INIT_INFO& p) override {
-        ++inits;
-        ht = *p.ht_info;
-        cmm = *p.cmm_info1;
-        optionTags.clear();
-        if (const genB::CMM_OPTION_LIST* list = cmm.options; list != nullptr) {
-            for (int32_t i = 0; i < list->count; ++i) {
-                const genB::CMM_OPTION_ENTRY& e = list->entries[i];
-                optionTags.push_back(e.tag);
-                if (e.tag == kOptionGammaTag) {
-                    gamma = *static_cast<const int32_t*>(e.data);
-                } else if (e.tag == kOptionEngineCalibration) {
-                    const auto* b = static_cast<const uint8_t*>(e.data);
-                    engineRecord.assign(b, b + e.length);
-                }
-            }
-        }
-        if (initCode != 0) {
-            *handle = nullptr;
-            return initCode;
-        }
-        *handle = reinterpret_cast<road::MrhtCommonHandle*>(&m_token);
-        return 0;
-    }
-    int32_t Halftone(road::MrhtCommonHandle*, const uint8_t* const* in, uint8_t* const* out,
-                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t) override {
-        if (halftoneCalls++ == failAtCall) {
-            return hl::pd::kStatusBadArgument;
-        }
-        const uint32_t factor = uint32_t(ht.word[genB::kHtExpansion]) + 1;
-        const uint32_t channels = ht.word[genB::kHtInputType] == 1 ? 3 : 8;
-        for (uint32_t l = 0; l < 2 && l < lines; ++l) {
-            if (in[l] == nullptr || out[l] == nullptr) {
-                continue;
-            }
-            for (uint32_t p = 0; p < 8; ++p) {
-                for (uint32_t x = 0; x < dots; ++x) {
-                    const uint8_t v = in[l][(x / factor) * channels + p % channels] >> 6;
-                    out[l][p * planeBytes + x / 4] |= uint8_t(v << (6 - 2 * (x % 4)));
-                }
-            }
-        }
-        return 0;
-    }
-    int32_t HalftonePageEnd(road::MrhtCommonHandle*) override {
-        ++pageEnds;
-        return 0;
-    }
-    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override {
-        ends += handle != nullptr ? 1 : 0;
-        return 0;
-    }
-
-private:
-    int m_token = 0;
+// The road's engine stand-in (roadtest/EngineStandIn.h) with generation D's failure: a failing
+// Halftone call answers kStatusBadArgument.
+struct FakeEngine final : road::test::EngineStandIn {
+    FakeEngine() { failCode = hl::pd::kStatusBadArgument; }
 };
 
 // The microweave set of the plug-ins' bundles (mwgen/RufWeaves.h): the 1440 x 720 modes with the
 // interleaved weave at 1440 across; the others with one pass a line at their own resolutions.
 inline void WriteMicroweaveSet(const std::filesystem::path& resourceFolder) {
-    const std::filesystem::path mw = resourceFolder / "MW";
-    std::filesystem::create_directories(mw);
-    for (const auto& [number, bytes] : hl::res::RufWeaveResources()) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%x.bin", number);
-        hl::test::WriteFileBytes(mw / name, bytes);
-    }
+    road::test::WriteMicroweaveSet(resourceFolder, hl::res::RufWeaveResources(), "");
 }
 
 using Table = std::array<uint16_t, 256>;
@@ -144,10 +70,6 @@ inline Table Flat(uint16_t value) {
     return t;
 }
 
-// 2026-03-14 15:09:26 UTC.
-inline std::chrono::system_clock::time_point FixedMoment() {
-    using namespace std::chrono;
-    return sys_days{year{2026} / 3 / 14} + hours{15} + minutes{9} + seconds{26};
-}
+using road::test::FixedMoment;
 
 } // namespace hl::genD::test

@@ -7,6 +7,7 @@
 #include "GenEJobFixture.h"
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RcgWeavesE.h"
+#include "roadtest/PrintedChart.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -225,11 +226,7 @@ TEST(GenEJobTest, DoFinishTwice) {
     EXPECT_TRUE(fs::exists(job.jobPath()));
 }
 
-// The chart's ink amount of channel c (the extra samples hold the complement).
-uint8_t InkAmount(const Job& job, uint32_t row, uint32_t pixel, uint32_t c) {
-    const uint8_t b = job.pixels[(size_t(row) * job.chart.width + pixel) * job.chart.samples + c];
-    return job.chart.samples == 8 && c >= 4 ? uint8_t(255 - b) : b;
-}
+using hl::road::test::InkAmount;
 
 // The job read back as the printer reads it: every chart line on the page, 420 blank rasters
 // (84 with the nozzle pattern) below the weave's first line, from the left margin of 3 mm; on
@@ -300,34 +297,14 @@ TEST(GenEJobTest, TheDecodedJobHoldsThePlanesTheLibraryMade) {
             EXPECT_NE(std::search(bytes.begin(), bytes.end(), pageUnits.begin(), pageUnits.end()),
                       bytes.end()) << c.what;
         }
-        int32_t mismatches = 0;
-        const hl::jobdecode::DotPlane none;
-        for (uint32_t p = 0; p < 8; ++p) {
-            const auto found = decoded.planes.find(hl::res::kRcgPrinterCodes[p]);
-            const auto& rows = found == decoded.planes.end() ? none.rows : found->second.rows;
-            for (uint32_t y = 0; y < c.length * down; ++y) {
-                const auto row = rows.find(top + int32_t(y));
-                for (uint32_t x = 0; x < job.chart.width * across; ++x) {
-                    const uint32_t channel = c.rgb ? p % 3 : p;
-                    const uint8_t want = InkAmount(job, y / down, x / across, channel) >> 6;
-                    const size_t at = size_t(left) + x;
-                    const uint8_t got =
-                        row == rows.end() || at >= row->second.size() ? 0 : row->second[at];
-                    if (got != want && ++mismatches < 6) {
-                        ADD_FAILURE() << c.what << ": plane " << p << " raster " << y << " dot "
-                                      << x << " printed " << int(got) << " for " << int(want);
-                    }
-                }
-            }
-            for (const auto& [r, dots] : rows) {
-                const bool inside = r >= top && r < top + int32_t(c.length * down);
-                if (!inside && std::any_of(dots.begin(), dots.end(), [](uint8_t d) { return d; })) {
-                    ADD_FAILURE() << c.what << ": a dot on raster " << r;
-                    break;
-                }
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << c.what;
+        const auto want = [&](uint32_t p, uint32_t y, uint32_t x) {
+            return uint8_t(InkAmount(job, y / down, x / across, c.rgb ? p % 3 : p) >> 6);
+        };
+        EXPECT_EQ(hl::road::test::PrintedChartMismatches(decoded, hl::res::kRcgPrinterCodes, top,
+                                                         left, c.length * down,
+                                                         job.chart.width * across, want, c.what),
+                  0)
+            << c.what;
     }
 }
 

@@ -1,109 +1,36 @@
-// What the generation-E job tests share: a stand-in for the halftone library beneath the engine
-// front, the print settings and the microweave set of a resource folder, and a fixed clock.
+// What the generation-E job tests share beyond the road's (roadtest/EngineStandIn.h): the
+// library's stand-in, the print settings and the microweave set of a resource folder.
 #pragma once
 
 #include "gen-e/job/CHTMW.h"
 #include "gen-e/library/QzvInkDirect.h"
 #include "common/Status.h"
 #include "mwgen/RcgWeavesE.h"
+#include "roadtest/EngineStandIn.h"
+#include "road/SettingsRows.h"
 #include "reswriter/RcgResourceWriter.h"
 #include "support/TestSupport.h"
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace hl::genE::test {
 
-// Keeps the engine front's contract and nothing of the library's imaging but its ink-direct
-// input order: Halftone writes, for each output line, dot value = the top two bits of the input
-// byte the library reads for ink p (ink_direct_source; RGB: channel p mod 3) into plane p, each
-// input pixel spread over HT_INFO word 7 + 1 dots. What MrhtInit was given is kept.
-struct FakeLibrary final : road::EngineFront {
-    int32_t initCode = 0;
-    int32_t failAtCall = -1; // the Halftone call that answers `failCode`
-    int32_t failCode = 6;    // a library code (all are small positive numbers)
-    int32_t halftoneCalls = 0;
-    int32_t inits = 0;
-    int32_t pageEnds = 0;
-    int32_t ends = 0;
-    genB::HT_INFO ht{};
-    genB::CMM_INFO cmm{};
-    std::vector<int32_t> optionTags;
-    int32_t gamma = 0;
-    std::vector<uint8_t> optionFile; // the data of option tag 560 or 514
-
-    int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t,
-                     const road::MRHT_INIT_INFO& p) override {
-        ++inits;
-        ht = *p.ht_info;
-        cmm = *p.cmm_info1;
-        optionTags.clear();
-        if (const genB::CMM_OPTION_LIST* list = cmm.options; list != nullptr) {
-            for (int32_t i = 0; i < list->count; ++i) {
-                const genB::CMM_OPTION_ENTRY& e = list->entries[i];
-                optionTags.push_back(e.tag);
-                if (e.tag == kOptionGammaTag) {
-                    gamma = *static_cast<const int32_t*>(e.data);
-                } else {
-                    const auto* b = static_cast<const uint8_t*>(e.data);
-                    optionFile.assign(b, b + e.length);
-                }
-            }
-        }
-        if (initCode != 0) {
-            *handle = nullptr;
-            return initCode;
-        }
-        *handle = reinterpret_cast<road::MrhtCommonHandle*>(&m_token);
-        return 0;
+// The road's engine stand-in (roadtest/EngineStandIn.h) with the library's ink-direct input order
+// (ink_direct_source) and its failure: a failing Halftone call answers `failCode`, a library
+// code (all are small positive numbers).
+struct FakeLibrary final : road::test::EngineStandIn {
+    FakeLibrary() {
+        failCode = 6;
+        inkSource = [](uint32_t p) { return uint32_t(ink_direct_source(int32_t(p), 8)); };
     }
-    int32_t Halftone(road::MrhtCommonHandle*, const uint8_t* const* in, uint8_t* const* out,
-                     uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t) override {
-        if (halftoneCalls++ == failAtCall) {
-            return failCode;
-        }
-        const uint32_t factor = uint32_t(ht.word[genB::kHtExpansion]) + 1;
-        const bool rgb = ht.word[genB::kHtInputType] == 1;
-        const uint32_t channels = rgb ? 3 : 8;
-        for (uint32_t l = 0; l < 2 && l < lines; ++l) {
-            if (in[l] == nullptr || out[l] == nullptr) {
-                continue;
-            }
-            for (uint32_t p = 0; p < 8; ++p) {
-                const uint32_t source = rgb ? p % 3 : uint32_t(ink_direct_source(int32_t(p), 8));
-                for (uint32_t x = 0; x < dots; ++x) {
-                    const uint8_t v = in[l][(x / factor) * channels + source] >> 6;
-                    out[l][p * planeBytes + x / 4] |= uint8_t(v << (6 - 2 * (x % 4)));
-                }
-            }
-        }
-        return 0;
-    }
-    int32_t HalftonePageEnd(road::MrhtCommonHandle*) override {
-        ++pageEnds;
-        return 0;
-    }
-    int32_t MrhtEnd(road::MrhtCommonHandle* handle) override {
-        ends += handle != nullptr ? 1 : 0;
-        return 0;
-    }
-
-private:
-    int m_token = 0;
 };
 
 // The second-format microweave set (mwgen/RcgWeavesE.h) as "MW/Ruf<hex>.bin".
 inline void WriteMicroweaveSet(const std::filesystem::path& resourceFolder) {
-    const std::filesystem::path mw = resourceFolder / "MW";
-    std::filesystem::create_directories(mw);
-    for (const auto& [number, bytes] : hl::res::RcgWeaveResourcesE()) {
-        char name[24];
-        std::snprintf(name, sizeof name, "%s%x.bin", kMicroweavePrefix, number);
-        hl::test::WriteFileBytes(mw / name, bytes);
-    }
+    road::test::WriteMicroweaveSet(resourceFolder, hl::res::RcgWeaveResourcesE(),
+                                   kMicroweavePrefix);
 }
 
 // Print-mode rows (media, ink mode, CMM word 8, h, v, CMM word 7, colour mode, HT words 0 and
@@ -124,16 +51,9 @@ inline const char* const kPrintHeaderRows[] = {
     "11 5 0 0 0 0 0 0 0 0 0 0 0 0 0 0 9 0", "12 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 5 0",
 };
 
-inline std::string SettingsText(std::vector<std::string> modes, std::vector<std::string> headers) {
-    std::string t = "[PrintMode]\r\nNum=" + std::to_string(modes.size()) + "\r\n";
-    for (size_t i = 0; i < modes.size(); ++i) {
-        t += "Table" + std::to_string(i + 1) + "=" + modes[i] + "\r\n";
-    }
-    t += "[PrintHeader]\r\nNum=" + std::to_string(headers.size()) + "\r\n";
-    for (size_t i = 0; i < headers.size(); ++i) {
-        t += "Table" + std::to_string(i + 1) + "=" + headers[i] + "\r\n";
-    }
-    return t;
+inline std::string SettingsText(const std::vector<std::string>& modes,
+                                const std::vector<std::string>& headers) {
+    return road::SettingsRowsText({{"PrintMode", modes}, {"PrintHeader", headers}});
 }
 inline std::vector<std::string> Rows(std::initializer_list<const char*> rows) {
     return {rows.begin(), rows.end()};
@@ -143,10 +63,6 @@ inline std::string SampleSettings() {
                         {std::begin(kPrintHeaderRows), std::end(kPrintHeaderRows)});
 }
 
-// 2026-03-14 15:09:26 UTC.
-inline std::chrono::system_clock::time_point FixedMoment() {
-    using namespace std::chrono;
-    return sys_days{year{2026} / 3 / 14} + hours{15} + minutes{9} + seconds{26};
-}
+using road::test::FixedMoment;
 
 } // namespace hl::genE::test

@@ -1,7 +1,7 @@
 // Whole generation-E jobs over the generation-E halftone library and the QM17 halftone set,
 // read back by the job decoder: the printed planes are the ones the library made.
 #include "gen-e/job/CHTMW.h"
-#include "gen-e/engine/EngineFront.h"
+#include "gen-e/engine/ImagingEngine.h"
 
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The library's front, keeping every output line it makes, in page order.
-struct RecordingLibrary final : hl::road::EngineFront {
+struct RecordingLibrary final : hl::road::EngineInterface {
     ImagingEngine library;
     std::vector<std::vector<uint8_t>> lines;
     uint32_t planeBytes = 0;

@@ -1,7 +1,7 @@
 // The interface of the generation-E halftone library (QM17HT): the job's handle over its two
 // processing paths, the colour path (gen-e/setup/QzvColourSetup.h) and the monochrome-photo path
-// (gen-e/omvo/OmvoBandE.h), and the job road's engine front over it (road/EngineFront.h), the
-// way generation D's engine sits on the road.
+// (gen-e/omvo/OmvoBandE.h), and the generation's imaging engine over it (ImagingEngine, the road's
+// EngineInterface, road/EngineInterface.h), the way generation D's engine sits on the road.
 //
 // Every block of a job, the handle included, lives in the job's memory manager
 // (gen-e/library/QzvMemory.h), so MrhtEnd frees it all at once. Resources are read only inside
@@ -15,7 +15,7 @@
 #include "gen-e/library/QzvMemory.h"
 
 #include "engine-b/EngineTypes.h"
-#include "road/EngineFront.h"
+#include "road/EngineInterface.h"
 
 #include <cstdint>
 
@@ -84,7 +84,7 @@ int32_t HalftoneOutColorOrder(uint8_t* codes, int32_t capacity, int32_t version,
 
 // The job road's engine over the functions above: the road's handle stands for a QzvHandle, and
 // a group of lines starts at pixel 0 with phase 0. Its codes are the library's.
-class ImagingEngine final : public road::EngineFront {
+class ImagingEngine final : public road::EngineInterface {
 public:
     int32_t MrhtInit(road::MrhtCommonHandle** handle, int32_t version,
                      const road::MRHT_INIT_INFO& param) override;

@@ -1,7 +1,7 @@
 // The engine front: a whole set-up over an authored resource folder and its release, missing
 // files, refused records, the option list each colour conversion sees, and the operations on
 // an engine made from exported halftone data.
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 
 #include "GenCFixture.h"
 #include "gen-c/engine/HalftoneObject.h"
@@ -22,7 +22,7 @@ using test::ColourSettings;
 constexpr int32_t kHalftoneResource = 600; // the LUT-ID row's HT-ID
 constexpr int32_t kMask = 701;             // the 1x1 dot mode's dither mask
 
-class EngineFrontTest : public ::testing::Test {
+class ImagingEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_mem = std::make_unique<Ht2MemchkCL>();
@@ -56,7 +56,7 @@ protected:
     MRHT_INIT_INFO m_info{};
 };
 
-TEST_F(EngineFrontTest, AnAuthoredFolderSetsUpAndEndsWithNothingLeft) {
+TEST_F(ImagingEngineTest, AnAuthoredFolderSetsUpAndEndsWithNothingLeft) {
     MrhtCommonHandle* engine = nullptr;
     ASSERT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), kStatusOk);
     ASSERT_NE(engine, nullptr);
@@ -79,7 +79,7 @@ TEST_F(EngineFrontTest, AnAuthoredFolderSetsUpAndEndsWithNothingLeft) {
     EXPECT_EQ(test::LiveBlocks(), 0);
 }
 
-TEST_F(EngineFrontTest, TheJobRoadsViewReachesTheSameEngine) {
+TEST_F(ImagingEngineTest, TheJobRoadsViewReachesTheSameEngine) {
     ImagingEngine front;
     MrhtCommonHandle* engine = nullptr;
     ASSERT_EQ(front.MrhtInit(&engine, kMrhtInterfaceVersion, m_info), kStatusOk);
@@ -105,7 +105,7 @@ TEST_F(EngineFrontTest, TheJobRoadsViewReachesTheSameEngine) {
     EXPECT_EQ(front.MrhtEnd(nullptr), kStatusOk);
 }
 
-TEST_F(EngineFrontTest, AMissingFileFailsWithNothingLeft) {
+TEST_F(ImagingEngineTest, AMissingFileFailsWithNothingLeft) {
     for (const auto& [number, bytes] : m_resources) {
         SCOPED_TRACE(number);
         const std::filesystem::path file = m_resourceFiles.PathOf(number);
@@ -118,14 +118,14 @@ TEST_F(EngineFrontTest, AMissingFileFailsWithNothingLeft) {
     }
 }
 
-TEST_F(EngineFrontTest, AnEmptyResourceIsRefusedByItsLength) {
+TEST_F(ImagingEngineTest, AnEmptyResourceIsRefusedByItsLength) {
     std::ofstream(m_resourceFiles.PathOf(kMask), std::ios::binary | std::ios::trunc);
     MrhtCommonHandle* engine = nullptr;
     EXPECT_EQ(MrhtInit(&engine, kMrhtInterfaceVersion, &m_info), kStatusBadResource);
     EXPECT_EQ(engine, nullptr);
 }
 
-TEST_F(EngineFrontTest, TheConversionsReadDotSizesAsThisGenerationDoes) {
+TEST_F(ImagingEngineTest, TheConversionsReadDotSizesAsThisGenerationDoes) {
     // One table of three dot sizes for each of the eight inks; this generation's reader knows
     // the index modes up to 4.
     res::SmbV5 v;
@@ -147,7 +147,7 @@ TEST_F(EngineFrontTest, TheConversionsReadDotSizesAsThisGenerationDoes) {
     }
 }
 
-TEST_F(EngineFrontTest, RefusedRecordsLeaveTheHandleNull) {
+TEST_F(ImagingEngineTest, RefusedRecordsLeaveTheHandleNull) {
     struct Case {
         const char* what;
         void (*change)(MRHT_INIT_INFO&);
@@ -176,7 +176,7 @@ TEST_F(EngineFrontTest, RefusedRecordsLeaveTheHandleNull) {
     EXPECT_EQ(test::LiveBlocks(), 0);
 }
 
-TEST_F(EngineFrontTest, OperationsWithoutAnEngine) {
+TEST_F(ImagingEngineTest, OperationsWithoutAnEngine) {
     uint32_t size = 5;
     EXPECT_EQ(MrhtEnd(nullptr), kStatusOk);
     EXPECT_EQ(Halftone(nullptr, nullptr, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr),
@@ -192,7 +192,7 @@ TEST_F(EngineFrontTest, OperationsWithoutAnEngine) {
     EXPECT_EQ(InitFromHtData(&engine, nullptr, 0), kStatusBadArgument);
 }
 
-TEST_F(EngineFrontTest, AnEngineFromExportedHalftoneData) {
+TEST_F(ImagingEngineTest, AnEngineFromExportedHalftoneData) {
     MrhtCommonHandle* first = nullptr;
     ASSERT_EQ(MrhtInit(&first, kMrhtInterfaceVersion, &m_info), kStatusOk);
     uint32_t size = 0;
@@ -266,10 +266,10 @@ const genB::CmEngineOps kStandInCm = {
     [](void*) -> int32_t { return 0; },
 };
 
-class CmOptionsTest : public EngineFrontTest {
+class CmOptionsTest : public ImagingEngineTest {
 protected:
     void SetUp() override {
-        EngineFrontTest::SetUp();
+        ImagingEngineTest::SetUp();
         gSeen = {};
         std::memset(&gLut, 0, sizeof gLut);
         gLut.ht_id = -1; // a halftone object without resources: nothing more is pulled
@@ -277,7 +277,7 @@ protected:
     }
     void TearDown() override {
         genB::CmSetEngineOps(genB::kCmKindStandard, nullptr);
-        EngineFrontTest::TearDown();
+        ImagingEngineTest::TearDown();
     }
 };
 

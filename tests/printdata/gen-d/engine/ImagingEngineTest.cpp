@@ -1,7 +1,7 @@
 // The generation-D engine over QM15HT's authored pack: a whole job from MrhtInit to MrhtEnd,
 // the band rules of the halftone object, the refusals of its creation, and the node packing the
 // UBEC kernels read. Expected values come from the rules by hand (each case says how).
-#include "gen-d/engine/EngineFront.h"
+#include "gen-d/engine/ImagingEngine.h"
 
 #include "common/MemoryManager.h"
 #include "engine-b/halftone/BandPlanes.h"
@@ -51,7 +51,7 @@ Bytes rampLine(int32_t line) {
     return b;
 }
 
-class EngineFrontTest : public ::testing::Test {
+class ImagingEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const res::PackFile& f : res::QM15Pack()) {
@@ -108,7 +108,7 @@ protected:
 // Media 142 rows carry no source profile (the 32 levels of COLOR_GRID), media 144 rows do (the
 // rebuild grid of 32 levels): both set up, halftone two pages alike after the page end's reseed,
 // print no dot where the ramp is white and some where it is dark, and leave no block behind.
-TEST_F(EngineFrontTest, AJobOverTheAuthoredPackHalftonesPagesAlikeAndLeavesNoHandle) {
+TEST_F(ImagingEngineTest, AJobOverTheAuthoredPackHalftonesPagesAlikeAndLeavesNoHandle) {
     for (const int32_t media : {142, 144}) {
         SCOPED_TRACE(media);
         m_cmm.word[genB::kCmmMediaType] = media;
@@ -151,7 +151,7 @@ TEST_F(EngineFrontTest, AJobOverTheAuthoredPackHalftonesPagesAlikeAndLeavesNoHan
 
 // Band rules, each case one rule broken on a valid band of 256 dots from dot 0 (step kind 0:
 // first dot and width on 4 dots; two bits per dot: phase 0; page width 256).
-TEST_F(EngineFrontTest, ABandThatBreaksARuleIsRefused) {
+TEST_F(ImagingEngineTest, ABandThatBreaksARuleIsRefused) {
     MrhtCommonHandle* engine = nullptr;
     ASSERT_EQ(MrhtInit(&engine, road::kMrhtInterfaceVersion, &m_info), kStatusOk);
     const Bytes line = rampLine(0);
@@ -197,7 +197,7 @@ TEST_F(EngineFrontTest, ABandThatBreaksARuleIsRefused) {
 // page's lines byte for byte, since each plane depends only on its band's own pixel words. A
 // refused band leaves no plane. One band at a time and whole bands in the same order are the
 // same thing; the reverse order is what shows that no plane reads another band's state.
-TEST_F(EngineFrontTest, SplitBandsGiveTheInLineBandsDots) {
+TEST_F(ImagingEngineTest, SplitBandsGiveTheInLineBandsDots) {
     constexpr int32_t kLines = 8;
     constexpr int32_t phase = 0;
     {
@@ -251,7 +251,7 @@ TEST_F(EngineFrontTest, SplitBandsGiveTheInLineBandsDots) {
 // A UBEC resource that is missing or does not read ends the set-up with the front's code and
 // nothing left: the file of each of 701 (mask), 702 (extra table) and 703 (offsets) removed, or
 // cut to its first 40 bytes.
-TEST_F(EngineFrontTest, AMissingOrBrokenUbecResourceFailsWithNothingLeft) {
+TEST_F(ImagingEngineTest, AMissingOrBrokenUbecResourceFailsWithNothingLeft) {
     for (const int32_t number : {res::kQM15UbecMask, res::kQM15UbecExtra, res::kQM15UbecOffsets}) {
         const std::filesystem::path file =
             m_dir / "HT/PK" / res::NumberedName("Ruf%03d.bin", number);
@@ -285,7 +285,7 @@ TEST_F(EngineFrontTest, AMissingOrBrokenUbecResourceFailsWithNothingLeft) {
 // A second colour management from the same record gives a second LUT record of the same nodes:
 // the object re-samples both, takes the tag lines as lines 2 and 3 (a one-line band: 0, 0, 2, 2),
 // and halftones a band whose tags pick either LUT as the one-LUT object does.
-TEST_F(EngineFrontTest, TwoLutRecordsOfTheSameNodesHalftoneAsOne) {
+TEST_F(ImagingEngineTest, TwoLutRecordsOfTheSameNodesHalftoneAsOne) {
     const Bytes line = rampLine(3);
     auto band = [&](MrhtCommonHandle* engine, uint8_t tag, uint32_t lines) {
         m_tags[0].assign(kWidth, tag);
@@ -325,7 +325,7 @@ TEST_F(EngineFrontTest, TwoLutRecordsOfTheSameNodesHalftoneAsOne) {
 
 // Creation: the parameter check first (512), then the LUT record's UBEC numbers (768 without a
 // dither mask or offsets; the extra table is optional and the list then ends after the offsets).
-TEST_F(EngineFrontTest, CreationRefusesParametersAndLutRecordsItCannotServe) {
+TEST_F(ImagingEngineTest, CreationRefusesParametersAndLutRecordsItCannotServe) {
     static LUT_STRUCT lut{};
     struct Case {
         const char* what;
@@ -374,7 +374,7 @@ TEST_F(EngineFrontTest, CreationRefusesParametersAndLutRecordsItCannotServe) {
 // The bytes the engine holds: 16 for the handle record, the halftone object's work slots and
 // its record, and per colour management its work and its 1,568-byte record; a second colour
 // management from the same record adds its share once more.
-TEST_F(EngineFrontTest, TheWorkSizeCountsTheRecordTheObjectAndEachColourManagement) {
+TEST_F(ImagingEngineTest, TheWorkSizeCountsTheRecordTheObjectAndEachColourManagement) {
     EXPECT_EQ(MrhtWorkSize(nullptr), 0);
     MrhtCommonHandle* one = nullptr;
     ASSERT_EQ(MrhtInit(&one, road::kMrhtInterfaceVersion, &m_info), kStatusOk);
@@ -404,7 +404,7 @@ TEST_F(EngineFrontTest, TheWorkSizeCountsTheRecordTheObjectAndEachColourManageme
 // replaced by the number leading the selected LUT-ID row's ink-set text. The pack's rows say
 // "PK" (no number: black stays 0); rewritten to "12" black becomes 12, to "300" its low byte 44;
 // without resource 0 the row cannot be had and black stays 0. Type 11 reads type 3's six planes.
-TEST_F(EngineFrontTest, TheColourOrderReplacesBlackByTheSelectedRowsInkSetNumber) {
+TEST_F(ImagingEngineTest, TheColourOrderReplacesBlackByTheSelectedRowsInkSetNumber) {
     const std::filesystem::path table = m_dir / "HT/PK" / res::NumberedName("Ruf%03d.bin", 0);
     std::error_code ec;
     const auto text = ReadRegularFile(table, kAnyFileSize, ec);

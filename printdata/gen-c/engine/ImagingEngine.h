@@ -1,4 +1,5 @@
-// The engine front of the generation-C plug-ins: the road's MrhtInit front (road/MrhtFront.h)
+// Generation C's imaging engine (ImagingEngine, the road's EngineInterface for the generation-C
+// plug-ins): the road's MrhtInit front (road/MrhtFront.h)
 // over this generation's selector: imaging core B's colour conversions with this generation's
 // dot-size stage, its halftone object layer (HalftoneObject.h), and a missing resource file
 // answered with kStatusNothingDone. Allowances of the work-memory estimate: 16 for the record,

@@ -1,4 +1,4 @@
-#include "gen-d/engine/EngineFront.h"
+#include "gen-d/engine/ImagingEngine.h"
 
 #include "common/Decompress.h"
 #include "common/MemoryManager.h"

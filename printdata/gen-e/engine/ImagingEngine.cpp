@@ -1,4 +1,4 @@
-#include "gen-e/engine/EngineFront.h"
+#include "gen-e/engine/ImagingEngine.h"
 
 #include "gen-e/engine/MonoPhotoPath.h"
 #include "gen-e/library/QzvColours.h"

@@ -1,7 +1,8 @@
-// What a job road's engine link (MrhtLink.h) needs of the imaging engine beneath it: the four calls of the
-// engine's front interface that the engine link makes, behind one small abstract class, so
-// that the link can run over the real engine or over any other engine that keeps the same
-// contract (tests run the road over a stand-in that returns planes).
+// The road's engine interface: what a job road's engine link (MrhtLink.h) needs of the imaging
+// engine beneath it, the calls of the engine's front that the engine link makes, behind one small
+// abstract class, so that the link can run over any generation's engine that keeps the same
+// contract (each generation's is its ImagingEngine, <generation>/engine/ImagingEngine.h; tests run
+// the road over a stand-in that returns planes).
 //
 // Contract (engine result codes, common/Status.h: kStatusOk; kStatusNothingDone for a resource
 // the call-back did not deliver; kStatusAllocFailed to kStatusFreeFailed for memory; the
@@ -41,9 +42,9 @@ using MRHT_INIT_INFO = genB::MrhtInitParam;
 // The interface version MrhtInit takes.
 inline constexpr int32_t kMrhtInterfaceVersion = 1;
 
-class EngineFront {
+class EngineInterface {
 public:
-    virtual ~EngineFront() = default;
+    virtual ~EngineInterface() = default;
 
     virtual int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version,
                              const MRHT_INIT_INFO& param) = 0;

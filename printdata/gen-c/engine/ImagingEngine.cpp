@@ -1,4 +1,4 @@
-#include "gen-c/engine/EngineFront.h"
+#include "gen-c/engine/ImagingEngine.h"
 
 namespace hl::genC {
 

@@ -3,7 +3,7 @@
 // the handle table), the monochrome-photo path chosen by the colour mode, the codes of the
 // library where the interface and the set-ups put them, the road's engine front, and a whole band
 // through every row of the QM17 set that the library accepts.
-#include "gen-e/engine/EngineFront.h"
+#include "gen-e/engine/ImagingEngine.h"
 
 #include "gen-e/library/QzvColours.h"
 #include "gen-e/omvo/OmvoBandE.h"
@@ -601,7 +601,7 @@ TEST_F(Library, OutputColourQuestions) {
 }
 
 // The road's engine front over the library: a group of lines from pixel 0, the library's codes.
-TEST_F(Library, RoadEngineFront) {
+TEST_F(Library, RoadEngineInterface) {
     ImagingEngine engine;
     road::MrhtCommonHandle* h = nullptr;
     EXPECT_EQ(engine.MrhtInit(nullptr, 1, m_param), kQzvNullHandlePlace);
@@ -641,7 +641,7 @@ TEST_F(Library, RoadEngineFront) {
 // conversion, no error rows), which run last first, after the next band's step, give the whole
 // bands' bytes; the monochrome-photo path halftones the band in its step and leaves none; a null
 // handle gets the band call's code and no planes.
-TEST_F(Library, RoadEngineFrontSplitsColourBands) {
+TEST_F(Library, RoadEngineInterfaceSplitsColourBands) {
     std::vector<uint8_t> ramp;
     for (int32_t x = 0; x < kWidth; ++x) {
         const uint8_t v = uint8_t(x * 255 / (kWidth - 1));

@@ -1,4 +1,5 @@
-// The engine front of the generation-D plug-ins (QM15HT, QM16HT): the road's MrhtInit front
+// Generation D's imaging engine (ImagingEngine, the road's EngineInterface for the generation-D
+// plug-ins QM15HT, QM16HT): the road's MrhtInit front
 // (road/MrhtFront.h) over this generation's colour management (gen-d/colour) and colour halftone
 // object (gen-d/engine/ColourHalftone.h), with the halftone object's band entry, page end and
 // release, and a missing resource file answered with kStatusNothingDone. Allowances of the
