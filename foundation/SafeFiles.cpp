@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -620,14 +621,25 @@ std::error_code WriteFileAtomicallyAt(int folder, std::string_view name,
     return SyncFolder(folder);
 }
 
-UniqueFd CreateUniqueFileAt(int folder, std::string_view prefix, std::string& created,
-                            std::error_code& ec) {
+// The mkstemp template of a unique name that starts with `prefix`; nothing (and ec set) when
+// the name would not be one safe path component.
+static std::optional<std::string> UniqueTemplate(std::string_view prefix, std::error_code& ec) {
     std::string templ(prefix);
     templ.append(kTemporaryUniqueChars, 'X');
     if (!IsSafePathComponent(templ)) {
         ec = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    return templ;
+}
+
+UniqueFd CreateUniqueFileAt(int folder, std::string_view prefix, std::string& created,
+                            std::error_code& ec) {
+    const std::optional<std::string> unique = UniqueTemplate(prefix, ec);
+    if (!unique) {
         return UniqueFd();
     }
+    std::string templ = *unique;
     return CreateFromTemplateAt(folder, templ, created, ec);
 }
 
@@ -638,12 +650,11 @@ bool IsUniqueFileName(std::string_view prefix, std::string_view name) {
 
 UniqueFd CreateHeldUniqueFileAt(int folder, std::string_view prefix, std::string& created,
                                 std::error_code& ec) {
-    std::string templ(prefix);
-    templ.append(kTemporaryUniqueChars, 'X');
-    if (!IsSafePathComponent(templ)) {
-        ec = std::make_error_code(std::errc::invalid_argument);
+    const std::optional<std::string> unique = UniqueTemplate(prefix, ec);
+    if (!unique) {
         return UniqueFd();
     }
+    std::string templ = *unique;
     // Made under its name and locked at once, where no unnamed file can be made or linked.
     const auto namedThenLocked = [&] {
         UniqueFd fd = CreateFromTemplateAt(folder, templ, created, ec);
