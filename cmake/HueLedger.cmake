@@ -80,7 +80,7 @@ function(hl_include_root target folder)
   endif()
 endfunction()
 
-# hl_check_generation_folders([MIXED_MODELS <file>...])
+# hl_check_generation_folders()
 # The print-data folders (printdata/<folder>/) come in three kinds. The shared folders are the job
 # road (road/) and the common layer (common/); the core folders are the engines and generators
 # any generation may build on (engine-b, rcg, ubec, microweave, bandweave, halftone-tool); every
@@ -93,12 +93,9 @@ endfunction()
 #    below the generations names none of them);
 #  - a source of models/ includes headers of two generation folders (a bundle assembles one
 #    generation's job).
-# MIXED_MODELS names models/ files (from the source root) still allowed to include two
-# generations; one of them that no longer does fails the check too, so the allowance goes with
-# the last such include. Every folder is searched, not only the files of a target: the check also
+# Every folder is searched, not only the files of a target: the check also
 # sees a file nobody has added to one yet.
 function(hl_check_generation_folders)
-  cmake_parse_arguments(ARG "" "" "MIXED_MODELS" ${ARGN})
   set(shared road common)
   set(core engine-b rcg ubec microweave bandweave halftone-tool)
   set(printdata "${PROJECT_SOURCE_DIR}/printdata")
@@ -119,7 +116,6 @@ function(hl_check_generation_folders)
   set(crossing "")
   set(below "")
   set(mixed "")
-  set(stale "${ARG_MIXED_MODELS}")
   foreach(folder IN LISTS entries)
     set(root "${printdata}/${folder}")
     if(NOT IS_DIRECTORY "${root}")
@@ -160,11 +156,7 @@ function(hl_check_generation_folders)
       list(REMOVE_DUPLICATES named)
       list(LENGTH named count)
       if(count GREATER 1)
-        if(name IN_LIST ARG_MIXED_MODELS)
-          list(REMOVE_ITEM stale "${name}")
-        else()
-          string(APPEND mixed "${lines}")
-        endif()
+        string(APPEND mixed "${lines}")
       endif()
     endforeach()
   endforeach()
@@ -180,11 +172,6 @@ function(hl_check_generation_folders)
   if(mixed)
     string(APPEND message "\nA model's file includes two generations' folders (a bundle "
       "assembles one generation's job):${mixed}")
-  endif()
-  if(stale)
-    list(JOIN stale "\n  " files)
-    string(APPEND message "\nThese models/ files no longer include two generations' folders; "
-      "drop them from MIXED_MODELS of hl_check_generation_folders:\n  ${files}")
   endif()
   if(message)
     string(STRIP "${message}" message)
