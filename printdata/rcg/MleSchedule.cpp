@@ -255,131 +255,154 @@ void eachLayer(const MleSchedule& s, F f) {
     }
 }
 
-} // namespace
-
-bool GetSchedule(MleSchedule& s, MleScheduleInfo& info, int32_t r, int32_t n, int32_t P) {
-    Build b{info, s.table.nozzle_pitch, s.nozzle_max};
+// The pass record before a pass is laid out: no parity, no POL passes, every nozzle idle.
+void clearPass(MleScheduleInfo& info, int32_t nozzleMax) {
     info.parity = -1;
     info.pol_pass_first = info.pol_pass_second = -1;
     info.head_position = 0;
     info.mask_number = info.overlap_number = 0;
-    for (int32_t i = 0; i < s.nozzle_max; ++i) {
+    for (int32_t i = 0; i < nozzleMax; ++i) {
         info.nozzle_state[i] = kNozzleIdle;
         info.nozzle_index[i] = 0;
         info.nozzle_value[i] = -1;
     }
+}
+
+// Pass np of the upper region: the upper layer's pass, the normal and upper layers' later
+// passes of its mask idle on its nozzles, the upper POL layer's its second POL nozzles; its
+// parity the other of the last second POL pass's.
+void upperPass(const MleSchedule& s, Build& b, int32_t np, int32_t P) {
+    eachLayer(s, [&](const RSC_MLE_LAYER& x) {
+        if (is(x, LayerKind::Normal)) {
+            update(x, b, kNozzleIdle, false);
+        } else if (is(x, LayerKind::UpperPol)) {
+            update(x, b, kNozzlePolSecond, true);
+        } else if (is(x, LayerKind::Upper)) {
+            append(x, b, np, kNozzleNormal);
+            update(x, b, kNozzleIdle, false);
+        }
+    });
+    if (b.p.pol_pass_second >= 0) {
+        b.p.parity = static_cast<int16_t>(1 - parityOf(b.p.pol_pass_second, P));
+    }
+}
+
+// Pass np of the normal region (pass n of the page): each layer kind adds its nozzles or marks
+// the overlap it shares; its parity and POL passes follow from np.
+void normalPass(const MleSchedule& s, Build& b, int32_t r, int32_t n, int32_t np, int32_t P) {
+    eachLayer(s, [&](const RSC_MLE_LAYER& x) {
+        switch (static_cast<LayerKind>(kindOf(x))) {
+        case LayerKind::Normal: append(x, b, np, kNozzleNormal); break;
+        case LayerKind::Footer: footerUpdate(x, b, s, kNozzleOverlap); break;
+        case LayerKind::UpperPol:
+            if ((s.option_bits & kOptionUpperPolOff) != 0) {
+                update(x, b, kNozzleIdle, true);
+            } else {
+                append(x, b, np,
+                       s.pol_from_group && n + s.upper_count < P ? kNozzleNormal : kNozzlePolFirst);
+            }
+            break;
+        case LayerKind::LowerPol:
+            append(x, b, np,
+                   (s.option_bits & kOptionLowerPolNormal) != 0 ? kNozzleNormal : kNozzlePolSecond);
+            break;
+        case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
+        case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
+        case LayerKind::MwswPol8: mwswUpdate(x, b, s, r, kNozzleMwswPol8, true); break;
+        default: break;
+        }
+    });
+    b.p.parity = parityOf(np, P);
+    b.p.pol_pass_first = np;
+    b.p.pol_pass_second = np + P;
+}
+
+// Pass np of the MWSW region: the MWSW layer's pass, the overlaps the other layers share with
+// it, then its two MWSW POL kinds swapped where they overlap.
+void mwswPass(const MleSchedule& s, Build& b, int32_t r, int32_t np) {
+    eachLayer(s, [&](const RSC_MLE_LAYER& x) {
+        if (is(x, LayerKind::Mwsw)) {
+            append(x, b, np, kNozzleNormal);
+        }
+    });
+    eachLayer(s, [&](const RSC_MLE_LAYER& x) {
+        switch (static_cast<LayerKind>(kindOf(x))) {
+        case LayerKind::Normal:
+        case LayerKind::LowerPol: normalUpdate(x, b, s, kNozzleOverlap); break;
+        case LayerKind::Footer: footerUpdate(x, b, s, kNozzleOverlap); break;
+        case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
+        case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
+        case LayerKind::MwswPol8: mwswUpdate(x, b, s, r, kNozzleMwswPol8, true); break;
+        default: break;
+        }
+    });
+    eachLayer(s, [&](const RSC_MLE_LAYER& x) {
+        if (is(x, LayerKind::MwswPol7)) {
+            mwswPolUpdate(x, b, np, kNozzleMwswPol8);
+        } else if (is(x, LayerKind::MwswPol8)) {
+            mwswPolUpdate(x, b, np, kNozzleMwswPol7);
+        }
+    });
+}
+
+// Pass np of the footer region: its footer-table entry's place, mask and nozzles, the lower POL
+// layer's first POL nozzles, the overlaps the other layers share with it; its parity the other
+// of its first POL pass's, which moves a cycle on.
+void footerPass(const MleSchedule& s, Build& b, int32_t r, int32_t np, int32_t P) {
+    MleScheduleInfo& info = b.p;
+    eachLayer(s, [&](const RSC_MLE_LAYER& x) {
+        if (is(x, LayerKind::Footer)) {
+            LayerWalk w(x, x.start);
+            w.seek(np);
+            const MleFooterEntry& e = s.footer_table[np];
+            info.head_position = w.pos();
+            info.mask_number = e.mask_number;
+            info.overlap_number = e.overlap_number;
+            for (int32_t i = std::max<int32_t>(0, e.first_nozzle);
+                 i < e.end_nozzle && i < s.nozzle_max; ++i) {
+                info.nozzle_state[i] = kNozzleNormal;
+            }
+        } else if (is(x, LayerKind::LowerPol)) {
+            const bool normal = (s.option_bits & kOptionLowerPolNormal) != 0;
+            update(x, b, normal ? kNozzleIdle : kNozzlePolFirst, true);
+        }
+    });
+    eachLayer(s, [&](const RSC_MLE_LAYER& x) {
+        switch (static_cast<LayerKind>(kindOf(x))) {
+        case LayerKind::Normal: normalUpdate(x, b, s, kNozzleOverlap); break;
+        case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
+        case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
+        case LayerKind::MwswPol8: mwswUpdate(x, b, s, r, kNozzleMwswPol8, true); break;
+        default: break;
+        }
+    });
+    if (info.pol_pass_first >= 0) {
+        info.parity = static_cast<int16_t>(1 - parityOf(info.pol_pass_first, P));
+        info.pol_pass_first += P;
+    }
+}
+
+} // namespace
+
+// The page's passes run through four regions in order (upper, normal, MWSW, footer); pass n is
+// laid out by the steps of its region, then masked to the page's range.
+bool GetSchedule(MleSchedule& s, MleScheduleInfo& info, int32_t r, int32_t n, int32_t P) {
+    Build b{info, s.table.nozzle_pitch, s.nozzle_max};
+    clearPass(info, s.nozzle_max);
     int32_t np = n;
     if (np < s.upper_count) {
-        eachLayer(s, [&](const RSC_MLE_LAYER& x) {
-            if (is(x, LayerKind::Normal)) {
-                update(x, b, kNozzleIdle, false);
-            } else if (is(x, LayerKind::UpperPol)) {
-                update(x, b, kNozzlePolSecond, true);
-            } else if (is(x, LayerKind::Upper)) {
-                append(x, b, np, kNozzleNormal);
-                update(x, b, kNozzleIdle, false);
-            }
-        });
-        pageRangeMask(s, b, r);
-        if (info.pol_pass_second >= 0) {
-            info.parity = static_cast<int16_t>(1 - parityOf(info.pol_pass_second, P));
-        }
-        return true;
+        upperPass(s, b, np, P);
+    } else if ((np -= s.upper_count) < s.normal_count) {
+        normalPass(s, b, r, n, np, P);
+    } else if ((np -= s.normal_count) < s.mwsw_count) {
+        mwswPass(s, b, r, np);
+    } else if ((np -= s.mwsw_count) < s.footer_count && np < s.footer_allocated) {
+        footerPass(s, b, r, np, P);
+    } else {
+        return false;
     }
-    np -= s.upper_count;
-    if (np < s.normal_count) {
-        eachLayer(s, [&](const RSC_MLE_LAYER& x) {
-            switch (static_cast<LayerKind>(kindOf(x))) {
-            case LayerKind::Normal: append(x, b, np, kNozzleNormal); break;
-            case LayerKind::Footer: footerUpdate(x, b, s, kNozzleOverlap); break;
-            case LayerKind::UpperPol:
-                if ((s.option_bits & kOptionUpperPolOff) != 0) {
-                    update(x, b, kNozzleIdle, true);
-                } else {
-                    append(x, b, np,
-                           s.pol_from_group && n + s.upper_count < P ? kNozzleNormal : kNozzlePolFirst);
-                }
-                break;
-            case LayerKind::LowerPol:
-                append(x, b, np,
-                       (s.option_bits & kOptionLowerPolNormal) != 0 ? kNozzleNormal : kNozzlePolSecond);
-                break;
-            case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
-            case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
-            case LayerKind::MwswPol8: mwswUpdate(x, b, s, r, kNozzleMwswPol8, true); break;
-            default: break;
-            }
-        });
-        pageRangeMask(s, b, r);
-        info.parity = parityOf(np, P);
-        info.pol_pass_first = np;
-        info.pol_pass_second = np + P;
-        return true;
-    }
-    np -= s.normal_count;
-    if (np < s.mwsw_count) {
-        eachLayer(s, [&](const RSC_MLE_LAYER& x) {
-            if (is(x, LayerKind::Mwsw)) {
-                append(x, b, np, kNozzleNormal);
-            }
-        });
-        eachLayer(s, [&](const RSC_MLE_LAYER& x) {
-            switch (static_cast<LayerKind>(kindOf(x))) {
-            case LayerKind::Normal:
-            case LayerKind::LowerPol: normalUpdate(x, b, s, kNozzleOverlap); break;
-            case LayerKind::Footer: footerUpdate(x, b, s, kNozzleOverlap); break;
-            case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
-            case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
-            case LayerKind::MwswPol8: mwswUpdate(x, b, s, r, kNozzleMwswPol8, true); break;
-            default: break;
-            }
-        });
-        eachLayer(s, [&](const RSC_MLE_LAYER& x) {
-            if (is(x, LayerKind::MwswPol7)) {
-                mwswPolUpdate(x, b, np, kNozzleMwswPol8);
-            } else if (is(x, LayerKind::MwswPol8)) {
-                mwswPolUpdate(x, b, np, kNozzleMwswPol7);
-            }
-        });
-        pageRangeMask(s, b, r);
-        return true;
-    }
-    np -= s.mwsw_count;
-    if (np < s.footer_count && np < s.footer_allocated) {
-        eachLayer(s, [&](const RSC_MLE_LAYER& x) {
-            if (is(x, LayerKind::Footer)) {
-                LayerWalk w(x, x.start);
-                w.seek(np);
-                const MleFooterEntry& e = s.footer_table[np];
-                info.head_position = w.pos();
-                info.mask_number = e.mask_number;
-                info.overlap_number = e.overlap_number;
-                for (int32_t i = std::max<int32_t>(0, e.first_nozzle);
-                     i < e.end_nozzle && i < s.nozzle_max; ++i) {
-                    info.nozzle_state[i] = kNozzleNormal;
-                }
-            } else if (is(x, LayerKind::LowerPol)) {
-                update(x, b, (s.option_bits & kOptionLowerPolNormal) != 0 ? kNozzleIdle : kNozzlePolFirst,
-                       true);
-            }
-        });
-        eachLayer(s, [&](const RSC_MLE_LAYER& x) {
-            switch (static_cast<LayerKind>(kindOf(x))) {
-            case LayerKind::Normal: normalUpdate(x, b, s, kNozzleOverlap); break;
-            case LayerKind::Mwsw: mwswUpdate(x, b, s, r, kNozzleOverlap, false); break;
-            case LayerKind::MwswPol7: mwswUpdate(x, b, s, r, kNozzleMwswPol7, true); break;
-            case LayerKind::MwswPol8: mwswUpdate(x, b, s, r, kNozzleMwswPol8, true); break;
-            default: break;
-            }
-        });
-        pageRangeMask(s, b, r);
-        if (info.pol_pass_first >= 0) {
-            info.parity = static_cast<int16_t>(1 - parityOf(info.pol_pass_first, P));
-            info.pol_pass_first += P;
-        }
-        return true;
-    }
-    return false;
+    pageRangeMask(s, b, r);
+    return true;
 }
 
 void FreeSchedule(MleSchedule& s, MleScheduleInfo& info, const Host& host) {

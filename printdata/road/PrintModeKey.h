@@ -2,9 +2,11 @@
 // record's words a row is chosen by, each as the record holds it (32 bits).
 #pragma once
 
+#include "common/PdError.h"
 #include "road/JobRequest.h"
 
 #include <cstdint>
+#include <span>
 
 namespace hl::road {
 
@@ -26,6 +28,28 @@ inline PrintModeKey PrintModeKeyOf(const JobRequest& request) {
             request.vRes,
             request.bidirectional ? 1u : 0u,
             (request.optionFlags & kHTMWSuperMode) != 0};
+}
+
+// The first row of a compiled print-mode table whose key columns equal the key's words: media,
+// ink mode, both resolutions and the bidirectional word, and option-flags bit 5 where the row
+// keys on it (a `flagBit5` column). Each 16-bit column is compared with the whole 32-bit word,
+// so a word above 65,535 matches no row. kPdOk with the row copied whole into `selected`, or
+// kPdInvalid (nothing copied) when none does.
+template <class Row>
+pd::PdCode SelectPrintMode(std::span<const Row> table, const PrintModeKey& key, Row& selected) {
+    for (const Row& row : table) {
+        bool match = row.media == key.media && row.inkMode == key.inkMode &&
+                     row.hRes == key.hRes && row.vRes == key.vRes &&
+                     row.bidirectional == key.bidirectional;
+        if constexpr (requires { row.flagBit5; }) {
+            match = match && row.flagBit5 == (key.flagBit5 ? 1 : 0);
+        }
+        if (match) {
+            selected = row;
+            return pd::kPdOk;
+        }
+    }
+    return pd::kPdInvalid;
 }
 
 } // namespace hl::road

@@ -1,6 +1,6 @@
 #include "htgen/FrontendAHalftoneSet.h"
 
-#include "road/SettingsRows.h"
+#include "htgen/PrintSettingsRows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,38 +47,25 @@ std::vector<PackFile> WithNozzlePattern(std::vector<PackFile> files) {
 }
 
 std::string QM09PrintSettings() {
-    std::vector<std::string> modes, headers;
     char line[160];
-    for (const Qm09Media& m : kQm09Media) {
-        for (const int32_t id : m.ids) {
-            for (int32_t ink = 0; ink < 2; ++ink) {
-                if (m.blacks != 2 && m.blacks != ink) {
-                    continue;
-                }
-                for (const PackResolution& r : Resolutions()) {
-                    if (r.h == 2880 && !m.fine) {
-                        continue;
-                    }
-                    // media, ink mode, media type, resolutions, cm option, colour mode, halftone
-                    // type and sub-type, output bits, dot size, super mode (any), weave option.
-                    std::snprintf(line, sizeof line, "%d, %d, %d, %d, %d, 0, 0, %d, 0, %d, %d, -1, 0",
-                                  id, ink, m.mediaType, r.h, r.v, kHtDither, r.outBit,
-                                  DotSizeNumberOf(r.h));
-                    modes.emplace_back(line);
-                }
-            }
-            for (const int32_t path : kPaperPaths) {
-                // media, paper path, gap, paper a / v, feed, -, top margin, -, -, -, feed
-                // offset, -, DP, -, -, PH, DR pass.
-                const int32_t gap = m.mediaType == kPlain ? 1 : 2;
-                std::snprintf(line, sizeof line, "%d %d %d 0 0 %d 0 %d 0 0 0 %d 0 0 0 0 0 %d", id,
-                              path, gap, path == 3 ? 1 : 0, path == 3 ? 0 : 120,
-                              path == 3 ? 36 : 0, m.mediaType == kPlain ? 1 : 2);
-                headers.emplace_back(line);
-            }
-        }
-    }
-    return road::SettingsRowsText({{"PrintMode", modes}, {"PrintHeader", headers}});
+    return PrintSettingsText(
+        kQm09Media, Resolutions(), kPaperPaths,
+        [&](const Qm09Media& m, int32_t id, int32_t ink, const PackResolution& r) {
+            // media, ink mode, media type, resolutions, cm option, colour mode, halftone type
+            // and sub-type, output bits, dot size, super mode (any), weave option.
+            std::snprintf(line, sizeof line, "%d, %d, %d, %d, %d, 0, 0, %d, 0, %d, %d, -1, 0", id,
+                          ink, m.mediaType, r.h, r.v, kHtDither, r.outBit, DotSizeNumberOf(r.h));
+            return std::string(line);
+        },
+        [&](const Qm09Media& m, int32_t id, int32_t path) {
+            // media, paper path, gap, paper a / v, feed, -, top margin, -, -, -, feed offset,
+            // -, DP, -, -, PH, DR pass.
+            const int32_t gap = m.mediaType == kPlain ? 1 : 2;
+            std::snprintf(line, sizeof line, "%d %d %d 0 0 %d 0 %d 0 0 0 %d 0 0 0 0 0 %d", id, path,
+                          gap, path == 3 ? 1 : 0, path == 3 ? 0 : 120, path == 3 ? 36 : 0,
+                          m.mediaType == kPlain ? 1 : 2);
+            return std::string(line);
+        });
 }
 
 std::vector<PackFile> FrontendAPack(std::string_view model) {

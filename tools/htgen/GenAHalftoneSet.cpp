@@ -2,7 +2,7 @@
 
 #include "gen-a/job/Models.h"
 #include "htgen/QM01HalftoneSet.h"
-#include "road/SettingsRows.h"
+#include "htgen/PrintSettingsRows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,41 +45,27 @@ constexpr int32_t kHtDither = 1;
 } // namespace
 
 std::string GenAPrintSettings() {
-    std::vector<std::string> modes, headers;
     char line[160];
-    for (const GenAMedia& m : kMedia) {
-        for (const int32_t id : m.ids) {
-            for (int32_t ink = 0; ink < 2; ++ink) {
-                if (m.blacks != 2 && m.blacks != ink) {
-                    continue;
-                }
-                for (const GenAResolution& r : kResolutions) {
-                    if (r.h == 2880 && !m.fine) {
-                        continue;
-                    }
-                    // paper id, ink info, media class, resolutions, colour-management sub-type,
-                    // colour class, halftone method and sub-type, bits per dot, dot size, any
-                    // job (flag match -1), interlace.
-                    std::snprintf(line, sizeof line,
-                                  "%d, %d, %d, %d, %d, %d, 0, %d, 0, %d, %d, -1, 0", id, ink,
-                                  m.mediaClass, r.h, r.v, m.subType, kHtDither, r.dotBits,
-                                  r.dotSize);
-                    modes.emplace_back(line);
-                }
-            }
-            for (const int32_t path : kPaperPaths) {
-                const bool roll = path == kRoll;
-                // paper id, paper path, gap, -, -, paper feed, vacuum, top margin, -, -, -, feed
-                // offset, cutter margin, -, roll tension, -, PH, DR pass.
-                std::snprintf(line, sizeof line, "%d %d %d 0 0 %d %d %d 0 0 0 %d %d 0 %d 0 0 %d",
-                              id, path, m.mediaClass == kPlain ? 1 : 2, roll ? 1 : 0, roll ? 1 : 0,
-                              roll ? 0 : 120, roll ? 36 : 0, roll ? 10 : 0, roll ? 2 : 0,
-                              m.mediaClass == kPlain ? 1 : 2);
-                headers.emplace_back(line);
-            }
-        }
-    }
-    return road::SettingsRowsText({{"PrintMode", modes}, {"PrintHeader", headers}});
+    return PrintSettingsText(
+        kMedia, kResolutions, kPaperPaths,
+        [&](const GenAMedia& m, int32_t id, int32_t ink, const GenAResolution& r) {
+            // paper id, ink info, media class, resolutions, colour-management sub-type, colour
+            // class, halftone method and sub-type, bits per dot, dot size, any job (flag match
+            // -1), interlace.
+            std::snprintf(line, sizeof line, "%d, %d, %d, %d, %d, %d, 0, %d, 0, %d, %d, -1, 0", id,
+                          ink, m.mediaClass, r.h, r.v, m.subType, kHtDither, r.dotBits, r.dotSize);
+            return std::string(line);
+        },
+        [&](const GenAMedia& m, int32_t id, int32_t path) {
+            const bool roll = path == kRoll;
+            // paper id, paper path, gap, -, -, paper feed, vacuum, top margin, -, -, -, feed
+            // offset, cutter margin, -, roll tension, -, PH, DR pass.
+            std::snprintf(line, sizeof line, "%d %d %d 0 0 %d %d %d 0 0 0 %d %d 0 %d 0 0 %d", id,
+                          path, m.mediaClass == kPlain ? 1 : 2, roll ? 1 : 0, roll ? 1 : 0,
+                          roll ? 0 : 120, roll ? 36 : 0, roll ? 10 : 0, roll ? 2 : 0,
+                          m.mediaClass == kPlain ? 1 : 2);
+            return std::string(line);
+        });
 }
 
 std::vector<PackFile> GenAPack(std::string_view model, bool packed) {

@@ -20,7 +20,7 @@ int32_t CHTMW::strcaserncmp(const char* text, const char* suffix) {
 }
 
 PdCode CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size) const {
-    return EstimateJobSize(request, m_model.prnFile_size, size);
+    return EstimateJobSize(request, m_model.sizes(), size);
 }
 
 PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {

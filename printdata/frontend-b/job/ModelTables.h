@@ -1,12 +1,14 @@
-// The per-model data of a generation-B print-data plug-in: the compiled print-mode table and the
-// driver print-mode row, the fixed tool keywords, the job-size table, the nozzle-pattern heights,
-// the job name and whether the model offers the nozzle check. The job layer reads only this
-// record, so a model variant replaces the data, not the code.
+// The per-model data of a generation-B print-data plug-in: the road's row of the model (its
+// bundle, principal class, handed path and job-size table) with the compiled print-mode table and
+// the driver print-mode row, the fixed tool keywords, the nozzle-pattern heights, the job name and
+// whether the model offers the nozzle check. The job layer reads only this record, so a model
+// variant replaces the data, not the code.
 #pragma once
 
 #include "halftone-tool/tool/Ht2Para.h"
 #include "halftone-tool/tool/ToolArguments.h"
 #include "road/JobChecks.h"
+#include "road/ModelTable.h"
 
 #include <cstdint>
 #include <span>
@@ -35,8 +37,7 @@ struct PatternHeight {
     uint32_t height;
 };
 
-struct FrontendBModel {
-    const char* bundleName; // the bundle "<name>.bundle" in the plug-ins folder "HTMW"
+struct FrontendBModel : road::ModelEntry {
     std::span<const PRINT_MODE> print_defo;
     uint32_t driverModeId; // the driver print-mode id that selects print_defo_driverID
     PRINT_MODE print_defo_driverID;
@@ -44,7 +45,6 @@ struct FrontendBModel {
     // keywords are the last two.
     std::span<const KeywordPair> defo_para;
     std::size_t defoParaInVector;
-    std::span<const PrnFileSizeRow> prnFile_size;
     std::span<const PatternHeight> patternHeights; // other resolutions: 0
     const char* jobName;                           // 16 bytes in the job-start and job-name records
     std::span<const Ht2ParaEntry> keywords;        // the tool's keyword table

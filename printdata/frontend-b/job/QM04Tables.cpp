@@ -22,16 +22,15 @@ static_assert(std::size(kQM04PrintDefo) == 25);
 constexpr PatternHeight kPatternHeights[] = {{720, 660}, {1440, 1330}};
 constexpr PatternHeight kQM05PatternHeights[] = {{720, 640}, {1440, 1300}};
 
-// QM04 and the models that carry its tables with their own bundle and pattern heights.
-FrontendBModel QM04Tables(const char* bundle, std::span<const PatternHeight> heights) {
+// QM04 and the models that carry its tables with their own row and pattern heights.
+FrontendBModel QM04Tables(const road::ModelEntry& entry, std::span<const PatternHeight> heights) {
     return FrontendBModel{
-        bundle,
+        entry,
         kQM04PrintDefo,
         92,
         {92, 158, 2880, 1440, 9, 2},
         kDefoPara,
         19,
-        kPrnFileSizes,
         heights,
         "MIRAL HueLedger ",
         Ht2Para,
@@ -44,7 +43,13 @@ FrontendBModel QM04Tables(const char* bundle, std::span<const PatternHeight> hei
 } // namespace
 
 
-const FrontendBModel kQM04Model = QM04Tables("QM04HT", kPatternHeights);
-const FrontendBModel kQM05Model = QM04Tables("QM05HT", kQM05PatternHeights);
+const FrontendBModel kQM04Model =
+    QM04Tables({"QM04", "QM04HT", "QM04HTObject", road::HandedPath::ResourceFolder,
+                &road::PrnFileSizeCompiledTable},
+               kPatternHeights);
+const FrontendBModel kQM05Model =
+    QM04Tables({"QM05", "QM05HT", "QM05HTObject", road::HandedPath::ResourceFolder,
+                &road::PrnFileSizeCompiledTable},
+               kQM05PatternHeights);
 
 } // namespace hl::genB

@@ -82,9 +82,23 @@ constexpr ResourceSet kQM07Matte{"/Mk8", "Goxme"};
 
 } // namespace
 
-const B2Model kQM06Model{"QM06HT", B2Form::QM06, kQM06PrintDefo, kQM06Resources,
+const B2Model kQM06Model{{"QM06", "QM06HT", "QM06HTObject", road::HandedPath::ResourceFolder,
+                          &road::PrnFileSizeCompiledTable},
+                         B2Form::QM06,
+                         kQM06PrintDefo,
+                         kQM06Resources,
                          kQM06Resources};
-const B2Model kQM07Model{"QM07HT", B2Form::QM07, kQM07PrintDefo, kQM07Photo, kQM07Matte};
-const B2Model kQM08Model{"QM08HT", B2Form::QM07, kQM07PrintDefo, kQM07Photo, kQM07Matte};
+const B2Model kQM07Model{{"QM07", "QM07HT", "QM07HTObject", road::HandedPath::ResourceFolder,
+                          &road::PrnFileSizeCompiledTable},
+                         B2Form::QM07,
+                         kQM07PrintDefo,
+                         kQM07Photo,
+                         kQM07Matte};
+const B2Model kQM08Model{{"QM08", "QM08HT", "QM08HTObject", road::HandedPath::ResourceFolder,
+                          &road::PrnFileSizeCompiledTable},
+                         B2Form::QM07,
+                         kQM07PrintDefo,
+                         kQM07Photo,
+                         kQM07Matte};
 
 } // namespace hl::genB2

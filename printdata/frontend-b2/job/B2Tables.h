@@ -1,9 +1,11 @@
-// The per-model data of the QM06, QM07 and QM08 plug-ins: the compiled print-mode table, the
-// folder and base name of the numbered halftone resources by black ink, and the job writer's
+// The per-model data of the QM06, QM07 and QM08 plug-ins: the road's row of the model (its
+// bundle, principal class, handed path and job-size table) with the compiled print-mode table,
+// the folder and base name of the numbered halftone resources by black ink, and the job writer's
 // form. The three run the same code; QM08 is QM07 under its own bundle.
 #pragma once
 
 #include "frontend-b2/job/CCreatePrnB2.h"
+#include "road/ModelTable.h"
 
 #include <cstdint>
 #include <span>
@@ -29,8 +31,7 @@ struct ResourceSet {
     const char* baseName;
 };
 
-struct B2Model {
-    const char* bundleName; // the bundle "<name>.bundle" in the plug-ins folder "HTMW"
+struct B2Model : road::ModelEntry {
     B2Form form;
     std::span<const PrintModeB2> print_defo; // the rows searched, in order
     ResourceSet photoBlack;                  // ink mode 0

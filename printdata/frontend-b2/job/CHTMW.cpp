@@ -7,7 +7,7 @@ CHTMW::CHTMW(const B2Model& model)
 
 PdCode CHTMW::GetPrnFileSize(const JobRequest& request, uint32_t* size, float* heightInches,
                              float* widthInches) const {
-    return road::EstimateJobSize(request, genB::kPrnFileSizes, size, heightInches, widthInches);
+    return road::EstimateJobSize(request, m_model->sizes(), size, heightInches, widthInches);
 }
 
 PdCode CHTMW::CheckDiskSpaceForPrn(const char* jobPath, uint32_t size) const {

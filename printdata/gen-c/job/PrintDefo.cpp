@@ -178,17 +178,7 @@ std::span<const PRINT_MODE> PrintDefo() { return kPrintDefo; }
 
 PdCode GetPrintMode(std::span<const PRINT_MODE> table, const PrintModeKey& key,
                     PRINT_MODE& selected) {
-    // Each 16-bit row word is compared with the whole 32-bit record word: a record word above
-    // 65,535 matches no row.
-    for (const PRINT_MODE& row : table) {
-        if (row.media == key.media && row.blackInk == key.inkMode && row.hRes == key.hRes &&
-            row.vRes == key.vRes && row.bidirectional == key.bidirectional &&
-            row.flagBit5 == (key.flagBit5 ? 1 : 0)) {
-            selected = row;
-            return kPdOk;
-        }
-    }
-    return kPdInvalid;
+    return road::SelectPrintMode(table, key, selected);
 }
 
 } // namespace hl::genC

@@ -20,7 +20,7 @@ using enum pd::PdCode;
 // One row: eleven unsigned 16-bit words and two bytes, in this order.
 struct PRINT_MODE {
     uint16_t media;         // key
-    uint16_t blackInk;      // key: 0 photo black, 1 matte black
+    uint16_t inkMode;       // key: 0 photo black, 1 matte black
     uint16_t colourTable;   // CMM_INFO word 8
     uint16_t hRes;          // key
     uint16_t vRes;          // key

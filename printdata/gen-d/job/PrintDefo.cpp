@@ -46,14 +46,7 @@ constexpr std::array<PRINT_MODE, kPrintDefoRows> kPrintDefo = {
 std::span<const PRINT_MODE> PrintDefo() { return kPrintDefo; }
 
 PdCode GetPrintMode(const PrintModeKey& key, PRINT_MODE& selected) {
-    for (const PRINT_MODE& row : kPrintDefo) {
-        if (row.media == key.media && row.inkMode == key.inkMode && row.hRes == key.hRes &&
-            row.vRes == key.vRes && row.bidirectional == key.bidirectional) {
-            selected = row;
-            return kPdOk;
-        }
-    }
-    return kPdInvalid;
+    return road::SelectPrintMode(std::span<const PRINT_MODE>(kPrintDefo), key, selected);
 }
 
 } // namespace hl::genD

@@ -17,13 +17,9 @@ constexpr KeywordPair kDefoParaRows[] = {
 };
 static_assert(std::size(kDefoParaRows) == 21);
 
-constexpr PrnFileSizeRow kPrnFileSizeRows[] = {
-    {720, 720, 70}, {1440, 720, 70}, {1440, 1440, 60}, {2880, 1440, 40}};
-
 } // namespace
 
 const std::span<const KeywordPair> kDefoPara{kDefoParaRows};
-const std::span<const road::PrnFileSizeRow> kPrnFileSizes{kPrnFileSizeRows};
 
 std::string SignedText(uint32_t value) {
     return std::to_string(static_cast<int32_t>(value));

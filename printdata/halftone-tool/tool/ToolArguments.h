@@ -25,11 +25,10 @@ struct KeywordPair {
     const char* value;
 };
 
-// The fixed keyword pairs and the job-size table every generation-B model carries: 19 pairs
-// for the vector, then the two calibration keywords; 720 x 720 and 1440 x 720 at 70 percent,
-// 1440 x 1440 at 60, 2880 x 1440 at 40.
+// The fixed keyword pairs every generation-B model carries: 19 pairs for the vector, then the
+// two calibration keywords. (Their job-size table is the road's compiled one,
+// road::PrnFileSizeCompiledTable.)
 extern const std::span<const KeywordPair> kDefoPara;
-extern const std::span<const PrnFileSizeRow> kPrnFileSizes;
 
 // The options both generations' vectors begin with, in slot order (the B1 vector adds "p_path"
 // and "extension_param"); both end with "out", which takes the job path.

@@ -13,6 +13,8 @@
 #include "gen-a/job/PrintSettings.h"
 #include "gen-a/kernels/ColorKernelsA.h"
 #include "hosts/PrintJob.h"
+#include "plugins/PlugInLoader.h"
+#include "frontend-b2/job/B2Tables.h"
 #include "settings/IniFileModel.h"
 #include "settings/Language.h"
 #include "settings/Settings.h"
@@ -189,6 +191,27 @@ TEST_F(OfferedPrintModes, EveryModeThePopUpsOfferPrintsThroughTheModelsBundle) {
     for (const auto& [bundle, n] : unbuilt) {
         std::cout << bundle << ": " << printed[bundle] << " offered modes printed, " << n
                   << " left to kernel modules not yet built\n";
+    }
+}
+
+// Each front end B and B2 model's row is the road's row of its model: the bundle the build makes
+// under the row's name loads with the principal class the row names; the entry hands the job its
+// resource folder, and the job's size is estimated on the road's compiled table.
+TEST(CompiledTableRows, EachRowIsItsBundlesRow) {
+    const road::ModelEntry* rows[] = {&genB::kQM04Model, &genB::kQM05Model, &genB2::kQM06Model,
+                                      &genB2::kQM07Model, &genB2::kQM08Model};
+    for (const road::ModelEntry* row : rows) {
+        SCOPED_TRACE(row->bundle);
+        EXPECT_EQ(std::string(row->model) + "HT", row->bundle);
+        EXPECT_TRUE(kPlugInTables.contains(row->bundle));
+        EXPECT_EQ(row->path, road::HandedPath::ResourceFolder);
+        EXPECT_EQ(row->sizes, &road::PrnFileSizeCompiledTable);
+        const PlugInLoadResult loaded =
+            LoadPlugInBundle(std::filesystem::path(HL_TREE_DIR) / "PlugIns/HTMW" /
+                             (std::string(row->bundle) + ".bundle"));
+        ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
+        EXPECT_EQ(loaded.plugIn->Name(), row->bundle);
+        EXPECT_EQ(loaded.plugIn->ClassName(), row->principalClass);
     }
 }
 

@@ -67,8 +67,8 @@ std::ptrdiff_t EntriesOf(const fs::path& folder) {
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
 }
 
-std::string Resources(const char* bundle) {
-    return std::string(HL_HTMW_DIR) + "/" + bundle + ".bundle/Resources";
+std::string Resources(std::string_view bundle) {
+    return std::string(HL_HTMW_DIR) + "/" + std::string(bundle) + ".bundle/Resources";
 }
 
 class QM06QM08JobTest : public ::testing::Test {
@@ -115,7 +115,7 @@ protected:
         });
         ::testing::internal::CaptureStderr();
         const int32_t rc = pd::ToJobResult(
-            driver.DoMakePrnFile(request, Resources(model.bundleName).c_str()));
+            driver.DoMakePrnFile(request, Resources(model.bundle).c_str()));
         m_messages = ::testing::internal::GetCapturedStderr();
         return rc;
     }
@@ -136,7 +136,7 @@ protected:
             // the whole job prints every dot on the page; the chart's checks take the job
             // without it.
             road::Bytes pattern;
-            ASSERT_EQ(road::LoadNozzlePattern(fs::path(Resources(model.bundleName)) /
+            ASSERT_EQ(road::LoadNozzlePattern(fs::path(Resources(model.bundle)) /
                                                   road::NozzlePatternName(m_capture.bits),
                                               pattern),
                       pd::kPdOk);
@@ -167,7 +167,7 @@ TEST_F(QM06QM08JobTest, GoldenJobOfEveryPrintModeOfTheDefinitions) {
                    {kQM08Model, kQM07Modes, "qm07ht"}};
     for (const auto& c : kModels) {
         for (const DefinitionMode& m : c.modes) {
-            SCOPED_TRACE(std::string(c.model.bundleName) + " " + m.calibIndex);
+            SCOPED_TRACE(std::string(c.model.bundle) + " " + m.calibIndex);
             const HTMW_INFO_EX info = Record(m);
             ASSERT_EQ(Run(c.model, info), m.result) << m_messages;
             if (m.result != kHTMWOK) {
@@ -200,7 +200,7 @@ TEST_F(QM06QM08JobTest, EveryPaperSourceOfBothFormsPrintsTheChartOnThePage) {
     for (const auto& c : kCases) {
         for (const uint32_t path : kPaperPaths) {
             for (const uint32_t flags : {0u, kHTMWNozzleCheck, kHTMWNoFormFeed}) {
-                SCOPED_TRACE(std::string(c.model.bundleName) + " " + c.mode.calibIndex +
+                SCOPED_TRACE(std::string(c.model.bundle) + " " + c.mode.calibIndex +
                              " path " + std::to_string(path) + " flags " + std::to_string(flags));
                 HTMW_INFO_EX info = Record(c.mode, path);
                 info.extension_param = flags;
@@ -232,7 +232,7 @@ TEST_F(QM06QM08JobTest, TheRowsOfTheCompiledTablesBeyondTheDefinitionsPrintToo) 
         for (const PrintModeB2& row : model->print_defo) {
             const DefinitionMode m{"", uint32_t(row.media_id), uint32_t(row.h_res),
                                    uint32_t(row.v_res), 0, kHTMWOK};
-            SCOPED_TRACE(std::string(model->bundleName) + " media " +
+            SCOPED_TRACE(std::string(model->bundle) + " media " +
                          std::to_string(row.media_id) + " " + std::to_string(row.h_res));
             const HTMW_INFO_EX info = Record(m);
             ASSERT_EQ(Run(*model, info), kHTMWOK) << m_messages;
@@ -272,7 +272,7 @@ TEST_F(QM06QM08JobTest, TheToolWritesNothingIntoTheWorkingFolder) {
 // them when it maps every level to 0) and leaves the other inks as they were.
 TEST_F(QM06QM08JobTest, ACalibrationRecordChangesTheDotsAsTheDotSizeCalibrationSays) {
     for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
-        SCOPED_TRACE(model->bundleName);
+        SCOPED_TRACE(model->bundle);
         // Two bits a dot: both at 1440 x 720 on glossy.
         const DefinitionMode& m = model == &kQM06Model ? kQM06Modes[1] : kQM07Modes[1];
         ASSERT_EQ(Run(*model, Record(m)), kHTMWOK) << m_messages;

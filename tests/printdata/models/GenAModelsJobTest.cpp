@@ -1,11 +1,13 @@
-// The QM01HT, QM02HT and QM03HT bundles of the application tree: each loads with its principal
-// class, finds its own resource folder and PrintSettings.ini, and its entry answers what the
-// generation-A job road answers for the same record over the same resources and the same
-// engine, writing the same job, and leaving no job file when the job fails. Every print mode of
-// each definition either prints, decoded as the printer reads it into the planes the engine
-// handed to the writer, or (while the kernel module of its bits per dot and dot mode is not
-// built) is refused before anything is written; and the road makes the same job with its
-// halftone stages in line and on threads.
+// The QM01HT, QM02HT and QM03HT bundles of the application tree on the cases every
+// generation's models share (ModelJobTest.cpp: loading with their settings; the entry against
+// the generation-A job road over the bundles' resources and the same engine, writing the same
+// job; golden jobs; calibration records; failing stages), and generation A's own: the chart's
+// channels are the road's ten planes, each ink of the application's chart prints on its plane
+// alone; every print mode of each definition either prints, decoded as the printer reads it into
+// the planes the engine handed to the writer, or (while the kernel module of its bits per dot and
+// dot mode is not built) is refused before anything is written; the entry answers each failure's
+// code; QM03's dots are QM01's; and the road makes the same job with its halftone stages in line
+// and on threads.
 #include "gen-a/job/CHTMW.h"
 
 #include "gen-a/engine/EngineEntry.h"
@@ -17,27 +19,22 @@
 #include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "ModelDefinitions.h"
-#include "chart/PrintDataChart.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "gen-a/job/PrintSettings.h"
 #include "jobdecode/JobDecoder.h"
 #include "plugins/PlugInLoader.h"
-#include "roadtest/ModelJobFixture.h"
+#include "ModelJobTest.h"
 #include "road/EngineLink.h"
 #include "road/JobRequest.h"
 #include "road/ModelTable.h"
-#include "support/Golden.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 
 namespace hl {
 namespace {
@@ -114,51 +111,59 @@ hl::test::ChartForm TenChannelForm(uint32_t width, uint32_t length) {
     return form;
 }
 
-using ModelFixture = road::test::ModelJobFixture<::testing::TestWithParam<const char*>>;
+using road::test::GoldenJob;
+using road::test::ModelJobTest;
 
-// The road's model-job fixture with generation A's ten-channel chart.
-class GenAModelsJobTest : public ModelFixture {
-protected:
-    GenAModelsJobTest() : ModelFixture("hl-gena-models") {}
-    void SetUp() override {
-        const hl::test::ChartForm form = TenChannelForm(12, kChartLength);
-        ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
-    }
-    std::string bundleName() const { return std::string(GetParam()) + "HT"; }
-    fs::path bundle() const {
-        return fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (bundleName() + ".bundle");
-    }
-    using ModelFixture::record;
+// Print modes of each dot mode and depth.
+struct Mode {
+    uint32_t media, ink, h, v;
+};
+constexpr Mode kModesOfEachDotModeAndDepth[] = {
+    {2, 0, 720, 720}, {12, 0, 1440, 720}, {4, 1, 2880, 1440}, {7, 1, 720, 720}};
 
-    fs::path resources() const { return bundle() / "Resources"; }
-    const genA::GenAModel& model() const { return *genA::FindGenAModel(GetParam()); }
-    // The record the application fills for a definition's mode on a paper path (the roll id on
-    // the roll), with its margins.
-    HTMW_INFO_EX record(const DefinitionMode& m, uint32_t path) const {
-        HTMW_INFO_EX r = record(path == kRollPath ? m.roll : m.media, m.ink, m.h, m.v, path);
-        r.extension_param = m.super ? kHTMWSuperMode : 0;
-        return r;
+// The model's row of the road's model table.
+const genA::GenAModel& GenAModelOf(const ModelJobTest& t) {
+    return *genA::FindGenAModel(t.model());
+}
+// The file-name prefix of the model's halftone resources ("HT/<prefix>000.bin").
+std::string ResourcePrefix(const genA::GenAModel& m) {
+    return std::string(m.resourceName.substr(0, m.resourceName.find('%')));
+}
+
+// Generation A's models on the shared cases: the road's ten-channel chart, the bundle's settings
+// file, a golden file for each mode of the definition whose kernel module halftones.
+class GenA final : public road::test::ModelGeneration {
+public:
+    std::string name() const override { return "gena"; }
+    uint32_t planes() const override { return kPlanes; }
+    std::optional<hl::test::ChartForm> chartForm(uint32_t width, uint32_t length) const override {
+        return TenChannelForm(width, length);
     }
-    // One job on the road over `resources` (the bundle's when empty) with `engine` behind the
-    // engine link and `freeSpace` as the volume's free space.
-    PdCode run(const HTMW_INFO_EX& r, WatchedEngine& engine, const fs::path& resources = {},
-               uint64_t freeSpace = uint64_t(1) << 40) const {
+    std::optional<std::vector<uint8_t>> goldenPixels(
+        const hl::test::ChartForm& form) const override {
+        return TenChannelPatchesAndRamp(form.width, form.length);
+    }
+    std::unique_ptr<road::test::WatchedEngine> watchedEngine() const override {
+        return std::make_unique<WatchedEngine>();
+    }
+    // One job on the road with `engine` behind the engine link.
+    PdCode run(const ModelJobTest& t, const HTMW_INFO_EX& r, road::EngineInterface& engine,
+               const fs::path& resources, uint64_t freeSpace) const override {
         genA::JobSetup setup;
-        setup.makeLink = [&engine](const road::ResourceTemplate& t) {
-            return std::make_unique<genA::CMRHTLink>(engine, t);
+        setup.makeLink = [&engine](const road::ResourceTemplate& templ) {
+            return std::make_unique<genA::CMRHTLink>(engine, templ);
         };
         setup.freeSpace = [freeSpace](const fs::path&) {
             return std::optional<uint64_t>(freeSpace);
         };
-        return genA::RunGenAJob(model(), &r, resources.empty() ? this->resources() : resources,
-                                &setup);
+        return genA::RunGenAJob(GenAModelOf(t), &r, resources, &setup);
     }
-    // Decodes the job as the printer reads it and checks it against the planes the engine
-    // handed on: no error, the record's resolutions, each dot once at its place from the page
-    // format's top margin and the record's left margin.
-    void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
-                                  const WatchedEngine& engine) const {
-        const jobdecode::DecodedJob d = Decoded(bytes);
+    // No decoding error, the record's resolutions, one page, each dot once at its place from the
+    // page format's top margin and the record's left margin.
+    void expectThePlanesOnThePage(const ModelJobTest& t, const std::vector<uint8_t>& bytes,
+                                  const HTMW_INFO_EX& r,
+                                  const road::test::WatchedEngine& engine) const override {
+        const jobdecode::DecodedJob d = t.Decoded(bytes);
         EXPECT_EQ(d.h_res, int32_t(r.h_res));
         EXPECT_EQ(d.v_res, int32_t(r.v_res));
         EXPECT_EQ(d.pages, 1);
@@ -169,69 +174,114 @@ protected:
                                         kTenInkColours,
                                         int32_t(float(r.v_res * r.top_margin) / 25.4f));
     }
-    void writeGoldenChart() {
-        const hl::test::ChartForm form = TenChannelForm(kGoldenWidth, kGoldenLength);
-        ASSERT_TRUE(hl::test::WriteChart(chart(), form,
-                                         TenChannelPatchesAndRamp(form.width, form.length)));
+    // Its settings file, whose print-mode table reads.
+    void expectItsResources(const fs::path& res) const override {
+        std::vector<genA::PRINT_MODE> modes;
+        EXPECT_EQ(genA::CreatePrintModeTable(res / "PrintSettings.ini", modes), pd::kPdOk);
+    }
+    // The older record version and a record without its chart; a medium without a print-mode
+    // row, paper paths 0 and 4; modes of each dot mode and depth on the three paper paths.
+    std::vector<HTMW_INFO_EX> entryRecords(const ModelJobTest& t) const override {
+        std::vector<HTMW_INFO_EX> records = t.refusedRecords(t.record(2, 0, 720, 720, 1));
+        for (const HTMW_INFO_EX& r : {t.record(99, 0, 720, 720, 1), t.record(2, 0, 720, 720, 0),
+                                      t.record(2, 0, 720, 720, 4)}) {
+            records.push_back(r);
+        }
+        for (const Mode m : kModesOfEachDotModeAndDepth) {
+            for (const uint32_t path : {1u, 2u, 3u}) {
+                records.push_back(t.record(m.media, m.ink, m.h, m.v, path));
+            }
+        }
+        return records;
+    }
+    // The job with the bundle's engine link over the loaded bundle's resources; the medium
+    // without a row is refused by the bundle's settings for want of a print-mode row, so they
+    // were read.
+    int32_t roadAnswer(const ModelJobTest& t, const HTMW_INFO_EX& r,
+                       const fs::path& resources) const override {
+        genA::JobSetup setup;
+        setup.makeLink = genA::MakeEngineLink;
+        const int32_t road =
+            pd::ToJobResult(genA::RunGenAJob(GenAModelOf(t), &r, resources, &setup));
+        if (r.media == 99) {
+            EXPECT_EQ(road, kHTMWInvalid);
+        }
+        return road;
+    }
+    // The same job byte for byte: the bundle's own copy of the road and of the kernels (for
+    // QM03HT the kernels built with the separation out of line) gives this process's dots.
+    bool entryJobIsTheRoadsBytes() const override { return true; }
+    // Every mode whose kernel module halftones, on the sheet feeder. The three models run one
+    // code over one pack, and a mode has the same media ids on every model: their jobs of a mode
+    // are one golden file (named by the calibration index after the model's digits), so QM02's
+    // and QM03's jobs are QM01's.
+    std::vector<GoldenJob> goldenJobs(const ModelJobTest& t) const override {
+        std::vector<GoldenJob> jobs;
+        for (const DefinitionMode& m : DefinitionModesOf(t.model())) {
+            const HTMW_INFO_EX r = t.record(m, kSheetPath);
+            if (ModuleBuilt(t.resources(), r)) {
+                jobs.push_back({"gen-a/" + m.index.substr(2) + ".prn", r});
+            }
+        }
+        return jobs;
+    }
+    // The first mode of the definition whose kernel module halftones, on the sheet feeder.
+    HTMW_INFO_EX printingRecord(const ModelJobTest& t) const override {
+        for (const DefinitionMode& m : DefinitionModesOf(t.model())) {
+            const HTMW_INFO_EX r = t.record(m, kSheetPath);
+            if (ModuleBuilt(t.resources(), r)) {
+                return r;
+            }
+        }
+        ADD_FAILURE() << "no mode of the definition prints";
+        return t.record(2, 0, 720, 720, kSheetPath);
+    }
+    // The record's eight tables reach the ten planes by ink code: the engine's plane of that
+    // code.
+    int32_t planeOfRecordInk(int32_t code) const override {
+        const std::vector<int32_t> codes = PlaneCodes();
+        return int32_t(std::find(codes.begin(), codes.begin() + kPlanes, code) - codes.begin());
+    }
+    // The engine's plane of that ink, else (an ink the engine has no code for) the plane of its
+    // place in the channels.
+    int32_t planeOfChartInk(int32_t code, const std::vector<int32_t>& reads) const override {
+        const std::vector<int32_t> codes = PlaneCodes();
+        const auto own = std::find(codes.begin(), codes.begin() + kPlanes, code);
+        return own != codes.begin() + kPlanes
+                   ? int32_t(own - codes.begin())
+                   : int32_t(std::find(reads.begin(), reads.end(), code) - reads.begin());
+    }
+    int32_t printerColour(int32_t plane) const override { return kTenInkColours[plane]; }
+    // On the glossy 720 x 720 mode: the settings, a resource the colour management asks for (the
+    // LUT-ID table; a halftone resource the engine does not get is its kStatusNothingDone:
+    // kPdFailure) and one the halftone engine asks for (the 1 x 1 dither mask).
+    std::vector<road::test::FailingStage> resourceStages(const ModelJobTest& t,
+                                                         const fs::path& pack) const override {
+        EXPECT_EQ(printingRecord(t).h_res, 720u);
+        const std::string prefix = "HT/" + ResourcePrefix(GenAModelOf(t));
+        const std::string lutId = prefix + "000.bin";
+        const std::string mask1x1 = prefix + "701.bin";
+        EXPECT_TRUE(fs::exists(t.resources() / lutId)) << lutId;
+        EXPECT_TRUE(fs::exists(t.resources() / mask1x1)) << mask1x1;
+        return {
+            {"no settings", [pack](HTMW_INFO_EX&) { fs::remove(pack / "PrintSettings.ini"); },
+             kPdMissingResource},
+            {"no LUT-ID table", [pack, lutId](HTMW_INFO_EX&) { fs::remove(pack / lutId); },
+             kPdFailure},
+            {"no dither mask", [pack, mask1x1](HTMW_INFO_EX&) { fs::remove(pack / mask1x1); },
+             kPdFailure},
+        };
     }
 };
+const GenA kGenA;
 
-TEST_P(GenAModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndSettings) {
-    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
-    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
-    EXPECT_EQ(loaded.plugIn->Name(), bundleName());
-    EXPECT_EQ(loaded.plugIn->ClassName(), bundleName() + "Object");
-    std::vector<genA::PRINT_MODE> modes;
-    EXPECT_EQ(
-        genA::CreatePrintModeTable(loaded.plugIn->ResourcesPath() / "PrintSettings.ini", modes),
-        pd::kPdOk);
-    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->InitHTMW(nullptr, bundle().c_str()), kHTMWOK);
-}
+// Generation A's own cases on the shared fixture.
+class GenAModelsJobTest : public ModelJobTest {
+protected:
+    const genA::GenAModel& genAModel() const { return GenAModelOf(*this); }
+};
 
-TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
-    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
-    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
-    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
-    ASSERT_NE(entry, nullptr);
-    const genA::GenAModel* model = genA::FindGenAModel(GetParam());
-    ASSERT_NE(model, nullptr);
 
-    std::vector<HTMW_INFO_EX> records = refusedRecords(record(2, 0, 720, 720, 1));
-    for (const HTMW_INFO_EX& r :
-         {record(99, 0, 720, 720, 1), record(2, 0, 720, 720, 0), record(2, 0, 720, 720, 4)}) {
-        records.push_back(r);
-    }
-    struct Mode {
-        uint32_t media, ink, h, v;
-    };
-    for (const Mode m :
-         {Mode{2, 0, 720, 720}, {12, 0, 1440, 720}, {4, 1, 2880, 1440}, {7, 1, 720, 720}}) {
-        for (const uint32_t path : {1u, 2u, 3u}) {
-            records.push_back(record(m.media, m.ink, m.h, m.v, path));
-        }
-    }
-    expectTheEntryAnswersAsTheRoad(
-        *entry, records,
-        [&](const HTMW_INFO_EX& r) {
-            genA::JobSetup setup;
-            setup.makeLink = genA::MakeEngineLink; // the bundle's engine link
-            const int32_t road = pd::ToJobResult(
-                genA::RunGenAJob(*model, &r, loaded.plugIn->ResourcesPath(), &setup));
-            if (r.media == 99) {
-                // Refused by the bundle's settings for want of a print-mode row, so they were
-                // read.
-                EXPECT_EQ(road, kHTMWInvalid);
-            }
-            return road;
-        },
-        // The same job byte for byte: the bundle's own copy of the road and of the kernels (for
-        // QM03HT the kernels built with the separation out of line) gives this process's dots.
-        [](const std::vector<uint8_t>& mine, const std::vector<uint8_t>& theirs) {
-            EXPECT_EQ(mine, theirs);
-        });
-}
 
 // The chart the application hands the plug-in (the definition's "HTMWChartInks", else the
 // model's inks) has the road's ten channels, channel p read into plane p: every plane whose
@@ -240,8 +290,8 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
 // channel. The calibration record's tables go to the inks by the same codes, so the model's ink
 // codes are the engine's.
 TEST_P(GenAModelsJobTest, TheChartsChannelsAreTheRoadsTenPlanes) {
-    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
-    std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
+    const std::vector<int32_t> inks = DefinitionCodes(model(), "InkCode");
+    std::vector<int32_t> reads = DefinitionCodes(model(), "HTMWChartInks");
     if (reads.empty()) {
         reads = inks;
     }
@@ -263,49 +313,6 @@ TEST_P(GenAModelsJobTest, TheChartsChannelsAreTheRoadsTenPlanes) {
     }
 }
 
-// The application's chart of one channel per ink of the model, laid out by its print step for
-// the plug-in's channels: each ink alone prints on its plane alone, the engine's plane of that
-// ink (for an ink the engine has no code for, the plane of its place in the channels the
-// definition names).
-TEST_P(GenAModelsJobTest, EachInkOfTheApplicationsChartPrintsOnItsPlaneAlone) {
-    const std::vector<int32_t> inks = DefinitionCodes(GetParam(), "InkCode");
-    std::vector<int32_t> reads = DefinitionCodes(GetParam(), "HTMWChartInks");
-    if (reads.empty()) {
-        reads = inks;
-    }
-    hl::test::ChartForm form = TenChannelForm(8, 4);
-    form.samples = uint16_t(inks.size());
-    form.extraSamples = uint16_t(inks.size() - 4);
-    const fs::path application = m_dir / "application.tif";
-    const HTMW_INFO_EX r = record(DefinitionModesOf(GetParam()).at(0), kSheetPath);
-    for (size_t k = 0; k < inks.size(); ++k) {
-        SCOPED_TRACE("ink " + std::to_string(inks[k]));
-        std::vector<uint8_t> pixels(size_t(form.width) * form.length * inks.size());
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            const size_t c = i % inks.size();
-            const uint8_t ink = c == k ? 200 : 0;
-            pixels[i] = c < 4 ? ink : uint8_t(255 - ink);
-        }
-        ASSERT_TRUE(hl::test::WriteChart(application, form, pixels));
-        fs::remove(chart());
-        ASSERT_EQ(WriteChartForPrintData(application, inks, reads, chart()), kCoreOK);
-        fs::remove(job());
-        WatchedEngine engine;
-        ASSERT_EQ(run(r, engine), kPdOk);
-        // The engine's plane of that ink, else (an ink the engine has no code for) the plane
-        // of its place in the channels.
-        const std::vector<int32_t> codes = PlaneCodes();
-        const auto own = std::find(codes.begin(), codes.begin() + kPlanes, inks[k]);
-        const size_t plane =
-            own != codes.begin() + kPlanes
-                ? size_t(own - codes.begin())
-                : size_t(std::find(reads.begin(), reads.end(), inks[k]) - reads.begin());
-        ASSERT_LT(plane, size_t(kPlanes));
-        EXPECT_GT(hl::test::DotsOfPlane(engine.planes, plane), 0);
-        EXPECT_EQ(hl::test::InkedPlanes(engine.planes), 1);
-    }
-}
-
 // Every print mode of the definition on the sheet feeder, the manual feed and the roll: a mode
 // whose kernel module halftones prints the chart, decoded as the printer reads it into the
 // planes the engine handed on, each chart line once per 360 dpi of the vertical resolution; a
@@ -313,7 +320,7 @@ TEST_P(GenAModelsJobTest, EachInkOfTheApplicationsChartPrintsOnItsPlaneAlone) {
 // engine's code mapped, no line handed to the writer, and leaves neither the job nor its staged
 // file.
 TEST_P(GenAModelsJobTest, EveryPrintModeOfTheDefinitionPrintsOrIsRefusedLeavingNoJob) {
-    const std::vector<DefinitionMode> modes = DefinitionModesOf(GetParam());
+    const std::vector<DefinitionMode> modes = DefinitionModesOf(model());
     ASSERT_FALSE(modes.empty());
     std::set<std::string> printed, refused;
     for (const DefinitionMode& m : modes) {
@@ -346,37 +353,10 @@ TEST_P(GenAModelsJobTest, EveryPrintModeOfTheDefinitionPrintsOrIsRefusedLeavingN
     for (const std::string& index : refused) {
         list += " " + index;
     }
-    std::cout << GetParam() << ": " << printed.size() << " modes print, " << refused.size()
+    std::cout << model() << ": " << printed.size() << " modes print, " << refused.size()
               << " wait for their kernel module:" << list << "\n";
 }
 
-// Every print mode that prints, on the sheet feeder, with a chart of each channel alone and all
-// together: the job byte for byte against its golden file, decoded into the planes the engine
-// handed on. The three models run one code over one pack, and a mode has the same media ids on
-// every model: their jobs of a mode are one golden file (named by the calibration index after
-// the model's digits), so QM02's and QM03's jobs are QM01's.
-TEST_P(GenAModelsJobTest, GoldenJobOfEveryPrintMode) {
-    writeGoldenChart();
-    int32_t golden = 0;
-    for (const DefinitionMode& m : DefinitionModesOf(GetParam())) {
-        const HTMW_INFO_EX r = record(m, kSheetPath);
-        if (!ModuleBuilt(resources(), r)) {
-            continue;
-        }
-        SCOPED_TRACE(m.index);
-        fs::remove(job());
-        WatchedEngine engine;
-        ASSERT_EQ(run(r, engine), kPdOk);
-        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
-        hl::test::ExpectMatchesGolden("gen-a/" + m.index.substr(2) + ".prn", bytes);
-        expectThePlanesOnThePage(bytes, r, engine);
-        EXPECT_EQ(engine.planes.lines.size(), size_t(kGoldenLength) * (r.v_res / 360));
-        // Every channel of the chart is inked somewhere.
-        EXPECT_EQ(hl::test::InkedPlanes(engine.planes), kPlanes);
-        ++golden;
-    }
-    EXPECT_GT(golden, 0);
-}
 
 // QM03HT runs QM01HT's code with the colour kernels' RGB-to-ink separation out of line (its
 // bundle when HL_QM03_OUT_OF_LINE_SEPARATION is on; this test's own road otherwise): on the same
@@ -420,93 +400,7 @@ TEST_P(GenAQM03JobTest, QM03sDotsAreQM01sWithAndWithoutTheOutOfLineSeparation) {
     EXPECT_GT(compared, 0);
 }
 
-// A calibration record (option tag 560) made by the application's record codec, on the first
-// mode that prints: an identity record changes nothing; a record that lightens cyan takes cyan
-// dots away (all of them when it maps every level to 0) and leaves the other inks as they were,
-// the record's tables corrected into the dot-size index conversions by ink code, each table on
-// the plane of its ink.
-TEST_P(GenAModelsJobTest, CalibrationRecordChangesTheDotsAsTheDotSizeCalibrationSays) {
-    writeGoldenChart();
-    std::optional<DefinitionMode> mode;
-    for (const DefinitionMode& m : DefinitionModesOf(GetParam())) {
-        if (!mode && ModuleBuilt(resources(), record(m, kSheetPath))) {
-            mode = m;
-        }
-    }
-    ASSERT_TRUE(mode.has_value());
-    WatchedEngine plainRun;
-    ASSERT_EQ(run(record(*mode, kSheetPath), plainRun), kPdOk);
-    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
-    std::optional<WatchedEngine> engine;
-    auto runWith = [&](const std::vector<uint8_t>& data) {
-        const fs::path path = m_dir / "dat00001.clb";
-        hl::test::WriteFileBytes(path, data);
-        HTMW_INFO_EX r = record(*mode, kSheetPath);
-        r.extension_param |= kHTMWCalibRecordPath;
-        std::strcpy(r.data_path, path.c_str());
-        engine.emplace();
-        return run(r, *engine);
-    };
-    const std::vector<std::array<uint16_t, 256>> identity(8, hl::test::Scaled(1.0));
-    ASSERT_EQ(runWith(hl::test::CalibrationRecord(identity)), kPdOk);
-    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
-    EXPECT_EQ(engine->planes.lines, plainRun.planes.lines);
-    hl::test::ExpectCyanRecordsLightenOnlyCyan(
-        [&](const std::vector<uint8_t>& data) { return runWith(data) == kPdOk; },
-        [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
-        [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
-    // The record's eight tables reach the ten planes by ink code: a table that lightens one ink
-    // takes dots from the engine's plane of that code alone.
-    const std::vector<int32_t> codes = PlaneCodes();
-    for (size_t i = 0; i < std::size(hl::test::kRecordInkCodes); ++i) {
-        SCOPED_TRACE("ink " + std::to_string(hl::test::kRecordInkCodes[i]));
-        const auto plane = std::find(codes.begin(), codes.begin() + kPlanes,
-                                     hl::test::kRecordInkCodes[i]) - codes.begin();
-        ASSERT_LT(plane, kPlanes);
-        std::vector<std::array<uint16_t, 256>> tables = identity;
-        tables[i] = hl::test::Scaled(0.5);
-        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables)), kPdOk);
-        hl::test::ExpectOnlyPlaneLightened(
-            0.5, int32_t(plane), kPlanes,
-            [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
-            [&](int32_t p) { return hl::test::DotsOfPlane(engine->planes, size_t(p)); });
-    }
-}
 
-// A failure at any stage of the job answers its code and leaves no job file: the chart, the
-// settings, a resource the colour management asks for and one the halftone engine asks for,
-// the chart's last lines (read during the raster), a job folder that is a plain file and too
-// little space on the volume.
-TEST_P(GenAModelsJobTest, FailingStagesLeaveNoJobFile) {
-    const hl::test::ChartForm form = TenChannelForm(16, 12);
-    const fs::path cut =
-        writeChartAndItsCut(form, TenChannelPatchesAndRamp(form.width, form.length));
-    const DefinitionMode glossy720 = DefinitionModesOf(GetParam()).at(0);
-    ASSERT_EQ(glossy720.h, 720u);
-    hl::test::ScratchDir pack("hl-gena-pack");
-    const std::string prefix =
-        "HT/" + std::string(model().resourceName.substr(0, model().resourceName.find('%')));
-    const std::string lutId = prefix + "000.bin";
-    const std::string mask1x1 = prefix + "701.bin";
-    ASSERT_TRUE(fs::exists(resources() / lutId)) << lutId;
-    ASSERT_TRUE(fs::exists(resources() / mask1x1)) << mask1x1;
-    const std::vector<FailingStage> stages = failingStages(
-        {
-            {"no settings", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "PrintSettings.ini"); },
-             kPdMissingResource},
-            // A halftone resource the engine does not get is its kStatusNothingDone: kPdFailure.
-            {"no LUT-ID table", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / lutId); },
-             kPdFailure},
-            {"no dither mask", [&](HTMW_INFO_EX&) { fs::remove(pack.path() / mask1x1); },
-             kPdFailure},
-        },
-        cut);
-    expectFailingStages(stages, resources(), pack.path(), record(glossy720, kSheetPath),
-                        [&](const HTMW_INFO_EX& r, const fs::path& res, uint64_t freeSpace) {
-                            WatchedEngine engine;
-                            return run(r, engine, res, freeSpace);
-                        });
-}
 
 // The bundle as the application calls it (a copy of it in a plug-ins folder of its own, whose
 // resources each case changes), on a sheet-feeder job at 720 x 720: a job path under a plain
@@ -529,11 +423,8 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersEachFailuresCode) {
     const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
     ASSERT_NE(entry, nullptr);
 
-    auto prefixOf = [](const genA::GenAModel& m) {
-        return std::string(m.resourceName.substr(0, m.resourceName.find('%')));
-    };
     const auto models = genA::GenAModels();
-    const genA::GenAModel& other = models[size_t(&model() - models.data() + 1) % models.size()];
+    const genA::GenAModel& other = models[size_t(&genAModel() - models.data() + 1) % models.size()];
     const fs::path plain = m_dir / "plain";
     hl::test::WriteFileText(plain, "not a folder");
     const std::string row = "Table1=2, 0, 144, 720, 720, 0, 0, 1, 0, 2, 16, -1, 0";
@@ -557,9 +448,9 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersEachFailuresCode) {
              for (const auto& f : std::vector<fs::directory_entry>(
                       fs::directory_iterator(res / "HT"), fs::directory_iterator())) {
                  const std::string name = f.path().filename().string();
-                 ASSERT_TRUE(name.starts_with(prefixOf(model()))) << name;
-                 fs::rename(f.path(),
-                            res / "HT" / (prefixOf(other) + name.substr(prefixOf(model()).size())));
+                 const std::string own = ResourcePrefix(genAModel());
+                 ASSERT_TRUE(name.starts_with(own)) << name;
+                 fs::rename(f.path(), res / "HT" / (ResourcePrefix(other) + name.substr(own.size())));
              }
          },
          kHTMWFailure},
@@ -587,16 +478,6 @@ TEST_P(GenAModelsJobTest, TheBundlesEntryAnswersEachFailuresCode) {
     }
 }
 
-// A disk that fills while the page's last raster lines are written fails the job as a failed
-// write and leaves no job file; the same job without the limit is complete.
-TEST_P(GenAModelsJobTest, FullDiskAtTheLastLinesFailsTheJob) {
-    writeGoldenChart();
-    const HTMW_INFO_EX r = record(DefinitionModesOf(GetParam()).at(0), kSheetPath);
-    expectAFullDiskInTheLastLineToFail([&] {
-        WatchedEngine engine;
-        return run(r, engine);
-    });
-}
 
 // A chart long enough for many groups of bands in flight on the halftone loop's threads, in print
 // modes of each dot mode and depth: the job of every thread count is the in-line job, byte for
@@ -609,13 +490,9 @@ TEST_P(GenAModelsJobTest, EveryThreadCountMakesTheInLineJob) {
     form.extraSamples = 6;
     form.xRes = form.yRes = 360.0f;
     ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
-    const genA::GenAModel* model = genA::FindGenAModel(GetParam());
+    const genA::GenAModel* model = genA::FindGenAModel(this->model());
     ASSERT_NE(model, nullptr);
-    struct Mode {
-        uint32_t media, ink, h, v;
-    };
-    for (const Mode m :
-         {Mode{2, 0, 720, 720}, {12, 0, 1440, 720}, {4, 1, 2880, 1440}, {7, 1, 720, 720}}) {
+    for (const Mode m : kModesOfEachDotModeAndDepth) {
         SCOPED_TRACE(std::to_string(m.media) + " " + std::to_string(m.h) + "x" +
                      std::to_string(m.v));
         const HTMW_INFO_EX r = record(m.media, m.ink, m.h, m.v, 1);
@@ -630,8 +507,14 @@ TEST_P(GenAModelsJobTest, EveryThreadCountMakesTheInLineJob) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, GenAModelsJobTest, ::testing::Values("QM01", "QM02", "QM03"));
-INSTANTIATE_TEST_SUITE_P(Models, GenAQM03JobTest, ::testing::Values("QM03"));
+INSTANTIATE_TEST_SUITE_P(GenA, ModelJobTest,
+                         road::test::ModelCases(kGenA, {"QM01", "QM02", "QM03"}),
+                         road::test::ModelCaseName);
+INSTANTIATE_TEST_SUITE_P(GenA, GenAModelsJobTest,
+                         road::test::ModelCases(kGenA, {"QM01", "QM02", "QM03"}),
+                         road::test::ModelCaseName);
+INSTANTIATE_TEST_SUITE_P(GenA, GenAQM03JobTest, road::test::ModelCases(kGenA, {"QM03"}),
+                         road::test::ModelCaseName);
 
 } // namespace
 } // namespace hl

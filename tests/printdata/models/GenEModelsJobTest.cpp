@@ -1,16 +1,15 @@
-// The QM17HT bundle of the application tree: it loads with its principal class and its own
-// Resources/ (print settings, the halftone set, the microweave set, the nozzle-check pattern, as
-// the generator writes them), and its entry answers what the generation-E job road answers over
-// the same resources. Every
-// print mode of the definition, on each of its paper paths and super mode included, prints,
-// decoded as the printer reads it into the planes the library handed to the writer; a mode the
-// job controller cannot serve is refused before anything is written; the jobs are golden; a
-// calibration record and colour-identification data change the dots as their tables say; a job
-// failing at any stage leaves no job file.
+// The QM17HT bundle of the application tree on the cases every generation's models share
+// (ModelJobTest.cpp: loading with its print settings, halftone set, microweave set and
+// nozzle-check pattern; the entry against the generation-E job road; golden jobs; calibration
+// records; colour-identification data; each ink channel alone; failing stages), and generation
+// E's own: its resources are the pack as the generator writes it; every print mode of the
+// definition, on each of its paper paths and super mode included, prints, decoded as the printer
+// reads it into the planes the library handed to the writer; a mode the job controller cannot
+// serve is refused before anything is written; split bands and long jobs are the same at every
+// thread count.
 #include "gen-e/job/CHTMW.h"
 
 #include "gen-e/engine/ImagingEngine.h"
-#include "interfaces/CalibRecordLayout.h"
 
 #include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
@@ -18,14 +17,11 @@
 #include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "ModelDefinitions.h"
-#include "foundation/ByteOrder.h"
-#include "foundation/Clock.h"
 #include "htgen/QM17BundleSet.h"
 #include "htgen/QM17HalftoneSet.h"
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/QM17Weaves.h"
-#include "plugins/PlugInLoader.h"
-#include "roadtest/ModelJobFixture.h"
+#include "ModelJobTest.h"
 #include "road/CCreatePrnIrac.h"
 #include "road/JobRequest.h"
 #include "support/Golden.h"
@@ -72,62 +68,55 @@ std::vector<PrintJob> DefinitionJobs() {
     return jobs;
 }
 
+using road::test::GoldenJob;
+using road::test::ModelInkJobTest;
+using road::test::ModelJobTest;
+using road::test::NamedChart;
+
 // The generation-E library with what it did kept.
 using WatchedLibrary = road::test::WatchedEngineOf<genE::ImagingEngine, kPlanes>;
 
-int64_t AllDots(const WatchedLibrary& library) {
-    int64_t n = 0;
-    for (size_t p = 0; p < kPlanes; ++p) {
-        n += hl::test::DotsOfPlane(library.planes, p);
+// The bundle's print-mode row of a record, as the job controller picks it from `resources`.
+std::optional<genE::PRINT_MODE> RowOf(const fs::path& resources, const HTMW_INFO_EX& r) {
+    std::vector<genE::PRINT_MODE> table;
+    road::JobRequest request;
+    if (genE::CreatePrintModeTable(resources / genE::kPrintSettingsName, table) != kPdOk ||
+        road::ParseJobRequest(r, request) != kPdOk) {
+        return std::nullopt;
     }
-    return n;
+    return genE::FindPrintMode(table, request);
 }
 
-using ModelFixture = road::test::ModelJobFixture<::testing::Test>;
+// The golden file of a print job: its calibration index and paper path.
+std::string GoldenName(const PrintJob& j) {
+    return "gen-e/" + j.mode.index + (j.path == kRollPath ? "-roll" : "-sheet") + ".prn";
+}
 
-class GenEModelsJobTest : public ModelFixture {
-protected:
-    GenEModelsJobTest() : ModelFixture("hl-gene-models") {}
-    static fs::path bundle() { return fs::path(HL_TREE_DIR) / "PlugIns/HTMW/QM17HT.bundle"; }
-    static fs::path resources() { return bundle() / "Resources"; }
-
-    using ModelFixture::record;
-    HTMW_INFO_EX record(const PrintJob& j) const {
-        HTMW_INFO_EX r = record(j.media(), j.mode.ink, j.mode.h, j.mode.v, j.path);
-        r.extension_param |= j.mode.super ? kHTMWSuperMode : 0;
-        return r;
+// Generation E's model on the shared cases: every print mode of the definition on each paper
+// path prints, at the writer's dummy rasters below the page's top.
+class GenE final : public road::test::ModelGeneration {
+public:
+    std::string name() const override { return "gene"; }
+    uint32_t planes() const override { return kPlanes; }
+    std::unique_ptr<road::test::WatchedEngine> watchedEngine() const override {
+        return std::make_unique<WatchedLibrary>();
     }
-    // One job on the road over `resources` (the bundle's when empty) with a fixed clock.
-    PdCode run(const HTMW_INFO_EX& r, road::EngineInterface& library, const fs::path& resources = {},
-               uint64_t freeSpace = uint64_t(1) << 40) const {
-        genE::JobSetup setup;
-        setup.resourceFolder = resources.empty() ? this->resources() : resources;
-        setup.clock = &m_clock;
-        setup.freeSpace = [freeSpace](const fs::path&) {
-            return std::optional<uint64_t>(freeSpace);
-        };
-        return genE::RunGenEJob(&r, library, setup);
+    // One job on the road with the case's fixed clock.
+    PdCode run(const ModelJobTest& t, const HTMW_INFO_EX& r, road::EngineInterface& library,
+               const fs::path& resources, uint64_t freeSpace) const override {
+        return genE::RunGenEJob(
+            &r, library, road::test::FixedJobSetup<genE::JobSetup>(t, resources, freeSpace));
     }
-    // The bundle's print-mode row of a record, as the job controller picks it.
-    static std::optional<genE::PRINT_MODE> RowOf(const HTMW_INFO_EX& r) {
-        std::vector<genE::PRINT_MODE> table;
-        road::JobRequest request;
-        if (genE::CreatePrintModeTable(resources() / genE::kPrintSettingsName, table) != kPdOk ||
-            road::ParseJobRequest(r, request) != kPdOk) {
-            return std::nullopt;
-        }
-        return genE::FindPrintMode(table, request);
-    }
-    // Decodes the job as the printer reads it: no error, the record's resolutions, one page,
-    // and each dot the library handed on once at its place: below the page format's top margin
-    // by the writer's top dummy rasters and the weave's first line, and from the record's left
-    // margin.
-    void expectThePlanesOnThePage(const std::vector<uint8_t>& bytes, const HTMW_INFO_EX& r,
-                                  const WatchedLibrary& library) const {
-        jobdecode::DecodedJob d = Decoded(bytes);
-        ExpectTheRecordsResolutionsOnOnePage(d, r);
+    // No decoding error, the record's resolutions, one page, and each dot the library handed on
+    // once at its place: below the page format's top margin by the writer's top dummy rasters
+    // and the weave's first line, and from the record's left margin.
+    void expectThePlanesOnThePage(const ModelJobTest& t, const std::vector<uint8_t>& bytes,
+                                  const HTMW_INFO_EX& r,
+                                  const road::test::WatchedEngine& library) const override {
+        jobdecode::DecodedJob d = t.Decoded(bytes);
+        ModelJobTest::ExpectTheRecordsResolutionsOnOnePage(d, r);
         ASSERT_FALSE(library.planes.lines.empty());
-        const std::optional<genE::PRINT_MODE> row = RowOf(r);
+        const std::optional<genE::PRINT_MODE> row = RowOf(t.resources(), r);
         ASSERT_TRUE(row.has_value());
         const res::QM17WeaveMode* weave = nullptr;
         for (const res::QM17WeaveMode& w : res::QM17WeaveModes()) {
@@ -144,30 +133,117 @@ protected:
                                         hl::test::kEightInkColours,
                                         road::DummyRasters(r.v_res)[0] + below);
     }
+    // Print settings, the halftone set, the microweave set, the nozzle-check pattern.
+    void expectItsResources(const fs::path& res) const override {
+        for (const char* file :
+             {"PrintSettings.ini", "HT/Rufe000.bin", "MW/Ruf100.bin", "NozzlePattern.prn"}) {
+            EXPECT_TRUE(fs::is_regular_file(res / file)) << file;
+        }
+    }
+    // An older record version, a record without its chart, one of 2880 x 720 and every print
+    // mode of the definition on each paper path.
+    std::vector<HTMW_INFO_EX> entryRecords(const ModelJobTest& t) const override {
+        std::vector<HTMW_INFO_EX> records =
+            t.refusedRecords(t.record(2, 0, 1440, 720, kSheetPath));
+        records.push_back(t.record(2, 0, 2880, 720, kSheetPath));
+        for (const PrintJob& m : DefinitionJobs()) {
+            records.push_back(t.record(m.mode, m.path));
+        }
+        return records;
+    }
+    // What the road refuses, it refuses with kHTMWInvalid before anything is written.
+    int32_t roadAnswer(const ModelJobTest& t, const HTMW_INFO_EX& r,
+                       const fs::path& resources) const override {
+        const int32_t road = ModelGeneration::roadAnswer(t, r, resources);
+        if (road != kHTMWOK) {
+            EXPECT_EQ(road, kHTMWInvalid);
+        }
+        return road;
+    }
+    // Every print mode of the definition on each paper path.
+    std::vector<GoldenJob> goldenJobs(const ModelJobTest& t) const override {
+        std::vector<GoldenJob> jobs;
+        for (const PrintJob& m : DefinitionJobs()) {
+            jobs.push_back({GoldenName(m), t.record(m.mode, m.path)});
+        }
+        return jobs;
+    }
+    HTMW_INFO_EX printingRecord(const ModelJobTest& t) const override {
+        return t.record(2, 0, 1440, 720, kSheetPath);
+    }
+    // At each resolution of the job-size table that prints a page of its own.
+    std::vector<HTMW_INFO_EX> fullDiskRecords(const ModelJobTest& t) const override {
+        return {t.record(2, 0, 1440, 720, kSheetPath), t.record(2, 0, 2880, 1440, kSheetPath)};
+    }
+    bool ignoresOtherRecordVersions() const override { return true; }
+    // The record's ink order is the job's plane order.
+    int32_t planeOfRecordInk(int32_t code) const override {
+        const auto* at = std::find(std::begin(hl::test::kRecordInkCodes),
+                                   std::end(hl::test::kRecordInkCodes), code);
+        return int32_t(at - std::begin(hl::test::kRecordInkCodes));
+    }
+    // The plug-in's channel of the ink: the chart's channel c is the job's plane c.
+    int32_t planeOfChartInk(int32_t code, const std::vector<int32_t>& reads) const override {
+        return int32_t(std::find(reads.begin(), reads.end(), code) - reads.begin());
+    }
+    // The print settings, a halftone resource (one the library does not get is one of its
+    // positive codes) and the microweave set.
+    std::vector<road::test::FailingStage> resourceStages(const ModelJobTest&,
+                                                         const fs::path& pack) const override {
+        return {
+            {"no print settings",
+             [pack](HTMW_INFO_EX&) { fs::remove(pack / genE::kPrintSettingsName); },
+             kPdMissingResource},
+            {"no print-mode resource",
+             [pack](HTMW_INFO_EX&) { fs::remove(pack / "HT/Rufe000.bin"); }, kPdFailure},
+            {"no microweave directory",
+             [pack](HTMW_INFO_EX&) { fs::remove(pack / "MW/Ruf100.bin"); }, kPdMissingResource},
+        };
+    }
+    // Each resolution of the glossy paper.
+    std::vector<HTMW_INFO_EX> inkChannelRecords(const ModelJobTest& t) const override {
+        std::vector<HTMW_INFO_EX> records;
+        for (const PrintJob& m : DefinitionJobs()) {
+            if (m.media() == 2) {
+                records.push_back(t.record(m.mode, m.path));
+            }
+        }
+        return records;
+    }
+    // Eight inks x the pack's dot sizes, nominal kQM17NominalId.
+    ColourIds colourIds() const override {
+        return {uint8_t(res::kQM17NominalId), uint8_t(2 * res::kQM17NominalId),
+                uint8_t(res::kQM17NominalId / 2)};
+    }
+    size_t colourIdValues() const override {
+        return res::kQM17PlaneCodes.size() * res::kQM17IdDotSizes;
+    }
+    // The golden jobs' chart.
+    std::vector<NamedChart> colourIdCharts() const override {
+        hl::test::ChartForm form;
+        form.width = ModelJobTest::kGoldenWidth;
+        form.length = ModelJobTest::kGoldenLength;
+        return {{"the golden chart", form, hl::test::PatchesAndRamp(form.width, form.length)}};
+    }
+};
+const GenE kGenE;
+
+// Generation E's own cases on the shared fixture.
+class GenEModelsJobTest : public ModelJobTest {
+protected:
+    using ModelJobTest::record;
+    HTMW_INFO_EX record(const PrintJob& j) const { return record(j.mode, j.path); }
+    std::optional<genE::PRINT_MODE> rowOf(const HTMW_INFO_EX& r) const {
+        return RowOf(resources(), r);
+    }
     // A copy of the bundle's resources in `folder`.
-    static void CopyResources(const fs::path& folder) {
+    void copyResources(const fs::path& folder) const {
         fs::remove_all(folder);
         fs::copy(resources(), folder, fs::copy_options::recursive);
     }
 };
-
-TEST_F(GenEModelsJobTest, TheBundleLoadsWithItsPrincipalClassAndResources) {
-    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
-    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
-    EXPECT_EQ(loaded.plugIn->Name(), "QM17HT");
-    EXPECT_EQ(loaded.plugIn->ClassName(), "QM17HTObject");
-    const fs::path res = loaded.plugIn->ResourcesPath();
-    for (const char* file :
-         {"PrintSettings.ini", "HT/Rufe000.bin", "MW/Ruf100.bin", "NozzlePattern.prn"}) {
-        EXPECT_TRUE(fs::is_regular_file(res / file)) << file;
-    }
-    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->InitHTMW(nullptr, bundle().c_str()), kHTMWOK);
-}
-
 // The bundle holds the pack as the generator writes it.
-TEST_F(GenEModelsJobTest, TheBundlesResourcesAreThePack) {
+TEST_P(GenEModelsJobTest, TheBundlesResourcesAreThePack) {
     for (const res::PackFile& f : res::QM17BundleFiles()) {
         EXPECT_EQ(hl::test::ReadFileBytes(resources() / f.path), f.bytes) << f.path;
     }
@@ -176,7 +252,7 @@ TEST_F(GenEModelsJobTest, TheBundlesResourcesAreThePack) {
 // Every print mode of the definition on each of its paper paths prints, decoded into the planes
 // the library made. A super mode (option flag 0x20) takes the row of the super-mode weave, the
 // same mode without the flag the row of the plain 1440 x 720 weave.
-TEST_F(GenEModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
+TEST_P(GenEModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
     const std::vector<PrintJob> jobs = DefinitionJobs();
     ASSERT_EQ(jobs.size(), 2 * 22u);
     std::set<std::string> printed;
@@ -196,8 +272,8 @@ TEST_F(GenEModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
             ++supers;
             HTMW_INFO_EX plain = r;
             plain.extension_param &= ~kHTMWSuperMode;
-            EXPECT_EQ(RowOf(r)->rcgModeKey, res::kQM17WeaveSuper);
-            EXPECT_EQ(RowOf(plain)->rcgModeKey, res::kQM17Weave1440);
+            EXPECT_EQ(rowOf(r)->rcgModeKey, res::kQM17WeaveSuper);
+            EXPECT_EQ(rowOf(plain)->rcgModeKey, res::kQM17Weave1440);
         }
     }
     EXPECT_EQ(printed.size(), jobs.size());
@@ -209,10 +285,10 @@ TEST_F(GenEModelsJobTest, EveryPrintModeOfTheDefinitionPrints) {
 // without a print-mode row (kPdInvalid, before the library is set up), and a row of colour mode
 // 7, whose monochrome-photo path the library refuses without a tone record (its code arrives as
 // kPdFailure).
-TEST_F(GenEModelsJobTest, AModeTheControllerCannotServeIsRefusedBeforeAnythingIsWritten) {
+TEST_P(GenEModelsJobTest, AModeTheControllerCannotServeIsRefusedBeforeAnythingIsWritten) {
     hl::test::ScratchDir pack("hl-gene-pack");
     const fs::path mono = pack / "Mono";
-    CopyResources(mono);
+    copyResources(mono);
     {
         // Every print-mode row with colour mode 7 (its seventh number).
         std::ifstream in(resources() / genE::kPrintSettingsName, std::ios::binary);
@@ -264,30 +340,10 @@ TEST_F(GenEModelsJobTest, AModeTheControllerCannotServeIsRefusedBeforeAnythingIs
     }
 }
 
-// Every print mode of the definition on each paper path, with a chart of each channel alone and
-// all together: the job byte for byte against its golden file, decoded into the planes the
-// library handed on, every plane inked.
-TEST_F(GenEModelsJobTest, GoldenJobOfEveryPrintMode) {
-    writeGoldenChart();
-    const std::vector<PrintJob> jobs = DefinitionJobs();
-    ASSERT_FALSE(jobs.empty());
-    for (const PrintJob& m : jobs) {
-        SCOPED_TRACE(m.name());
-        const HTMW_INFO_EX r = record(m);
-        fs::remove(job());
-        WatchedLibrary library;
-        ASSERT_EQ(run(r, library), kPdOk);
-        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
-        hl::test::ExpectMatchesGolden(
-            "gen-e/" + m.mode.index + (m.path == kRollPath ? "-roll" : "-sheet") + ".prn", bytes);
-        expectThePlanesOnThePage(bytes, r, library);
-        EXPECT_EQ(hl::test::InkedPlanes(library.planes), int32_t(kPlanes));
-    }
-}
 
 // Over the library's own split bands (each band's ink planes on the road's workers) every print
 // mode's job is its golden job at every thread count, in line included.
-TEST_F(GenEModelsJobTest, SplitBandsGiveTheGoldenJobOfEveryPrintModeAtEveryThreadCount) {
+TEST_P(GenEModelsJobTest, SplitBandsGiveTheGoldenJobOfEveryPrintModeAtEveryThreadCount) {
     writeGoldenChart();
     const std::vector<PrintJob> jobs = DefinitionJobs();
     ASSERT_FALSE(jobs.empty());
@@ -306,7 +362,7 @@ TEST_F(GenEModelsJobTest, SplitBandsGiveTheGoldenJobOfEveryPrintModeAtEveryThrea
 
 // A chart long enough for many groups of bands in flight gives the in-line job at every thread
 // count over the library's split bands, and again a second time, in a mode of each resolution.
-TEST_F(GenEModelsJobTest, ALongJobIsTheSameOnEveryThreadCount) {
+TEST_P(GenEModelsJobTest, ALongJobIsTheSameOnEveryThreadCount) {
     const std::vector<PrintJob> jobs = DefinitionJobs();
     hl::test::ChartForm form;
     form.width = 96;
@@ -337,199 +393,18 @@ TEST_F(GenEModelsJobTest, ALongJobIsTheSameOnEveryThreadCount) {
     }
 }
 
-// The loaded bundle's entry gives what the road gives for the same record over the bundle's own
-// resources: the same result, and for a job the same planes (the entry's TI record carries the
-// time of its run), on every print mode of the definition and paper path; an older record
-// version, a record without its chart, one of 2880 x 720 and a null record are refused with
-// kHTMWInvalid before anything is written.
-TEST_F(GenEModelsJobTest, TheBundlesEntryAnswersAsTheRoad) {
-    const PlugInLoadResult loaded = LoadPlugInBundle(bundle());
-    ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
-    EXPECT_EQ(loaded.plugIn->ClassName(), "QM17HTObject");
-    const std::unique_ptr<HTMWProtocol> entry(CreateInstance<HTMWProtocol>(*loaded.plugIn));
-    ASSERT_NE(entry, nullptr);
-    std::vector<HTMW_INFO_EX> records = refusedRecords(record(2, 0, 1440, 720, kSheetPath));
-    records.push_back(record(2, 0, 2880, 720, kSheetPath));
-    for (const PrintJob& m : DefinitionJobs()) {
-        records.push_back(record(m));
-    }
-    expectTheEntryAnswersAsTheRoad(
-        *entry, records,
-        [&](const HTMW_INFO_EX& r) {
-            WatchedLibrary library;
-            const int32_t road = pd::ToJobResult(run(r, library));
-            if (road != kHTMWOK) {
-                EXPECT_EQ(road, kHTMWInvalid);
-            }
-            return road;
-        },
-        ExpectThePlanesOf);
-}
 
-// A chart of one ink channel alone (channel c carries the definition's chart ink c: C, M, Y, K,
-// light cyan, light magenta, light black, light-light black) prints, decoded as the printer
-// reads it, with that ink's printer colour alone, at each resolution of the glossy paper.
-TEST_F(GenEModelsJobTest, EachInkChannelOfTheChartPrintsWithItsInkAlone) {
-    hl::test::ChartForm form;
-    form.width = 8;
-    form.length = 4;
-    for (const PrintJob& m : DefinitionJobs()) {
-        if (m.media() != 2) {
-            continue;
-        }
-        for (uint32_t c = 0; c < kPlanes; ++c) {
-            SCOPED_TRACE(m.name() + " channel " + std::to_string(c));
-            std::vector<uint8_t> pixels(size_t(form.width) * form.length * kPlanes);
-            for (size_t i = 0; i < pixels.size(); ++i) {
-                const uint8_t ink = i % kPlanes == c ? 200 : 0;
-                // Channels 4 to 7 are extra samples holding the complement.
-                pixels[i] = i % kPlanes < 4 ? ink : uint8_t(255 - ink);
-            }
-            ASSERT_TRUE(hl::test::WriteChart(chart(), form, pixels));
-            fs::remove(job());
-            WatchedLibrary library;
-            ASSERT_EQ(run(record(m), library), kPdOk);
-            const std::map<int32_t, int64_t> dots =
-                hl::test::DotsByColour(jobdecode::DecodeJob(hl::test::ReadFileBytes(job())));
-            for (const auto& [colour, count] : dots) {
-                EXPECT_EQ(count > 0, colour == hl::test::kEightInkColours[c]) << colour;
-            }
-            EXPECT_TRUE(dots.contains(hl::test::kEightInkColours[c]));
-        }
-    }
-}
 
-// A calibration record made by the application's record codec (option flag 0x08, option tag
-// 560) is composed into each colour's dot-size index table: a record of identity tables (each
-// level to level x 16) changes nothing; a record that lightens cyan takes cyan dots away (all of
-// them when it maps every level to 0, which picks index 0, no dot) and leaves the other inks as
-// they were; each of the record's eight tables reaches the plane of its ink code alone (the
-// record's ink order is the job's plane order).
-TEST_F(GenEModelsJobTest, CalibrationRecordChangesTheDotsOfItsInks) {
-    writeGoldenChart();
-    const HTMW_INFO_EX base = record(2, 0, 1440, 720, kSheetPath);
-    WatchedLibrary plainRun;
-    ASSERT_EQ(run(base, plainRun), kPdOk);
-    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
-    std::optional<WatchedLibrary> library;
-    auto runWith = [&](const std::vector<uint8_t>& data) {
-        const fs::path file = m_dir / "dat00001.clb";
-        hl::test::WriteFileBytes(file, data);
-        HTMW_INFO_EX r = base;
-        r.extension_param |= kHTMWCalibRecordPath;
-        std::strcpy(r.data_path, file.c_str());
-        library.emplace();
-        fs::remove(job());
-        return run(r, *library);
-    };
-    const std::vector<std::array<uint16_t, 256>> identity(8, hl::test::Scaled(1.0));
-    ASSERT_EQ(runWith(hl::test::CalibrationRecord(identity)), kPdOk);
-    EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
-    EXPECT_EQ(library->planes.lines, plainRun.planes.lines);
-    {
-        // A record of another version is ignored: the job prints as without one.
-        std::vector<std::array<uint16_t, 256>> tables = identity;
-        tables[0] = hl::test::Scaled(0.0);
-        std::vector<uint8_t> v300 = hl::test::CalibrationRecord(tables);
-        hl::StoreLE32(v300.data() + hl::calibrecord::kVersion, 300);
-        ASSERT_EQ(runWith(v300), kPdOk);
-        EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
-        EXPECT_EQ(library->planes.lines, plainRun.planes.lines);
-    }
-    hl::test::ExpectCyanRecordsLightenOnlyCyan(
-        [&](const std::vector<uint8_t>& data) { return runWith(data) == kPdOk; },
-        [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
-        [&](int32_t p) { return hl::test::DotsOfPlane(library->planes, size_t(p)); });
-    for (size_t i = 0; i < std::size(hl::test::kRecordInkCodes); ++i) {
-        SCOPED_TRACE("ink " + std::to_string(hl::test::kRecordInkCodes[i]));
-        std::vector<std::array<uint16_t, 256>> tables = identity;
-        tables[i] = hl::test::Scaled(0.5);
-        ASSERT_EQ(runWith(hl::test::CalibrationRecord(tables)), kPdOk);
-        hl::test::ExpectOnlyPlaneLightened(
-            0.5, int32_t(i), int32_t(kPlanes),
-            [&](int32_t p) { return hl::test::DotsOfPlane(plainRun.planes, size_t(p)); },
-            [&](int32_t p) { return hl::test::DotsOfPlane(library->planes, size_t(p)); });
-    }
-}
 
-// Colour-identification data (option flag 0x10, option tag 514): byte 1 the value count plus 1,
-// the values from byte 3, eight inks x the pack's dot sizes. Every value at the nominal ID (rate
-// 1.0 at every size) and every value 0 (nothing to correct) leave the job as it is; IDs above
-// the nominal one and IDs below it move the dots, the two ways apart.
-TEST_F(GenEModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
-    writeGoldenChart();
-    const HTMW_INFO_EX base = record(2, 0, 1440, 720, kSheetPath);
-    WatchedLibrary plainRun;
-    ASSERT_EQ(run(base, plainRun), kPdOk);
-    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
-    auto runWith = [&](uint8_t id, WatchedLibrary& library) {
-        const size_t values = res::kQM17PlaneCodes.size() * res::kQM17IdDotSizes;
-        std::vector<uint8_t> data(3 + values, id);
-        data[0] = 0;
-        data[1] = uint8_t(values + 1);
-        data[2] = 0;
-        const fs::path file = m_dir / "colorid.dat";
-        hl::test::WriteFileBytes(file, data);
-        HTMW_INFO_EX r = base;
-        r.extension_param |= kHTMWColorIDPath;
-        std::strcpy(r.data_path, file.c_str());
-        fs::remove(job());
-        return run(r, library);
-    };
-    for (const uint8_t id : {uint8_t(res::kQM17NominalId), uint8_t(0)}) {
-        SCOPED_TRACE(int(id));
-        WatchedLibrary library;
-        ASSERT_EQ(runWith(id, library), kPdOk);
-        EXPECT_EQ(hl::test::ReadFileBytes(job()), plain);
-    }
-    WatchedLibrary above, below;
-    ASSERT_EQ(runWith(uint8_t(2 * res::kQM17NominalId), above), kPdOk);
-    ASSERT_EQ(runWith(uint8_t(res::kQM17NominalId / 2), below), kPdOk);
-    const int64_t nominal = AllDots(plainRun);
-    EXPECT_NE(AllDots(above), nominal);
-    EXPECT_NE(AllDots(below), nominal);
-    EXPECT_LT((AllDots(above) - nominal) * (AllDots(below) - nominal), 0);
-}
 
-// A failure at any stage of the job answers its code and leaves no job file: the chart, the
-// print settings, a halftone resource, the microweave set, the chart's last lines (read during
-// the raster) and too little space on the volume.
-TEST_F(GenEModelsJobTest, FailingStagesLeaveNoJobFile) {
-    const fs::path cut = writeGoldenChartAndItsCut();
-    hl::test::ScratchDir pack("hl-gene-pack");
-    const std::vector<FailingStage> stages = failingStages(
-        {
-            {"no print settings",
-             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / genE::kPrintSettingsName); },
-             kPdMissingResource},
-            // A halftone resource the library does not get is one of its positive codes.
-            {"no print-mode resource",
-             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "HT/Rufe000.bin"); }, kPdFailure},
-            {"no microweave directory",
-             [&](HTMW_INFO_EX&) { fs::remove(pack.path() / "MW/Ruf100.bin"); }, kPdMissingResource},
-        },
-        cut);
-    expectFailingStages(stages, resources(), pack.path(), record(2, 0, 1440, 720, kSheetPath),
-                        [&](const HTMW_INFO_EX& r, const fs::path& res, uint64_t freeSpace) {
-                            WatchedLibrary library;
-                            return run(r, library, res, freeSpace);
-                        });
-}
 
-// A disk that fills while the generator writes the page's last passes fails the job as a failed
-// write and leaves no job file; the same job without the limit is complete.
-TEST_F(GenEModelsJobTest, FullDiskAtTheLastPassesFailsTheJob) {
-    writeGoldenChart();
-    for (const auto& [h, v] : {std::pair{1440u, 720u}, {2880u, 1440u}}) {
-        SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(v));
-        const HTMW_INFO_EX r = record(2, 0, h, v, kSheetPath);
-        fs::remove(job());
-        expectAFullDiskInTheLastLineToFail([&] {
-            WatchedLibrary library;
-            return run(r, library);
-        });
-    }
-}
+
+INSTANTIATE_TEST_SUITE_P(GenE, ModelJobTest, road::test::ModelCases(kGenE, {"QM17"}),
+                         road::test::ModelCaseName);
+INSTANTIATE_TEST_SUITE_P(GenE, ModelInkJobTest, road::test::ModelCases(kGenE, {"QM17"}),
+                         road::test::ModelCaseName);
+INSTANTIATE_TEST_SUITE_P(GenE, GenEModelsJobTest, road::test::ModelCases(kGenE, {"QM17"}),
+                         road::test::ModelCaseName);
 
 } // namespace
 } // namespace hl

@@ -4,6 +4,7 @@
 // a decoded job.
 #pragma once
 
+#include "ChartJobFixture.h"
 #include "ChartTiff.h"
 #include "JobPlanes.h"
 #include "foundation/Clock.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,18 +31,20 @@ namespace hl::road::test {
 
 // A generation's engine (or library) behind the road's engine front, with what it did kept: how
 // often it was set up, the band calls, the first band code it refused and every output line it
-// handed to the writer (of `Planes` planes).
-template <typename Engine, uint32_t Planes>
-class WatchedEngineOf final : public EngineInterface {
+// handed to the writer (of `planes` planes).
+class WatchedEngine : public EngineInterface {
 public:
+    WatchedEngine(std::unique_ptr<EngineInterface> engine, uint32_t planeCount)
+        : planes{{}, 0, planeCount}, m_engine(std::move(engine)) {}
+
     int32_t MrhtInit(MrhtCommonHandle** handle, int32_t version,
                      const MRHT_INIT_INFO& param) override {
         ++inits;
-        return m_engine.MrhtInit(handle, version, param);
+        return m_engine->MrhtInit(handle, version, param);
     }
     int32_t Halftone(MrhtCommonHandle* handle, const uint8_t* const* in, uint8_t* const* out,
                      uint32_t planeBytes, uint32_t dots, uint32_t lines, uint32_t lineNo) override {
-        const int32_t rc = m_engine.Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
+        const int32_t rc = m_engine->Halftone(handle, in, out, planeBytes, dots, lines, lineNo);
         ++bands;
         if (rc == 0) {
             planes.Add(out, lines, planeBytes);
@@ -50,17 +54,33 @@ public:
         return rc;
     }
     int32_t HalftonePageEnd(MrhtCommonHandle* handle) override {
-        return m_engine.HalftonePageEnd(handle);
+        return m_engine->HalftonePageEnd(handle);
     }
-    int32_t MrhtEnd(MrhtCommonHandle* handle) override { return m_engine.MrhtEnd(handle); }
+    int32_t MrhtEnd(MrhtCommonHandle* handle) override { return m_engine->MrhtEnd(handle); }
 
     int32_t inits = 0;
     int32_t bands = 0;
     std::optional<int32_t> refusal; // the first band's code the engine refused
-    hl::test::PlaneCapture planes{{}, 0, Planes};
+    hl::test::PlaneCapture planes;
 
 private:
-    Engine m_engine;
+    std::unique_ptr<EngineInterface> m_engine;
+};
+
+// A watched `Engine` of `Planes` planes.
+template <typename Engine, uint32_t Planes>
+class WatchedEngineOf final : public WatchedEngine {
+public:
+    WatchedEngineOf() : WatchedEngine(std::make_unique<Engine>(), Planes) {}
+};
+
+// One stage a job can fail at: what it changes of the record or the resources, the code the job
+// then answers and the volume's free space.
+struct FailingStage {
+    const char* name;
+    std::function<void(HTMW_INFO_EX&)> change;
+    pd::PdCode code;
+    uint64_t freeSpace = uint64_t(1) << 40;
 };
 
 // `Base`: ::testing::Test, or ::testing::TestWithParam<...> for a test run once a model.
@@ -74,10 +94,22 @@ protected:
     // the TI record is read in.
     void SetUp() override {
         m_env.Set("TZ", "UTC");
-        hl::test::ChartForm form;
-        form.width = 12;
-        form.length = kChartLength;
+        const hl::test::ChartForm form = chartForm(12, kChartLength);
         ASSERT_TRUE(hl::test::WriteChart(chart(), form, hl::test::ChartPixels(form)));
+    }
+
+    // The form of the charts the job reads, `width` x `length`: eight ink channels unless a
+    // generation reads others.
+    virtual hl::test::ChartForm chartForm(uint32_t width, uint32_t length) const {
+        hl::test::ChartForm form;
+        form.width = width;
+        form.length = length;
+        return form;
+    }
+    // The golden jobs' chart in a form: per-ink patches and a ramp unless a generation's chart
+    // has other channels.
+    virtual std::vector<uint8_t> goldenPixels(const hl::test::ChartForm& form) const {
+        return hl::test::PatchesAndRamp(form.width, form.length);
     }
 
     std::filesystem::path chart() const { return m_dir / "chart.tif"; }
@@ -105,13 +137,10 @@ protected:
         return r;
     }
 
-    // The chart of the golden jobs: per-ink patches and a ramp, kGoldenWidth x kGoldenLength.
+    // The chart of the golden jobs (goldenPixels), kGoldenWidth x kGoldenLength.
     void writeGoldenChart() {
-        hl::test::ChartForm form;
-        form.width = kGoldenWidth;
-        form.length = kGoldenLength;
-        ASSERT_TRUE(hl::test::WriteChart(
-            chart(), form, hl::test::PatchesAndRamp(form.width, form.length)));
+        const hl::test::ChartForm form = chartForm(kGoldenWidth, kGoldenLength);
+        ASSERT_TRUE(hl::test::WriteChart(chart(), form, goldenPixels(form)));
     }
 
     // The job as the printer reads it, each decoding error a failure.
@@ -136,14 +165,7 @@ protected:
         EXPECT_EQ(d.pages, 1);
     }
 
-    // One stage a job can fail at: what it changes of the record or the resources, the code the
-    // job then answers and the volume's free space.
-    struct FailingStage {
-        const char* name;
-        std::function<void(HTMW_INFO_EX&)> change;
-        pd::PdCode code;
-        uint64_t freeSpace = uint64_t(1) << 40;
-    };
+    using FailingStage = road::test::FailingStage;
     // The chart of `pixels` and a copy of it without its last strip: the copy's path.
     std::filesystem::path writeChartAndItsCut(const hl::test::ChartForm& form,
                                               const std::vector<uint8_t>& pixels) const {
@@ -155,10 +177,8 @@ protected:
     // The golden jobs' chart (writeGoldenChart) and a copy of it without its last strip: the
     // copy's path.
     std::filesystem::path writeGoldenChartAndItsCut() const {
-        hl::test::ChartForm form;
-        form.width = kGoldenWidth;
-        form.length = kGoldenLength;
-        return writeChartAndItsCut(form, hl::test::PatchesAndRamp(form.width, form.length));
+        const hl::test::ChartForm form = chartForm(kGoldenWidth, kGoldenLength);
+        return writeChartAndItsCut(form, goldenPixels(form));
     }
     // A disk that fills inside a job's last raster line: `run`() makes the job whole first, then
     // once more under a file-size limit 4 bytes into that line (the limit stands in for the

@@ -61,7 +61,7 @@ Settings SettingsOf(const PRINT_MODE& row) {
 
 std::string Describe(const PRINT_MODE& row) {
     std::ostringstream o;
-    o << "media " << row.media << ", black ink " << row.blackInk << ", " << row.hRes << " x "
+    o << "media " << row.media << ", black ink " << row.inkMode << ", " << row.hRes << " x "
       << row.vRes << ", bidirectional " << row.bidirectional << ", flag bit 5 "
       << int(row.flagBit5);
     return o.str();

@@ -13,7 +13,7 @@ TEST(B2TablesTest, TheQM07TableHasItsGroupsInOrder) {
     ASSERT_EQ(kQM07Model.print_defo.size(), 92u);
     // QM08 is QM07's table under its own bundle.
     EXPECT_EQ(kQM08Model.print_defo.data(), kQM07Model.print_defo.data());
-    EXPECT_STREQ(kQM08Model.bundleName, "QM08HT");
+    EXPECT_EQ(kQM08Model.bundle, "QM08HT");
     const std::map<int32_t, std::pair<const char*, int32_t>> kByRes = {
         {720, {"size16", 2}}, {1440, {"size18", 2}}, {2880, {"size5", 1}}};
     // Each row's values follow from its resolution; the ids come in the groups' order.

@@ -51,7 +51,7 @@ TEST(B2CCommandTest, TheRowOfTheModeOrARefusal) {
         {kQM07Model, 2, 1440, 1440, 0, -11}, // no such resolution in the table
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(std::string(c.model.bundleName) + " media " + std::to_string(c.media) + " " +
+        SCOPED_TRACE(std::string(c.model.bundle) + " media " + std::to_string(c.media) + " " +
                      std::to_string(c.h) + "x" + std::to_string(c.v));
         CCommand command(c.model);
         const HTMW_INFO_EX info = Record(c.media, c.h, c.v, c.ink);

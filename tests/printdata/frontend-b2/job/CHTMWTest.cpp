@@ -84,7 +84,7 @@ protected:
 
 TEST_F(B2CHTMWTest, TheToolsRasterLiesBetweenHeaderAndFooter) {
     for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
-        SCOPED_TRACE(model->bundleName);
+        SCOPED_TRACE(model->bundle);
         const HTMW_INFO_EX info = model == &kQM06Model ? Job(38, 2880, 1440) : Job();
         ASSERT_EQ(Make(*model, info), kHTMWOK);
         EXPECT_EQ(JobFolderFiles(), std::vector<std::string>{"Chart.prn"});
@@ -127,7 +127,7 @@ TEST_F(B2CHTMWTest, JobFolderReplacedMidJobFailsTheJob) {
     const fs::path moved = folder.string() + ".old";
     for (const B2Model* model : {&kQM06Model, &kQM07Model}) {
         for (const auto& [name, replace] : genB::test::kFolderReplacements) {
-            SCOPED_TRACE(std::string(model->bundleName) + " " + name);
+            SCOPED_TRACE(std::string(model->bundle) + " " + name);
             for (const fs::path& p : {folder, elsewhere, moved}) {
                 fs::remove_all(p);
             }

@@ -11,16 +11,16 @@ namespace hl::genC {
 
 // Found by argument-dependent look-up: in the row's own namespace.
 bool operator==(const PRINT_MODE& a, const PRINT_MODE& b) {
-    return std::tie(a.media, a.blackInk, a.colourTable, a.hRes, a.vRes, a.bidirectional,
+    return std::tie(a.media, a.inkMode, a.colourTable, a.hRes, a.vRes, a.bidirectional,
                     a.htMethod, a.htTypeRow, a.unused, a.bitsPerDot, a.dotSize, a.flagBit5,
                     a.interlace) ==
-           std::tie(b.media, b.blackInk, b.colourTable, b.hRes, b.vRes, b.bidirectional,
+           std::tie(b.media, b.inkMode, b.colourTable, b.hRes, b.vRes, b.bidirectional,
                     b.htMethod, b.htTypeRow, b.unused, b.bitsPerDot, b.dotSize, b.flagBit5,
                     b.interlace);
 }
 
 void PrintTo(const PRINT_MODE& r, std::ostream* os) {
-    *os << "{" << r.media << ", " << r.blackInk << ", " << r.colourTable << ", " << r.hRes << ", "
+    *os << "{" << r.media << ", " << r.inkMode << ", " << r.colourTable << ", " << r.hRes << ", "
         << r.vRes << ", " << r.bidirectional << ", " << r.htMethod << ", " << r.htTypeRow << ", "
         << r.unused << ", " << r.bitsPerDot << ", " << r.dotSize << ", " << int(r.flagBit5)
         << ", " << int(r.interlace) << "}";
@@ -122,7 +122,7 @@ TEST(PrintDefo, ExampleRowsAndUniqueKeys) {
     EXPECT_EQ(t[2], (PRINT_MODE{15, 1, 159, 1440, 720, 0, 1, 0, 9, 2, 118, 0, 0}));
     std::set<std::tuple<int, int, int, int, int, int>> keys;
     for (const PRINT_MODE& r : t) {
-        EXPECT_TRUE(keys.insert({r.media, r.blackInk, r.hRes, r.vRes, r.bidirectional, r.flagBit5})
+        EXPECT_TRUE(keys.insert({r.media, r.inkMode, r.hRes, r.vRes, r.bidirectional, r.flagBit5})
                         .second)
             << "media " << r.media << " at " << r.hRes << " x " << r.vRes;
     }

@@ -7,6 +7,7 @@
 #include "GenDJobFixture.h"
 #include "jobdecode/JobDecoder.h"
 #include "roadtest/PrintedChart.h"
+#include "roadtest/StandInJob.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,28 +32,13 @@ namespace fs = std::filesystem;
 // The printer's colour codes of the page colours 1, 2, 3, 0, 4, 5, 7, 11 (the sample colour map).
 constexpr uint8_t kPrinterCode[8] = {0x02, 0x01, 0x04, 0x00, 0x12, 0x11, 0x10, 0x30};
 
-struct Job {
-    hl::test::ScratchDir dir{"hl-gendjob"};
-    hl::test::ScopedEnv env;
-    hl::ManualClock clock{hl::genD::test::FixedMoment()};
-    FakeEngine engine;
-    hl::test::ChartForm chart;
+struct Job : hl::road::test::StandInJob<FakeEngine, JobSetup> {
     std::string chartName = "Chart.tif";
-    HTMW_INFO_EX record{};
-    std::vector<uint8_t> pixels;
     // The calibration record at the third path (cyan's table `cyanTable`, the others identity).
     std::optional<RecordForm> calibration;
     uint16_t cyanTable = 0;
 
-    Job() {
-        env.Set("TZ", "UTC");
-        hl::genD::test::WriteMicroweaveSet(dir / "Res");
-        chart.width = 5;
-        chart.length = 4;
-        chart.xRes = 720.0f;
-        chart.yRes = 720.0f;
-    }
-    fs::path jobPath() const { return dir / "Chart.prn"; }
+    Job() : StandInJob("hl-gendjob") { hl::genD::test::WriteMicroweaveSet(resourceFolder()); }
     // Writes the chart and runs the job: the record's result.
     int32_t run(const std::function<void(HTMW_INFO_EX&)>& edit = {}) {
         pixels = hl::test::ChartPixels(chart);
@@ -74,11 +60,7 @@ struct Job {
         if (edit) {
             edit(record);
         }
-        JobSetup setup;
-        setup.resourceFolder = dir / "Res";
-        setup.clock = &clock;
-        setup.freeSpace = [](const fs::path&) { return std::optional<uint64_t>(uint64_t{1} << 40); };
-        return hl::pd::ToJobResult(RunGenDJob(&record, engine, setup));
+        return hl::pd::ToJobResult(RunGenDJob(&record, engine, setup()));
     }
 };
 
@@ -136,9 +118,7 @@ TEST(GenDJobTest, ResultCodes) {
         if (c.chart) {
             c.chart(job);
         }
-        EXPECT_EQ(job.run(c.edit), c.result) << c.what;
-        EXPECT_EQ(fs::exists(job.jobPath()), c.result == 0) << c.what;
-        EXPECT_FALSE(hl::test::HoldsFileStartingWith(job.dir.path(), "Chart.prn.")) << c.what;
+        job.expectTheResult(job.run(c.edit), c.result, c.what);
     }
 }
 
@@ -227,33 +207,19 @@ TEST(GenDJobTest, TheDecodedJobHoldsThePlanesTheEngineMade) {
         ASSERT_EQ(job.run([&](HTMW_INFO_EX& r) {
             r.extension_param = c.calibrated ? kHTMWCalibRecordPath : 0;
         }), 0) << c.what;
-        const auto bytes = hl::test::ReadFileBytes(job.jobPath());
-        const auto decoded = hl::jobdecode::DecodeJob(bytes);
-        for (const auto& e : decoded.errors) {
-            ADD_FAILURE() << c.what << ": " << e.offset << ": " << e.message;
-        }
-        ASSERT_EQ(decoded.h_res, 1440) << c.what;
-        ASSERT_EQ(decoded.v_res, 720) << c.what;
-        const uint32_t across = uint32_t(1440 / c.chartRes);
-        const uint32_t down = uint32_t(720 / c.chartRes);
-        const int32_t left = int32_t(float(1440 * 3) / 25.4f);
         // The sample weave prints the page's first line position_base rasters below the head's
         // start, as its own tests read it.
         const int32_t below =
             hl::res::RcgWeavePrintMode(hl::res::RcgWeave::Interleave2).tables[0].position_base;
-        const int32_t top = decoded.page.top_margin + 420 + below;
-        // A plane without a dot may be left out of the job.
-        const auto want = [&](uint32_t p, uint32_t y, uint32_t x) {
-            const uint32_t channel = c.samples == 8 ? p : p % 3;
-            return c.calibrated && channel == 0
-                       ? uint8_t(0)
-                       : uint8_t(InkAmount(job, y / down, x / across, channel) >> 6);
-        };
-        EXPECT_EQ(hl::road::test::PrintedChartMismatches(decoded, kPrinterCode, top, left,
-                                                         c.length * down,
-                                                         job.chart.width * across, want, c.what),
-                  0)
-            << c.what;
+        job.expectThePrintedChart(
+            hl::test::ReadFileBytes(job.jobPath()), 1440, 720, kPrinterCode, 420 + below,
+            [&](uint32_t p, uint32_t row, uint32_t pixel) {
+                // A plane without a dot may be left out of the job.
+                const uint32_t channel = c.samples == 8 ? p : p % 3;
+                return c.calibrated && channel == 0 ? uint8_t(0)
+                                                    : InkAmount(job, row, pixel, channel);
+            },
+            c.what);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "jobdecode/JobDecoder.h"
 #include "mwgen/RcgWeavesE.h"
 #include "roadtest/PrintedChart.h"
+#include "roadtest/StandInJob.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Job {
-    hl::test::ScratchDir dir{"hl-genejob"};
-    hl::test::ScopedEnv env;
-    hl::ManualClock clock{hl::genE::test::FixedMoment()};
-    FakeLibrary library;
-    hl::test::ChartForm chart;
-    HTMW_INFO_EX record{};
-    std::vector<uint8_t> pixels;
+struct Job : hl::road::test::StandInJob<FakeLibrary, JobSetup> {
     std::string settings = hl::genE::test::SampleSettings();
     uint32_t hRes = 720; // the job's; 1440 prints the single-row weave at 1440 across
 
-    Job() {
-        env.Set("TZ", "UTC");
-        hl::genE::test::WriteMicroweaveSet(dir / "Res");
-        chart.width = 5;
-        chart.length = 4;
-        chart.xRes = 720.0f;
-        chart.yRes = 720.0f;
-    }
-    fs::path jobPath() const { return dir / "Chart.prn"; }
+    Job() : StandInJob("hl-genejob") { hl::genE::test::WriteMicroweaveSet(resourceFolder()); }
     void rgb() {
         chart.samples = 3;
         chart.extraSamples = 0;
@@ -85,17 +71,10 @@ struct Job {
         }
         return record;
     }
-    JobSetup setup() const {
-        JobSetup s;
-        s.resourceFolder = dir / "Res";
-        s.clock = &clock;
-        s.freeSpace = [](const fs::path&) { return std::optional<uint64_t>(uint64_t{1} << 40); };
-        return s;
-    }
     // Writes the settings and the chart and runs the job: the record's result.
     int32_t run(const std::function<void(HTMW_INFO_EX&)>& edit = {}) {
         prepareRecord(edit);
-        return hl::pd::ToJobResult(RunGenEJob(&record, library, setup()));
+        return hl::pd::ToJobResult(RunGenEJob(&record, engine, setup()));
     }
 };
 
@@ -139,8 +118,8 @@ TEST(GenEJobTest, ResultCodes) {
         {"bit mode 34", {}, [](HTMW_INFO_EX& r) { r.media = 12; }, -11},
         {"resolutions that are no multiples of the chart's", [](Job& j) { j.chart.xRes = 360.0f; j.chart.yRes = 360.0f; },
          [](HTMW_INFO_EX& r) { r.v_res = 540; }, -11},
-        {"the library cannot start (code 6)", [](Job& j) { j.library.initCode = 6; }, {}, -10},
-        {"the library fails mid-page (code 6)", [](Job& j) { j.library.failAtCall = 1; }, {}, -10},
+        {"the library cannot start (code 6)", [](Job& j) { j.engine.initCode = 6; }, {}, -10},
+        {"the library fails mid-page (code 6)", [](Job& j) { j.engine.failAtCall = 1; }, {}, -10},
         {"a record of version 0x210", {}, [](HTMW_INFO_EX& r) { r.version = 0x210; }, -11},
     };
     for (const Case& c : cases) {
@@ -148,11 +127,9 @@ TEST(GenEJobTest, ResultCodes) {
         if (c.prepare) {
             c.prepare(job);
         }
-        EXPECT_EQ(job.run(c.edit), c.result) << c.what;
-        EXPECT_EQ(fs::exists(job.jobPath()), c.result == 0) << c.what;
-        EXPECT_FALSE(hl::test::HoldsFileStartingWith(job.dir.path(), "Chart.prn.")) << c.what;
+        job.expectTheResult(job.run(c.edit), c.result, c.what);
         // Whatever failed, the library's handle was given back.
-        EXPECT_EQ(job.library.ends, job.library.initCode == 0 ? job.library.inits : 0) << c.what;
+        EXPECT_EQ(job.engine.ends, job.engine.initCode == 0 ? job.engine.inits : 0) << c.what;
     }
 }
 
@@ -184,13 +161,13 @@ TEST(GenEJobTest, LibraryParametersAndOptionList) {
             job.rgb();
         }
         ASSERT_EQ(job.run([&](HTMW_INFO_EX& r) { r.extension_param = c.flags; }), 0) << c.what;
-        const auto& w = job.library.ht.word;
-        const auto& m = job.library.cmm.word;
+        const auto& w = job.engine.ht.word;
+        const auto& m = job.engine.cmm.word;
         EXPECT_EQ(m[7], c.cmm7) << c.what;
         EXPECT_EQ(m[8], c.cmm8) << c.what;
         EXPECT_EQ(m[9], 0) << c.what;
         EXPECT_EQ(m[10], 2) << c.what;
-        EXPECT_EQ(job.library.cmm.tone_params, nullptr) << c.what;
+        EXPECT_EQ(job.engine.cmm.tone_params, nullptr) << c.what;
         EXPECT_EQ(w[0], 3) << c.what;
         EXPECT_EQ(w[1], c.ht1) << c.what;
         EXPECT_EQ(w[2], c.inputType) << c.what;
@@ -202,13 +179,13 @@ TEST(GenEJobTest, LibraryParametersAndOptionList) {
         EXPECT_EQ(w[8], 0) << c.what;
         EXPECT_EQ(w[9], int32_t(720 / c.chartRes * job.chart.width)) << c.what;
         EXPECT_EQ(w[11], 0x50000) << c.what;
-        EXPECT_EQ(job.library.optionTags, c.tags) << c.what;
-        EXPECT_EQ(job.library.gamma, 220) << c.what;
+        EXPECT_EQ(job.engine.optionTags, c.tags) << c.what;
+        EXPECT_EQ(job.engine.gamma, 220) << c.what;
         if (c.tags.size() == 2) {
-            EXPECT_EQ(job.library.optionFile, (std::vector<uint8_t>{1, 2, 3, 4, 5})) << c.what;
+            EXPECT_EQ(job.engine.optionFile, (std::vector<uint8_t>{1, 2, 3, 4, 5})) << c.what;
         }
-        EXPECT_EQ(job.library.pageEnds, 1) << c.what;
-        EXPECT_EQ(job.library.ends, 1) << c.what;
+        EXPECT_EQ(job.engine.pageEnds, 1) << c.what;
+        EXPECT_EQ(job.engine.ends, 1) << c.what;
     }
 }
 
@@ -217,12 +194,12 @@ TEST(GenEJobTest, DoFinishTwice) {
     job.prepareRecord({});
     hl::road::JobRequest request;
     ASSERT_EQ(hl::road::ParseJobRequest(job.record, request), kPdOk);
-    CHTMW driver(request, job.library, job.setup());
+    CHTMW driver(request, job.engine, job.setup());
     ASSERT_EQ(driver.DoPrepare(), kPdOk);
     ASSERT_EQ(driver.DoHalftone(), kPdOk);
     EXPECT_EQ(driver.DoFinish(), kPdOk);
     EXPECT_EQ(driver.DoFinish(), kPdOk);
-    EXPECT_EQ(job.library.ends, 1);
+    EXPECT_EQ(job.engine.ends, 1);
     EXPECT_TRUE(fs::exists(job.jobPath()));
 }
 
@@ -280,31 +257,19 @@ TEST(GenEJobTest, TheDecodedJobHoldsThePlanesTheLibraryMade) {
             ASSERT_NE(at, bytes.end()) << c.what;
             bytes.erase(at, bytes.end());
         }
-        const auto decoded = hl::jobdecode::DecodeJob(bytes);
-        for (const auto& e : decoded.errors) {
-            ADD_FAILURE() << c.what << ": " << e.offset << ": " << e.message;
-        }
-        ASSERT_EQ(decoded.v_res, 720) << c.what;
-        ASSERT_EQ(decoded.h_res, int32_t(c.hRes)) << c.what;
-        const uint32_t across = uint32_t(float(c.hRes) / c.chartRes);
-        const uint32_t down = uint32_t(720 / c.chartRes);
-        const int32_t left = int32_t(float(c.hRes * 3) / 25.4f);
         const int32_t below = hl::res::RcgWeaveUnitE(c.weave).weave_modes[0].position_base;
         const int32_t topDummies = (c.flags & 1) != 0 ? 84 : 420;
-        const int32_t top = decoded.page.top_margin + topDummies + below;
         if (c.hRes == 1440) {
             const std::vector<uint8_t> pageUnits = {0x1B, 0x28, 0x55, 5, 0, 8, 8, 4, 0x80, 0x16};
             EXPECT_NE(std::search(bytes.begin(), bytes.end(), pageUnits.begin(), pageUnits.end()),
                       bytes.end()) << c.what;
         }
-        const auto want = [&](uint32_t p, uint32_t y, uint32_t x) {
-            return uint8_t(InkAmount(job, y / down, x / across, c.rgb ? p % 3 : p) >> 6);
-        };
-        EXPECT_EQ(hl::road::test::PrintedChartMismatches(decoded, hl::res::kRcgPrinterCodes, top,
-                                                         left, c.length * down,
-                                                         job.chart.width * across, want, c.what),
-                  0)
-            << c.what;
+        job.expectThePrintedChart(
+            bytes, c.hRes, 720, hl::res::kRcgPrinterCodes, topDummies + below,
+            [&](uint32_t p, uint32_t row, uint32_t pixel) {
+                return InkAmount(job, row, pixel, c.rgb ? p % 3 : p);
+            },
+            c.what);
     }
 }
 
