@@ -17,20 +17,10 @@ namespace hl::genB {
 
 class HtBandPlanes;
 
-// CM kinds.
-inline constexpr int32_t kCmKindStandard = 0;
-inline constexpr int32_t kCmKindMonoPhoto = 1;
-
 // Halftone kinds.
 inline constexpr int32_t HT_KIND_ORIGINAL = 0; // monochrome error diffusion
 inline constexpr int32_t HT_KIND_REFINE = 1;   // colour
 inline constexpr int32_t HT_KIND_OMVO = 2;     // monochrome photo
-
-// What CmGetLut hands out: the CM kind and that engine's LUT (owned by the CM engine).
-struct CM_LUT_REF {
-    int32_t kind;
-    void* lut;
-};
 
 struct CM_HANDLE {
     void* engine;
