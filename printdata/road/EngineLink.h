@@ -52,7 +52,7 @@ struct LinkLines {
     uint32_t planeBytes = 0;
 
     // Sizes the buffers for `input` and `ht` (std::bad_alloc when they cannot be had).
-    void Allocate(const CDataInput& input, const genB::HT_INFO& ht);
+    void Allocate(const CDataInput& input, const pd::HT_INFO& ht);
     void Release();
 };
 
@@ -66,7 +66,7 @@ using BatchHalftone =
 // `halftone`, hands each output line to the writer and counts it in `written`. kPdOk with `ended`
 // true when the input was used up with `expected` lines written; kPdFailure when it ended short
 // of that; the engine's code through EngineCodeToPdCode; the input's and the writer's codes.
-PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const pd::HT_INFO& ht,
                      LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
                      const BatchHalftone& halftone);
 
@@ -86,7 +86,7 @@ using BandSplit = std::function<int32_t(const uint8_t* const* src, uint8_t* cons
 // with its code; a failed write ends it at once and its code wins. Results as HalftoneBatch's at
 // the end of the input; std::bad_alloc and std::system_error when the workers or buffers cannot
 // be had.
-PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const pd::HT_INFO& ht,
                          const LinkLines& lines, uint64_t expected, const BandSplit& split);
 
 // The page of a generation's engine link: batch by batch in line, or on the band pipeline with
@@ -99,7 +99,7 @@ public:
     // Attaches the job's objects and creates the engine (CreateEngine), then sizes the line
     // buffers; any failure finishes the link (FinishMRHT). kPdInvalid for a null argument,
     // kPdFailure when the engine is made already; CreateEngine's codes; kPdNoMemory.
-    pd::PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
+    pd::PdCode InitMRHT(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, CDataInput* input,
                         CCreatePrn* writer) final;
     // The whole page, then the page end (also after a failed page, its failure replacing the
     // page's result): the writer's top dummy rasters (ReturnTopDummy blank lines), the chart's
@@ -122,7 +122,7 @@ protected:
     // Whether any part of the engine is made (a second set-up is refused).
     virtual bool EngineMade() const { return EngineReady(); }
     // Creates the engine for the job (it may throw; InitMRHT answers what it threw as a code).
-    virtual pd::PdCode CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) = 0;
+    virtual pd::PdCode CreateEngine(const pd::CMM_INFO& cmm, const pd::HT_INFO& ht) = 0;
     // Whether the engine halftones.
     virtual bool EngineReady() const = 0;
     // One group of input lines into its output lines; `lineNo` counts the page's output lines
@@ -135,8 +135,8 @@ protected:
     // Closes the page in the engine (none by default).
     virtual pd::PdCode PageEnd() { return pd::kPdOk; }
 
-    const genB::CMM_INFO* m_cmmInfo = nullptr;
-    const genB::HT_INFO* m_htInfo = nullptr;
+    const pd::CMM_INFO* m_cmmInfo = nullptr;
+    const pd::HT_INFO* m_htInfo = nullptr;
     CDataInput* m_input = nullptr;
     CCreatePrn* m_writer = nullptr;
     LinkLines m_lines;

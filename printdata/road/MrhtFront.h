@@ -25,10 +25,10 @@
 namespace hl::road {
 
 using namespace hl::pd;
-using genB::CMM_INFO;
-using genB::CMM_OPTION_ENTRY;
-using genB::CMM_OPTION_LIST;
-using genB::HT_INFO;
+using pd::CMM_INFO;
+using pd::CMM_OPTION_ENTRY;
+using pd::CMM_OPTION_LIST;
+using pd::HT_INFO;
 
 // The engine start record (MRHT_INIT_INFO): two_cm 1 asks for a second colour conversion from
 // cmm_info2; option1 / option2 are the clear-ink values (low byte 1 switches the clear ink off),
@@ -36,7 +36,7 @@ using genB::HT_INFO;
 // resource call. The version MrhtInit takes is kMrhtInterfaceVersion.
 
 // A colour conversion's engine kind and result LUT record (genB::CmGetLut).
-using CmLutRef = genB::CM_LUT_REF;
+using CmLutRef = pd::CM_LUT_REF;
 
 inline constexpr int32_t kTagClearInk = 1024;
 

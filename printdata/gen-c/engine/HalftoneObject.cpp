@@ -106,7 +106,7 @@ int32_t HalftoneNew(const HT_INFO* ht, CM_LUT_REF* const* luts, const void* rese
         return rc;
     }
     void* const lut_list[2] = {luts[0]->lut, luts[1] != nullptr ? luts[1]->lut : nullptr};
-    h->kind = luts[0]->kind == genB::kCmKindMonoPhoto ? kHtKindMonoPhoto : kHtKindColour;
+    h->kind = luts[0]->kind == pd::kCmKindMonoPhoto ? kHtKindMonoPhoto : kHtKindColour;
     rc = opsOf(h)->create(ht, lut_list, reserved, next, &h->engine);
     if (rc != kStatusOk) {
         HhtLocalFree(h->block);

@@ -24,11 +24,11 @@ namespace hl::genD {
 
 using namespace hl::pd;
 using genB::CM_STRUCT;
-using genB::CMM_INFO;
-using genB::CMM_OPTION_ENTRY;
-using genB::CMM_OPTION_LIST;
+using pd::CMM_INFO;
+using pd::CMM_OPTION_ENTRY;
+using pd::CMM_OPTION_LIST;
 using genB::CmStep;
-using genB::HT_INFO;
+using pd::HT_INFO;
 using genB::LUT_STRUCT;
 using genB::SmbTotalInfo;
 

@@ -72,10 +72,10 @@ TEST(LinkRoads, EveryLineOfABatchReachesTheEngineAndTheWriterAsItsOwn) {
             SCOPED_TRACE(std::string(c.name) + (pipelined ? ", pipelined" : ", in line"));
             genC::test::MemoryInput input(kPixels, c.lines, c.lines, 1, c.expY);
             ASSERT_EQ(input.Prepare(), kPdOk);
-            genB::HT_INFO ht{};
-            ht.word[genB::kHtBitsPerDot] = 2;
-            ht.word[genB::kHtInputType] = 9;
-            ht.word[genB::kHtTwoLines] = c.twoLines;
+            pd::HT_INFO ht{};
+            ht.word[pd::kHtBitsPerDot] = 2;
+            ht.word[pd::kHtInputType] = 9;
+            ht.word[pd::kHtTwoLines] = c.twoLines;
             LinkLines lines;
             lines.Allocate(input, ht);
             genC::test::LineWriter writer(request);

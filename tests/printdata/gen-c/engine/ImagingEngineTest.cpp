@@ -273,10 +273,10 @@ protected:
         gSeen = {};
         std::memset(&gLut, 0, sizeof gLut);
         gLut.ht_id = -1; // a halftone object without resources: nothing more is pulled
-        genB::CmSetEngineOps(genB::kCmKindStandard, &kStandInCm);
+        genB::CmSetEngineOps(pd::kCmKindStandard, &kStandInCm);
     }
     void TearDown() override {
-        genB::CmSetEngineOps(genB::kCmKindStandard, nullptr);
+        genB::CmSetEngineOps(pd::kCmKindStandard, nullptr);
         ImagingEngineTest::TearDown();
     }
 };
