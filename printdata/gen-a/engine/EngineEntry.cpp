@@ -436,7 +436,6 @@ const road::EngineSelector kEngineSelectorA = {
         return sel_set_gmd_params_to_ht_handle(asHt(handle), param1, param2);
     },
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
-    nullptr, // the colour management installs its own dot-size stage
     &kCmLayerA,
     static_cast<int32_t>(sizeof(MrhtCommonHandle)),
     static_cast<int32_t>(sizeof(CM_STRUCT)),

@@ -293,7 +293,6 @@ const EngineSelector kEngineSelector = {
     noPageSetUp,
     setGmdParams,
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
-    nullptr, // the colour management installs its own dot-size stage
     &kCmLayer,
     kRecordAllowance,
     kCmAllowance,

@@ -37,7 +37,8 @@ Fake g_fake;
 void* g_luts[2] = {&g_fake, nullptr};
 
 const genB::CmEngineOps kCm = {
-    [](const CMM_INFO* cmm, const HT_INFO*, const void*, int32_t* next, void** engine) -> int32_t {
+    [](const genB::CmDotSizeStage&, const CMM_INFO* cmm, const HT_INFO*, const void*, int32_t* next,
+       void** engine) -> int32_t {
         if (cmm->options != nullptr && cmm->options->count == 1) {
             g_fake.optionTag = cmm->options->entries[0].tag;
             g_fake.optionFirstByte = *static_cast<const uint8_t*>(cmm->options->entries[0].data);

@@ -114,7 +114,9 @@ protected:
         release();
         int32_t next = -2;
         if (coreB) {
-            ASSERT_EQ(genB::OrgCmNewWith(genB::kCmRulesB, &m_cmm, &m_ht, &next, &m_cm), 0);
+            ASSERT_EQ(genB::OrgCmNewWith(genB::kCmRulesB, genB::DotSizeStage(), &m_cmm, &m_ht,
+                                         &next, &m_cm),
+                      0);
             m_set = genB::OrgCmSetResource;
             m_delete = genB::OrgCmDelete;
         } else {
