@@ -259,7 +259,8 @@ private:
 } // namespace
 
 PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const pd::HT_INFO& ht,
-                         const LinkLines& lines, uint64_t expected, const BandSplit& split) {
+                         const LinkLines& lines, uint64_t expected, const BandSplit& split,
+                         const HalftoneThreads& threads) {
     const size_t lineBytes = lines.out[0].size();
     BatchSource source(input, ht, lines, expected, split, lineBytes);
     WriterSink sink(writer, lineBytes);
@@ -271,7 +272,7 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const pd::HT_INF
     shape.bandsPerSlot = 8;
     shape.linesPerBand = 2;
     shape.lineBytes = lineBytes;
-    shape.planeThreads = HalftonePlaneThreads() + HalftoneOutputHelpers();
+    shape.planeThreads = threads.planeThreads + threads.outputHelpers;
     const BandRunEnd end = RunBandPipeline(ModuleWorkerPool(), shape, source, sink);
     if (end.thrown) {
         std::rethrow_exception(end.thrown);
@@ -300,6 +301,7 @@ PdCode BandLink::InitMRHT(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, CDataI
     m_htInfo = ht;
     m_input = input;
     m_writer = writer;
+    m_threads = ReadHalftoneThreads();
     const PdCode result = pd::CatchingFailures([&] {
         const PdCode code = CreateEngine(*cmm, *ht);
         if (code == kPdOk) {
@@ -348,14 +350,15 @@ PdCode BandLink::HalftoneExec() {
         [&] { return WriteBlankLines(*m_writer, m_writer->ReturnTopDummy(), lineBytes); });
     if (code != kPdOk) {
         // Nothing of the chart is read; the page is still closed below.
-    } else if (EngineReady() && HalftonePipelineEnabled()) {
+    } else if (EngineReady() && m_threads.pipelined) {
         code = pd::CatchingFailures([this] {
             return HalftonePipelined(*m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
                                      [this](const uint8_t* const* src, uint8_t* const* dst,
                                             uint32_t given, uint32_t lineNo, bool idle,
                                             genB::HtBandPlanes& planes) {
                                          return EngineSplit(src, dst, given, lineNo, idle, planes);
-                                     });
+                                     },
+                                     m_threads);
         });
     } else {
         uint32_t written = 0;

@@ -7,6 +7,7 @@
 #include "engine-b/EngineTypes.h"
 #include "engine-b/halftone/BandPlanes.h"
 #include "foundation/SafeFiles.h"
+#include "road/BandPipeline.h"
 #include "road/CCreatePrn.h"
 #include "road/ChartEngineLink.h"
 #include "road/DataInput.h"
@@ -85,13 +86,15 @@ using BandSplit = std::function<int32_t(const uint8_t* const* src, uint8_t* cons
 // have run. Waits sleep. A failed read or split ends the page once the lines before it are out,
 // with its code; a failed write ends it at once and its code wins. Results as HalftoneBatch's at
 // the end of the input; std::bad_alloc and std::system_error when the workers or buffers cannot
-// be had.
+// be had. The planes run on `threads.planeThreads` workers and the output's helpers.
 PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const pd::HT_INFO& ht,
-                         const LinkLines& lines, uint64_t expected, const BandSplit& split);
+                         const LinkLines& lines, uint64_t expected, const BandSplit& split,
+                         const HalftoneThreads& threads);
 
 // The page of a generation's engine link: batch by batch in line, or on the band pipeline with
 // the engine's split bands (unless the halftone loop is set to run in line,
-// kHalftonePipelineVariable); the job is the same either way. A link supplies its engine's two
+// kHalftonePipelineVariable, as the job's thread knobs read at its set-up say); the job is the
+// same either way. A link supplies its engine's two
 // halftone calls, whether its engine is set up, and its page end; its InitMRHT attaches the job's
 // objects (Attach) and sizes the lines (m_lines.Allocate).
 class BandLink : public ChartEngineLink {
@@ -140,6 +143,8 @@ protected:
     CDataInput* m_input = nullptr;
     CCreatePrn* m_writer = nullptr;
     LinkLines m_lines;
+    // The job's thread knobs, read as it sets up (InitMRHT).
+    HalftoneThreads m_threads;
 };
 
 } // namespace hl::road
