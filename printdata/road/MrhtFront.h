@@ -25,10 +25,6 @@
 namespace hl::road {
 
 using namespace hl::pd;
-using pd::CMM_INFO;
-using pd::CMM_OPTION_ENTRY;
-using pd::CMM_OPTION_LIST;
-using pd::HT_INFO;
 
 // The engine start record (MRHT_INIT_INFO): two_cm 1 asks for a second colour conversion from
 // cmm_info2; option1 / option2 are the clear-ink values (low byte 1 switches the clear ink off),

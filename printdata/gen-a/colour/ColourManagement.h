@@ -23,10 +23,6 @@ namespace hl::genA {
 
 using namespace hl::pd;
 using genB::CM_STRUCT;
-using pd::CMM_INFO;
-using pd::CMM_OPTION_ENTRY;
-using pd::CMM_OPTION_LIST;
-using pd::HT_INFO;
 using genB::LUT_STRUCT;
 using genB::SmbTotalInfo;
 

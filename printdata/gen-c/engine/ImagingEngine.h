@@ -15,10 +15,6 @@
 namespace hl::genC {
 
 using namespace hl::pd;
-using pd::CMM_INFO;
-using pd::CMM_OPTION_ENTRY;
-using pd::CMM_OPTION_LIST;
-using pd::HT_INFO;
 using road::CmLutRef;
 using road::CmOptionCopy;
 using road::EngineSelector;

@@ -24,11 +24,7 @@ namespace hl::genD {
 
 using namespace hl::pd;
 using genB::CM_STRUCT;
-using pd::CMM_INFO;
-using pd::CMM_OPTION_ENTRY;
-using pd::CMM_OPTION_LIST;
 using genB::CmStep;
-using pd::HT_INFO;
 using genB::LUT_STRUCT;
 using genB::SmbTotalInfo;
 
