@@ -257,7 +257,6 @@ Resources colourResources(bool full, const std::vector<uint8_t>& axis) {
 // with a dot-size stage that accepts any table. The engine, or null when the set-up failed.
 CM_STRUCT* pullColourEngine(const Resources& res) {
     const CmDotSizeStage stage = hl::res::AcceptingDotSizeStage();
-    CmSetDotSizeStage(&stage);
     CMM_INFO cmm{};
     HT_INFO ht{};
     ht.word[kHtMethod] = 1;
@@ -267,12 +266,11 @@ CM_STRUCT* pullColourEngine(const Resources& res) {
     ht.word[kHtBitsPerDot] = 1;
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;
-    int r = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
+    int r = OrgCmNewWith(kCmRulesB, stage, &cmm, &ht, &next, &cm);
     while (r == 0 && next != -1) {
         const auto& bytes = res.at(next);
         r = OrgCmSetResource(cm, bytes.data(), bytes.size(), &next);
     }
-    CmSetDotSizeStage(nullptr);
     if (r != 0) {
         OrgCmDelete(cm);
         return nullptr;

@@ -47,15 +47,15 @@ int32_t pull(const Resources& set, int32_t next, Set setResource) {
 void BM_GenDHalftoneSetup(benchmark::State& state) {
     const Resources set = qm15Pack();
     HT_INFO ht{};
-    ht.word[hl::genB::kHtMethod] = hl::res::kQM15Method;
-    ht.word[hl::genB::kHtInputType] = 1;
-    ht.word[hl::genB::kHtOutputType] = hl::res::kQM15OutputType;
-    ht.word[hl::genB::kHtHRes] = 1440;
-    ht.word[hl::genB::kHtVRes] = 720;
-    ht.word[hl::genB::kHtBitsPerDot] = hl::res::kQM15BitsPerDot;
-    ht.word[hl::genB::kHtMaxWidth] = 11904;
+    ht.word[hl::pd::kHtMethod] = hl::res::kQM15Method;
+    ht.word[hl::pd::kHtInputType] = 1;
+    ht.word[hl::pd::kHtOutputType] = hl::res::kQM15OutputType;
+    ht.word[hl::pd::kHtHRes] = 1440;
+    ht.word[hl::pd::kHtVRes] = 720;
+    ht.word[hl::pd::kHtBitsPerDot] = hl::res::kQM15BitsPerDot;
+    ht.word[hl::pd::kHtMaxWidth] = 11904;
     CMM_INFO cmm{};
-    cmm.word[hl::genB::kCmmMediaType] = 142;
+    cmm.word[hl::pd::kCmmMediaType] = 142;
     for (auto _ : state) {
         state.PauseTiming();
         const hl::pd::Ht2MemchkCL reset; // the manager hands out a bounded number of handles

@@ -98,15 +98,15 @@ struct GenEJob {
         if (smb == nullptr) {
             return error;
         }
-        hl::genB::HT_INFO info{};
-        info.word[hl::genB::kHtMethod] = 1;
-        info.word[hl::genB::kHtInputType] = 1;
-        info.word[hl::genB::kHtOutputType] = 9;
-        info.word[hl::genB::kHtHRes] = 1440;
-        info.word[hl::genB::kHtVRes] = 720;
-        info.word[hl::genB::kHtBitsPerDot] = 2;
-        info.word[hl::genB::kHtExpansion] = kHConvCopy;
-        info.word[hl::genB::kHtMaxWidth] = kWidth;
+        hl::pd::HT_INFO info{};
+        info.word[hl::pd::kHtMethod] = 1;
+        info.word[hl::pd::kHtInputType] = 1;
+        info.word[hl::pd::kHtOutputType] = 9;
+        info.word[hl::pd::kHtHRes] = 1440;
+        info.word[hl::pd::kHtVRes] = 720;
+        info.word[hl::pd::kHtBitsPerDot] = 2;
+        info.word[hl::pd::kHtExpansion] = kHConvCopy;
+        info.word[hl::pd::kHtMaxWidth] = kWidth;
         const HtResNo numbers{hl::res::kQM17Ubec, hl::res::kQM17Offsets, -1, 0};
         const BrsParam brs{{0, 0}};
         ht = QZVHtInit(memory, resources, &numbers, &info, &lut.info, nullptr, 0, smb, &brs,

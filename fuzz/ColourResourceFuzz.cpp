@@ -50,12 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Ht2MemchkCL reset;
     const CmDotSizeStage stage = hl::res::AcceptingDotSizeStage();
-    CmSetDotSizeStage(&stage);
     CMM_INFO cmm{};
     HT_INFO ht = hl::fuzz::ColourJobOfPick(pick);
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;
-    int rc = OrgCmNewWith(hl::fuzz::ColourRulesOfPick(pick), &cmm, &ht, &next, &cm);
+    int rc = OrgCmNewWith(hl::fuzz::ColourRulesOfPick(pick), stage, &cmm, &ht, &next, &cm);
     size_t used = 0;
     while (rc == 0 && next != -1 && used < chunks.size()) {
         const auto chunk = chunks[used++];
@@ -67,6 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cm != nullptr) {
         OrgCmDelete(cm);
     }
-    CmSetDotSizeStage(nullptr);
     return 0;
 }

@@ -12,7 +12,7 @@
 
 namespace hl::fuzz {
 
-inline genB::HT_INFO ColourJobOfPick(uint8_t pick) {
+inline pd::HT_INFO ColourJobOfPick(uint8_t pick) {
     using namespace hl::genB;
     static constexpr int32_t kOutputTypes[4] = {1, 3, 0, 5};
     HT_INFO ht{};

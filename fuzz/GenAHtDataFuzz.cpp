@@ -44,18 +44,18 @@ Bytes Export() {
         }
     }
     hl::road::SetResourcePath({folder / "HT", "KitE%3.3d.bin"});
-    hl::genB::CMM_INFO cmm{};
-    hl::genB::HT_INFO ht{};
+    hl::pd::CMM_INFO cmm{};
+    hl::pd::HT_INFO ht{};
     MrhtInitParam init{};
-    cmm.word[hl::genB::kCmmMediaType] = 107;
-    cmm.word[hl::genB::kCmmColourMode] = hl::res::kQM01ColourClass;
-    ht.word[hl::genB::kHtMethod] = 1;
-    ht.word[hl::genB::kHtInputType] = 10;
-    ht.word[hl::genB::kHtOutputType] = hl::res::kQM01OutputType;
-    ht.word[hl::genB::kHtHRes] = 720;
-    ht.word[hl::genB::kHtVRes] = 720;
-    ht.word[hl::genB::kHtBitsPerDot] = 2;
-    ht.word[hl::genB::kHtMaxWidth] = kWidth;
+    cmm.word[hl::pd::kCmmMediaType] = 107;
+    cmm.word[hl::pd::kCmmColourMode] = hl::res::kQM01ColourClass;
+    ht.word[hl::pd::kHtMethod] = 1;
+    ht.word[hl::pd::kHtInputType] = 10;
+    ht.word[hl::pd::kHtOutputType] = hl::res::kQM01OutputType;
+    ht.word[hl::pd::kHtHRes] = 720;
+    ht.word[hl::pd::kHtVRes] = 720;
+    ht.word[hl::pd::kHtBitsPerDot] = 2;
+    ht.word[hl::pd::kHtMaxWidth] = kWidth;
     init.cmm_info1 = &cmm;
     init.ht_info = &ht;
     init.resource_access = &init;

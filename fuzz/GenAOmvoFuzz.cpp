@@ -55,18 +55,18 @@ int32_t Pull(const std::map<int32_t, Bytes>& set, int32_t& next, Step step) {
 }
 
 void Run(const std::map<int32_t, Bytes>& set, uint8_t flags) {
-    static const hl::genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
-    hl::genB::CMM_INFO cmm{};
-    cmm.word[hl::genB::kCmmColourMode] = hl::genB::kCmmColourModeMonoPhoto;
+    static const hl::pd::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    hl::pd::CMM_INFO cmm{};
+    cmm.word[hl::pd::kCmmColourMode] = hl::pd::kCmmColourModeMonoPhoto;
     cmm.tone_params = &tone;
     HT_INFO info{};
-    info.word[hl::genB::kHtHRes] = (flags & 1) != 0 ? 1440 : 720;
-    info.word[hl::genB::kHtVRes] = 720;
-    info.word[hl::genB::kHtMethod] = 3;
-    info.word[hl::genB::kHtBitsPerDot] = (flags & 2) != 0 ? 1 : 2;
-    info.word[hl::genB::kHtInputType] = 1;
-    info.word[hl::genB::kHtOutputType] = 16;
-    info.word[hl::genB::kHtMaxWidth] = kWidth;
+    info.word[hl::pd::kHtHRes] = (flags & 1) != 0 ? 1440 : 720;
+    info.word[hl::pd::kHtVRes] = 720;
+    info.word[hl::pd::kHtMethod] = 3;
+    info.word[hl::pd::kHtBitsPerDot] = (flags & 2) != 0 ? 1 : 2;
+    info.word[hl::pd::kHtInputType] = 1;
+    info.word[hl::pd::kHtOutputType] = 16;
+    info.word[hl::pd::kHtMaxWidth] = kWidth;
     OMVO_CMM_STRUCT_tag* cm = nullptr;
     int32_t next = -2;
     if (OmvoCmNew(&cmm, &info, nullptr, &next, &cm) != kStatusOk || cm == nullptr) {

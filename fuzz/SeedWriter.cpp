@@ -395,13 +395,12 @@ std::vector<Bytes> PullOrder(const Resources& res, uint8_t pick) {
     using namespace hl::genB;
     hl::pd::Ht2MemchkCL reset;
     const CmDotSizeStage stage = hl::res::AcceptingDotSizeStage();
-    CmSetDotSizeStage(&stage);
     CMM_INFO cmm{};
     HT_INFO ht = hl::fuzz::ColourJobOfPick(pick);
     std::vector<Bytes> order;
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;
-    int rc = OrgCmNewWith(hl::fuzz::ColourRulesOfPick(pick), &cmm, &ht, &next, &cm);
+    int rc = OrgCmNewWith(hl::fuzz::ColourRulesOfPick(pick), stage, &cmm, &ht, &next, &cm);
     while (rc == 0 && next != -1 && res.count(next) != 0) {
         order.push_back(res.at(next));
         rc = OrgCmSetResource(cm, order.back().data(), order.back().size(), &next);
@@ -411,7 +410,6 @@ std::vector<Bytes> PullOrder(const Resources& res, uint8_t pick) {
         std::exit(1);
     }
     OrgCmDelete(cm);
-    CmSetDotSizeStage(nullptr);
     return order;
 }
 

@@ -6,6 +6,7 @@
 #include "engine-b/halftone/BandPlanes.h"
 #include "engine-b/halftone/ColorHalftone.h"
 #include "engine-b/halftone/DotSize.h"
+#include "engine-b/halftone/DotSizeCalib.h"
 #include "engine-b/kernels/ColorKernels.h"
 #include "engine-b/mono/MonoErrorDiffusion.h"
 #include "engine-b/omvo/OmvoEngine.h"
@@ -40,10 +41,10 @@ CM_STRUCT* asCm(void* engine) {
 }
 
 constexpr CmEngineOps kCmStandard = {
-    [](const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
-       void** engine) -> int32_t {
+    [](const CmDotSizeStage& stage, const CMM_INFO* cmm, const HT_INFO* ht,
+       const void* /*reserved*/, int32_t* next, void** engine) -> int32_t {
         CM_STRUCT* cm = nullptr;
-        const int32_t rc = OrgCmNew(cmm, ht, reserved, next, &cm);
+        const int32_t rc = OrgCmNewWith(kCmRulesB, stage, cmm, ht, next, &cm);
         *engine = cm;
         return rc;
     },
@@ -122,6 +123,11 @@ const HtEngineOps* HtBuiltInEngineOps(int32_t ht_kind) {
 
 int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
               void** handle) {
+    return CmNewWith(DotSizeStage(), cmm, ht, reserved, next, handle);
+}
+
+int32_t CmNewWith(const CmDotSizeStage& stage, const CMM_INFO* cmm, const HT_INFO* ht,
+                  const void* reserved, int32_t* next, void** handle) {
     if (handle == nullptr) {
         return kStatusBadArgument;
     }
@@ -137,7 +143,7 @@ int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int3
     const int32_t kind =
         cmm->word[kCmmColourMode] == kCmmColourModeMonoPhoto ? kCmKindMonoPhoto : kCmKindStandard;
     cm->lut_ref.kind = kind;
-    const int32_t engine_rc = cmOps(kind).create(cmm, ht, reserved, next, &cm->engine);
+    const int32_t engine_rc = cmOps(kind).create(stage, cmm, ht, reserved, next, &cm->engine);
     if (engine_rc != kStatusOk) {
         releaseHandleBlock(cm->own_handle);
         return engine_rc;

@@ -16,21 +16,12 @@
 namespace hl::genB {
 
 class HtBandPlanes;
-
-// CM kinds.
-inline constexpr int32_t kCmKindStandard = 0;
-inline constexpr int32_t kCmKindMonoPhoto = 1;
+struct CmDotSizeStage;
 
 // Halftone kinds.
 inline constexpr int32_t HT_KIND_ORIGINAL = 0; // monochrome error diffusion
 inline constexpr int32_t HT_KIND_REFINE = 1;   // colour
 inline constexpr int32_t HT_KIND_OMVO = 2;     // monochrome photo
-
-// What CmGetLut hands out: the CM kind and that engine's LUT (owned by the CM engine).
-struct CM_LUT_REF {
-    int32_t kind;
-    void* lut;
-};
 
 struct CM_HANDLE {
     void* engine;
@@ -55,6 +46,10 @@ extern const ColourInfoTable MrhtColorInfo;
 
 int32_t CmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
               void** handle);
+// CmNew whose standard colour conversion calls a generation's dot-size and calibration stage
+// (engine-b/colour/ColorConversion.h) instead of core B's own; the conversion keeps a copy.
+int32_t CmNewWith(const CmDotSizeStage& stage, const CMM_INFO* cmm, const HT_INFO* ht,
+                  const void* reserved, int32_t* next, void** handle);
 int32_t CmSetResource(void* handle, const uint8_t* resource, size_t length, int32_t* next);
 CM_LUT_REF* CmGetLut(void* handle);
 int32_t CmDelete(void* handle);
@@ -116,9 +111,11 @@ int32_t HtDataKind(const uint8_t* block, size_t length);
 // conversion, the monochrome-photo engine (engine-b/omvo/OmvoEngine.h) and the three halftone
 // kinds. A table can be replaced (tests use stand-in engines); null restores the built-in one.
 
+// `create` takes the dot-size stage the engine is to keep (the standard conversion's; the
+// monochrome-photo engine has none).
 struct CmEngineOps {
-    int32_t (*create)(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
-                      void** engine);
+    int32_t (*create)(const CmDotSizeStage& stage, const CMM_INFO* cmm, const HT_INFO* ht,
+                      const void* reserved, int32_t* next, void** engine);
     int32_t (*set_resource)(void* engine, const uint8_t* data, size_t length, int32_t* next);
     void* (*get_lut)(void* engine);
     int32_t (*lock)(void* engine);

@@ -28,10 +28,10 @@ namespace {
 constexpr int64_t kThreadsThatHelp = 6;
 
 // The threads the loop may use: those that help, within the processors the job may run on, or
-// fewer as the variable says.
-int64_t ThreadCap() {
+// fewer as the variable's value `v` (null: none) says.
+int64_t ThreadCap(const char* v) {
     int64_t cap = std::min<int64_t>(hl::UsableProcessors(), kThreadsThatHelp);
-    if (const char* v = std::getenv(kHalftonePipelineVariable)) {
+    if (v != nullptr) {
         char* end = nullptr;
         const long n = std::strtol(v, &end, 10);
         if (end != v && *end == 0 && n >= 2) {
@@ -364,22 +364,31 @@ private:
 
 } // namespace
 
-bool HalftonePipelineEnabled() {
+HalftoneThreads ReadHalftoneThreads() {
     const char* v = std::getenv(kHalftonePipelineVariable);
-    return v == nullptr || std::strcmp(v, "0") != 0;
+    const int64_t cap = ThreadCap(v);
+    HalftoneThreads t;
+    t.pipelined = v == nullptr || std::strcmp(v, "0") != 0;
+    t.outputHelpers = t.pipelined ? int32_t(std::clamp<int64_t>(cap / 5, 0, 3)) : 0;
+    t.planeThreads = int32_t(std::clamp<int64_t>(cap - 1 - t.outputHelpers, 1, 13));
+    t.setUpThreads = t.pipelined ? int32_t(std::clamp<int64_t>(cap, 1, 4)) : 1;
+    return t;
+}
+
+bool HalftonePipelineEnabled() {
+    return ReadHalftoneThreads().pipelined;
 }
 
 int32_t HalftonePlaneThreads() {
-    return int32_t(std::clamp<int64_t>(ThreadCap() - 1 - HalftoneOutputHelpers(), 1, 13));
+    return ReadHalftoneThreads().planeThreads;
 }
 
 int32_t HalftoneSetUpThreads() {
-    return HalftonePipelineEnabled() ? int32_t(std::clamp<int64_t>(ThreadCap(), 1, 4)) : 1;
+    return ReadHalftoneThreads().setUpThreads;
 }
 
 int32_t HalftoneOutputHelpers() {
-    const int64_t cap = ThreadCap();
-    return HalftonePipelineEnabled() ? int32_t(std::clamp<int64_t>(cap / 5, 0, 3)) : 0;
+    return ReadHalftoneThreads().outputHelpers;
 }
 
 // The run in its steps: the slot set-up (BandRun's slots), the thread start, the ordered step

@@ -16,16 +16,30 @@ namespace hl::road {
 // more caps the threads, else the threads that help the loop (6), within the processors the
 // job may run on, are the cap. The job is the same either way.
 inline constexpr const char* kHalftonePipelineVariable = "HL_HALFTONE_PIPELINE";
+
+// The thread knobs of one job, read once as the job sets up (ReadHalftoneThreads) and handed
+// down to its loops.
+struct HalftoneThreads {
+    // Whether the stages run on threads of their own.
+    bool pipelined = false;
+    // Worker threads for the bands' conversions and ink planes: the cap less one core for the
+    // three stages' own threads (together they keep about one busy) and the output's helpers,
+    // 1 to 13.
+    int32_t planeThreads = 1;
+    // Threads the engine's set-up may use for its table work before the loop starts: up to 4
+    // within the cap when the loop runs on threads, else 1.
+    int32_t setUpThreads = 1;
+    // Threads that may help the output prepare each microweave pass's colour bands (the output
+    // takes them above 720 dpi vertically): a fifth of the cap, at most 3, so that the planes,
+    // which set the pace, keep their cores; none when the loop runs in line.
+    int32_t outputHelpers = 0;
+};
+// The knobs from the variable and the processors the job may run on, each read once.
+HalftoneThreads ReadHalftoneThreads();
+// One knob each, read afresh (ReadHalftoneThreads' fields).
 bool HalftonePipelineEnabled();
-// Worker threads for the bands' conversions and ink planes: the cap less one core for the three
-// stages' own threads (together they keep about one busy) and the output's helpers, 1 to 13.
 int32_t HalftonePlaneThreads();
-// Threads the engine's set-up may use for its table work before the loop starts: up to 4
-// within the cap when the loop runs on threads, else 1.
 int32_t HalftoneSetUpThreads();
-// Threads that may help the output prepare each microweave pass's colour bands (the output
-// takes them above 720 dpi vertically): a fifth of the cap, at most 3, so that the planes,
-// which set the pace, keep their cores; none when the loop runs in line.
 int32_t HalftoneOutputHelpers();
 
 // Where a pipelined page spent its time, in seconds: each stage's CPU time (the ordered step's

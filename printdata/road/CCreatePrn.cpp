@@ -278,7 +278,7 @@ PdCode CCreatePrn::WriteFooter() {
     return framed("ab", &CCreatePrn::writeFooterPRV, &CCreatePrn::writeFooterRMT);
 }
 
-PdCode CCreatePrn::PreviousRasterOutput(const genB::HT_INFO*, const RasterMode*, float, float) {
+PdCode CCreatePrn::PreviousRasterOutput(const pd::HT_INFO*, const RasterMode*, float, float) {
     return kPdOk;
 }
 
@@ -294,7 +294,7 @@ int32_t CCreatePrn::leftMarginDots() const {
     return static_cast<int32_t>(static_cast<float>(product) / 25.4f);
 }
 
-PdCode CCreatePrn::startRaster(const genB::HT_INFO& ht, const RasterMode& mode, bw::BwInit init) {
+PdCode CCreatePrn::startRaster(const pd::HT_INFO& ht, const RasterMode& mode, bw::BwInit init) {
     const bw::MwSet* set = bw::SelectMwSet("reef");
     try {
         m_weaver = std::make_unique<bw::BandWeaver>();
@@ -306,7 +306,7 @@ PdCode CCreatePrn::startRaster(const genB::HT_INFO& ht, const RasterMode& mode, 
         m_weaver.reset();
         return kPdInvalid;
     }
-    m_width = ht.word[genB::kHtMaxWidth];
+    m_width = ht.word[pd::kHtMaxWidth];
     if (const PdCode code = OpenPrn("ab"); code != kPdOk) {
         m_weaver.reset();
         return code;
@@ -322,7 +322,7 @@ PdCode CCreatePrn::startRaster(const genB::HT_INFO& ht, const RasterMode& mode, 
     init.leftDots = leftMarginDots();
     init.weaveType = entry->type;
     init.bidirectional = m_request.bidirectional ? 1 : 0;
-    init.bufsets = std::max(1, ht.word[genB::kHtTwoLines] + 1);
+    init.bufsets = std::max(1, ht.word[pd::kHtTwoLines] + 1);
     if (m_weaver->Init(init) != kPdOk) {
         const bool written = m_writeFailed;
         m_weaver.reset();

@@ -126,7 +126,7 @@ public:
     // after the raster start goes to it as well.
     void CollectPlanes(HalftonePlanes* planes) { m_planes = planes; }
 
-    virtual PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
+    virtual PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode,
                                         float width, float height);
     virtual PdCode AfterRasterOutput();
     // kPdFailure when a file is open already; kPdInvalid for an empty path; kPdOpenFailed.
@@ -174,7 +174,7 @@ protected:
     // vertical resolution) with `init` (output, dot mode, widths filled in here; planes too,
     // kPlanes, unless `init` names them) and takes its first buffer. kPdInvalid, kPdNoMemory,
     // kPdFailure (refused start), the file's codes; a failure after the opening closes the file.
-    PdCode startRaster(const genB::HT_INFO& ht, const RasterMode& mode, bw::BwInit init);
+    PdCode startRaster(const pd::HT_INFO& ht, const RasterMode& mode, bw::BwInit init);
     // The left margin in dots of the horizontal resolution (single precision, truncated).
     int32_t leftMarginDots() const;
 

@@ -286,15 +286,15 @@ uint32_t CCreatePrnIrac::ImageRasters(float height) const {
     return ClampedU32(std::round(double(m_request.vRes) * double(height)));
 }
 
-PdCode CCreatePrnIrac::PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
+PdCode CCreatePrnIrac::PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode,
                                             float width, float height) {
     if (ht == nullptr || mode == nullptr) {
         return kPdInvalid;
     }
     const uint32_t v = m_request.vRes;
     const uint32_t imageRasters = ImageRasters(height);
-    const auto dots = uint64_t(uint32_t(ht->word[genB::kHtMaxWidth]));
-    const auto bits = uint64_t(uint32_t(ht->word[genB::kHtBitsPerDot]));
+    const auto dots = uint64_t(uint32_t(ht->word[pd::kHtMaxWidth]));
+    const auto bits = uint64_t(uint32_t(ht->word[pd::kHtBitsPerDot]));
     m_planeBytes = uint32_t((dots * bits + 7) / 8);
     m_raster.assign(size_t(kPlanes) * m_planeBytes, 0);
     m_rows[0] = m_raster.data();

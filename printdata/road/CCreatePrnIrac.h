@@ -66,7 +66,7 @@ public:
 
     // Opens the job for appending, starts the generator's job and page and writes the graphics
     // header: kPdInvalid for a null argument, kPdNoMemory, the file's codes, the generator's.
-    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode, float width,
+    PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode, float width,
                                 float height) override;
     // One raster of the eight planes to the generator: kPdNoMemory without a raster buffer,
     // kPdInvalid for a raster longer than the buffer, the generator's codes.

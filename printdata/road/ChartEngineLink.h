@@ -17,7 +17,7 @@ public:
     virtual ~ChartEngineLink() = default;
 
     // Sets the engine up; the four objects stay the caller's and must live until FinishMRHT.
-    virtual pd::PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht,
+    virtual pd::PdCode InitMRHT(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht,
                                 CDataInput* input, CCreatePrn* writer) = 0;
     // The whole raster, every line handed to the writer.
     virtual pd::PdCode HalftoneExec() = 0;

@@ -15,8 +15,8 @@ constexpr int32_t kTenPlanes = 10;
 
 } // namespace
 
-int32_t InkPlanesOf(const genB::HT_INFO& ht) {
-    return ht.word[genB::kHtOutputType] == kOutputTypeTen ? kTenPlanes : kPlanes;
+int32_t InkPlanesOf(const pd::HT_INFO& ht) {
+    return ht.word[pd::kHtOutputType] == kOutputTypeTen ? kTenPlanes : kPlanes;
 }
 
 PdCode CheckChartExpansion(const JobRequest& request, TiffCheck& chart, uint32_t& expX,
@@ -61,7 +61,7 @@ PdCode OpenChartInput(const fs::path& chart, uint32_t width, uint32_t expX, uint
 }
 
 void JobOptions::DropBytes() {
-    for (genB::CMM_OPTION_ENTRY& e : entries) {
+    for (pd::CMM_OPTION_ENTRY& e : entries) {
         if (!bytes.empty() && e.data == bytes.data()) {
             e.data = nullptr;
         }
@@ -103,24 +103,24 @@ PdCode ReadJobOptions(const JobRequest& request, JobOptions& out, const JobOptio
     if (fileTag != 0) {
         out.entries.push_back({fileTag, out.bytes.data(), out.bytes.size()});
     }
-    out.list = std::make_unique<genB::CMM_OPTION_LIST>();
+    out.list = std::make_unique<pd::CMM_OPTION_LIST>();
     out.list->count = int32_t(out.entries.size());
     out.list->entries = out.entries.data();
     return kPdOk;
 }
 
-void FillCommonHtInfo(genB::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
+void FillCommonHtInfo(pd::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
                       uint32_t lineDots, const ChartJobForm& form) {
     auto& hw = ht.word;
-    hw[genB::kHtInputType] = form.inputType;
-    hw[genB::kHtOutputType] = form.outputType;
-    hw[genB::kHtHRes] = int32_t(request.hRes);
-    hw[genB::kHtVRes] = int32_t(request.vRes);
-    hw[genB::kHtExpansion] = int32_t(dotFactor) - 1;
-    hw[genB::kHtTwoLines] = 0;
-    hw[genB::kHtMaxWidth] = int32_t(lineDots);
-    hw[genB::kHtFormat] = kHtFormatWord;
-    hw[genB::kHtToolParam] = -1;
+    hw[pd::kHtInputType] = form.inputType;
+    hw[pd::kHtOutputType] = form.outputType;
+    hw[pd::kHtHRes] = int32_t(request.hRes);
+    hw[pd::kHtVRes] = int32_t(request.vRes);
+    hw[pd::kHtExpansion] = int32_t(dotFactor) - 1;
+    hw[pd::kHtTwoLines] = 0;
+    hw[pd::kHtMaxWidth] = int32_t(lineDots);
+    hw[pd::kHtFormat] = kHtFormatWord;
+    hw[pd::kHtToolParam] = -1;
     for (int32_t w = 15; w <= 18; ++w) {
         hw[w] = -1;
     }

@@ -38,7 +38,7 @@ inline constexpr ChartJobForm kRgbChartJob{{3, 0, 3}, 1, 9, false};
 
 // The ink planes of an output line of the engine's output type (HT_INFO word 3): 10 for ten
 // inks, else 8.
-int32_t InkPlanesOf(const genB::HT_INFO& ht);
+int32_t InkPlanesOf(const pd::HT_INFO& ht);
 
 // The option tags of CMM_INFO word 14: the calibration record and the colour-identification data.
 inline constexpr int32_t kOptionCalibRecord = 560;
@@ -67,8 +67,8 @@ PdCode OpenChartInput(const std::filesystem::path& chart, uint32_t width, uint32
 // The option list of CMM_INFO word 14: the front end's leading entries, then the entry that
 // carries the file at the third path; no list when there is neither.
 struct JobOptions {
-    std::unique_ptr<genB::CMM_OPTION_LIST> list;
-    std::vector<genB::CMM_OPTION_ENTRY> entries;
+    std::unique_ptr<pd::CMM_OPTION_LIST> list;
+    std::vector<pd::CMM_OPTION_ENTRY> entries;
     std::vector<uint8_t> bytes; // the file, held only while the engine is set up
 
     // Gives the file's bytes back once the engine has taken what it needs of them.
@@ -80,7 +80,7 @@ struct JobOptions {
 // and whether the file must hold what its own size words say: an engine that takes only the
 // data's address needs that; one that reads within the entry's length does not.
 struct JobOptionForm {
-    std::span<const genB::CMM_OPTION_ENTRY> leading;
+    std::span<const pd::CMM_OPTION_ENTRY> leading;
     int32_t calibRecordTag = kOptionCalibRecord;
     int32_t colorIdTag = kOptionColorId;
     bool checkWhole = true;
@@ -96,7 +96,7 @@ PdCode ReadJobOptions(const JobRequest& request, JobOptions& out, const JobOptio
 // and 9 for eight inks), the record's resolutions, the engine's share of the expansion (word 7 =
 // dotFactor - 1), two lines a call (word 8 = 0), the line width in dots (word 9), the format
 // word 0x50000 and -1 in words 13 and 15 to 18.
-void FillCommonHtInfo(genB::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
+void FillCommonHtInfo(pd::HT_INFO& ht, const JobRequest& request, uint32_t dotFactor,
                       uint32_t lineDots, const ChartJobForm& form = kEightInkJob);
 
 } // namespace hl::road

@@ -168,7 +168,7 @@ PdCode InkOrRgbChartDriver::OpenInput(const ChartJobForm& form, uint32_t width, 
 }
 
 PdCode InkOrRgbChartDriver::ReadOptions(JobOptions& options) {
-    const genB::CMM_OPTION_ENTRY gamma{kOptionGammaTag, &m_gamma, sizeof m_gamma};
+    const pd::CMM_OPTION_ENTRY gamma{kOptionGammaTag, &m_gamma, sizeof m_gamma};
     // The engines of these front ends read the file within the entry's length.
     const JobOptionForm form{{&gamma, 1}, m_tags.calibRecord, m_tags.colorId, false};
     return ReadJobOptions(m_request, options, form);

@@ -63,8 +63,8 @@ public:
     // CheckJobDiskSpace with the driver's free-space query.
     PdCode checkDiskSpaceForPrn(uint32_t size) const;
 
-    const genB::CMM_INFO& CmmInfo() const { return m_cmmInfo; }
-    const genB::HT_INFO& HtInfo() const { return m_htInfo; }
+    const pd::CMM_INFO& CmmInfo() const { return m_cmmInfo; }
+    const pd::HT_INFO& HtInfo() const { return m_htInfo; }
     // The input's own horizontal expansion (after the split) and whether it has the expansion
     // filter.
     uint32_t InputExpansionX() const { return m_inputExpX; }
@@ -85,7 +85,7 @@ protected:
     // The writer of the job file at `path` (the staged file; the driver hands it the descriptor).
     virtual std::unique_ptr<CCreatePrn> MakeWriter(const std::string& path) = 0;
     // The front end's CMM_INFO and HT_INFO words (both zeroed before).
-    virtual void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const = 0;
+    virtual void FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const = 0;
     // The raster start's mode of the print-mode row.
     virtual RasterMode RasterModeOf() const = 0;
     // The job's form for the chart the check found (default: the driver's form); a front end
@@ -122,8 +122,8 @@ private:
     TiffCheck m_chart;
     uint32_t m_expX = 0;
     uint32_t m_expY = 0;
-    genB::CMM_INFO m_cmmInfo{};
-    genB::HT_INFO m_htInfo{};
+    pd::CMM_INFO m_cmmInfo{};
+    pd::HT_INFO m_htInfo{};
     JobOptions m_options;
     std::unique_ptr<CCreatePrn> m_writer;
     std::unique_ptr<CDataInputTiff> m_input;
@@ -145,7 +145,7 @@ private:
 class InkOrRgbChartDriver : public ChartJobDriver {
 public:
     // The option list handed to the engine (null before the set-up).
-    const genB::CMM_OPTION_LIST* Options() const { return CmmInfo().options; }
+    const pd::CMM_OPTION_LIST* Options() const { return CmmInfo().options; }
 
 protected:
     // The option tag of the file at the third path, by its kind; 0: the file is not in the list

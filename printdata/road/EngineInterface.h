@@ -37,7 +37,7 @@ struct MrhtCommonHandle;
 // MrhtInit's parameter record (second_cm, cmm_info, clear_ink_off, cmm_info2, clear_ink_off2,
 // ht_info, gmd_param, gmd_param2, resource_context), as the engines of front end A and
 // generations A and C take it.
-using MRHT_INIT_INFO = genB::MrhtInitParam;
+using MRHT_INIT_INFO = pd::MrhtInitParam;
 
 // The interface version MrhtInit takes.
 inline constexpr int32_t kMrhtInterfaceVersion = 1;

@@ -57,12 +57,12 @@ PdCode ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& ou
     out = std::move(*bytes);
     return kPdOk;
 }
-void LinkLines::Allocate(const CDataInput& input, const genB::HT_INFO& ht) {
-    const uint32_t f = uint32_t(ht.word[genB::kHtExpansion]) + 1;
-    const uint32_t bits = uint32_t(ht.word[genB::kHtBitsPerDot]);
+void LinkLines::Allocate(const CDataInput& input, const pd::HT_INFO& ht) {
+    const uint32_t f = uint32_t(ht.word[pd::kHtExpansion]) + 1;
+    const uint32_t bits = uint32_t(ht.word[pd::kHtBitsPerDot]);
     dots = input.GetPixelNo() * input.GetExpX() * f;
     planeBytes = uint32_t((uint64_t(dots) * bits + 7) / 8);
-    batch = ht.word[genB::kHtTwoLines] == 0 ? 2 : 1;
+    batch = ht.word[pd::kHtTwoLines] == 0 ? 2 : 1;
     for (uint32_t i = 0; i < batch; ++i) {
         in[i].assign(input.GetDstLineSize(), 0);
     }
@@ -93,7 +93,7 @@ struct BatchShape {
 // input's own line while no later line of the batch is read over it, else at its copy in
 // `copies`. A short last batch of an 8- or 10-channel input repeats its last line. The input's code when
 // it failed.
-PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
+PdCode ReadBatch(CDataInput& input, const pd::HT_INFO& ht, uint32_t batch,
                  std::array<std::vector<uint8_t>, 4>& copies, const uint8_t* (&src)[4],
                  BatchShape& shape) {
     shape = {};
@@ -120,7 +120,7 @@ PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
         src[shape.read] = line;
     }
     shape.given = shape.read;
-    const int32_t inputType = ht.word[genB::kHtInputType];
+    const int32_t inputType = ht.word[pd::kHtInputType];
     if (shape.read > 0 && shape.read < batch &&
         (inputType == kInputTypeEight || inputType == kInputTypeTen)) {
         // The engine is still given a whole batch: the missing lines repeat the last one read.
@@ -129,7 +129,7 @@ PdCode ReadBatch(CDataInput& input, const genB::HT_INFO& ht, uint32_t batch,
         }
         shape.given = batch;
     }
-    const uint32_t perLine = uint32_t(ht.word[genB::kHtTwoLines]) + 1;
+    const uint32_t perLine = uint32_t(ht.word[pd::kHtTwoLines]) + 1;
     shape.outputs = std::min<uint32_t>(shape.read * perLine, 2);
     return kPdOk;
 }
@@ -149,7 +149,7 @@ PdCode EndOfInput(uint32_t written, uint64_t expected) {
 
 } // namespace
 
-PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const pd::HT_INFO& ht,
                      LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
                      const BatchHalftone& halftone) {
     ended = false;
@@ -187,7 +187,7 @@ namespace {
 // ordered step on the calling thread, in page order.
 class BatchSource final : public BandSource {
 public:
-    BatchSource(CDataInput& input, const genB::HT_INFO& ht, const LinkLines& lines,
+    BatchSource(CDataInput& input, const pd::HT_INFO& ht, const LinkLines& lines,
                 uint64_t expected, const BandSplit& split, size_t lineBytes)
         : m_input(input), m_ht(ht), m_lines(lines), m_expected(expected), m_split(split),
           m_lineBytes(lineBytes) {
@@ -222,7 +222,7 @@ public:
 
 private:
     CDataInput& m_input;
-    const genB::HT_INFO& m_ht;
+    const pd::HT_INFO& m_ht;
     const LinkLines& m_lines;
     const uint64_t m_expected;
     const BandSplit& m_split;
@@ -258,8 +258,9 @@ private:
 
 } // namespace
 
-PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
-                         const LinkLines& lines, uint64_t expected, const BandSplit& split) {
+PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const pd::HT_INFO& ht,
+                         const LinkLines& lines, uint64_t expected, const BandSplit& split,
+                         const HalftoneThreads& threads) {
     const size_t lineBytes = lines.out[0].size();
     BatchSource source(input, ht, lines, expected, split, lineBytes);
     WriterSink sink(writer, lineBytes);
@@ -271,7 +272,7 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
     shape.bandsPerSlot = 8;
     shape.linesPerBand = 2;
     shape.lineBytes = lineBytes;
-    shape.planeThreads = HalftonePlaneThreads() + HalftoneOutputHelpers();
+    shape.planeThreads = threads.planeThreads + threads.outputHelpers;
     const BandRunEnd end = RunBandPipeline(ModuleWorkerPool(), shape, source, sink);
     if (end.thrown) {
         std::rethrow_exception(end.thrown);
@@ -288,7 +289,7 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_I
     return kPdFailure;
 }
 
-PdCode BandLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
+PdCode BandLink::InitMRHT(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, CDataInput* input,
                           CCreatePrn* writer) {
     if (cmm == nullptr || ht == nullptr || input == nullptr || writer == nullptr) {
         return kPdInvalid;
@@ -300,6 +301,7 @@ PdCode BandLink::InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CD
     m_htInfo = ht;
     m_input = input;
     m_writer = writer;
+    m_threads = ReadHalftoneThreads();
     const PdCode result = pd::CatchingFailures([&] {
         const PdCode code = CreateEngine(*cmm, *ht);
         if (code == kPdOk) {
@@ -318,7 +320,7 @@ uint64_t BandLink::ExpectedLines() const {
         return 0;
     }
     return uint64_t(m_input->GetLineNo()) * m_input->GetExpY() *
-           (uint64_t(m_htInfo->word[genB::kHtTwoLines]) + 1);
+           (uint64_t(m_htInfo->word[pd::kHtTwoLines]) + 1);
 }
 
 namespace {
@@ -348,14 +350,15 @@ PdCode BandLink::HalftoneExec() {
         [&] { return WriteBlankLines(*m_writer, m_writer->ReturnTopDummy(), lineBytes); });
     if (code != kPdOk) {
         // Nothing of the chart is read; the page is still closed below.
-    } else if (EngineReady() && HalftonePipelineEnabled()) {
+    } else if (EngineReady() && m_threads.pipelined) {
         code = pd::CatchingFailures([this] {
             return HalftonePipelined(*m_input, *m_writer, *m_htInfo, m_lines, ExpectedLines(),
                                      [this](const uint8_t* const* src, uint8_t* const* dst,
                                             uint32_t given, uint32_t lineNo, bool idle,
                                             genB::HtBandPlanes& planes) {
                                          return EngineSplit(src, dst, given, lineNo, idle, planes);
-                                     });
+                                     },
+                                     m_threads);
         });
     } else {
         uint32_t written = 0;

@@ -7,6 +7,7 @@
 #include "engine-b/EngineTypes.h"
 #include "engine-b/halftone/BandPlanes.h"
 #include "foundation/SafeFiles.h"
+#include "road/BandPipeline.h"
 #include "road/CCreatePrn.h"
 #include "road/ChartEngineLink.h"
 #include "road/DataInput.h"
@@ -52,7 +53,7 @@ struct LinkLines {
     uint32_t planeBytes = 0;
 
     // Sizes the buffers for `input` and `ht` (std::bad_alloc when they cannot be had).
-    void Allocate(const CDataInput& input, const genB::HT_INFO& ht);
+    void Allocate(const CDataInput& input, const pd::HT_INFO& ht);
     void Release();
 };
 
@@ -66,7 +67,7 @@ using BatchHalftone =
 // `halftone`, hands each output line to the writer and counts it in `written`. kPdOk with `ended`
 // true when the input was used up with `expected` lines written; kPdFailure when it ended short
 // of that; the engine's code through EngineCodeToPdCode; the input's and the writer's codes.
-PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
+PdCode HalftoneBatch(CDataInput& input, CCreatePrn& writer, const pd::HT_INFO& ht,
                      LinkLines& lines, uint64_t expected, uint32_t& written, bool& ended,
                      const BatchHalftone& halftone);
 
@@ -85,13 +86,15 @@ using BandSplit = std::function<int32_t(const uint8_t* const* src, uint8_t* cons
 // have run. Waits sleep. A failed read or split ends the page once the lines before it are out,
 // with its code; a failed write ends it at once and its code wins. Results as HalftoneBatch's at
 // the end of the input; std::bad_alloc and std::system_error when the workers or buffers cannot
-// be had.
-PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const genB::HT_INFO& ht,
-                         const LinkLines& lines, uint64_t expected, const BandSplit& split);
+// be had. The planes run on `threads.planeThreads` workers and the output's helpers.
+PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const pd::HT_INFO& ht,
+                         const LinkLines& lines, uint64_t expected, const BandSplit& split,
+                         const HalftoneThreads& threads);
 
 // The page of a generation's engine link: batch by batch in line, or on the band pipeline with
 // the engine's split bands (unless the halftone loop is set to run in line,
-// kHalftonePipelineVariable); the job is the same either way. A link supplies its engine's two
+// kHalftonePipelineVariable, as the job's thread knobs read at its set-up say); the job is the
+// same either way. A link supplies its engine's two
 // halftone calls, whether its engine is set up, and its page end; its InitMRHT attaches the job's
 // objects (Attach) and sizes the lines (m_lines.Allocate).
 class BandLink : public ChartEngineLink {
@@ -99,7 +102,7 @@ public:
     // Attaches the job's objects and creates the engine (CreateEngine), then sizes the line
     // buffers; any failure finishes the link (FinishMRHT). kPdInvalid for a null argument,
     // kPdFailure when the engine is made already; CreateEngine's codes; kPdNoMemory.
-    pd::PdCode InitMRHT(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, CDataInput* input,
+    pd::PdCode InitMRHT(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, CDataInput* input,
                         CCreatePrn* writer) final;
     // The whole page, then the page end (also after a failed page, its failure replacing the
     // page's result): the writer's top dummy rasters (ReturnTopDummy blank lines), the chart's
@@ -122,7 +125,7 @@ protected:
     // Whether any part of the engine is made (a second set-up is refused).
     virtual bool EngineMade() const { return EngineReady(); }
     // Creates the engine for the job (it may throw; InitMRHT answers what it threw as a code).
-    virtual pd::PdCode CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) = 0;
+    virtual pd::PdCode CreateEngine(const pd::CMM_INFO& cmm, const pd::HT_INFO& ht) = 0;
     // Whether the engine halftones.
     virtual bool EngineReady() const = 0;
     // One group of input lines into its output lines; `lineNo` counts the page's output lines
@@ -135,11 +138,13 @@ protected:
     // Closes the page in the engine (none by default).
     virtual pd::PdCode PageEnd() { return pd::kPdOk; }
 
-    const genB::CMM_INFO* m_cmmInfo = nullptr;
-    const genB::HT_INFO* m_htInfo = nullptr;
+    const pd::CMM_INFO* m_cmmInfo = nullptr;
+    const pd::HT_INFO* m_htInfo = nullptr;
     CDataInput* m_input = nullptr;
     CCreatePrn* m_writer = nullptr;
     LinkLines m_lines;
+    // The job's thread knobs, read as it sets up (InitMRHT).
+    HalftoneThreads m_threads;
 };
 
 } // namespace hl::road

@@ -172,13 +172,7 @@ int32_t MrhtInitWith(const EngineSelector& layer, MrhtCommonHandle** handle, int
     if (h == nullptr) {
         return rc;
     }
-    if (layer.dot_size_stage != nullptr) {
-        genB::CmSetDotSizeStage(&layer.dot_size_stage());
-    }
     rc = setUp(h, *info);
-    if (layer.dot_size_stage != nullptr) {
-        genB::CmSetDotSizeStage(nullptr);
-    }
     if (rc != kStatusOk) {
         error_proc_memory_free(h);
         return rc;
@@ -346,8 +340,5 @@ int32_t SelectorEngine::HalftonePageEnd(MrhtCommonHandle* handle) {
 int32_t SelectorEngine::MrhtEnd(MrhtCommonHandle* handle) {
     return road::MrhtEnd(handle);
 }
-
-const CmLayer kCoreBCmLayer = {genB::CmNew, genB::CmSetResource, genB::CmGetLut, genB::CmDelete,
-                               genB::CmWorkSize};
 
 } // namespace hl::road

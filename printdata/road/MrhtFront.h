@@ -3,9 +3,9 @@
 // filled from numbered resources pulled through MrhtGetResource / MrhtFreeResource
 // (ResourceAccess.h), halftones band by band, ends each page and releases everything. It is
 // written once for every generation that carries it (generations A and C): a generation hands
-// over its colour-conversion layer, its halftone object layer and the dot-size stage of its
-// colour conversions as an EngineSelector; the record remembers it, so only the two operations
-// that make a record take it.
+// over its colour-conversion layer (whose conversions are made with the generation's dot-size
+// stage) and its halftone object layer as an EngineSelector; the record remembers it, so only the
+// two operations that make a record take it.
 //
 // Results are the engine's codes: 0; kStatusNothingDone when a resource file the engine asks for
 // is not delivered (missing, unreadable or no regular file), kStatusAllocFailed when it could not
@@ -25,10 +25,6 @@
 namespace hl::road {
 
 using namespace hl::pd;
-using genB::CMM_INFO;
-using genB::CMM_OPTION_ENTRY;
-using genB::CMM_OPTION_LIST;
-using genB::HT_INFO;
 
 // The engine start record (MRHT_INIT_INFO): two_cm 1 asks for a second colour conversion from
 // cmm_info2; option1 / option2 are the clear-ink values (low byte 1 switches the clear ink off),
@@ -36,7 +32,7 @@ using genB::HT_INFO;
 // resource call. The version MrhtInit takes is kMrhtInterfaceVersion.
 
 // A colour conversion's engine kind and result LUT record (genB::CmGetLut).
-using CmLutRef = genB::CM_LUT_REF;
+using CmLutRef = pd::CM_LUT_REF;
 
 inline constexpr int32_t kTagClearInk = 1024;
 
@@ -52,11 +48,8 @@ struct CmLayer {
     int32_t (*work_size)(void* handle);
 };
 
-// Imaging core B's colour conversions (engine-b/EngineHandles.h).
-extern const CmLayer kCoreBCmLayer;
-
 // What the front reaches of one generation: its halftone object layer (the kind selectors
-// among it), its colour conversions and the dot-size stage they are set up with.
+// among it) and its colour conversions.
 struct EngineSelector {
     int32_t (*create)(const HT_INFO* ht, CmLutRef* const* luts, const void* reserved, int32_t* next,
                       void** handle);
@@ -82,9 +75,6 @@ struct EngineSelector {
     int32_t (*set_gmd_params)(void* handle, void* param1, void* param2);
     // Work-memory allowance of a halftone object, beyond its work slots.
     int32_t object_allowance;
-    // Installed (genB::CmSetDotSizeStage) while the conversions are set up; core B's own
-    // afterwards. Null: the conversions install their own.
-    const genB::CmDotSizeStage& (*dot_size_stage)();
     const CmLayer* cm;
     // Work-memory allowances of the record and of each colour conversion, beyond their work.
     int32_t record_allowance;

@@ -20,7 +20,7 @@ size_t MrhtLink::InputBuffers() const {
                                 [](const std::vector<uint8_t>& l) { return !l.empty(); }));
 }
 
-PdCode MrhtLink::CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) {
+PdCode MrhtLink::CreateEngine(const pd::CMM_INFO& cmm, const pd::HT_INFO& ht) {
     SetResourcePath(m_resources);
     m_initParam = {};
     m_initParam.two_cm = 0; // one colour conversion

@@ -51,7 +51,7 @@ public:
 
 private:
     // MrhtInit with the job's resource template (InitMRHT).
-    PdCode CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) override;
+    PdCode CreateEngine(const pd::CMM_INFO& cmm, const pd::HT_INFO& ht) override;
     bool EngineReady() const override { return m_engineHandle != nullptr; }
     int32_t EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
                            uint32_t lineNo) override;

@@ -11,9 +11,6 @@ using namespace cm_detail;
 
 namespace {
 
-// Dot-size/calibration stage of new engines: the engine's own unless a test installs another.
-CmDotSizeStage gStage = DotSizeStage();
-
 // The blocks of one engine in deletion order. Returns the first failure, or 0.
 int releaseAll(CM_STRUCT* cm, bool ignore) {
     auto rel = [&](void** h, auto** p) -> int {
@@ -82,7 +79,7 @@ int releaseAll(CM_STRUCT* cm, bool ignore) {
     if (cm->calib != nullptr) {
         CALIB_STRUCT* c = cm->calib;
         cm->calib = nullptr;
-        if (gStage.CalibDelete != nullptr && (r = gStage.CalibDelete(c)) != 0 && !ignore) {
+        if (cm->stage.CalibDelete != nullptr && (r = cm->stage.CalibDelete(c)) != 0 && !ignore) {
             return r;
         }
     }
@@ -221,49 +218,50 @@ int stepMainLut(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
 int stepDotSize(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
     cm->pull.moveTo(CmStep::Calibration);
     LUT_STRUCT* lut = cm->lut;
-    if (gStage.get_smb_from_resource == nullptr ||
-        gStage.trans_dotrate_to_output_bit_per_color == nullptr ||
-        gStage.trans_other_color == nullptr) {
+    const CmDotSizeStage& stage = cm->stage;
+    if (stage.get_smb_from_resource == nullptr ||
+        stage.trans_dotrate_to_output_bit_per_color == nullptr ||
+        stage.trans_other_color == nullptr) {
         return kStatusBadResource;
     }
-    int r = gStage.get_smb_from_resource(lut->smb_info, res, len);
+    int r = stage.get_smb_from_resource(lut->smb_info, res, len);
     if (r != 0) {
         return r;
     }
-    if (gStage.trans_dotrate_to_output_bit_per_color(lut->smb_info,
-                                                     cm->ht_info.word[kHtBitsPerDot]) == 0 ||
-        gStage.trans_other_color(lut->smb_info, cm->ht_info.word[kHtOutputType]) == 0) {
+    if (stage.trans_dotrate_to_output_bit_per_color(lut->smb_info,
+                                                    cm->ht_info.word[kHtBitsPerDot]) == 0 ||
+        stage.trans_other_color(lut->smb_info, cm->ht_info.word[kHtOutputType]) == 0) {
         return kStatusBadResource;
     }
     const void* record = getColorControlTagPointer(&cm->cmm_info, kTagCalibRecord);
     if (record != nullptr) {
         if (cm->rules.option_lengths) {
             const CMM_OPTION_ENTRY* entry = getColorControlTag(&cm->cmm_info, kTagCalibRecord);
-            r = gStage.read_calib_record != nullptr && entry->length != 0
-                    ? gStage.read_calib_record(lut->smb_info, static_cast<const uint8_t*>(record),
-                                               entry->length)
+            r = stage.read_calib_record != nullptr && entry->length != 0
+                    ? stage.read_calib_record(lut->smb_info, static_cast<const uint8_t*>(record),
+                                              entry->length)
                     : 1;
         } else {
-            r = gStage.read_calib_data_400 != nullptr
-                    ? gStage.read_calib_data_400(lut->smb_info, record)
+            r = stage.read_calib_data_400 != nullptr
+                    ? stage.read_calib_data_400(lut->smb_info, record)
                     : 1;
         }
         lut->calib_applied = r == 0 ? 1 : 0;
         if (r == 3) {
             return kStatusCalibRefused;
         }
-        if (r != 0 && gStage.refused_record_fails) {
-            return gStage.refused_record_code;
+        if (r != 0 && stage.refused_record_fails) {
+            return stage.refused_record_code;
         }
         *next = -1;
         return 0;
     }
     lut->calib_applied = 0;
-    if (gStage.CalibNew == nullptr) {
+    if (stage.CalibNew == nullptr) {
         *next = -1;
         return 0;
     }
-    r = gStage.CalibNew(cm, &cm->cmm_info, &cm->ht_info, &cm->calib, next);
+    r = stage.CalibNew(cm, &cm->cmm_info, &cm->ht_info, &cm->calib, next);
     if (r != 0) {
         *next = -1;
         return r;
@@ -272,16 +270,6 @@ int stepDotSize(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
 }
 
 } // namespace
-
-namespace cm_detail {
-const CmDotSizeStage& dotSizeStage() {
-    return gStage;
-}
-} // namespace cm_detail
-
-void CmSetDotSizeStage(const CmDotSizeStage* stage) {
-    gStage = stage ? *stage : DotSizeStage();
-}
 
 int cmParamCheck() {
     return 0;
@@ -343,11 +331,11 @@ int ceDelete(CM_STRUCT* cm) {
 
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/, int32_t* next,
              CM_STRUCT** engine) {
-    return OrgCmNewWith(kCmRulesB, cmm, ht, next, engine);
+    return OrgCmNewWith(kCmRulesB, DotSizeStage(), cmm, ht, next, engine);
 }
 
-int OrgCmNewWith(const CmRules& rules, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
-                 CM_STRUCT** engine) {
+int OrgCmNewWith(const CmRules& rules, const CmDotSizeStage& stage, const CMM_INFO* cmm,
+                 const HT_INFO* ht, int32_t* next, CM_STRUCT** engine) {
     if (cmm == nullptr || ht == nullptr || next == nullptr || engine == nullptr) {
         return kStatusBadArgument;
     }
@@ -361,6 +349,7 @@ int OrgCmNewWith(const CmRules& rules, const CMM_INFO* cmm, const HT_INFO* ht, i
     }
     cm->self_handle = h;
     cm->rules = rules;
+    cm->stage = stage;
     auto fail = [&](int code) {
         err_ingore_work_free(cm);
         return code;
@@ -483,10 +472,10 @@ int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* nex
         break;
     default:
         if (cm->pull.step() < CmStep::Calibration || cm->calib == nullptr ||
-            gStage.CalibSetResource == nullptr) {
+            cm->stage.CalibSetResource == nullptr) {
             return kStatusBadArgument;
         }
-        r = gStage.CalibSetResource(cm->calib, cm, res, len, next);
+        r = cm->stage.CalibSetResource(cm->calib, cm, res, len, next);
         cm->pull.advance();
         if (r != 0) { // a failed calibration step has released its state
             cm->calib = nullptr;
@@ -494,8 +483,8 @@ int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* nex
         if (r == 0 && *next == -1) {
             CALIB_STRUCT* c = cm->calib;
             cm->calib = nullptr;
-            if (gStage.CalibDelete != nullptr) {
-                r = gStage.CalibDelete(c);
+            if (cm->stage.CalibDelete != nullptr) {
+                r = cm->stage.CalibDelete(c);
             }
         }
         break;

@@ -161,7 +161,4 @@ inline void tetraWeights(uint32_t D, uint32_t fr, uint32_t fg, uint32_t fb, int 
     }
 }
 
-// Dot-size stage installed for new engines.
-const CmDotSizeStage& dotSizeStage();
-
 } // namespace hl::genB::cm_detail

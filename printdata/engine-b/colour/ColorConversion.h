@@ -210,6 +210,37 @@ struct CmRules {
 };
 inline constexpr CmRules kCmRulesB{};
 
+// ---------------------------------------------------------------------------------------------
+// Dot-size and calibration stage (steps 7 and above). These belong to the dot-size table and
+// calibration modules (DotSizeStage() in engine-b/halftone/DotSizeCalib.h, core B's own); an
+// engine keeps the table it was made with (OrgCmNewWith) and calls them through it, so that a
+// generation supplies its own and tests script them. A null entry makes the corresponding step
+// refuse with kStatusBadResource.
+struct CM_STRUCT;
+
+struct CmDotSizeStage {
+    int (*get_smb_from_resource)(void* smb_info, const uint8_t* res, size_t len);
+    int (*trans_dotrate_to_output_bit_per_color)(void* smb_info, int32_t out_bits);
+    int (*trans_other_color)(void* smb_info, int32_t output_type);
+    int (*read_calib_data_400)(void* smb_info, const void* record);
+    // Names the first calibration resource (or -1) in *next.
+    int (*CalibNew)(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, CALIB_STRUCT** calib,
+                    int32_t* next);
+    int (*CalibSetResource)(CALIB_STRUCT* calib, CM_STRUCT* cm, const uint8_t* res, size_t len,
+                            int32_t* next);
+    int (*CalibDelete)(CALIB_STRUCT* calib);
+    // Whether a calibration record that read_calib_data_400 refuses (1 or 2) fails the step with
+    // kStatusCalibRefused, so that a job asking for a calibration never prints without it;
+    // otherwise the job goes on uncalibrated.
+    bool refused_record_fails = false;
+    // The code such a refusal fails the step with.
+    int32_t refused_record_code = kStatusCalibRefused;
+    // The calibration record reader of an engine whose rules carry option lengths: the record
+    // and the bytes its option entry holds; the codes of read_calib_data_400. Null: such an
+    // engine treats every record as refused (1).
+    int (*read_calib_record)(void* smb_info, const uint8_t* record, size_t length) = nullptr;
+};
+
 struct CM_STRUCT {
     void* self_handle;
     CMM_INFO cmm_info;
@@ -255,48 +286,10 @@ struct CM_STRUCT {
     int32_t src_profile_res;
     SOURCE_PROFILE_INFO src;
     CmRules rules;
+    CmDotSizeStage stage; // the dot-size and calibration stage the engine was made with
     // 1: set up for an export of the halftone data; the colour-identification calibration is
     // then prepared (its selections and rates kept in the LUT's calib_export) instead of applied.
     int32_t export_flag;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Dot-size and calibration stage (steps 7 and above). These belong to the dot-size table and
-// calibration modules (DotSizeStage() in engine-b/DotSizeCalib.h, installed by default); the
-// engine calls them through this table so that tests can script them. A null entry makes the
-// corresponding step refuse with kStatusBadResource.
-struct CmDotSizeStage {
-    int (*get_smb_from_resource)(void* smb_info, const uint8_t* res, size_t len);
-    int (*trans_dotrate_to_output_bit_per_color)(void* smb_info, int32_t out_bits);
-    int (*trans_other_color)(void* smb_info, int32_t output_type);
-    int (*read_calib_data_400)(void* smb_info, const void* record);
-    // Names the first calibration resource (or -1) in *next.
-    int (*CalibNew)(CM_STRUCT* cm, const CMM_INFO* cmm, const HT_INFO* ht, CALIB_STRUCT** calib,
-                    int32_t* next);
-    int (*CalibSetResource)(CALIB_STRUCT* calib, CM_STRUCT* cm, const uint8_t* res, size_t len,
-                            int32_t* next);
-    int (*CalibDelete)(CALIB_STRUCT* calib);
-    // Whether a calibration record that read_calib_data_400 refuses (1 or 2) fails the step with
-    // kStatusCalibRefused, so that a job asking for a calibration never prints without it;
-    // otherwise the job goes on uncalibrated.
-    bool refused_record_fails = false;
-    // The code such a refusal fails the step with.
-    int32_t refused_record_code = kStatusCalibRefused;
-    // The calibration record reader of an engine whose rules carry option lengths: the record
-    // and the bytes its option entry holds; the codes of read_calib_data_400. Null: such an
-    // engine treats every record as refused (1).
-    int (*read_calib_record)(void* smb_info, const uint8_t* record, size_t length) = nullptr;
-};
-// Installs the stage used by every engine created afterwards (null restores the engine's own).
-void CmSetDotSizeStage(const CmDotSizeStage* stage);
-
-// Installs a generation's stage for the life of the scope and puts core B's own back after it.
-class CmDotSizeStageScope {
-public:
-    explicit CmDotSizeStageScope(const CmDotSizeStage& stage) { CmSetDotSizeStage(&stage); }
-    ~CmDotSizeStageScope() { CmSetDotSizeStage(nullptr); }
-    CmDotSizeStageScope(const CmDotSizeStageScope&) = delete;
-    CmDotSizeStageScope& operator=(const CmDotSizeStageScope&) = delete;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -305,9 +298,9 @@ public:
 
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
              CM_STRUCT** engine);
-// OrgCmNew with a generation's rules.
-int OrgCmNewWith(const CmRules& rules, const CMM_INFO* cmm, const HT_INFO* ht, int32_t* next,
-                 CM_STRUCT** engine);
+// OrgCmNew with a generation's rules and dot-size stage, which the engine keeps.
+int OrgCmNewWith(const CmRules& rules, const CmDotSizeStage& stage, const CMM_INFO* cmm,
+                 const HT_INFO* ht, int32_t* next, CM_STRUCT** engine);
 int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next);
 LUT_STRUCT* OrgCmGetLut(CM_STRUCT* cm);
 int OrgCmLock(CM_STRUCT* cm);

@@ -150,92 +150,119 @@ int lut4d_k_dbg_encode(uint8_t* data, int32_t ga, int32_t gb, int32_t count, int
     return releaseBlock(&h, &work);
 }
 
-int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
-    const ByteView b(res, len);
-    if (cm == nullptr || cm->lut == nullptr || !b.has(0, lut1::kHeaderBytes4)) {
-        return kStatusBadResource;
-    }
-    LUT_STRUCT* lut = cm->lut;
-    lut->encode_info[0] = lut->encode_info[1] = lut->encode_info[2] = -1;
-    cm->preview_gamma = 150;
-    const uint8_t fmt = b.u8(kLutFormat);
-    cm->lut_format = fmt;
-    const bool four = fmt == lut1::kFormatFourInputs;
+namespace {
 
-    const int32_t grid_r = b.u8(lut1::kGridR), grid_g = b.u8(lut1::kGridG),
-                  grid_b = b.u8(lut1::kGridB);
-    const int32_t grid_k = four ? b.u8(lut1::kGridK) : 1;
-    const int32_t outputs = four ? b.u8(lut1::kOutputs4) : b.u8(lut1::kOutputs3);
-    const int32_t encode = b.u8(lut1::kEncode) == 2 ? 1 : b.u8(lut1::kEncode);
-    if (grid_r < 2 || grid_r > 64 || grid_g != grid_r || grid_b != grid_r || outputs < 1 ||
-        outputs > 16 || (four && grid_k != grid_b)) {
-        return kStatusBadResource;
-    }
-    const int32_t k_channel = encode == 4 ? 5 : outputs - 1;
-    if (k_channel >= outputs) {
-        return kStatusBadResource;
-    }
-    size_t off = four ? lut1::kHeaderBytes4 : lut1::kHeaderBytes3;
-    if (!b.has(off, size_t(3 * grid_r + (four ? grid_k : 0)))) {
-        return kStatusBadResource;
-    }
-    const uint8_t* ar = res + off;
-    const uint8_t* ag = ar + grid_r;
-    const uint8_t* ab = ag + grid_g;
-    const uint8_t* ak = four ? ab + grid_b : nullptr;
-    if (!axisUsable(ar, grid_r, 255) || !axisUsable(ag, grid_g, 255) ||
-        !axisUsable(ab, grid_b, 255) || (four && !axisUsable(ak, grid_k, 255))) {
-        return kStatusBadResource;
-    }
-    off += size_t(3 * grid_r) + (four ? size_t(grid_k) : 0);
-    const size_t data_bytes = size_t(outputs) * grid_r * grid_g * grid_b * grid_k;
-    if (!b.has(off, data_bytes)) {
-        return kStatusBadResource;
-    }
-    const size_t grid_off = off;
-    off += data_bytes;
-    const size_t black_off = off;
-    const size_t gray_off = black_off + size_t(grid_r);
-    const size_t gamma_off = gray_off + size_t(grid_r) * outputs;
-    const uint32_t extra_off = b.le32(lut1::kFreeFormOffset),
-                   extra_len = b.le32(lut1::kFreeFormLength);
-    if (extra_len != 0 && !b.has(extra_off, extra_len)) {
-        return kStatusBadResource;
-    }
+// Where the parts of a fixed-header (format 1) table lie in its resource, as its header says.
+struct Lut1Layout {
+    uint8_t fmt = 0;
+    bool four = false; // four inputs (a k axis)
+    int32_t grid_r = 0, grid_g = 0, grid_b = 0, grid_k = 1;
+    int32_t outputs = 0;
+    int32_t encode = 0;
+    int32_t k_channel = 0;
+    const uint8_t* ar = nullptr; // the axes
+    const uint8_t* ag = nullptr;
+    const uint8_t* ab = nullptr;
+    const uint8_t* ak = nullptr;
+    size_t grid_off = 0, data_bytes = 0; // the table
+    size_t black_off = 0, gray_off = 0, gamma_off = 0;
+    uint32_t extra_off = 0, extra_len = 0; // the free-form block
+};
 
-    const int32_t colour = colourFlag(cm);
-    const bool neutral = colour == 0 && (encode == 1 || (encode >= 3 && encode <= 10));
-    const int32_t ga = b.be16s(lut1::kGammaA), gb = b.be16s(lut1::kGammaB);
-    const bool encode_black =
-        neutral && !four && encode >= 3 && cm->ht_info.word[kHtOutputType] != 0;
-    if (neutral && !four && !b.has(black_off, size_t(grid_r))) {
-        return kStatusBadResource;
+// The header's grid, outputs and encoding, its axes, its table and its free-form block, each
+// checked to lie within the resource and be usable: false (kStatusBadResource) otherwise.
+bool readLut1Layout(const ByteView& b, const uint8_t* res, Lut1Layout& l) {
+    l.fmt = b.u8(kLutFormat);
+    l.four = l.fmt == lut1::kFormatFourInputs;
+    l.grid_r = b.u8(lut1::kGridR), l.grid_g = b.u8(lut1::kGridG), l.grid_b = b.u8(lut1::kGridB);
+    l.grid_k = l.four ? b.u8(lut1::kGridK) : 1;
+    l.outputs = l.four ? b.u8(lut1::kOutputs4) : b.u8(lut1::kOutputs3);
+    l.encode = b.u8(lut1::kEncode) == 2 ? 1 : b.u8(lut1::kEncode);
+    if (l.grid_r < 2 || l.grid_r > 64 || l.grid_g != l.grid_r || l.grid_b != l.grid_r ||
+        l.outputs < 1 || l.outputs > 16 || (l.four && l.grid_k != l.grid_b)) {
+        return false;
     }
-    if ((encode_black || (neutral && four)) && !gainsUsable(ga, gb)) {
-        return kStatusBadResource;
+    l.k_channel = l.encode == 4 ? 5 : l.outputs - 1;
+    if (l.k_channel >= l.outputs) {
+        return false;
     }
-    const bool graphics = cm->cmm_info.word[kCmmColourMode] == 2;
-    const bool want_gray = graphics && colour == 1 && (fmt == '2' || fmt == '3') &&
-                           cm->cmm_info.word[kCmmColourSubMode] == 0;
-    if (want_gray && !b.has(gray_off, size_t(grid_r) * outputs)) {
-        return kStatusBadResource;
+    size_t off = l.four ? lut1::kHeaderBytes4 : lut1::kHeaderBytes3;
+    if (!b.has(off, size_t(3 * l.grid_r + (l.four ? l.grid_k : 0)))) {
+        return false;
     }
-    if (graphics && fmt == '3' && !b.has(gamma_off, lut1::kGraphGammaBytes)) {
-        return kStatusBadResource;
+    l.ar = res + off;
+    l.ag = l.ar + l.grid_r;
+    l.ab = l.ag + l.grid_g;
+    l.ak = l.four ? l.ab + l.grid_b : nullptr;
+    if (!axisUsable(l.ar, l.grid_r, 255) || !axisUsable(l.ag, l.grid_g, 255) ||
+        !axisUsable(l.ab, l.grid_b, 255) || (l.four && !axisUsable(l.ak, l.grid_k, 255))) {
+        return false;
     }
+    off += size_t(3 * l.grid_r) + (l.four ? size_t(l.grid_k) : 0);
+    l.data_bytes = size_t(l.outputs) * l.grid_r * l.grid_g * l.grid_b * l.grid_k;
+    if (!b.has(off, l.data_bytes)) {
+        return false;
+    }
+    l.grid_off = off;
+    l.black_off = off + l.data_bytes;
+    l.gray_off = l.black_off + size_t(l.grid_r);
+    l.gamma_off = l.gray_off + size_t(l.grid_r) * l.outputs;
+    l.extra_off = b.le32(lut1::kFreeFormOffset);
+    l.extra_len = b.le32(lut1::kFreeFormLength);
+    return l.extra_len == 0 || b.has(l.extra_off, l.extra_len);
+}
 
-    // Free-form block.
+// What the job takes from a format-1 table beyond its grid: the neutral black (encoded with the
+// table's gains for a coloured output), the grey nodes of graphics mode and the graph gamma.
+struct Lut1Use {
+    int32_t colour = 0;
+    bool neutral = false;
+    bool encode_black = false;
+    bool graphics = false;
+    bool want_gray = false;
+    int32_t ga = 0, gb = 0;
+};
+
+// The parts the job takes, each checked to lie within the resource (and the gains to be usable
+// where the black is encoded): false (kStatusBadResource) otherwise.
+bool readLut1Use(const CM_STRUCT* cm, const ByteView& b, const Lut1Layout& l, Lut1Use& u) {
+    u.colour = colourFlag(cm);
+    u.neutral = u.colour == 0 && (l.encode == 1 || (l.encode >= 3 && l.encode <= 10));
+    u.ga = b.be16s(lut1::kGammaA), u.gb = b.be16s(lut1::kGammaB);
+    u.encode_black =
+        u.neutral && !l.four && l.encode >= 3 && cm->ht_info.word[kHtOutputType] != 0;
+    if (u.neutral && !l.four && !b.has(l.black_off, size_t(l.grid_r))) {
+        return false;
+    }
+    if ((u.encode_black || (u.neutral && l.four)) && !gainsUsable(u.ga, u.gb)) {
+        return false;
+    }
+    u.graphics = cm->cmm_info.word[kCmmColourMode] == 2;
+    u.want_gray = u.graphics && u.colour == 1 && (l.fmt == '2' || l.fmt == '3') &&
+                  cm->cmm_info.word[kCmmColourSubMode] == 0;
+    if (u.want_gray && !b.has(l.gray_off, size_t(l.grid_r) * l.outputs)) {
+        return false;
+    }
+    return !(u.graphics && l.fmt == '3' && !b.has(l.gamma_off, lut1::kGraphGammaBytes));
+}
+
+// The free-form block, in place of the one held: 0 or the memory code.
+int storeLut1FreeForm(LUT_STRUCT* lut, const uint8_t* res, const Lut1Layout& l) {
     int r = releaseBlock(&lut->extra_handle, &lut->extra_data);
-    if (r != 0) {
+    if (r != 0 || l.extra_len == 0) {
         return r;
     }
-    if (extra_len != 0) {
-        if ((r = allocBlock(&lut->extra_handle, &lut->extra_data, extra_len, false)) != 0) {
-            return r;
-        }
-        std::memcpy(lut->extra_data, res + extra_off, extra_len);
+    if ((r = allocBlock(&lut->extra_handle, &lut->extra_data, l.extra_len, false)) != 0) {
+        return r;
     }
-    lut->encode = encode;
+    std::memcpy(lut->extra_data, res + l.extra_off, l.extra_len);
+    return 0;
+}
+
+// The header's adjustments, gains, grid and axes into the engine and its table.
+void storeLut1Header(CM_STRUCT* cm, const ByteView& b, const Lut1Layout& l, const Lut1Use& u) {
+    LUT_STRUCT* lut = cm->lut;
+    lut->encode = l.encode;
     for (int i = 0; i < 4; ++i) {
         cm->cmy_reduce[i] = b.u8(lut1::kCmyReduce + i);
     }
@@ -244,58 +271,89 @@ int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
         cm->rgb_reduce[i] = b.s8(lut1::kRgbReduce + i);
     }
     cm->chroma = b.s8(lut1::kChroma);
-    lut->gamma_a = ga;
-    lut->gamma_b = gb;
+    lut->gamma_a = u.ga;
+    lut->gamma_b = u.gb;
     for (int i = 0; i < 4; ++i) {
         lut->extra[i] = b.be16s(lut1::kExtra + 2 * i);
     }
-    lut->grid_r = grid_r;
-    lut->grid_g = grid_g;
-    lut->grid_b = grid_b;
-    lut->grid_k = grid_k;
-    lut->outputs = outputs;
+    lut->grid_r = l.grid_r;
+    lut->grid_g = l.grid_g;
+    lut->grid_b = l.grid_b;
+    lut->grid_k = l.grid_k;
+    lut->outputs = l.outputs;
     // This format names no inks; its black channel gets black's code 0 (as a format-2 table's
     // last code-0 channel is its k_channel), so the grey engine samples that channel.
     std::memset(lut->ink_codes, 255, sizeof lut->ink_codes);
-    lut->ink_codes[k_channel] = 0;
-    cm->k_channel = static_cast<int16_t>(k_channel);
-    std::memcpy(lut->axis_r, ar, size_t(grid_r));
-    std::memcpy(lut->axis_g, ag, size_t(grid_g));
-    std::memcpy(lut->axis_b, four ? ak : ab, size_t(grid_b));
-    if (four) {
-        std::memcpy(lut->axis_k, ak, size_t(grid_k));
+    lut->ink_codes[l.k_channel] = 0;
+    cm->k_channel = static_cast<int16_t>(l.k_channel);
+    std::memcpy(lut->axis_r, l.ar, size_t(l.grid_r));
+    std::memcpy(lut->axis_g, l.ag, size_t(l.grid_g));
+    std::memcpy(lut->axis_b, l.four ? l.ak : l.ab, size_t(l.grid_b));
+    if (l.four) {
+        std::memcpy(lut->axis_k, l.ak, size_t(l.grid_k));
     }
     cmBuildAxisCells(lut);
-    lut->colour = colour;
+    lut->colour = u.colour;
+}
 
+// The table's nodes, its neutral black, the grey nodes and the graph gamma, in place of those
+// held: 0, a memory code or the black encoding's code.
+int storeLut1Tables(CM_STRUCT* cm, const uint8_t* res, const Lut1Layout& l, const Lut1Use& u) {
+    LUT_STRUCT* lut = cm->lut;
+    int r = 0;
     if ((r = releaseBlock(&lut->data_handle, &lut->data)) != 0 ||
         (r = releaseBlock(&cm->gray_nodes_handle, &cm->gray_nodes)) != 0) {
         return r;
     }
-    if ((r = allocBlock(&lut->data_handle, &lut->data, data_bytes, false)) != 0) {
+    if ((r = allocBlock(&lut->data_handle, &lut->data, l.data_bytes, false)) != 0) {
         return r;
     }
-    if ((r = allocBlock(&cm->gray_nodes_handle, &cm->gray_nodes, size_t(outputs) * grid_r)) != 0) {
+    if ((r = allocBlock(&cm->gray_nodes_handle, &cm->gray_nodes,
+                        size_t(l.outputs) * l.grid_r)) != 0) {
         return r;
     }
-    std::memcpy(lut->data, res + grid_off, data_bytes);
-
-    if (neutral) {
-        if (!four) {
-            setNeutralBlack(lut, k_channel, res + black_off, encode_black);
-        } else if ((r = lut4d_k_dbg_encode(lut->data, ga, gb, grid_k, outputs)) != 0) {
+    std::memcpy(lut->data, res + l.grid_off, l.data_bytes);
+    if (u.neutral) {
+        if (!l.four) {
+            setNeutralBlack(lut, l.k_channel, res + l.black_off, u.encode_black);
+        } else if ((r = lut4d_k_dbg_encode(lut->data, u.ga, u.gb, l.grid_k, l.outputs)) != 0) {
             return r;
         }
     }
     cm->gray_nodes_loaded = 0;
-    if (want_gray) {
-        std::memcpy(cm->gray_nodes, res + gray_off, size_t(grid_r) * outputs);
+    if (u.want_gray) {
+        std::memcpy(cm->gray_nodes, res + l.gray_off, size_t(l.grid_r) * l.outputs);
         cm->gray_nodes_loaded = 1;
     }
-    if (graphics && fmt == '3') {
-        std::memcpy(cm->graph_gamma, res + gamma_off, 256);
+    if (u.graphics && l.fmt == '3') {
+        std::memcpy(cm->graph_gamma, res + l.gamma_off, 256);
     }
     return releaseGrayRecord(lut);
+}
+
+} // namespace
+
+// The steps of a format-1 table: its layout read and checked, the parts the job takes checked,
+// then the free-form block, the header and the tables stored.
+int cmSetLut(CM_STRUCT* cm, const uint8_t* res, size_t len) {
+    const ByteView b(res, len);
+    if (cm == nullptr || cm->lut == nullptr || !b.has(0, lut1::kHeaderBytes4)) {
+        return kStatusBadResource;
+    }
+    LUT_STRUCT* lut = cm->lut;
+    lut->encode_info[0] = lut->encode_info[1] = lut->encode_info[2] = -1;
+    cm->preview_gamma = 150;
+    cm->lut_format = b.u8(kLutFormat);
+    Lut1Layout layout;
+    Lut1Use use;
+    if (!readLut1Layout(b, res, layout) || !readLut1Use(cm, b, layout, use)) {
+        return kStatusBadResource;
+    }
+    if (const int r = storeLut1FreeForm(lut, res, layout); r != 0) {
+        return r;
+    }
+    storeLut1Header(cm, b, layout, use);
+    return storeLut1Tables(cm, res, layout, use);
 }
 
 namespace {

@@ -434,8 +434,8 @@ OMVO_HT_STRUCT_tag* asHt(void* e) {
 } // namespace
 
 const CmEngineOps kOmvoCmOps = {
-    [](const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
-       void** engine) -> int32_t {
+    [](const CmDotSizeStage& /*stage*/, const CMM_INFO* cmm, const HT_INFO* ht,
+       const void* reserved, int32_t* next, void** engine) -> int32_t {
         OMVO_CMM_STRUCT_tag* cm = nullptr;
         const int32_t rc = OmvoCmNew(cmm, ht, reserved, next, &cm);
         *engine = cm;

@@ -28,7 +28,8 @@ namespace hl::genB {
 
 // --- Records shared with the job front ends ---------------------------------------------------
 
-// The tone parameters (OmvoToneParams, kOmvoDefaultTone) are in engine-b/EngineTypes.h.
+// The tone parameters (OmvoToneParams) are in common/EngineRecords.h, their default
+// (kOmvoDefaultTone) in engine-b/EngineTypes.h.
 
 // Tags of the CMM_INFO option list the engine reads.
 // The same tags as the colour engine's and the halftone tool's.

@@ -115,7 +115,7 @@ PdCode CCreatePrnVUD::writeFooterPRV() {
     return writeFunc(b);
 }
 
-PdCode CCreatePrnVUD::PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
+PdCode CCreatePrnVUD::PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode,
                                            float, float height) {
     if (ht == nullptr || mode == nullptr) {
         return kPdInvalid;

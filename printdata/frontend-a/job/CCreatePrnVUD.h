@@ -22,7 +22,7 @@ public:
     CCreatePrnVUD(const road::JobRequest& request, std::filesystem::path file, uint16_t jobControl,
                   std::string applicationName, std::string hostName = GetHostName());
 
-    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode, float width,
+    PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode, float width,
                                 float height) override;
 
     // The header records after the preamble: kPdInvalid for an automatic-cut word or ink mode

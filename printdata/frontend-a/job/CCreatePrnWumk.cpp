@@ -94,7 +94,7 @@ PdCode CCreatePrnWumk::writeFooterPRV() {
     return writeFunc(tail);
 }
 
-PdCode CCreatePrnWumk::PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
+PdCode CCreatePrnWumk::PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode,
                                             float width, float height) {
     if (ht == nullptr || mode == nullptr) {
         return kPdInvalid;

@@ -20,7 +20,7 @@ public:
 
     // Starts the raster (microweave set "reef"): kPdInvalid for null arguments or a vertical
     // resolution the set does not serve (nothing written), else as CCreatePrn::startRaster.
-    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode, float width,
+    PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode, float width,
                                 float height) override;
 
     // The header records after the preamble: kPdInvalid for an ink mode other than 0 and 1 or a

@@ -87,22 +87,22 @@ std::unique_ptr<CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
         m_printHeader);
 }
 
-void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
+void CHTMW::FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const {
     auto& cw = cmm.word;
     auto& hw = ht.word;
     if (compiled()) {
-        cw[genB::kCmmMediaType] = m_printModeC.media_type;
-        hw[genB::kHtMethod] = kCompiledHtType;
-        hw[genB::kHtSubMethod] = 0;
-        hw[genB::kHtBitsPerDot] = m_printModeC.output_bit;
+        cw[pd::kCmmMediaType] = m_printModeC.media_type;
+        hw[pd::kHtMethod] = kCompiledHtType;
+        hw[pd::kHtSubMethod] = 0;
+        hw[pd::kHtBitsPerDot] = m_printModeC.output_bit;
         return;
     }
-    cw[genB::kCmmSubType] = m_printMode.cm_option;
-    cw[genB::kCmmMediaType] = m_printMode.media_type;
-    cw[genB::kCmmColourMode] = m_printMode.color_mode;
-    hw[genB::kHtMethod] = m_printMode.ht_type;
-    hw[genB::kHtSubMethod] = m_printMode.ht_sub_type;
-    hw[genB::kHtBitsPerDot] = m_printMode.output_bit;
+    cw[pd::kCmmSubType] = m_printMode.cm_option;
+    cw[pd::kCmmMediaType] = m_printMode.media_type;
+    cw[pd::kCmmColourMode] = m_printMode.color_mode;
+    hw[pd::kHtMethod] = m_printMode.ht_type;
+    hw[pd::kHtSubMethod] = m_printMode.ht_sub_type;
+    hw[pd::kHtBitsPerDot] = m_printMode.output_bit;
 }
 
 RasterMode CHTMW::RasterModeOf() const {

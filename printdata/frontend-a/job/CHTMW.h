@@ -59,7 +59,7 @@ private:
     std::span<const PrnFileSizeRow> SizeTable() const override;
     std::unique_ptr<ChartEngineLink> MakeLink() override;
     std::unique_ptr<CCreatePrn> MakeWriter(const std::string& path) override;
-    void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
+    void FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const override;
     RasterMode RasterModeOf() const override;
     PdCode ReleaseJob() override;
 

@@ -55,7 +55,7 @@ PdCode CMRHTLink::pull(void* handle, int32_t first,
     return kPdOk;
 }
 
-PdCode CMRHTLink::CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) {
+PdCode CMRHTLink::CreateEngine(const pd::CMM_INFO& cmm, const pd::HT_INFO& ht) {
     int32_t next = 0;
     if (const int32_t engine = genB::CmNew(&cmm, &ht, nullptr, &next, &m_cm); engine != 0) {
         m_cm = nullptr;
@@ -64,11 +64,11 @@ PdCode CMRHTLink::CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& h
     if (const PdCode code = pull(m_cm, next, &genB::CmSetResource); code != kPdOk) {
         return code;
     }
-    genB::CM_LUT_REF* lut = genB::CmGetLut(m_cm);
+    pd::CM_LUT_REF* lut = genB::CmGetLut(m_cm);
     if (lut == nullptr) {
         return kPdFailure;
     }
-    genB::CM_LUT_REF* luts[2] = {lut, nullptr};
+    pd::CM_LUT_REF* luts[2] = {lut, nullptr};
     if (const int32_t engine = genB::HalftoneNew(&ht, luts, nullptr, &next, &m_ht); engine != 0) {
         m_ht = nullptr;
         return EngineCodeToPdCode(engine);

@@ -52,7 +52,7 @@ private:
     PdCode pull(void* handle, int32_t first,
                 int32_t (*set)(void*, const uint8_t*, size_t, int32_t*));
     // Both engine handles, each loaded by a resource pull (InitMRHT).
-    PdCode CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) override;
+    PdCode CreateEngine(const pd::CMM_INFO& cmm, const pd::HT_INFO& ht) override;
     bool EngineMade() const override { return m_cm != nullptr || m_ht != nullptr; }
     bool EngineReady() const override { return m_ht != nullptr; }
     int32_t EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,

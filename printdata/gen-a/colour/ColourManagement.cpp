@@ -6,16 +6,6 @@ namespace hl::genA {
 
 namespace {
 
-// Core B's engine takes its dot-size stage from what is installed; this generation's is
-// installed for every call that may reach it and core B's own put back afterwards.
-class StageScope {
-public:
-    StageScope() { genB::CmSetDotSizeStage(&DotSizeStage()); }
-    ~StageScope() { genB::CmSetDotSizeStage(nullptr); }
-    StageScope(const StageScope&) = delete;
-    StageScope& operator=(const StageScope&) = delete;
-};
-
 int stageRecord(void* info, const uint8_t* record, size_t length) {
     return genA::read_calib_data_400(static_cast<SmbTotalInfo*>(info), record, length);
 }
@@ -55,7 +45,7 @@ const genB::CmDotSizeStage& DotSizeStage() {
 
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/, int32_t* next,
              CM_STRUCT** handle, int32_t export_flag) {
-    const int rc = genB::OrgCmNewWith(kCmRulesA, cmm, ht, next, handle);
+    const int rc = genB::OrgCmNewWith(kCmRulesA, DotSizeStage(), cmm, ht, next, handle);
     if (rc == kStatusOk) {
         (*handle)->export_flag = export_flag;
     }
@@ -67,12 +57,10 @@ int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* nex
         *next = -1;
         return kStatusBadResource;
     }
-    StageScope scope;
     return genB::OrgCmSetResource(cm, res, len, next);
 }
 
 int OrgCmDelete(CM_STRUCT* cm) {
-    StageScope scope;
     return genB::OrgCmDelete(cm);
 }
 

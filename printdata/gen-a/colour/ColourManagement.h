@@ -23,10 +23,6 @@ namespace hl::genA {
 
 using namespace hl::pd;
 using genB::CM_STRUCT;
-using genB::CMM_INFO;
-using genB::CMM_OPTION_ENTRY;
-using genB::CMM_OPTION_LIST;
-using genB::HT_INFO;
 using genB::LUT_STRUCT;
 using genB::SmbTotalInfo;
 

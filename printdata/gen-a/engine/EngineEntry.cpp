@@ -160,7 +160,7 @@ int32_t HalftoneOutColorOrder(uint8_t* codes, int32_t capacity, uint32_t version
         return kStatusBadArgument;
     }
     const int32_t* row = fittingRow(
-        static_cast<uint32_t>(init->ht_info->word[genB::kHtOutputType]), capacity);
+        static_cast<uint32_t>(init->ht_info->word[pd::kHtOutputType]), capacity);
     if (row == nullptr || codes == nullptr) {
         return -1;
     }
@@ -219,7 +219,7 @@ int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved,
     // Both halftone engines take 1 or 2 bits per dot only, and refuse any other depth as a
     // parameter. The conversion, made first, refuses it so too: its LUT-ID table has no row for
     // another depth, and would report the parameter as a resource that does not fit.
-    if (const int32_t bits = ht->word[genB::kHtBitsPerDot]; bits != 1 && bits != 2) {
+    if (const int32_t bits = ht->word[pd::kHtBitsPerDot]; bits != 1 && bits != 2) {
         return kStatusBadArgument;
     }
     int32_t rc = kStatusOk;
@@ -227,7 +227,7 @@ int32_t cm_new_sel(const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved,
     if (sel == nullptr) {
         return rc;
     }
-    if (cmm->word[genB::kCmmColourMode] == genB::kCmmColourModeMonoPhoto) {
+    if (cmm->word[pd::kCmmColourMode] == pd::kCmmColourModeMonoPhoto) {
         sel->lut.kind = int32_t(CmKind::MonoPhoto);
         rc = OmvoCmNew(cmm, ht, reserved, next, &sel->omvo);
     } else {
@@ -436,7 +436,6 @@ const road::EngineSelector kEngineSelectorA = {
         return sel_set_gmd_params_to_ht_handle(asHt(handle), param1, param2);
     },
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
-    nullptr, // the colour management installs its own dot-size stage
     &kCmLayerA,
     static_cast<int32_t>(sizeof(MrhtCommonHandle)),
     static_cast<int32_t>(sizeof(CM_STRUCT)),

@@ -44,8 +44,8 @@
 namespace hl::genA {
 
 using road::MrhtCommonHandle;
-using MrhtInitParam = genB::MrhtInitParam;
-using CmLutRef = genB::CM_LUT_REF;
+using MrhtInitParam = pd::MrhtInitParam;
+using CmLutRef = pd::CM_LUT_REF;
 
 // The resource numbers that are fixed; every other number comes from the selected LUT-ID row.
 enum class ResourceNumber : int32_t {

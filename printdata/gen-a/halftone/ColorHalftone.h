@@ -28,7 +28,7 @@
 
 namespace hl::genA {
 
-using genB::HT_INFO;
+using pd::HT_INFO;
 using genB::LUT_STRUCT;
 using pd::WORK_STRUCT_tag;
 

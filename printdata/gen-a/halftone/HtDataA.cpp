@@ -478,7 +478,7 @@ const void* RefGetHtData(HT_STRUCT_tag* ht, uint32_t* size) {
     }
     const COLOR_HT_STRUCT_tag& st = *ht->color_ht;
     const LUT_STRUCT& lut = ht->lut[0];
-    const int32_t o_type = ht->ht_info.word[genB::kHtOutputType];
+    const int32_t o_type = ht->ht_info.word[pd::kHtOutputType];
     int32_t codes[kPlanes] = {};
     const int32_t n = ht_out_colors(o_type, codes);
     // A mask whose property word is not the one the import takes would make a block that no
@@ -633,7 +633,7 @@ int32_t buildFromBlock(HT_STRUCT_tag* ht, const SlutData& d, const uint8_t* meas
     }
     st->lut_3d[0] = st->lut_3d[1] = lut;
     st->lut_point_bytes = int32_t(align4_size(uint32_t(d.ink_num)));
-    ht->ht_info.word[genB::kHtOutputType] = d.o_type;
+    ht->ht_info.word[pd::kHtOutputType] = d.o_type;
 
     // The dither matrix, with the two cells the walk reads past its end.
     const int32_t w = d.dither_w, h = d.dither_h;
@@ -726,7 +726,7 @@ int32_t buildFromBlock(HT_STRUCT_tag* ht, const SlutData& d, const uint8_t* meas
         return kStatusBadResource;
     }
     st->output_bit_per_color = bits;
-    ht->ht_info.word[genB::kHtBitsPerDot] = bits;
+    ht->ht_info.word[pd::kHtBitsPerDot] = bits;
 
     // The grid levels: the input levels' grid positions, and the LUT record's grid for a later
     // export.

@@ -137,7 +137,7 @@ PdCode CCreatePrnKite::writeFooterRMT() {
     return writeFunc(end);
 }
 
-PdCode CCreatePrnKite::PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode,
+PdCode CCreatePrnKite::PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode,
                                             float width, float height) {
     if (ht == nullptr || mode == nullptr) {
         return kPdInvalid;

@@ -46,7 +46,7 @@ public:
     // Starts the raster (microweave set "reef", the model form with ten planes): kPdInvalid for
     // null arguments or a vertical resolution the set does not serve (nothing written), else as
     // CCreatePrn::startRaster. `width` and `height` are the printed size in inches.
-    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const RasterMode* mode, float width,
+    PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode, float width,
                                 float height) override;
 
     // The remote-mode header block (empty with option flag 0x40): kPdInvalid for a paper path

@@ -17,7 +17,7 @@ constexpr const char* kHalftoneFolder = "HT";
 // before anything is written.
 class UnbuiltEngineLink final : public road::ChartEngineLink {
 public:
-    PdCode InitMRHT(const genB::CMM_INFO*, const genB::HT_INFO*, road::CDataInput*,
+    PdCode InitMRHT(const pd::CMM_INFO*, const pd::HT_INFO*, road::CDataInput*,
                     road::CCreatePrn*) override {
         return pd::kPdNotBuilt;
     }
@@ -75,15 +75,15 @@ std::unique_ptr<road::CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
                                             m_request.applicationName);
 }
 
-void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
+void CHTMW::FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const {
     auto& cw = cmm.word;
     auto& hw = ht.word;
-    cw[genB::kCmmSubType] = m_printMode.cm_sub;
-    cw[genB::kCmmMediaType] = m_printMode.media_class;
-    cw[genB::kCmmColourMode] = m_printMode.color_class;
-    hw[genB::kHtMethod] = m_printMode.ht_method;
-    hw[genB::kHtSubMethod] = m_printMode.ht_sub;
-    hw[genB::kHtBitsPerDot] = m_printMode.dot_bits;
+    cw[pd::kCmmSubType] = m_printMode.cm_sub;
+    cw[pd::kCmmMediaType] = m_printMode.media_class;
+    cw[pd::kCmmColourMode] = m_printMode.color_class;
+    hw[pd::kHtMethod] = m_printMode.ht_method;
+    hw[pd::kHtSubMethod] = m_printMode.ht_sub;
+    hw[pd::kHtBitsPerDot] = m_printMode.dot_bits;
 }
 
 road::RasterMode CHTMW::RasterModeOf() const {

@@ -178,7 +178,7 @@ int32_t readCtcn(const ByteView& b, size_t o, OMVO_LUT_STRUCT_tag* lut) {
     return kStatusOk;
 }
 
-const genB::CMM_OPTION_ENTRY* option(const genB::CMM_OPTION_LIST* list, int32_t tag) {
+const pd::CMM_OPTION_ENTRY* option(const pd::CMM_OPTION_LIST* list, int32_t tag) {
     if (list == nullptr || list->entries == nullptr) {
         return nullptr;
     }
@@ -192,7 +192,7 @@ const genB::CMM_OPTION_ENTRY* option(const genB::CMM_OPTION_LIST* list, int32_t 
 
 // The calibration record's rows for the output type's inks: every pair and row must lie inside
 // the record's length.
-int32_t readCalibRecord(const genB::CMM_OPTION_ENTRY& e, int32_t o_type, OmvoCmCalib* calib) {
+int32_t readCalibRecord(const pd::CMM_OPTION_ENTRY& e, int32_t o_type, OmvoCmCalib* calib) {
     const ByteView b(static_cast<const uint8_t*>(e.data), e.length);
     if (!b.has(kCalibInkCount, 4)) {
         return kStatusBadResource;
@@ -270,7 +270,7 @@ int32_t omvo_cm_set_lut(const uint8_t* res, size_t len, OMVO_LUT_STRUCT_tag* lut
     return kStatusOk;
 }
 
-int32_t omvo_ic_new(const genB::CMM_OPTION_LIST* options, int32_t o_type, OmvoCmCalib* calib,
+int32_t omvo_ic_new(const pd::CMM_OPTION_LIST* options, int32_t o_type, OmvoCmCalib* calib,
                     OMVO_SMB_ID_RC_INFO_STRCT_tag* info) {
     if (calib == nullptr || info == nullptr) {
         return kStatusBadArgument;

@@ -118,7 +118,7 @@ void resetCalibInfo(OMVO_SMB_ID_RC_INFO_STRCT_tag* info) {
 
 } // namespace
 
-int32_t OmvoCmNew(const genB::CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/,
+int32_t OmvoCmNew(const pd::CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/,
                   int32_t* next, OMVO_CMM_STRUCT_tag** out) {
     if (out == nullptr) {
         return kStatusBadArgument;
@@ -127,11 +127,11 @@ int32_t OmvoCmNew(const genB::CMM_INFO* cmm, const HT_INFO* ht, const void* /*re
     if (cmm == nullptr || ht == nullptr || next == nullptr) {
         return kStatusBadArgument;
     }
-    if (cmm->word[genB::kCmmColourMode] != genB::kCmmColourModeMonoPhoto) {
+    if (cmm->word[pd::kCmmColourMode] != pd::kCmmColourModeMonoPhoto) {
         return kStatusBadResource;
     }
-    const int32_t input = ht->word[genB::kHtInputType], o_type = ht->word[genB::kHtOutputType];
-    const int32_t bits = ht->word[genB::kHtBitsPerDot];
+    const int32_t input = ht->word[pd::kHtInputType], o_type = ht->word[pd::kHtOutputType];
+    const int32_t bits = ht->word[pd::kHtBitsPerDot];
     if (cmm->tone_params == nullptr || input == 0 || (o_type != 9 && o_type != 16) ||
         (bits != 1 && bits != 2)) {
         return kStatusBadArgument;
@@ -147,18 +147,18 @@ int32_t OmvoCmNew(const genB::CMM_INFO* cmm, const HT_INFO* ht, const void* /*re
         return rc != kStatusOk ? rc : kStatusAllocFailed;
     }
     cm->self_handle = handle;
-    cm->media = cmm->word[genB::kCmmMediaType];
-    cm->color_mode = cmm->word[genB::kCmmColourMode];
-    cm->sub_type = cmm->word[genB::kCmmSubType];
-    cm->h_res = ht->word[genB::kHtHRes];
-    cm->v_res = ht->word[genB::kHtVRes];
-    cm->ht_type = ht->word[genB::kHtMethod];
+    cm->media = cmm->word[pd::kCmmMediaType];
+    cm->color_mode = cmm->word[pd::kCmmColourMode];
+    cm->sub_type = cmm->word[pd::kCmmSubType];
+    cm->h_res = ht->word[pd::kHtHRes];
+    cm->v_res = ht->word[pd::kHtVRes];
+    cm->ht_type = ht->word[pd::kHtMethod];
     cm->bit_per_dot = bits;
     cm->input_type = input;
     cm->o_type = o_type;
-    cm->h_size_max = ht->word[genB::kHtMaxWidth];
-    cm->v_size = ht->word[genB::kHtToolParam];
-    cm->h_conversion = ht->word[genB::kHtExpansion];
+    cm->h_size_max = ht->word[pd::kHtMaxWidth];
+    cm->v_size = ht->word[pd::kHtToolParam];
+    cm->h_conversion = ht->word[pd::kHtExpansion];
     cm->tone = *cmm->tone_params;
     cm->option_list = cmm->options;
     cm->calib.duty = kUnity;
@@ -230,7 +230,7 @@ int32_t OmvoCmWorkSize(const OMVO_CMM_STRUCT_tag* cm) {
 }
 
 int32_t omvo_cm_translate_1d_lut(OMVO_CMM_STRUCT_tag* cm) {
-    const genB::OmvoToneParams& p = cm->tone;
+    const pd::OmvoToneParams& p = cm->tone;
     double* ramp = cm->ramp;
     genB::omvo_init_converion(ramp);
     int32_t changed = 0;

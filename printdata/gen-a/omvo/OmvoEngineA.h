@@ -18,7 +18,7 @@
 
 namespace hl::genA {
 
-using genB::HT_INFO;
+using pd::HT_INFO;
 
 inline constexpr int32_t OMVO_DSDID_CONFIG_RCNUM = genB::OMVO_DSDID_CONFIG_RCNUM;
 inline constexpr int32_t OMVO_V_SIZE_MAX = genB::OMVO_V_SIZE_MAX;
@@ -77,7 +77,7 @@ struct OmvoCmCalib {
     int32_t calib_kind;
     uint16_t ink_table[kOmvoMaxPlanes][256];
 };
-int32_t omvo_ic_new(const genB::CMM_OPTION_LIST* options, int32_t o_type, OmvoCmCalib* calib,
+int32_t omvo_ic_new(const pd::CMM_OPTION_LIST* options, int32_t o_type, OmvoCmCalib* calib,
                     OMVO_SMB_ID_RC_INFO_STRCT_tag* info);
 
 // The ink limit: while the level whose inks sum highest exceeds ink-duty word 13 / 255 x
@@ -119,8 +119,8 @@ struct OMVO_CMM_STRUCT_tag {
     int32_t step; // 1 LUT-ID table, 2 LUT, 3 done
     OMVO_LUT_STRUCT_tag lut; // OmvoCmGetLut's record
     OmvoCmCalib calib;       // duty factor, calibration kind, per-ink tables (16 x level)
-    genB::OmvoToneParams tone;
-    const genB::CMM_OPTION_LIST* option_list;
+    pd::OmvoToneParams tone;
+    const pd::CMM_OPTION_LIST* option_list;
     double ramp[256];
     uint16_t tone_work[256 * kOmvoMaxPlanes];
     void* self_handle;
@@ -129,7 +129,7 @@ struct OMVO_CMM_STRUCT_tag {
 // kStatusBadResource unless `color_mode` is 7; kStatusBadArgument for null arguments or tone
 // parameters, input type 0, an output type other than 9 and 16, output bits other than 1 and 2,
 // or tone parameters out of range (nothing is left); the memory manager's codes. *next = 0.
-int32_t OmvoCmNew(const genB::CMM_INFO* cmm, const HT_INFO* ht, const void* reserved,
+int32_t OmvoCmNew(const pd::CMM_INFO* cmm, const HT_INFO* ht, const void* reserved,
                   int32_t* next, OMVO_CMM_STRUCT_tag** cm);
 // Resource 0 (the LUT-ID table), then the LUT the row names; *next -1 once the tone LUT is
 // finished. kStatusBadResource for a table or LUT the job cannot use, kStatusBadArgument for

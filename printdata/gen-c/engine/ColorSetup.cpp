@@ -29,8 +29,8 @@ int32_t setUpWorkingState(HT_STRUCT_tag* ht, int32_t* next) {
         return rc;
     }
     COLOR_HT_STRUCT_tag* state = ht->color_ht;
-    hht_set_color_ht_type(state->ink_ht_type, ht->ht_info.word[genB::kHtMethod],
-                          ht->ht_info.word[genB::kHtSubMethod]);
+    hht_set_color_ht_type(state->ink_ht_type, ht->ht_info.word[pd::kHtMethod],
+                          ht->ht_info.word[pd::kHtSubMethod]);
     const int32_t named = ht->lut[0].ubec_ids[0];
     const int32_t mask = named == -1 ? genB::color_dot_mode_dither_mask(state->dot_mode) : named;
     // Without a mask to name, the front would hand this step's resource over again as the mask.
@@ -48,8 +48,8 @@ int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t
     if (ht == nullptr || next == nullptr) {
         return kStatusBadArgument;
     }
-    const int32_t method = ht->ht_info.word[genB::kHtMethod];
-    const int32_t bits = ht->ht_info.word[genB::kHtBitsPerDot];
+    const int32_t method = ht->ht_info.word[pd::kHtMethod];
+    const int32_t bits = ht->ht_info.word[pd::kHtBitsPerDot];
     if ((method != 1 && method != 3) || (bits != 1 && bits != 2)) {
         return kStatusBadArgument;
     }

@@ -23,7 +23,6 @@ namespace hl::genC {
 
 using namespace hl::pd;
 using genB::COLOR_HT_STRUCT_tag;
-using genB::HT_INFO;
 using genB::HT_STRUCT_tag;
 
 // Halftone type per ink table index (1 error diffusion, 0 dither): row 0, and row 1 for

@@ -57,6 +57,18 @@ HalftoneHandle* newHandle(int32_t& rc) {
     return h;
 }
 
+// Core B's colour conversions, set up with this generation's dot-size stage.
+const road::CmLayer kCmLayer = {
+    [](const CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+       void** handle) -> int32_t {
+        return genB::CmNewWith(DotSizeStage(), cmm, ht, reserved, next, handle);
+    },
+    genB::CmSetResource,
+    genB::CmGetLut,
+    genB::CmDelete,
+    genB::CmWorkSize,
+};
+
 } // namespace
 
 const HtEngineOps kColourEngine = {
@@ -88,8 +100,7 @@ const EngineSelector kEngineSelector = {
     SelSetRRhHtData,
     sel_set_gmd_params_to_ht_handle,
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
-    DotSizeStage,
-    &road::kCoreBCmLayer,
+    &kCmLayer,
     16,   // the record
     1568, // each colour conversion
 };
@@ -106,7 +117,7 @@ int32_t HalftoneNew(const HT_INFO* ht, CM_LUT_REF* const* luts, const void* rese
         return rc;
     }
     void* const lut_list[2] = {luts[0]->lut, luts[1] != nullptr ? luts[1]->lut : nullptr};
-    h->kind = luts[0]->kind == genB::kCmKindMonoPhoto ? kHtKindMonoPhoto : kHtKindColour;
+    h->kind = luts[0]->kind == pd::kCmKindMonoPhoto ? kHtKindMonoPhoto : kHtKindColour;
     rc = opsOf(h)->create(ht, lut_list, reserved, next, &h->engine);
     if (rc != kStatusOk) {
         HhtLocalFree(h->block);

@@ -18,7 +18,7 @@
 
 namespace hl::genC {
 
-using genB::CM_LUT_REF;
+using pd::CM_LUT_REF;
 using genB::HtEngineOps;
 
 inline constexpr int32_t kHtKindColour = 1;
@@ -32,7 +32,7 @@ struct HalftoneHandle {
 };
 
 // `luts`: two LUT references, the second may be null. A first reference whose kind is
-// genB::kCmKindMonoPhoto makes kind 2, any other kind 1. Writes the handle only on success;
+// pd::kCmKindMonoPhoto makes kind 2, any other kind 1. Writes the handle only on success;
 // a failed call leaves nothing allocated.
 int32_t HalftoneNew(const HT_INFO* ht, CM_LUT_REF* const* luts, const void* reserved, int32_t* next,
                     void** handle);

@@ -15,10 +15,6 @@
 namespace hl::genC {
 
 using namespace hl::pd;
-using genB::CMM_INFO;
-using genB::CMM_OPTION_ENTRY;
-using genB::CMM_OPTION_LIST;
-using genB::HT_INFO;
 using road::CmLutRef;
 using road::CmOptionCopy;
 using road::EngineSelector;

@@ -128,7 +128,7 @@ int32_t CCreatePrnQy::PageLength(float height) const {
            (feedsForNozzleCheck() ? road::kNozzlePatternLength360 : 0);
 }
 
-PdCode CCreatePrnQy::PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
+PdCode CCreatePrnQy::PreviousRasterOutput(const pd::HT_INFO* ht, const road::RasterMode* mode,
                                           float, float height) {
     if (ht == nullptr || mode == nullptr) {
         return kPdInvalid;

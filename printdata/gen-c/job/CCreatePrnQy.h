@@ -36,7 +36,7 @@ public:
     // opened before them): page length = height x 360 + 86, 216 more with the nozzle-check
     // feed; kPdInvalid for a null argument or a refused resolution; kPdFailure when the band
     // generator refuses to start; the file's codes.
-    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
+    PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const road::RasterMode* mode,
                                 float width, float height) override;
 
     PdCode setHeaderRMT(Bytes& out) const override;

@@ -36,16 +36,16 @@ std::unique_ptr<CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
     return std::make_unique<CCreatePrnQy>(m_request, path, kRemoteOn, m_request.applicationName);
 }
 
-void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
+void CHTMW::FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const {
     auto& cw = cmm.word;
     auto& hw = ht.word;
-    cw[genB::kCmmSubType] = m_printMode.bidirectional;
-    cw[genB::kCmmMediaType] = m_printMode.colourTable;
-    cw[genB::kCmmColourMode] = 0; // the colour path; never the monochrome-photo mode
-    hw[genB::kHtMethod] = m_printMode.htMethod;
-    hw[genB::kHtSubMethod] = m_printMode.htTypeRow;
-    hw[genB::kHtBitsPerDot] = m_printMode.bitsPerDot;
-    hw[genB::kHtBorderInfo] = 0; // no extra resource
+    cw[pd::kCmmSubType] = m_printMode.bidirectional;
+    cw[pd::kCmmMediaType] = m_printMode.colourTable;
+    cw[pd::kCmmColourMode] = 0; // the colour path; never the monochrome-photo mode
+    hw[pd::kHtMethod] = m_printMode.htMethod;
+    hw[pd::kHtSubMethod] = m_printMode.htTypeRow;
+    hw[pd::kHtBitsPerDot] = m_printMode.bitsPerDot;
+    hw[pd::kHtBorderInfo] = 0; // no extra resource
 }
 
 RasterMode CHTMW::RasterModeOf() const {

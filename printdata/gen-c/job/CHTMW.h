@@ -49,7 +49,7 @@ private:
     std::span<const PrnFileSizeRow> SizeTable() const override { return m_setup.sizes(); }
     std::unique_ptr<ChartEngineLink> MakeLink() override;
     std::unique_ptr<CCreatePrn> MakeWriter(const std::string& path) override;
-    void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
+    void FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const override;
     RasterMode RasterModeOf() const override;
 
     EngineInterface& m_engine;

@@ -27,7 +27,6 @@
 namespace hl::genC {
 
 using namespace hl::pd; // the engine statuses, as in generation B
-using genB::HT_INFO;
 using OMVO_MPS_RAND_STRUCT_tag = pd::MPS_RAND_STRUCT_tag;
 using genB::OMVO_MODE_ENUM_tag;
 using genB::OMVO_SMB_STRUCT_tag;

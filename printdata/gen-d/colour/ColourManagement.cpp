@@ -27,7 +27,7 @@ const genB::CmDotSizeStage& DotSizeStage() {
 
 int OrgCmNew(const CMM_INFO* cmm, const HT_INFO* ht, const void* /*reserved*/, int32_t* next,
              CM_STRUCT** handle) {
-    return genB::OrgCmNewWith(kCmRulesD, cmm, ht, next, handle);
+    return genB::OrgCmNewWith(kCmRulesD, DotSizeStage(), cmm, ht, next, handle);
 }
 
 int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* next) {
@@ -36,12 +36,10 @@ int OrgCmSetResource(CM_STRUCT* cm, const uint8_t* res, size_t len, int32_t* nex
         *next = -1;
         return kStatusBadResource;
     }
-    genB::CmDotSizeStageScope scope(DotSizeStage());
     return genB::OrgCmSetResource(cm, res, len, next);
 }
 
 int OrgCmDelete(CM_STRUCT* cm) {
-    genB::CmDotSizeStageScope scope(DotSizeStage());
     return genB::OrgCmDelete(cm);
 }
 

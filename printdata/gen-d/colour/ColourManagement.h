@@ -24,11 +24,7 @@ namespace hl::genD {
 
 using namespace hl::pd;
 using genB::CM_STRUCT;
-using genB::CMM_INFO;
-using genB::CMM_OPTION_ENTRY;
-using genB::CMM_OPTION_LIST;
 using genB::CmStep;
-using genB::HT_INFO;
 using genB::LUT_STRUCT;
 using genB::SmbTotalInfo;
 

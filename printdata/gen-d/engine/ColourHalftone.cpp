@@ -172,7 +172,7 @@ int32_t set_up(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
     st->lut_1d[0] = lut1;
     st->lut_1d[1] = lut1 + g * size_t(second);
 
-    const int64_t W = ht->info.word[genB::kHtMaxWidth];
+    const int64_t W = ht->info.word[pd::kHtMaxWidth];
     if (W < 0 || W > (1 << 24)) {
         return kStatusBadArgument;
     }
@@ -188,7 +188,7 @@ int32_t set_up(HT_STRUCT_tag* ht, const uint8_t* res, size_t len) {
         st->pix_buf[k] = reinterpret_cast<uint32_t*>(inkBase + E + k * P);
     }
     ubec::ubec_info_initialize(&st->ubec);
-    rc = get_ink_num(ht->info.word[genB::kHtOutputType], &st->ink_num, st->ink_code);
+    rc = get_ink_num(ht->info.word[pd::kHtOutputType], &st->ink_num, st->ink_code);
     if (rc != kStatusOk) {
         return rc;
     }
@@ -234,9 +234,9 @@ int32_t get_smb_tbl_idx(int32_t code) {
 
 int32_t check_halftone_ht_info(const HT_INFO* ht) {
     const int32_t* w = ht->word;
-    const int32_t type = w[genB::kHtOutputType], input = w[genB::kHtInputType];
-    const int32_t bits = w[genB::kHtBitsPerDot];
-    if (w[genB::kHtMethod] != 1 && w[genB::kHtMethod] != 3) {
+    const int32_t type = w[pd::kHtOutputType], input = w[pd::kHtInputType];
+    const int32_t bits = w[pd::kHtBitsPerDot];
+    if (w[pd::kHtMethod] != 1 && w[pd::kHtMethod] != 3) {
         return kStatusBadArgument;
     }
     if ((type == 0 && input != 0) || type == 5 || (type != 0 && input == 0)) {
@@ -245,7 +245,7 @@ int32_t check_halftone_ht_info(const HT_INFO* ht) {
     if (bits != 1 && bits != 2 && !(bits == 34 && (type == 0 || type == 11))) {
         return kStatusBadArgument;
     }
-    return w[genB::kHtBorderInfo] == 0 ? kStatusOk : kStatusBadArgument;
+    return w[pd::kHtBorderInfo] == 0 ? kStatusOk : kStatusBadArgument;
 }
 
 int32_t get_ink_num(int32_t output_type, int32_t* ink_num, int32_t* codes) {
@@ -385,7 +385,7 @@ int32_t color_halftone_new(const HT_INFO* info, LUT_STRUCT* const* luts, int32_t
     }
     ht->created_words[0] = 0;
     ht->created_words[1] = 1;
-    const int32_t bits = info->word[genB::kHtBitsPerDot];
+    const int32_t bits = info->word[pd::kHtBitsPerDot];
     ht->engine_type = bits == 2 || bits == 34 ? kEngineTwoBit : bits == 1 ? kEngineOneBit : 0;
     if (ht->engine_type == 0) {
         return release_object(ht, kStatusBadResource);
@@ -421,7 +421,7 @@ int32_t color_halftone_set_resouce(HT_STRUCT_tag* ht, const uint8_t* res, size_t
     if (const int32_t rc = check_halftone_ht_info(&ht->info); rc != kStatusOk) {
         return rc;
     }
-    if (ht->info.word[genB::kHtOutputType] == 0 && ht->lut_count != 1) {
+    if (ht->info.word[pd::kHtOutputType] == 0 && ht->lut_count != 1) {
         return kStatusBadArgument;
     }
     COLOR_HT_STRUCT_tag* st = ht->color_ht;
@@ -533,7 +533,7 @@ int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n) {
     }
     rc = genB::enc_dec_lut_rebuild(cube, &l, &in, levels, 1, genB::ResampleForm::Vector,
                                    ModuleWorkerPool(),
-                                   code_one_rule(ht->info.word[genB::kHtOutputType]));
+                                   code_one_rule(ht->info.word[pd::kHtOutputType]));
     l.gray16 = grey;
     if (rc == kStatusOk) {
         const size_t stride = lut_node_stride(ch);
@@ -554,8 +554,8 @@ int32_t color_rebuild_lut_3d(HT_STRUCT_tag* ht, int32_t n) {
 
 int32_t set_smb_info(HT_STRUCT_tag* ht, SMB_INFO_STRUCT_tag* smb) {
     const auto* total = reinterpret_cast<const genB::SmbTotalInfo*>(ht->lut[0].smb_info);
-    const int32_t type = ht->info.word[genB::kHtOutputType];
-    const int32_t bits = ht->info.word[genB::kHtBitsPerDot];
+    const int32_t type = ht->info.word[pd::kHtOutputType];
+    const int32_t bits = ht->info.word[pd::kHtBitsPerDot];
     if (total->cc_num > genB::kSmbMaxRecords || total->table_num > genB::kSmbMaxTables ||
         total->cc_num < 0 || total->table_num < 0) {
         return kStatusBadArgument;

@@ -28,7 +28,6 @@
 namespace hl::genD {
 
 using namespace hl::pd;
-using genB::HT_INFO;
 using genB::LUT_STRUCT;
 
 // Work slots of the object (the UBEC slots 6 to 10 are ubec/Ubec.h's).

@@ -26,7 +26,7 @@ struct CmHandle {
     void* own;
 };
 
-int32_t cmCreate(const genB::CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
+int32_t cmCreate(const pd::CMM_INFO* cmm, const HT_INFO* ht, const void* reserved, int32_t* next,
                  void** handle) {
     if (handle == nullptr) {
         return kStatusBadArgument;
@@ -39,7 +39,7 @@ int32_t cmCreate(const genB::CMM_INFO* cmm, const HT_INFO* ht, const void* reser
         return rc;
     }
     h->own = own;
-    h->ref.kind = genB::kCmKindStandard;
+    h->ref.kind = pd::kCmKindStandard;
     rc = genD::OrgCmNew(cmm, ht, reserved, next, &h->cm);
     if (rc != kStatusOk) {
         HhtLocalFree(own);
@@ -293,7 +293,6 @@ const EngineSelector kEngineSelector = {
     noPageSetUp,
     setGmdParams,
     static_cast<int32_t>(sizeof(HT_STRUCT_tag)),
-    nullptr, // the colour management installs its own dot-size stage
     &kCmLayer,
     kRecordAllowance,
     kCmAllowance,
@@ -322,7 +321,7 @@ int32_t HalftoneOutColorOrder(uint8_t* buffer, int32_t length, int32_t count,
     }
     int32_t codes[8] = {};
     const int32_t planes =
-        output_type_colours(uint32_t(init->ht_info->word[genB::kHtOutputType]), codes);
+        output_type_colours(uint32_t(init->ht_info->word[pd::kHtOutputType]), codes);
     if (planes == 0 || buffer == nullptr || length < planes) {
         return -1;
     }
@@ -340,8 +339,8 @@ int32_t Refine_HalftoneNew(const HT_INFO* info, CmLutRef* const* luts, const voi
     }
     *handle = nullptr;
     // The monochrome-photo object is another kind, which this engine does not carry.
-    if (luts[0]->kind != genB::kCmKindStandard ||
-        (luts[1] != nullptr && luts[1]->kind != genB::kCmKindStandard)) {
+    if (luts[0]->kind != pd::kCmKindStandard ||
+        (luts[1] != nullptr && luts[1]->kind != pd::kCmKindStandard)) {
         return kStatusBadResource;
     }
     LUT_STRUCT* records[2] = {static_cast<LUT_STRUCT*>(luts[0]->lut),
@@ -389,12 +388,12 @@ int32_t prepareBand(HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t* const
     COLOR_HT_STRUCT_tag* st = ht->color_ht;
     const int32_t* w = ht->info.word;
     ubec::UbecBand& b = st->band;
-    b.input_kind = w[genB::kHtInputType];
-    st->page_width = w[genB::kHtMaxWidth];
-    b.output_kind = w[genB::kHtBitsPerDot];
-    b.input_step_kind = w[genB::kHtExpansion];
-    st->line_pairing = w[genB::kHtTwoLines];
-    st->method = w[genB::kHtMethod];
+    b.input_kind = w[pd::kHtInputType];
+    st->page_width = w[pd::kHtMaxWidth];
+    b.output_kind = w[pd::kHtBitsPerDot];
+    b.input_step_kind = w[pd::kHtExpansion];
+    st->line_pairing = w[pd::kHtTwoLines];
+    st->method = w[pd::kHtMethod];
     b.out_stride = int32_t(out_line_bytes);
     b.out_phase = bit_offset;
     b.width = int32_t(pixels);

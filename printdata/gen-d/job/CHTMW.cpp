@@ -47,14 +47,14 @@ std::unique_ptr<road::CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
                                            m_setup.resourceFolder, clock, m_setup.model);
 }
 
-void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
+void CHTMW::FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const {
     auto& cw = cmm.word;
     auto& hw = ht.word;
-    cw[genB::kCmmSubType] = m_printMode.bidirectional;
-    cw[genB::kCmmMediaType] = m_printMode.cmMedia;
-    hw[genB::kHtMethod] = m_printMode.htMethod;
-    hw[genB::kHtSubMethod] = m_printMode.htWord1;
-    hw[genB::kHtBitsPerDot] = m_printMode.bitsPerDot;
+    cw[pd::kCmmSubType] = m_printMode.bidirectional;
+    cw[pd::kCmmMediaType] = m_printMode.cmMedia;
+    hw[pd::kHtMethod] = m_printMode.htMethod;
+    hw[pd::kHtSubMethod] = m_printMode.htWord1;
+    hw[pd::kHtBitsPerDot] = m_printMode.bitsPerDot;
 }
 
 road::RasterMode CHTMW::RasterModeOf() const {

@@ -70,7 +70,7 @@ private:
     std::span<const road::PrnFileSizeRow> SizeTable() const override;
     std::unique_ptr<road::ChartEngineLink> MakeLink() override;
     std::unique_ptr<road::CCreatePrn> MakeWriter(const std::string& path) override;
-    void FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const override;
+    void FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const override;
     road::RasterMode RasterModeOf() const override;
     PdCode AddChannelFilters(road::CDataInputTiff& input, uint32_t channels,
                              uint32_t width) override;

@@ -162,7 +162,7 @@ int32_t get_cmyk_1pix(INK_INFO* ink, const COLOR_CHANGE_FUNC_STRUCT_TAG* func, u
     return kQzvOk;
 }
 
-COLOR_CHANGE_STRUCT* QZVInitCmyk(const genB::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
+COLOR_CHANGE_STRUCT* QZVInitCmyk(const pd::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
                                  const QzvColorInfo* colours, int32_t clear_mode, int32_t ink_count,
                                  const LutColorCode* codes, MemManageBlock* manager,
                                  int32_t* error) {
@@ -177,8 +177,8 @@ COLOR_CHANGE_STRUCT* QZVInitCmyk(const genB::HT_INFO* ht, const LutInfo* lut1, c
         manager == nullptr || ink_count > kMaxInks) {
         return fail(kQzvBadArgument);
     }
-    const int32_t kind = ht->word[genB::kHtInputType];
-    const int32_t code = ht->word[genB::kHtExpansion];
+    const int32_t kind = ht->word[pd::kHtInputType];
+    const int32_t code = ht->word[pd::kHtExpansion];
     H_CONV_STRUCT_TAG conv{};
     if (!acceptedInputKind(kind) || QZVSetHConvInfo(&conv, code) != kQzvOk) {
         return fail(kQzvUnsupported);

@@ -93,7 +93,7 @@ struct RGB2X2_STRUCT_TAG {
 // or RGB input, or an ink-direct stage that is not there); kQzvUnsupported for an input kind
 // outside 0-3, 6-12 or a conversion code outside the nine; the codes of the allocator,
 // QZVSetLut3d and QZVInitClearOnOff. Null error pointer: null.
-COLOR_CHANGE_STRUCT* QZVInitCmyk(const genB::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
+COLOR_CHANGE_STRUCT* QZVInitCmyk(const pd::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
                                  const QzvColorInfo* colours, int32_t clear_mode, int32_t ink_count,
                                  const LutColorCode* codes, MemManageBlock* manager,
                                  int32_t* error);

@@ -156,7 +156,7 @@ int32_t QZVTextEnhance(uint8_t** out, const TEXT_ENHANCE_INFO* text, const uint8
     return kQzvOk;
 }
 
-DO_HALFTONE_STRUCT* QZVInitDoHt(const genB::HT_INFO* ht, const HtResNo* numbers,
+DO_HALFTONE_STRUCT* QZVInitDoHt(const pd::HT_INFO* ht, const HtResNo* numbers,
                                 const SmbTotalInfo* smb, const BrsParam* brs, int32_t ink_count,
                                 const LutColorCode* codes, ED_PARAM_NO parameter_set,
                                 MemManageBlock* manager, ResManageInfo* resources, int32_t* error) {
@@ -164,7 +164,7 @@ DO_HALFTONE_STRUCT* QZVInitDoHt(const genB::HT_INFO* ht, const HtResNo* numbers,
                            manager, resources, error);
 }
 
-DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_INFO* ht,
+DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const pd::HT_INFO* ht,
                                     const HtResNo* numbers, const SmbTotalInfo* smb,
                                     const BrsParam* brs, int32_t ink_count,
                                     const LutColorCode* codes, ED_PARAM_NO, MemManageBlock* manager,
@@ -188,13 +188,13 @@ DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_I
     if (dh->correct == nullptr) {
         return nullptr;
     }
-    const int32_t method = ht->word[genB::kHtMethod];
+    const int32_t method = ht->word[pd::kHtMethod];
     if ((method != kMethodDiffusion && method != kMethodAny) ||
         (method == kMethodDiffusion && !methodOneInks(ink_count))) {
         *error = kQzvBadParameter;
         return nullptr;
     }
-    const int32_t bit_mode = ht->word[genB::kHtBitsPerDot];
+    const int32_t bit_mode = ht->word[pd::kHtBitsPerDot];
     dh->ubec =
         stages->init_ubec(numbers, bit_mode, smb, ink_count, codes, manager, resources, error);
     if (dh->ubec == nullptr) {
@@ -221,7 +221,7 @@ int32_t QZVPageEndDoHt(DO_HALFTONE_STRUCT* dh, int32_t) {
 }
 
 HT_STRUCT* QZVHtInit(MemManageBlock* manager, ResManageInfo* resources, const HtResNo* numbers,
-                     const genB::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
+                     const pd::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
                      int32_t second_lut, const SmbTotalInfo* smb, const BrsParam* brs,
                      const QzvColorInfo* colours, int32_t* error) {
     return QZVHtInitWith(&kQzvDotStages, manager, resources, numbers, ht, lut1, lut2, second_lut,
@@ -229,7 +229,7 @@ HT_STRUCT* QZVHtInit(MemManageBlock* manager, ResManageInfo* resources, const Ht
 }
 
 HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
-                         ResManageInfo* resources, const HtResNo* numbers, const genB::HT_INFO* ht,
+                         ResManageInfo* resources, const HtResNo* numbers, const pd::HT_INFO* ht,
                          const LutInfo* lut1, const LutInfo* lut2, int32_t second_lut,
                          const SmbTotalInfo* smb, const BrsParam* brs, const QzvColorInfo* colours,
                          int32_t* error) {
@@ -251,15 +251,15 @@ HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
     if (obj == nullptr) {
         return nullptr;
     }
-    obj->band_width = ht->word[genB::kHtMaxWidth];
+    obj->band_width = ht->word[pd::kHtMaxWidth];
     obj->ink = QZVInitInkInfo(static_cast<uint32_t>(obj->band_width), inks, manager, error);
     if (obj->ink == nullptr) {
         return nullptr;
     }
     ED_PARAM_NO parameter_set = kEdParamOtherMethod;
-    if (ht->word[genB::kHtMethod] == kMethodDiffusion) {
-        parameter_set = QZVGetEdParaNo(ht->word[genB::kHtHRes], ht->word[genB::kHtVRes],
-                                       ht->word[genB::kHtBitsPerDot], inks);
+    if (ht->word[pd::kHtMethod] == kMethodDiffusion) {
+        parameter_set = QZVGetEdParaNo(ht->word[pd::kHtHRes], ht->word[pd::kHtVRes],
+                                       ht->word[pd::kHtBitsPerDot], inks);
         if (parameter_set == kNoParameterSet) {
             return fail(kQzvUnsupported);
         }
@@ -279,8 +279,8 @@ HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
     }
     const int32_t black = QZVOutputColorOrder(colours, 0) >= 0 ? QZVOutputColorOrder(colours, 0)
                                                                : QZVOutputColorOrder(colours, 12);
-    obj->text = QZVInitTextEnhance(ht->word[kHtTextGate], ht->word[genB::kHtExpansion],
-                                   ht->word[genB::kHtBitsPerDot], inks, black, manager, error);
+    obj->text = QZVInitTextEnhance(ht->word[kHtTextGate], ht->word[pd::kHtExpansion],
+                                   ht->word[pd::kHtBitsPerDot], inks, black, manager, error);
     if (obj->text == nullptr) {
         return nullptr;
     }

@@ -73,12 +73,12 @@ inline constexpr int32_t kTextGateConversion = -1; // word 7 the enhancement nee
 // error-diffusion parameter set; kQzvBadParameter for a method or ink count the dot stage does not
 // admit. Null error pointer: null.
 HT_STRUCT* QZVHtInit(MemManageBlock* manager, ResManageInfo* resources, const HtResNo* numbers,
-                     const genB::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
+                     const pd::HT_INFO* ht, const LutInfo* lut1, const LutInfo* lut2,
                      int32_t second_lut, const SmbTotalInfo* smb, const BrsParam* brs,
                      const QzvColorInfo* colours, int32_t* error);
 // The same on a given dot stage.
 HT_STRUCT* QZVHtInitWith(const QzvDotStages* stages, MemManageBlock* manager,
-                         ResManageInfo* resources, const HtResNo* numbers, const genB::HT_INFO* ht,
+                         ResManageInfo* resources, const HtResNo* numbers, const pd::HT_INFO* ht,
                          const LutInfo* lut1, const LutInfo* lut2, int32_t second_lut,
                          const SmbTotalInfo* smb, const BrsParam* brs, const QzvColorInfo* colours,
                          int32_t* error);
@@ -123,11 +123,11 @@ int32_t QZVHalftonePlane(const QzvSplitBand* band, int32_t ink);
 // kQzvBadArgument for a null pointer or an ink count above 10; kQzvBadParameter for a method
 // other than 1 or 3 or an ink count method 1 does not admit (1, 4, 5, 6, 7, 8, 10); the stage
 // codes. The parameter-set number has no effect. Null error pointer: null.
-DO_HALFTONE_STRUCT* QZVInitDoHt(const genB::HT_INFO* ht, const HtResNo* numbers,
+DO_HALFTONE_STRUCT* QZVInitDoHt(const pd::HT_INFO* ht, const HtResNo* numbers,
                                 const SmbTotalInfo* smb, const BrsParam* brs, int32_t ink_count,
                                 const LutColorCode* codes, ED_PARAM_NO parameter_set,
                                 MemManageBlock* manager, ResManageInfo* resources, int32_t* error);
-DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const genB::HT_INFO* ht,
+DO_HALFTONE_STRUCT* QZVInitDoHtWith(const QzvDotStages* stages, const pd::HT_INFO* ht,
                                     const HtResNo* numbers, const SmbTotalInfo* smb,
                                     const BrsParam* brs, int32_t ink_count,
                                     const LutColorCode* codes, ED_PARAM_NO parameter_set,

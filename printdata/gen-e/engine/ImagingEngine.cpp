@@ -35,7 +35,7 @@ int32_t checkArguments(QzvHandle** handle, int32_t version, const MrhtInitParam*
     }
     if (twoRecords(*p) &&
         (p->cmm_info2 == nullptr ||
-         p->cmm_info2->word[genB::kCmmColourMode] != p->cmm_info1->word[genB::kCmmColourMode])) {
+         p->cmm_info2->word[pd::kCmmColourMode] != p->cmm_info1->word[pd::kCmmColourMode])) {
         return kQzvBadParameter;
     }
     return kQzvOk;
@@ -100,12 +100,12 @@ int32_t MrhtInit(QzvHandle** handle, int32_t version, const MrhtInitParam* param
         return fail(error);
     }
     QzvColorInfo colours{};
-    error = QZVOutputColorCreate(&colours, param->ht_info->word[genB::kHtOutputType],
+    error = QZVOutputColorCreate(&colours, param->ht_info->word[pd::kHtOutputType],
                                  QZVGetBkInkCodeFromPrintMode(row), 0);
     if (error != kQzvOk) {
         return fail(error);
     }
-    h->kind = param->cmm_info1->word[genB::kCmmColourMode] == genB::kCmmColourModeMonoPhoto
+    h->kind = param->cmm_info1->word[pd::kCmmColourMode] == pd::kCmmColourModeMonoPhoto
                   ? kQzvPathMonoPhoto
                   : kQzvPathColour;
     h->object = initPath(*param, h->kind, row, &colours, memory, resources, &error);
@@ -195,7 +195,7 @@ int32_t HalftoneOutColorOrder(uint8_t* codes, int32_t capacity, int32_t version,
         param->ht_info == nullptr) {
         return -1;
     }
-    const int32_t output_type = param->ht_info->word[genB::kHtOutputType];
+    const int32_t output_type = param->ht_info->word[pd::kHtOutputType];
     // The black-ink code of the job's row, read with managers of this call alone; 0 whenever
     // the row cannot be had.
     int32_t black = 0;

@@ -4,7 +4,7 @@
 
 namespace hl::genE {
 
-OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, const BrsParam* brs,
+OmvoInfo* QzvInitMonoPhoto(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, const BrsParam* brs,
                            const PRINT_MODE_STRUCT* row, const QzvColorInfo* colours,
                            MemManageBlock* memory, ResManageInfo* resources, int32_t* error) {
     return QZVInitOmvo(cmm, ht, brs, row, colours, memory, resources, error);

@@ -22,7 +22,7 @@ struct OmvoInfo;
 // argument or no output colours; kQzvBadParameter for a CMM_INFO word 0 or 11 other than 0 or
 // no tone record; the codes of the tone LUT, the dot-size tables and their correction, the
 // dither resources and the band object; the managers' codes.
-OmvoInfo* QzvInitMonoPhoto(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, const BrsParam* brs,
+OmvoInfo* QzvInitMonoPhoto(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, const BrsParam* brs,
                            const PRINT_MODE_STRUCT* row, const QzvColorInfo* colours,
                            MemManageBlock* memory, ResManageInfo* resources, int32_t* error);
 

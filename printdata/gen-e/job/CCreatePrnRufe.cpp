@@ -36,14 +36,14 @@ CCreatePrnRufe::CCreatePrnRufe(const road::JobRequest& request, std::filesystem:
     SetMicroweavePrefix(kMicroweavePrefix);
 }
 
-PdCode CCreatePrnRufe::PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
+PdCode CCreatePrnRufe::PreviousRasterOutput(const pd::HT_INFO* ht, const road::RasterMode* mode,
                                             float width, float height) {
     // Without dummy counts the nozzle-check page would have no room cut for its pattern.
     if (road::DummyRasters(m_request.vRes)[0] == 0) {
         return kPdInvalid;
     }
     // Bit modes above 2 name a plane layout the eight-plane raster does not hold.
-    if (ht != nullptr && ht->word[genB::kHtBitsPerDot] != 1 && ht->word[genB::kHtBitsPerDot] != 2) {
+    if (ht != nullptr && ht->word[pd::kHtBitsPerDot] != 1 && ht->word[pd::kHtBitsPerDot] != 2) {
         return kPdInvalid;
     }
     return CCreatePrnIrac::PreviousRasterOutput(ht, mode, width, height);

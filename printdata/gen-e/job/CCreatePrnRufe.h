@@ -44,7 +44,7 @@ public:
                    const PRINT_MODE& mode, const PRINT_HEADER& header, uint32_t imageRasters,
                    std::filesystem::path resourceFolder, const Clock& clock);
 
-    PdCode PreviousRasterOutput(const genB::HT_INFO* ht, const road::RasterMode* mode,
+    PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const road::RasterMode* mode,
                                 float width, float height) override;
     // The remote-mode header after the preamble (setHeaderRMT with its records).
     PdCode setHeaderRMT(Bytes& out) const override;

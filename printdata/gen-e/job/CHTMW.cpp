@@ -71,15 +71,15 @@ std::unique_ptr<road::CCreatePrn> CHTMW::MakeWriter(const std::string& path) {
                                             m_setup.resourceFolder, clock);
 }
 
-void CHTMW::FillWords(genB::CMM_INFO& cmm, genB::HT_INFO& ht) const {
+void CHTMW::FillWords(pd::CMM_INFO& cmm, pd::HT_INFO& ht) const {
     auto& cw = cmm.word;
     auto& hw = ht.word;
-    cw[genB::kCmmSubType] = m_printMode.cmmModeKey;
-    cw[genB::kCmmMediaType] = m_printMode.cmmMediaKey;
-    cw[genB::kCmmColourMode] = m_printMode.colourMode;
-    hw[genB::kHtMethod] = m_printMode.htMethod;
-    hw[genB::kHtSubMethod] = m_printMode.htWord1;
-    hw[genB::kHtBitsPerDot] = m_printMode.bitMode;
+    cw[pd::kCmmSubType] = m_printMode.cmmModeKey;
+    cw[pd::kCmmMediaType] = m_printMode.cmmMediaKey;
+    cw[pd::kCmmColourMode] = m_printMode.colourMode;
+    hw[pd::kHtMethod] = m_printMode.htMethod;
+    hw[pd::kHtSubMethod] = m_printMode.htWord1;
+    hw[pd::kHtBitsPerDot] = m_printMode.bitMode;
 }
 
 road::RasterMode CHTMW::RasterModeOf() const { return {m_printMode.bitMode, 0, 0}; }

@@ -216,16 +216,16 @@ int32_t readRow(const Text& t, size_t line, const Items& items, int32_t output_t
 
 } // namespace
 
-void QZVGetSearchPrintModeInfo(SEARCH_PRINT_MODE_INFO* key, const genB::CMM_INFO* cmm,
-                               const genB::HT_INFO* ht) {
+void QZVGetSearchPrintModeInfo(SEARCH_PRINT_MODE_INFO* key, const pd::CMM_INFO* cmm,
+                               const pd::HT_INFO* ht) {
     if (key == nullptr || cmm == nullptr || ht == nullptr) {
         return;
     }
-    const int32_t graph_switch = cmm->word[genB::kCmmColourSubMode];
-    const int32_t colour_mode = cmm->word[genB::kCmmColourMode];
-    const int32_t output_type = ht->word[genB::kHtOutputType];
-    key->cmm_sub_type = cmm->word[genB::kCmmSubType];
-    key->cmm_media = cmm->word[genB::kCmmMediaType];
+    const int32_t graph_switch = cmm->word[pd::kCmmColourSubMode];
+    const int32_t colour_mode = cmm->word[pd::kCmmColourMode];
+    const int32_t output_type = ht->word[pd::kHtOutputType];
+    key->cmm_sub_type = cmm->word[pd::kCmmSubType];
+    key->cmm_media = cmm->word[pd::kCmmMediaType];
     if (graph_switch == 1) {
         key->mode = kModeGraph;
     } else if (output_type == 0 || graph_switch == kGraphSwitchNoIntent) {
@@ -235,11 +235,11 @@ void QZVGetSearchPrintModeInfo(SEARCH_PRINT_MODE_INFO* key, const genB::CMM_INFO
     } else {
         key->mode = colour_mode;
     }
-    key->halftone = ht->word[genB::kHtMethod];
+    key->halftone = ht->word[pd::kHtMethod];
     key->output_type = output_type;
-    key->h_resolution = ht->word[genB::kHtHRes];
-    key->v_resolution = ht->word[genB::kHtVRes];
-    key->bit_mode = ht->word[genB::kHtBitsPerDot];
+    key->h_resolution = ht->word[pd::kHtHRes];
+    key->v_resolution = ht->word[pd::kHtVRes];
+    key->bit_mode = ht->word[pd::kHtBitsPerDot];
 }
 
 int32_t QZVPMParse(const uint8_t* data, size_t length, const SEARCH_PRINT_MODE_INFO& key,

@@ -66,8 +66,8 @@ struct HtResNo {
     int32_t ht_id;
 };
 
-void QZVGetSearchPrintModeInfo(SEARCH_PRINT_MODE_INFO* key, const genB::CMM_INFO* cmm,
-                               const genB::HT_INFO* ht);
+void QZVGetSearchPrintModeInfo(SEARCH_PRINT_MODE_INFO* key, const pd::CMM_INFO* cmm,
+                               const pd::HT_INFO* ht);
 // The first row of resource 0 that matches the key, in the memory manager; null with the code:
 // kQzvBadPrintModeText for a malformed text or a key out of range, kQzvNoPrintMode when no row
 // matches or the row names an unsupported resource, the managers' codes. On a failure resource 0

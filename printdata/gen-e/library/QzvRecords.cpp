@@ -8,7 +8,7 @@ namespace {
 
 // The int32 value of an entry, when it has one of at least four bytes (a length of 0 means the
 // caller did not say).
-bool optionValue(const genB::CMM_OPTION_ENTRY* entry, int32_t* value) {
+bool optionValue(const pd::CMM_OPTION_ENTRY* entry, int32_t* value) {
     if (entry == nullptr || entry->data == nullptr ||
         (entry->length != 0 && entry->length < sizeof(int32_t))) {
         return false;
@@ -19,7 +19,7 @@ bool optionValue(const genB::CMM_OPTION_ENTRY* entry, int32_t* value) {
 
 } // namespace
 
-const genB::CMM_OPTION_ENTRY* qzv_find_option(const genB::CMM_OPTION_LIST* options, int32_t tag) {
+const pd::CMM_OPTION_ENTRY* qzv_find_option(const pd::CMM_OPTION_LIST* options, int32_t tag) {
     if (options == nullptr || options->entries == nullptr) {
         return nullptr;
     }
@@ -31,7 +31,7 @@ const genB::CMM_OPTION_ENTRY* qzv_find_option(const genB::CMM_OPTION_LIST* optio
     return nullptr;
 }
 
-void qzv_init_duty_factor(int32_t* out, const genB::CMM_OPTION_LIST* options) {
+void qzv_init_duty_factor(int32_t* out, const pd::CMM_OPTION_LIST* options) {
     if (out == nullptr) {
         return;
     }
@@ -39,7 +39,7 @@ void qzv_init_duty_factor(int32_t* out, const genB::CMM_OPTION_LIST* options) {
     *out = optionValue(qzv_find_option(options, kOptionDutyFactor), &value) ? value : -1;
 }
 
-int32_t qzv_option_gamma(const genB::CMM_OPTION_LIST* options) {
+int32_t qzv_option_gamma(const pd::CMM_OPTION_LIST* options) {
     int32_t value;
     if (!optionValue(qzv_find_option(options, kOptionGamma), &value) || value == 0) {
         return -1;
@@ -47,12 +47,12 @@ int32_t qzv_option_gamma(const genB::CMM_OPTION_LIST* options) {
     return value;
 }
 
-void qzv_init_smb_correct_data(SmbCorrectData* out, const genB::CMM_OPTION_LIST* options) {
+void qzv_init_smb_correct_data(SmbCorrectData* out, const pd::CMM_OPTION_LIST* options) {
     if (out == nullptr) {
         return;
     }
-    const genB::CMM_OPTION_ENTRY* id = qzv_find_option(options, kOptionColourId);
-    const genB::CMM_OPTION_ENTRY* calibration = qzv_find_option(options, kOptionCalibration);
+    const pd::CMM_OPTION_ENTRY* id = qzv_find_option(options, kOptionColourId);
+    const pd::CMM_OPTION_ENTRY* calibration = qzv_find_option(options, kOptionCalibration);
     out->colour_id = id != nullptr ? id->data : nullptr;
     out->calibration = calibration != nullptr ? calibration->data : nullptr;
 }

@@ -23,12 +23,12 @@ struct SmbCorrectData {
 };
 
 // The first entry of the tag, or null (also for a null list).
-const genB::CMM_OPTION_ENTRY* qzv_find_option(const genB::CMM_OPTION_LIST* options, int32_t tag);
+const pd::CMM_OPTION_ENTRY* qzv_find_option(const pd::CMM_OPTION_LIST* options, int32_t tag);
 // The int32 value of tag 768, or -1 when absent, null or shorter than four bytes.
-void qzv_init_duty_factor(int32_t* out, const genB::CMM_OPTION_LIST* options);
+void qzv_init_duty_factor(int32_t* out, const pd::CMM_OPTION_LIST* options);
 // The int32 value of tag 1, or -1 when absent, null, short or 0.
-int32_t qzv_option_gamma(const genB::CMM_OPTION_LIST* options);
-void qzv_init_smb_correct_data(SmbCorrectData* out, const genB::CMM_OPTION_LIST* options);
+int32_t qzv_option_gamma(const pd::CMM_OPTION_LIST* options);
+void qzv_init_smb_correct_data(SmbCorrectData* out, const pd::CMM_OPTION_LIST* options);
 
 struct GRAPH_STRUCT {
     int32_t density[3]; // C, M, Y percent

@@ -16,16 +16,16 @@ T* failWith(int32_t* error, int32_t code) {
     return nullptr;
 }
 
-size_t optionLength(const genB::CMM_OPTION_LIST* options, int32_t tag) {
-    const genB::CMM_OPTION_ENTRY* entry = qzv_find_option(options, tag);
+size_t optionLength(const pd::CMM_OPTION_LIST* options, int32_t tag) {
+    const pd::CMM_OPTION_ENTRY* entry = qzv_find_option(options, tag);
     return entry != nullptr ? entry->length : 0;
 }
 
 } // namespace
 
 OMVO_ADJUST_INFO* QZVOmvoCmm(MemManageBlock* memory, ResManageInfo* resources,
-                             const CmmResNo* res, const genB::CMM_INFO* cmm,
-                             const genB::HT_INFO* ht, const QzvColorInfo* colours, int32_t* error) {
+                             const CmmResNo* res, const pd::CMM_INFO* cmm,
+                             const pd::HT_INFO* ht, const QzvColorInfo* colours, int32_t* error) {
     if (error == nullptr) {
         return nullptr;
     }
@@ -37,7 +37,7 @@ OMVO_ADJUST_INFO* QZVOmvoCmm(MemManageBlock* memory, ResManageInfo* resources,
     if (adjust == nullptr) {
         return nullptr;
     }
-    const int32_t bits_word = ht->word[genB::kHtBitsPerDot];
+    const int32_t bits_word = ht->word[pd::kHtBitsPerDot];
     *error = QZVOmvoSMBCreate(&adjust->smb, res->smb, colours, bits_word, memory, resources);
     if (*error != kQzvOk) {
         return nullptr;
@@ -51,7 +51,7 @@ OMVO_ADJUST_INFO* QZVOmvoCmm(MemManageBlock* memory, ResManageInfo* resources,
                                     res->first_name,
                                     res->second_name,
                                     colours,
-                                    ht->word[genB::kHtOutputType],
+                                    ht->word[pd::kHtOutputType],
                                     bits_word};
     *error = QZVOmvoCmCorrectSMB(&adjust->smb, &correct, memory, resources);
     return *error == kQzvOk ? adjust : nullptr;
@@ -74,7 +74,7 @@ SmbTotalInfo* QZVOmvoGetSmbTotalInfo(OmvoCmStruct* cm, int32_t* error) {
 }
 
 OmvoHtStruct* QZVOmvoHtInit(MemManageBlock* memory, ResManageInfo* resources,
-                               const HtResNo* res, const genB::HT_INFO* ht,
+                               const HtResNo* res, const pd::HT_INFO* ht,
                                const OmvoLutInfo* lut, const SmbTotalInfo* smb,
                                const BrsParam* brs, const QzvColorInfo* colours, int32_t* error) {
     if (error == nullptr) {
@@ -89,9 +89,9 @@ OmvoHtStruct* QZVOmvoHtInit(MemManageBlock* memory, ResManageInfo* resources,
         return failWith<OmvoHtStruct>(error, kQzvBadArgument);
     }
     const int32_t* w = ht->word;
-    const int32_t bits = w[genB::kHtBitsPerDot] & 0xF;
-    const int32_t method = w[genB::kHtMethod];
-    const int32_t ed_param = omvo_ed_param_of(method, bits, w[genB::kHtHRes], w[genB::kHtVRes]);
+    const int32_t bits = w[pd::kHtBitsPerDot] & 0xF;
+    const int32_t method = w[pd::kHtMethod];
+    const int32_t ed_param = omvo_ed_param_of(method, bits, w[pd::kHtHRes], w[pd::kHtVRes]);
     if (ed_param < 0) {
         return failWith<OmvoHtStruct>(error, kQzvBadArgument);
     }
@@ -110,17 +110,17 @@ OmvoHtStruct* QZVOmvoHtInit(MemManageBlock* memory, ResManageInfo* resources,
                                 smb,
                                 dither,
                                 planes,
-                                w[genB::kHtOutputType],
+                                w[pd::kHtOutputType],
                                 method,
-                                w[genB::kHtInputType],
+                                w[pd::kHtInputType],
                                 bits,
-                                w[genB::kHtMaxWidth],
+                                w[pd::kHtMaxWidth],
                                 static_cast<OmvoEdParam>(ed_param),
                                 brs};
-    return QZVOmvoHtInit(params, w[genB::kHtExpansion], memory, error);
+    return QZVOmvoHtInit(params, w[pd::kHtExpansion], memory, error);
 }
 
-OmvoInfo* QZVInitOmvo(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, const BrsParam* brs,
+OmvoInfo* QZVInitOmvo(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, const BrsParam* brs,
                       const PRINT_MODE_STRUCT* row, const QzvColorInfo* colours,
                       MemManageBlock* memory, ResManageInfo* resources, int32_t* error) {
     if (error == nullptr) {

@@ -28,8 +28,8 @@ using OmvoCmStruct = OMVO_ADJUST_INFO;
 // error out; kQzvBadArgument for null arguments; kQzvBadParameter for a CMM_INFO word 0 or 11
 // other than 0 or no tone record; the tone LUT's, dot-size and correction codes.
 OMVO_ADJUST_INFO* QZVOmvoCmm(MemManageBlock* memory, ResManageInfo* resources,
-                             const CmmResNo* res, const genB::CMM_INFO* cmm,
-                             const genB::HT_INFO* ht, const QzvColorInfo* colours, int32_t* error);
+                             const CmmResNo* res, const pd::CMM_INFO* cmm,
+                             const pd::HT_INFO* ht, const QzvColorInfo* colours, int32_t* error);
 // The record's LUT and dot-size tables; null and kQzvBadArgument for a null record, null for a
 // null error out.
 OmvoLutInfo* QZVOmvoGetLutStruct(OmvoCmStruct* cm, int32_t* error);
@@ -42,7 +42,7 @@ SmbTotalInfo* QZVOmvoGetSmbTotalInfo(OmvoCmStruct* cm, int32_t* error);
 // method-1 combination of bits and resolutions without an engine; the dither resources' and
 // the band object's codes.
 OmvoHtStruct* QZVOmvoHtInit(MemManageBlock* memory, ResManageInfo* resources,
-                               const HtResNo* res, const genB::HT_INFO* ht,
+                               const HtResNo* res, const pd::HT_INFO* ht,
                                const OmvoLutInfo* lut, const SmbTotalInfo* smb,
                                const BrsParam* brs, const QzvColorInfo* colours, int32_t* error);
 
@@ -50,7 +50,7 @@ OmvoHtStruct* QZVOmvoHtInit(MemManageBlock* memory, ResManageInfo* resources,
 // the one entry MrhtInit calls for colour mode 7. Null with the code in *error (nothing for a
 // null error out): kQzvBadArgument for a null argument; the codes of QZVOmvoCmm and
 // QZVOmvoHtInit; the managers' codes.
-OmvoInfo* QZVInitOmvo(const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, const BrsParam* brs,
+OmvoInfo* QZVInitOmvo(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, const BrsParam* brs,
                       const PRINT_MODE_STRUCT* row, const QzvColorInfo* colours,
                       MemManageBlock* memory, ResManageInfo* resources, int32_t* error);
 

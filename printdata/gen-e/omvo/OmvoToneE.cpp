@@ -522,7 +522,7 @@ int32_t QZVOmvoCmAdjustDuty(OmvoLutInfo* lut, int32_t factor) {
 }
 
 OMVO_ADJUST_INFO* QZVOmvoCmmTone(MemManageBlock* memory, ResManageInfo* resources,
-                                 int32_t lut_number, const genB::CMM_INFO* cmm, int32_t* error) {
+                                 int32_t lut_number, const pd::CMM_INFO* cmm, int32_t* error) {
     if (error == nullptr) {
         return nullptr;
     }
@@ -530,7 +530,7 @@ OMVO_ADJUST_INFO* QZVOmvoCmmTone(MemManageBlock* memory, ResManageInfo* resource
         *error = kQzvBadArgument;
         return nullptr;
     }
-    if (cmm->word[0] != 0 || cmm->word[genB::kCmmNotColour] != 0 || cmm->tone_params == nullptr) {
+    if (cmm->word[0] != 0 || cmm->word[pd::kCmmNotColour] != 0 || cmm->tone_params == nullptr) {
         *error = kQzvBadParameter;
         return nullptr;
     }

@@ -19,7 +19,7 @@ inline constexpr int32_t kOmvoLutRows = 256;
 // The user's tone record (core B's record of CMM_INFO word 15): colour-tone point (x, y) within
 // radius 75, gamma in the LUT's target unit (at least 1), brightness, contrast, shadow and
 // highlight tonality (-25..25), maximum density (-50..0) and the highlight point (0 or 1).
-using ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag = genB::OmvoToneParams;
+using ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag = pd::OmvoToneParams;
 
 struct OmvoLutInfo {
     int32_t columns;
@@ -91,7 +91,7 @@ int32_t QZVOmvoCmAdjustDuty(OmvoLutInfo* lut, int32_t factor);
 // factor. Null for a null error out; kQzvBadArgument for null arguments; kQzvBadParameter for a
 // CMM_INFO word 0 or 11 other than 0 or no tone record; the LUT's and the managers' codes.
 OMVO_ADJUST_INFO* QZVOmvoCmmTone(MemManageBlock* memory, ResManageInfo* resources,
-                                 int32_t lut_number, const genB::CMM_INFO* cmm, int32_t* error);
+                                 int32_t lut_number, const pd::CMM_INFO* cmm, int32_t* error);
 
 // Ink-limit passes before the limit is given up as not settling.
 inline constexpr int32_t kOmvoInkLimitPasses = 4096;

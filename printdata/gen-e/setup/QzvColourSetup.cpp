@@ -433,7 +433,7 @@ LutInfo* QZVLUTCreate(ADJUST_INFO* adjust, int32_t number, int32_t output_type,
 }
 
 CmStruct* QZVCmm(MemManageBlock* memory, ResManageInfo* resources, const CmmResNo* numbers,
-                 const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, int32_t clear_ink,
+                 const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, int32_t clear_ink,
                  const QzvColorInfo* colours, int32_t* error) {
     if (error == nullptr) {
         return nullptr;
@@ -442,25 +442,25 @@ CmStruct* QZVCmm(MemManageBlock* memory, ResManageInfo* resources, const CmmResN
         numbers == nullptr || colours == nullptr) {
         return fail<CmStruct>(error, kQzvBadArgument);
     }
-    if (cmm->word[0] != 0 || cmm->word[genB::kCmmNotColour] != 0) {
+    if (cmm->word[0] != 0 || cmm->word[pd::kCmmNotColour] != 0) {
         return fail<CmStruct>(error, kQzvBadParameter);
     }
     auto* cm = static_cast<CmStruct*>(QZVMemAlloc(memory, sizeof(CmStruct), 1, error));
     if (cm == nullptr) {
         return nullptr;
     }
-    const int32_t outputType = ht->word[genB::kHtOutputType];
+    const int32_t outputType = ht->word[pd::kHtOutputType];
     ADJUST_INFO& a = cm->adjust;
-    a.brightness = cmm->word[genB::kCmmBrightness];
-    a.contrast = cmm->word[genB::kCmmContrast];
-    a.saturation = cmm->word[genB::kCmmSaturation];
-    a.red = cmm->word[genB::kCmmRedBalance];
-    a.green = cmm->word[genB::kCmmGreenBalance];
-    a.blue = cmm->word[genB::kCmmBlueBalance];
+    a.brightness = cmm->word[pd::kCmmBrightness];
+    a.contrast = cmm->word[pd::kCmmContrast];
+    a.saturation = cmm->word[pd::kCmmSaturation];
+    a.red = cmm->word[pd::kCmmRedBalance];
+    a.green = cmm->word[pd::kCmmGreenBalance];
+    a.blue = cmm->word[pd::kCmmBlueBalance];
     a.gamma = qzv_option_gamma(cmm->options);
-    a.graph_switch = cmm->word[genB::kCmmColourSubMode];
+    a.graph_switch = cmm->word[pd::kCmmColourSubMode];
     a.colour_intent =
-        QZVGetAdjustColorIntent(cmm->word[genB::kCmmColourMode], a.graph_switch, outputType);
+        QZVGetAdjustColorIntent(cmm->word[pd::kCmmColourMode], a.graph_switch, outputType);
     a.graph = nullptr;
     a.clear_ink = clear_ink;
     qzv_init_duty_factor(&a.duty_factor, cmm->options);
@@ -474,14 +474,14 @@ CmStruct* QZVCmm(MemManageBlock* memory, ResManageInfo* resources, const CmmResN
         rc != kQzvOk) {
         return fail<CmStruct>(error, rc);
     }
-    const int32_t bits = ht->word[genB::kHtBitsPerDot];
+    const int32_t bits = ht->word[pd::kHtBitsPerDot];
     cm->smb = QZVSMBCreate(numbers->smb, colours, bits, memory, resources, error);
     if (cm->smb == nullptr) {
         return nullptr;
     }
     // The option entries carry their byte counts; the correction reads within them.
-    const genB::CMM_OPTION_ENTRY* id = qzv_find_option(cmm->options, kOptionColourId);
-    const genB::CMM_OPTION_ENTRY* record = qzv_find_option(cmm->options, kOptionCalibration);
+    const pd::CMM_OPTION_ENTRY* id = qzv_find_option(cmm->options, kOptionColourId);
+    const pd::CMM_OPTION_ENTRY* record = qzv_find_option(cmm->options, kOptionCalibration);
     const SMB_CORRECT_PARAM param{numbers->rate,
                                   static_cast<const uint8_t*>(a.correct.colour_id),
                                   id != nullptr ? id->length : 0,
@@ -521,8 +521,8 @@ SmbTotalInfo* QZVGetSmbTotalInfo(const CmStruct* cm, int32_t* error) {
     return cm->smb;
 }
 
-Color3dInfo* QZVInitColor3d(const genB::CMM_INFO* first, const genB::CMM_INFO* second,
-                            const genB::HT_INFO* ht, int32_t clear_ink_a, int32_t clear_ink_b,
+Color3dInfo* QZVInitColor3d(const pd::CMM_INFO* first, const pd::CMM_INFO* second,
+                            const pd::HT_INFO* ht, int32_t clear_ink_a, int32_t clear_ink_b,
                             const BrsParam* brs, const PRINT_MODE_STRUCT* row,
                             const QzvColorInfo* colours, MemManageBlock* memory,
                             ResManageInfo* resources, int32_t* error) {
@@ -563,11 +563,11 @@ Color3dInfo* QZVInitColor3d(const genB::CMM_INFO* first, const genB::CMM_INFO* s
     // CMYK input (four bytes a pixel, one per axis of a four-axis LUT) has no selector of its own
     // in the band engine: its colour change is set up as for ink-direct input, which builds no
     // table, and then given the CMYK path.
-    const bool cmyk = ht != nullptr && QZVIsInputCmyk(ht->word[genB::kHtInputType]) != 0;
-    genB::HT_INFO asDirect{};
+    const bool cmyk = ht != nullptr && QZVIsInputCmyk(ht->word[pd::kHtInputType]) != 0;
+    pd::HT_INFO asDirect{};
     if (cmyk) {
         asDirect = *ht;
-        asDirect.word[genB::kHtInputType] = kInputInkDirect;
+        asDirect.word[pd::kHtInputType] = kInputInkDirect;
     }
     HT_STRUCT* halftone = QZVHtInit(memory, resources, &htNumbers, cmyk ? &asDirect : ht, lut1,
                                     lut2, second != nullptr ? 1 : 0, smb, brs, colours, error);

@@ -45,8 +45,8 @@ struct Color3dInfo {
 // Null with the code in *error (nothing for a null error pointer): the managers' codes,
 // kQzvBadParameter, kQzvBadLut, kQzvNoPrintMode, kQzvBadArgument and the codes of the dot-size
 // tables, their correction and the halftone set-up.
-Color3dInfo* QZVInitColor3d(const genB::CMM_INFO* first, const genB::CMM_INFO* second,
-                            const genB::HT_INFO* ht, int32_t clear_ink_a, int32_t clear_ink_b,
+Color3dInfo* QZVInitColor3d(const pd::CMM_INFO* first, const pd::CMM_INFO* second,
+                            const pd::HT_INFO* ht, int32_t clear_ink_a, int32_t clear_ink_b,
                             const BrsParam* brs, const PRINT_MODE_STRUCT* row,
                             const QzvColorInfo* colours, MemManageBlock* memory,
                             ResManageInfo* resources, int32_t* error);
@@ -59,7 +59,7 @@ int32_t QZVHtPageEndColor3d(Color3dInfo* info);
 
 // The LUT, adjustment and dot-size tables of one CMM_INFO.
 CmStruct* QZVCmm(MemManageBlock* memory, ResManageInfo* resources, const CmmResNo* numbers,
-                 const genB::CMM_INFO* cmm, const genB::HT_INFO* ht, int32_t clear_ink,
+                 const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, int32_t clear_ink,
                  const QzvColorInfo* colours, int32_t* error);
 LutInfo* QZVGetLutStruct(const CmStruct* cm, int32_t* error);
 SmbTotalInfo* QZVGetSmbTotalInfo(const CmStruct* cm, int32_t* error);

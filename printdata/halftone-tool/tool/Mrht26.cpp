@@ -356,7 +356,8 @@ pd::PdCode Mrht26::MkTestLut(HtHtInfo& ht, int32_t table) {
     return pd::kPdOk;
 }
 
-pd::PdCode Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
+pd::PdCode Mrht26::init_halftone(const HtInternalParamST& ip, const road::HalftoneThreads& threads,
+                                 void** handle) {
     *handle = nullptr;
     int32_t next = -1;
     CM_LUT_REF* const luts[2] = {m_tables[0], m_tables[1]};
@@ -367,7 +368,7 @@ pd::PdCode Mrht26::init_halftone(const HtInternalParamST& ip, void** handle) {
         return pd::kPdEngineFailed;
     }
     // Only a speed-up: an engine that cannot use it sets up on this thread all the same.
-    m_api.HalftoneSetUpThreads(*handle, HalftoneSetUpThreads());
+    m_api.HalftoneSetUpThreads(*handle, threads.setUpThreads);
     while (next != -1) {
         const auto resource = get_qzv_resource(ip, next);
         if (!resource) {
@@ -397,8 +398,9 @@ pd::PdCode Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternal
     if (input == nullptr || output == nullptr) {
         return pd::kPdEngineFailed;
     }
+    const road::HalftoneThreads threads = road::ReadHalftoneThreads();
     void* handle = nullptr;
-    if (const pd::PdCode code = init_halftone(ip, &handle); code != pd::kPdOk) {
+    if (const pd::PdCode code = init_halftone(ip, threads, &handle); code != pd::kPdOk) {
         return code;
     }
     std::FILE* log = nullptr;
@@ -413,7 +415,7 @@ pd::PdCode Mrht26::HalftoneMainLoop(InputCL* input, OutputCL* output, HtInternal
         }
         return pd::kPdEngineFailed;
     }
-    HalftoneCL loop(m_api, m_ht, ip, handle, *input, *output, *counter, m_pool);
+    HalftoneCL loop(m_api, m_ht, ip, handle, *input, *output, *counter, threads, m_pool);
     // The times go only into the log: without one, the passes read no clock.
     double halftoneTime = 0, totalTime = 0;
     auto pass = [&] {
@@ -660,9 +662,10 @@ void Mrht26::LutDump(int32_t table) {
 // --- The line loop --------------------------------------------------------------------------
 
 HalftoneCL::HalftoneCL(EngineApi& api, const HT_INFO& ht, const HtInternalParamST& ip, void* handle,
-                       InputCL& input, OutputCL& output, CountDotCL& counter, WorkerPool& pool)
+                       InputCL& input, OutputCL& output, CountDotCL& counter,
+                       const road::HalftoneThreads& threads, WorkerPool& pool)
     : m_api(api), m_ip(ip), m_handle(handle), m_input(input), m_output(output), m_counter(counter),
-      m_pool(pool) {
+      m_threads(threads), m_pool(pool) {
     const int64_t planes = OutputTypePlanes(ht.word[kHtOutputType]);
     const int64_t bits = ht.word[kHtBitsPerDot];
     m_lineBytes =
@@ -722,8 +725,8 @@ HalftoneCL::Status HalftoneCL::run(double* halftoneTime, double* totalTime) {
     const std::clock_t start = ticksFor(totalTime);
     Status status = Ok;
     try {
-        status = HalftonePipelineEnabled() ? runPipelined(band, sourceBytes, halftoneTime)
-                                           : runInLine(band, sourceBytes, halftoneTime);
+        status = m_threads.pipelined ? runPipelined(band, sourceBytes, halftoneTime)
+                                     : runInLine(band, sourceBytes, halftoneTime);
     } catch (const std::bad_alloc&) {
         status = OutputFailed;
     } catch (const pd::PdError&) {
@@ -971,7 +974,7 @@ HalftoneCL::Status HalftoneCL::runPipelined(int32_t band, int64_t sourceBytes,
     shape.bandsPerSlot = 16;
     shape.linesPerBand = band;
     shape.lineBytes = size_t(m_lineBytes);
-    shape.planeThreads = HalftonePlaneThreads();
+    shape.planeThreads = m_threads.planeThreads;
     ToolBandSource source(m_api, m_handle, m_ip, m_input, band, sourceBytes, m_lineBytes,
                           intentLines(), m_linePosition, halftoneTime);
     ToolBandSink sink(m_output, m_counter, m_lineBytes, shape.slots);

@@ -98,6 +98,8 @@ using road::HalftoneOutputHelpers;
 using road::HalftonePipelineEnabled;
 using road::HalftonePlaneThreads;
 using road::HalftoneSetUpThreads;
+using road::HalftoneThreads;
+using road::ReadHalftoneThreads;
 using road::HalftoneStageTimes;
 using road::kHalftonePipelineVariable;
 // Where the last pipelined pass of the halftone tool in this process spent its time (for the
@@ -109,10 +111,10 @@ public:
     // Status of a pass.
     enum Status : int32_t { Ok = 0, HalftoneFailed = 1, OutputFailed = 2, ReadFailed = 3 };
 
-    // The pipelined loop's stages run on `pool`.
+    // The pipelined loop's stages run on `pool`, as the job's thread knobs `threads` say.
     HalftoneCL(EngineApi& api, const HT_INFO& ht, const HtInternalParamST& ip, void* handle,
                InputCL& input, OutputCL& output, CountDotCL& counter,
-               WorkerPool& pool = ModuleWorkerPool());
+               const road::HalftoneThreads& threads, WorkerPool& pool = ModuleWorkerPool());
     // Runs one pass over the image: the status; adds the halftone and total time in clock ticks.
     Status RunHalftone(double& halftoneTime, double& totalTime);
     // The same pass, timing nothing.
@@ -130,6 +132,7 @@ private:
     InputCL& m_input;
     OutputCL& m_output;
     CountDotCL& m_counter;
+    const road::HalftoneThreads m_threads;
     WorkerPool& m_pool;
     // The halftone and total time, added where not null.
     Status run(double* halftoneTime, double* totalTime);
@@ -162,7 +165,8 @@ public:
     // HT_INFO: kPdOk, or kPdInvalid when `fast720` is set or `border_unit` is not 0 or 1.
     pd::PdCode set_ht_info(const HtHtInfo& ht, const HtInternalParamST& ip);
     // The halftone engine with its resources: kPdOk, or kPdEngineFailed after the message.
-    pd::PdCode init_halftone(const HtInternalParamST& ip, void** handle);
+    pd::PdCode init_halftone(const HtInternalParamST& ip, const road::HalftoneThreads& threads,
+                             void** handle);
 
     const CMM_INFO& CmmInfo(int32_t table) const { return m_cmm[table & 1]; }
     const HT_INFO& HtInfo() const { return m_ht; }

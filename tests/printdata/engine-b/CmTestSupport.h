@@ -4,6 +4,7 @@
 
 #include "common/MemoryManager.h"
 #include "engine-b/colour/ColorConversion.h"
+#include "engine-b/halftone/DotSizeCalib.h"
 #include "reswriter/LutWriter.h"
 
 #include <cstring>
@@ -93,22 +94,20 @@ protected:
         FakeStage::calib_pulls = 1;
         FakeStage::read_calib_answer = 0;
         FakeStage::calib_deleted = 0;
-        const CmDotSizeStage s = FakeStage::make();
-        CmSetDotSizeStage(&s);
+        m_stage = FakeStage::make();
     }
     void TearDown() override {
         if (m_cm != nullptr) {
             EXPECT_EQ(OrgCmDelete(m_cm), 0);
         }
         m_cm = nullptr;
-        CmSetDotSizeStage(nullptr);
     }
 
     // Creates the engine; the first resource asked for is the LUT-ID text.
     void create() {
         m_cmm.options = m_options.list();
         int32_t next = -2;
-        ASSERT_EQ(OrgCmNew(&m_cmm, &m_ht, nullptr, &next, &m_cm), 0);
+        ASSERT_EQ(OrgCmNewWith(kCmRulesB, m_stage, &m_cmm, &m_ht, &next, &m_cm), 0);
         ASSERT_EQ(next, 0);
     }
 
@@ -141,6 +140,8 @@ protected:
     CMM_INFO m_cmm{};
     HT_INFO m_ht = colourJob();
     CM_STRUCT* m_cm = nullptr;
+    // The dot-size stage create() makes the engine with (FakeStage's unless a test sets another).
+    CmDotSizeStage m_stage{};
 };
 
 // A version-520 LUT-ID text with one matching row (method 1, media 0, DOC0, 720 dpi, 1 bit).

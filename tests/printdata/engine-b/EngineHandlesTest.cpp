@@ -41,7 +41,8 @@ int32_t recordData(const uint8_t* data, size_t length, int32_t* next) {
 }
 
 const CmEngineOps kFakeCm = {
-    [](const CMM_INFO*, const HT_INFO*, const void*, int32_t* next, void** engine) -> int32_t {
+    [](const CmDotSizeStage&, const CMM_INFO*, const HT_INFO*, const void*, int32_t* next,
+       void** engine) -> int32_t {
         rec.created_kind = 100;
         *engine = &rec.engine_tag;
         *next = 0;

@@ -23,11 +23,11 @@ struct TestEngineRecord {
     int32_t initCode = 0; // the engine code of the set-up (0: it halftones)
     bool setUp = false;
     road::ResourceTemplate resources;
-    genB::CMM_INFO cmm{};
-    genB::HT_INFO ht{};
+    pd::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
     std::optional<int32_t> optionTag; // the one entry of the option list
     std::vector<uint8_t> optionBytes; // the first bytes its data pointed at (up to 8)
-    const genB::CMM_OPTION_LIST* options = nullptr;
+    const pd::CMM_OPTION_LIST* options = nullptr;
     uint32_t lines = 0; // output lines halftoned
 };
 
@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    PdCode CreateEngine(const genB::CMM_INFO& cmm, const genB::HT_INFO& ht) override {
+    PdCode CreateEngine(const pd::CMM_INFO& cmm, const pd::HT_INFO& ht) override {
         m_record.setUp = true;
         m_record.cmm = cmm;
         m_record.ht = ht;
@@ -62,8 +62,8 @@ private:
     bool EngineReady() const override { return m_ready; }
     int32_t EngineHalftone(const uint8_t* const* src, uint8_t* const* dst, uint32_t given,
                            uint32_t) override {
-        const uint32_t repeat = uint32_t(m_htInfo->word[genB::kHtExpansion]) + 1;
-        const uint32_t bits = uint32_t(m_htInfo->word[genB::kHtBitsPerDot]);
+        const uint32_t repeat = uint32_t(m_htInfo->word[pd::kHtExpansion]) + 1;
+        const uint32_t bits = uint32_t(m_htInfo->word[pd::kHtBitsPerDot]);
         const uint32_t channels = m_input->GetDstChannelNo();
         const uint32_t planes = uint32_t(road::InkPlanesOf(*m_htInfo));
         for (uint32_t k = 0; k < 2 && k < given; ++k) {

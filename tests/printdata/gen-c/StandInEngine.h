@@ -31,8 +31,8 @@ struct StandInEngine final : EngineInterface {
     int32_t alive = 0;
     int32_t outputLines = 0;
     MRHT_INIT_INFO param{};
-    genB::HT_INFO ht{};
-    genB::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
+    pd::CMM_INFO cmm{};
     std::vector<std::string> pulled; // the bytes of each resource read
     int32_t optionTag = 0;
     uint8_t optionFirstByte = 0;
@@ -78,8 +78,8 @@ struct StandInEngine final : EngineInterface {
         if (halftoneCode != pd::kStatusOk) {
             return halftoneCode;
         }
-        const uint32_t bits = uint32_t(ht.word[genB::kHtBitsPerDot]);
-        const uint32_t factor = uint32_t(ht.word[genB::kHtExpansion]) + 1;
+        const uint32_t bits = uint32_t(ht.word[pd::kHtBitsPerDot]);
+        const uint32_t factor = uint32_t(ht.word[pd::kHtExpansion]) + 1;
         for (uint32_t k = 0; k < lines && k < 2; ++k) {
             if (in[k] == nullptr || out[k] == nullptr) {
                 continue;

@@ -151,19 +151,19 @@ protected:
     // chart, band width 16.
     void FillRecords(const std::vector<int32_t>& row, int32_t h, int32_t v) {
         m_cmm = {};
-        m_cmm.word[genB::kCmmSubType] = row[kSubType];
-        m_cmm.word[genB::kCmmMediaType] = row[kMediaKey];
-        m_cmm.word[genB::kCmmColourMode] = row[kColourMode];
+        m_cmm.word[pd::kCmmSubType] = row[kSubType];
+        m_cmm.word[pd::kCmmMediaType] = row[kMediaKey];
+        m_cmm.word[pd::kCmmColourMode] = row[kColourMode];
         m_cmm.options = &m_list;
         m_ht = {};
-        m_ht.word[genB::kHtMethod] = row[kMethod];
-        m_ht.word[genB::kHtSubMethod] = row[kHtWord1];
-        m_ht.word[genB::kHtInputType] = 1;
-        m_ht.word[genB::kHtOutputType] = res::kQM17OutputType;
-        m_ht.word[genB::kHtHRes] = h;
-        m_ht.word[genB::kHtVRes] = v;
-        m_ht.word[genB::kHtBitsPerDot] = row[kBitMode];
-        m_ht.word[genB::kHtMaxWidth] = 16;
+        m_ht.word[pd::kHtMethod] = row[kMethod];
+        m_ht.word[pd::kHtSubMethod] = row[kHtWord1];
+        m_ht.word[pd::kHtInputType] = 1;
+        m_ht.word[pd::kHtOutputType] = res::kQM17OutputType;
+        m_ht.word[pd::kHtHRes] = h;
+        m_ht.word[pd::kHtVRes] = v;
+        m_ht.word[pd::kHtBitsPerDot] = row[kBitMode];
+        m_ht.word[pd::kHtMaxWidth] = 16;
     }
 
     // The print-mode row of resource 0 for the records; null with the code in *error.
@@ -182,7 +182,7 @@ protected:
                               m_resources, error);
     }
 
-    void Options(std::vector<genB::CMM_OPTION_ENTRY> entries) {
+    void Options(std::vector<pd::CMM_OPTION_ENTRY> entries) {
         m_entries = std::move(entries);
         m_list.count = int32_t(m_entries.size());
         m_list.entries = m_entries.data();
@@ -217,10 +217,10 @@ protected:
     }
 
     QzvColorInfo m_colours{};
-    genB::CMM_INFO m_cmm{};
-    genB::HT_INFO m_ht{};
-    genB::CMM_OPTION_LIST m_list{0, nullptr};
-    std::vector<genB::CMM_OPTION_ENTRY> m_entries;
+    pd::CMM_INFO m_cmm{};
+    pd::HT_INFO m_ht{};
+    pd::CMM_OPTION_LIST m_list{0, nullptr};
+    std::vector<pd::CMM_OPTION_ENTRY> m_entries;
     BrsParam m_brs{};
 };
 
@@ -273,7 +273,7 @@ TEST_F(QM17Pack, EveryPrintModeOfTheDefinitionHasItsRow) {
     for (const auto& row : modes) {
         ASSERT_GE(row.size(), 14u);
         EXPECT_TRUE(InTheSizeTable(row[kHRes], row[kVRes])) << row[kHRes] << "x" << row[kVRes];
-        EXPECT_NE(row[kColourMode], genB::kCmmColourModeMonoPhoto);
+        EXPECT_NE(row[kColourMode], pd::kCmmColourModeMonoPhoto);
     }
     for (const auto& row : headers) {
         ASSERT_GE(row.size(), 18u);
@@ -393,7 +393,7 @@ TEST_F(QM17Pack, CorrectionsReachEveryColour) {
         const std::vector<int32_t> row = {2,        0, 3, r.h, r.v, res::kQM17SubType, 0,
                                           res::kQM17Method, 0, res::kQM17BitsPerDot};
         FillRecords(row, r.h, r.v);
-        auto tables = [&](std::vector<genB::CMM_OPTION_ENTRY> options) {
+        auto tables = [&](std::vector<pd::CMM_OPTION_ENTRY> options) {
             NewJob();
             Options(std::move(options));
             int32_t error = -1;

@@ -117,10 +117,10 @@ TEST(ChartJob, InputChainOfEachChartForm) {
                 }
             }
         }
-        genB::HT_INFO ht{};
+        pd::HT_INFO ht{};
         FillCommonHtInfo(ht, JobRequest{}, 1, form.width, *c.job);
-        EXPECT_EQ(ht.word[genB::kHtInputType], c.inputType);
-        EXPECT_EQ(ht.word[genB::kHtOutputType], c.outputType);
+        EXPECT_EQ(ht.word[pd::kHtInputType], c.inputType);
+        EXPECT_EQ(ht.word[pd::kHtOutputType], c.outputType);
         EXPECT_EQ(InkPlanesOf(ht), c.planes);
     }
 }
@@ -134,7 +134,7 @@ TEST(ChartJob, InputChainOfEachChartForm) {
 TEST(ChartJob, OptionListOfEachForm) {
     hl::test::ScratchDir dir{"hl-chartjob"};
     int32_t gamma = 220;
-    const genB::CMM_OPTION_ENTRY lead{kOptionGammaTag, &gamma, sizeof gamma};
+    const pd::CMM_OPTION_ENTRY lead{kOptionGammaTag, &gamma, sizeof gamma};
     const JobOptionForm plain{};
     const JobOptionForm led{{&lead, 1}, 0, 700, false};
     struct Case {
@@ -177,7 +177,7 @@ TEST(ChartJob, OptionListOfEachForm) {
         }
         if (!tags.empty() && tags.back() != kOptionGammaTag) {
             // The file's entry holds the file, and DropBytes takes it back.
-            const genB::CMM_OPTION_ENTRY& e = options.list->entries[tags.size() - 1];
+            const pd::CMM_OPTION_ENTRY& e = options.list->entries[tags.size() - 1];
             EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(e.data),
                                            static_cast<const uint8_t*>(e.data) + e.length),
                       c.file)

@@ -29,8 +29,8 @@ struct EngineStandIn : EngineInterface {
     int32_t inits = 0;
     int32_t pageEnds = 0;
     int32_t ends = 0;
-    genB::HT_INFO ht{};
-    genB::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
+    pd::CMM_INFO cmm{};
     std::vector<int32_t> optionTags;
     int32_t gamma = 0;
     std::map<int32_t, std::vector<uint8_t>> optionData; // by tag, but the gamma's
@@ -41,9 +41,9 @@ struct EngineStandIn : EngineInterface {
         ht = *p.ht_info;
         cmm = *p.cmm_info1;
         optionTags.clear();
-        if (const genB::CMM_OPTION_LIST* list = cmm.options; list != nullptr) {
+        if (const pd::CMM_OPTION_LIST* list = cmm.options; list != nullptr) {
             for (int32_t i = 0; i < list->count; ++i) {
-                const genB::CMM_OPTION_ENTRY& e = list->entries[i];
+                const pd::CMM_OPTION_ENTRY& e = list->entries[i];
                 optionTags.push_back(e.tag);
                 if (e.tag == kOptionGammaTag) {
                     gamma = *static_cast<const int32_t*>(e.data);
@@ -66,8 +66,8 @@ struct EngineStandIn : EngineInterface {
         if (halftoneCalls++ == failAtCall) {
             return failCode;
         }
-        const uint32_t factor = uint32_t(ht.word[genB::kHtExpansion]) + 1;
-        const bool rgb = ht.word[genB::kHtInputType] == 1;
+        const uint32_t factor = uint32_t(ht.word[pd::kHtExpansion]) + 1;
+        const bool rgb = ht.word[pd::kHtInputType] == 1;
         const uint32_t channels = rgb ? 3 : 8;
         for (uint32_t l = 0; l < 2 && l < lines; ++l) {
             if (in[l] == nullptr || out[l] == nullptr) {

@@ -28,17 +28,17 @@ int32_t SetUpForRow(const fs::path& ht, const std::string& pattern, const genA::
                     int32_t& lutId) {
     pd::Ht2MemchkCL memory;
     genA::CMM_INFO cmm{};
-    cmm.word[genB::kCmmSubType] = m.cm_sub;
-    cmm.word[genB::kCmmMediaType] = m.media_class;
-    cmm.word[genB::kCmmColourMode] = m.color_class;
+    cmm.word[pd::kCmmSubType] = m.cm_sub;
+    cmm.word[pd::kCmmMediaType] = m.media_class;
+    cmm.word[pd::kCmmColourMode] = m.color_class;
     genA::HT_INFO hti{};
-    hti.word[genB::kHtMethod] = m.ht_method;
-    hti.word[genB::kHtSubMethod] = m.ht_sub;
-    hti.word[genB::kHtInputType] = 10;
-    hti.word[genB::kHtOutputType] = kQM01OutputType;
-    hti.word[genB::kHtHRes] = m.h_res;
-    hti.word[genB::kHtVRes] = m.v_res;
-    hti.word[genB::kHtBitsPerDot] = m.dot_bits;
+    hti.word[pd::kHtMethod] = m.ht_method;
+    hti.word[pd::kHtSubMethod] = m.ht_sub;
+    hti.word[pd::kHtInputType] = 10;
+    hti.word[pd::kHtOutputType] = kQM01OutputType;
+    hti.word[pd::kHtHRes] = m.h_res;
+    hti.word[pd::kHtVRes] = m.v_res;
+    hti.word[pd::kHtBitsPerDot] = m.dot_bits;
     genA::CM_STRUCT* cm = nullptr;
     int32_t next = -2;
     int32_t rc = genA::OrgCmNew(&cmm, &hti, nullptr, &next, &cm, 0);

@@ -102,17 +102,17 @@ protected:
         m_entry = {tag, m_option.data(), m_option.size()};
         m_list = {1, &m_entry};
         genA::CMM_INFO cmm{};
-        cmm.word[genB::kCmmSubType] = c.sub;
-        cmm.word[genB::kCmmMediaType] = c.table->key;
-        cmm.word[genB::kCmmColourMode] = kQM01ColourClass;
+        cmm.word[pd::kCmmSubType] = c.sub;
+        cmm.word[pd::kCmmMediaType] = c.table->key;
+        cmm.word[pd::kCmmColourMode] = kQM01ColourClass;
         cmm.options = tag != 0 ? &m_list : nullptr;
         genA::HT_INFO ht{};
-        ht.word[genB::kHtMethod] = c.method;
-        ht.word[genB::kHtInputType] = 10;
-        ht.word[genB::kHtOutputType] = kQM01OutputType;
-        ht.word[genB::kHtHRes] = c.res->res.h;
-        ht.word[genB::kHtVRes] = c.res->res.v;
-        ht.word[genB::kHtBitsPerDot] = c.bits;
+        ht.word[pd::kHtMethod] = c.method;
+        ht.word[pd::kHtInputType] = 10;
+        ht.word[pd::kHtOutputType] = kQM01OutputType;
+        ht.word[pd::kHtHRes] = c.res->res.h;
+        ht.word[pd::kHtVRes] = c.res->res.v;
+        ht.word[pd::kHtBitsPerDot] = c.bits;
         int32_t next = -2;
         if (const int32_t r = genA::OrgCmNew(&cmm, &ht, nullptr, &next, &m_cm, 0); r != 0) {
             return r;

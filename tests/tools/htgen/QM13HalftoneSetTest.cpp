@@ -42,16 +42,16 @@ constexpr int32_t kTagColourId = 514; // the printer's colour-identification dat
 
 // The set-up words of one print mode, as the job road fills them from its row.
 struct Settings {
-    genB::CMM_INFO cmm{};
-    genB::HT_INFO ht{};
+    pd::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
 };
 Settings SettingsOf(const PRINT_MODE& row) {
     Settings s;
-    s.cmm.word[genB::kCmmSubType] = row.bidirectional;
-    s.cmm.word[genB::kCmmMediaType] = row.colourTable;
-    s.ht.word[genB::kHtMethod] = row.htMethod;
-    s.ht.word[genB::kHtSubMethod] = row.htTypeRow;
-    s.ht.word[genB::kHtBitsPerDot] = row.bitsPerDot;
+    s.cmm.word[pd::kCmmSubType] = row.bidirectional;
+    s.cmm.word[pd::kCmmMediaType] = row.colourTable;
+    s.ht.word[pd::kHtMethod] = row.htMethod;
+    s.ht.word[pd::kHtSubMethod] = row.htTypeRow;
+    s.ht.word[pd::kHtBitsPerDot] = row.bitsPerDot;
     road::JobRequest request;
     request.hRes = row.hRes;
     request.vRes = row.vRes;
@@ -86,7 +86,7 @@ protected:
 
     // Sets the engine up for `row` with the option list `options` (may be null), checks what the
     // colour conversion chose, and ends it; the engine's code of the set-up.
-    int32_t setUp(const PRINT_MODE& row, genB::CMM_OPTION_LIST* options = nullptr,
+    int32_t setUp(const PRINT_MODE& row, pd::CMM_OPTION_LIST* options = nullptr,
                   int32_t* calibrated = nullptr) {
         newJob();
         Settings s = SettingsOf(row);
@@ -149,8 +149,8 @@ TEST_F(QM13PackTest, TheColourIdCalibrationReadsTheConfigurationAndTheRateOfEver
         std::vector<uint8_t> tag(3, 0);
         tag[1] = uint8_t(kQM13IdValuesPerBlock * kQM13IdRows * kQM13IdDotSizes + 1);
         tag.resize(3 + size_t(tag[1] - 1), id);
-        genB::CMM_OPTION_ENTRY entry{kTagColourId, tag.data()};
-        genB::CMM_OPTION_LIST options{1, &entry};
+        pd::CMM_OPTION_ENTRY entry{kTagColourId, tag.data()};
+        pd::CMM_OPTION_LIST options{1, &entry};
         for (const PRINT_MODE& row : genC::PrintDefo()) {
             SCOPED_TRACE(Describe(row) + ", ID " + std::to_string(id));
             int32_t calibrated = -1;
@@ -166,7 +166,7 @@ TEST_F(QM13PackTest, ColourTablesKeepGreyMonotoneAndTotalInkLimited) {
         SCOPED_TRACE(table.key);
         newJob();
         Settings s = SettingsOf(row);
-        s.cmm.word[genB::kCmmMediaType] = table.key;
+        s.cmm.word[pd::kCmmMediaType] = table.key;
         // Only the colour conversion: its LUT record holds the grid as read.
         genC::MRHT_INIT_INFO info{};
         info.cmm_info1 = &s.cmm;

@@ -15,7 +15,6 @@ using namespace hl::genB;
 std::vector<int32_t> PullAll(const std::map<int32_t, Bytes>& res, int32_t inputType) {
     Ht2MemchkCL reset;
     const CmDotSizeStage stage = AcceptingDotSizeStage();
-    CmSetDotSizeStage(&stage);
     CMM_INFO cmm{};
     HT_INFO ht{};
     ht.word[kHtMethod] = 1;
@@ -26,7 +25,7 @@ std::vector<int32_t> PullAll(const std::map<int32_t, Bytes>& res, int32_t inputT
     std::vector<int32_t> asked;
     CM_STRUCT* cm = nullptr;
     int32_t next = 0;
-    int rc = OrgCmNew(&cmm, &ht, nullptr, &next, &cm);
+    int rc = OrgCmNewWith(kCmRulesB, stage, &cmm, &ht, &next, &cm);
     while (rc == 0 && next != -1) {
         asked.push_back(next);
         const auto it = res.find(next);
@@ -41,7 +40,6 @@ std::vector<int32_t> PullAll(const std::map<int32_t, Bytes>& res, int32_t inputT
     if (cm != nullptr) {
         OrgCmDelete(cm);
     }
-    CmSetDotSizeStage(nullptr);
     return asked;
 }
 

@@ -6,6 +6,7 @@
 #include "reswriter/PackWriter.h"
 
 #include <cstring>
+#include <utility>
 
 namespace hl::genB::test {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(CmEngineTest, HandleLayerPullOverPackedResourcesOfBothLutFormats) {
     for (const Bytes& main_lut : {res::WriteLut1(lut1), res::WriteLut2(lut2)}) {
         SCOPED_TRACE(main_lut[15] == '5' ? "format 2" : "format 1");
         SetUp();
-        CmSetDotSizeStage(nullptr);
+        m_stage = DotSizeStage();
         res::LutIdText t = fullRowText();
         t.rows[0].out_bit = 2;
         const std::string text = WriteLutIdText(t);
@@ -157,6 +158,27 @@ TEST_F(CmEngineTest, CustomBaseWithoutOptionTagsIsSkipped) {
     ASSERT_EQ(pull(set.res, &asked), 0);
     EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, -1}));
     EXPECT_EQ(m_cm->custom_lut_res, -1);
+}
+
+// An engine calls the dot-size stage it was made with, whatever stage the engines made after it
+// carry: one with a calibration module asks for the calibration resource, one without ends at
+// the dot sizes, and making the second does not change the first.
+TEST_F(CmEngineTest, EachEngineCallsTheStageItWasMadeWith) {
+    const FullSet set(oneRowText(), res::WriteLut2(identityLut2()));
+    create(); // FakeStage: its calibration asks for resource 991
+    CM_STRUCT* calibrating = std::exchange(m_cm, nullptr);
+    m_stage.CalibNew = nullptr; // no calibration module
+    create();
+    CM_STRUCT* plain = std::exchange(m_cm, calibrating);
+    std::vector<int32_t> asked;
+    EXPECT_EQ(pull(set.res, &asked), 0);
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, 991, -1}));
+    EXPECT_EQ(FakeStage::calib_deleted, 1);
+    EXPECT_EQ(OrgCmDelete(calibrating), 0);
+    m_cm = plain;
+    asked.clear();
+    EXPECT_EQ(pull(set.res, &asked), 0);
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 2001, 2500, -1}));
 }
 
 TEST_F(CmEngineTest, CalibrationRecordAnswerDecidesTheEnd) {

@@ -379,7 +379,7 @@ class CalibPullTest : public CmEngineTest {
 protected:
     void SetUp() override {
         CmEngineTest::SetUp();
-        CmSetDotSizeStage(nullptr); // the engine's own dot-size stage
+        m_stage = DotSizeStage(); // the engine's own dot-size stage
         m_ht.word[kHtBitsPerDot] = 2;
     }
 
@@ -456,9 +456,8 @@ TEST_F(CalibPullTest, RefusedRecordFailsTheStepWhenTheStageSaysSo) {
     };
     for (const Case& c : cases) {
         SetUp();
-        CmDotSizeStage stage = DotSizeStage();
-        stage.refused_record_fails = c.fails;
-        CmSetDotSizeStage(&stage);
+        m_stage = DotSizeStage();
+        m_stage.refused_record_fails = c.fails;
         m_options = Options{};
         m_options.addBytes(kTagCalibRecord,
                            res::WriteCalibRecord({{3, res::IdentityCalibTable()}}, c.version));

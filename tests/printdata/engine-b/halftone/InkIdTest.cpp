@@ -48,7 +48,7 @@ class InkIdPullTest : public CmEngineTest {
 protected:
     void SetUp() override {
         CmEngineTest::SetUp();
-        CmSetDotSizeStage(nullptr);
+        m_stage = DotSizeStage();
     }
     void mount(std::vector<std::vector<uint8_t>> rows, uint8_t set = 7) {
         m_options.addBytes(kTagInkIds, res::MountedIds(set, rows));

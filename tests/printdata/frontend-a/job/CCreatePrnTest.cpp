@@ -249,16 +249,16 @@ TEST_F(WriterTest, Qm10Footer) {
     EXPECT_EQ(GetOSVersionString(nullptr, 3), 0);
 }
 
-genB::HT_INFO Ht(int32_t width) {
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtMaxWidth] = width;
+pd::HT_INFO Ht(int32_t width) {
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtMaxWidth] = width;
     return ht;
 }
 
 TEST_F(WriterTest, RasterLinesAndTheirLength) {
     const road::JobRequest request = Request(job());
     CCreatePrnVUD writer(request, job(), 1, "app", "host");
-    const genB::HT_INFO ht = Ht(2000);
+    const pd::HT_INFO ht = Ht(2000);
     const RasterMode mode{2, 118};
     EXPECT_EQ(writer.PreviousRasterOutput(nullptr, &mode, 1, 1), kPdInvalid);
     ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
@@ -283,7 +283,7 @@ TEST_F(WriterTest, FullDiskDuringTheRasterIsAWriteFailure) {
     }
     const road::JobRequest request = Request("/dev/full");
     CCreatePrnWumk writer(request, "/dev/full", m_dir / "NozzlePattern.prn", 1, Header());
-    const genB::HT_INFO ht = Ht(2000);
+    const pd::HT_INFO ht = Ht(2000);
     const RasterMode mode{1, 118};
     ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
     Bytes line(8 * 250);

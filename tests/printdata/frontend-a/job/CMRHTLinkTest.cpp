@@ -1,6 +1,7 @@
 #include "frontend-a/job/CMRHTLink.h"
 
 #include "gen-c/LinkTestSupport.h"
+#include "road/BandPipeline.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -72,10 +73,10 @@ TEST(LinkRoads, EveryLineOfABatchReachesTheEngineAndTheWriterAsItsOwn) {
             SCOPED_TRACE(std::string(c.name) + (pipelined ? ", pipelined" : ", in line"));
             genC::test::MemoryInput input(kPixels, c.lines, c.lines, 1, c.expY);
             ASSERT_EQ(input.Prepare(), kPdOk);
-            genB::HT_INFO ht{};
-            ht.word[genB::kHtBitsPerDot] = 2;
-            ht.word[genB::kHtInputType] = 9;
-            ht.word[genB::kHtTwoLines] = c.twoLines;
+            pd::HT_INFO ht{};
+            ht.word[pd::kHtBitsPerDot] = 2;
+            ht.word[pd::kHtInputType] = 9;
+            ht.word[pd::kHtTwoLines] = c.twoLines;
             LinkLines lines;
             lines.Allocate(input, ht);
             genC::test::LineWriter writer(request);
@@ -108,7 +109,8 @@ TEST(LinkRoads, EveryLineOfABatchReachesTheEngineAndTheWriterAsItsOwn) {
                 code = HalftonePipelined(
                     input, writer, ht, lines, expected,
                     [&](const uint8_t* const* src, uint8_t* const* dst, uint32_t given, uint32_t,
-                        bool, genB::HtBandPlanes&) { return halftone(src, dst, given); });
+                        bool, genB::HtBandPlanes&) { return halftone(src, dst, given); },
+                    road::ReadHalftoneThreads());
             } else {
                 uint32_t written = 0;
                 bool ended = false;
@@ -127,6 +129,62 @@ TEST(LinkRoads, EveryLineOfABatchReachesTheEngineAndTheWriterAsItsOwn) {
             }
             EXPECT_EQ(others, 0u);
         }
+    }
+}
+
+// A link whose engine counts the batches it gets on each road, in line and split.
+class RoadCountingLink final : public road::BandLink {
+public:
+    ~RoadCountingLink() override { FinishMRHT(); }
+    PdCode FinishMRHT() override {
+        m_ready = false;
+        m_lines.Release();
+        return kPdOk;
+    }
+    int32_t inLine = 0;
+    int32_t split = 0;
+
+private:
+    PdCode CreateEngine(const pd::CMM_INFO&, const pd::HT_INFO&) override {
+        m_ready = true;
+        return kPdOk;
+    }
+    bool EngineReady() const override { return m_ready; }
+    int32_t EngineHalftone(const uint8_t* const*, uint8_t* const*, uint32_t, uint32_t) override {
+        ++inLine;
+        return 0;
+    }
+    int32_t EngineSplit(const uint8_t* const*, uint8_t* const*, uint32_t, uint32_t, bool,
+                        genB::HtBandPlanes& planes) override {
+        planes.Clear();
+        ++split;
+        return 0;
+    }
+    bool m_ready = false;
+};
+
+// A job's page runs on the road its thread knobs chose when the job set up: a change of the
+// variable between the set-up and the page changes neither the road nor the lines written.
+TEST(LinkRoads, ThePageRunsOnTheRoadChosenAtTheSetUp) {
+    const road::JobRequest request;
+    for (const bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined ? "pipelined" : "in line");
+        hl::test::ScopedEnv env;
+        env.Set(road::kHalftonePipelineVariable, pipelined ? "2" : "0");
+        genC::test::MemoryInput input(5, 9, 9);
+        ASSERT_EQ(input.Prepare(), kPdOk);
+        pd::CMM_INFO cmm{};
+        pd::HT_INFO ht{};
+        ht.word[pd::kHtBitsPerDot] = 2;
+        ht.word[pd::kHtInputType] = 9;
+        genC::test::LineWriter writer(request);
+        RoadCountingLink link;
+        ASSERT_EQ(link.InitMRHT(&cmm, &ht, &input, &writer), kPdOk);
+        env.Set(road::kHalftonePipelineVariable, pipelined ? "0" : "2");
+        EXPECT_EQ(link.HalftoneExec(), kPdOk);
+        EXPECT_EQ(link.split > 0, pipelined);
+        EXPECT_EQ(link.inLine > 0, !pipelined);
+        EXPECT_EQ(writer.lines.size(), link.ExpectedLines());
     }
 }
 

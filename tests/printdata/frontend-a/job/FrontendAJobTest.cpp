@@ -20,8 +20,8 @@ namespace hl::frontA {
 namespace {
 
 namespace fs = std::filesystem;
-using genB::CMM_INFO;
-using genB::HT_INFO;
+using pd::CMM_INFO;
+using pd::HT_INFO;
 
 // ---- Stand-in engines: dot value of plane p = channel p of the pixel, top two bits. ----
 struct Fake {
@@ -37,7 +37,8 @@ Fake g_fake;
 void* g_luts[2] = {&g_fake, nullptr};
 
 const genB::CmEngineOps kCm = {
-    [](const CMM_INFO* cmm, const HT_INFO*, const void*, int32_t* next, void** engine) -> int32_t {
+    [](const genB::CmDotSizeStage&, const CMM_INFO* cmm, const HT_INFO*, const void*, int32_t* next,
+       void** engine) -> int32_t {
         if (cmm->options != nullptr && cmm->options->count == 1) {
             g_fake.optionTag = cmm->options->entries[0].tag;
             g_fake.optionFirstByte = *static_cast<const uint8_t*>(cmm->options->entries[0].data);
@@ -59,8 +60,8 @@ const genB::CmEngineOps kCm = {
 
 const genB::HtEngineOps kHt = {
     [](const HT_INFO* ht, void* const*, const void*, int32_t* next, void** engine) -> int32_t {
-        g_fake.bits = ht->word[genB::kHtBitsPerDot];
-        g_fake.factor = ht->word[genB::kHtExpansion] + 1;
+        g_fake.bits = ht->word[pd::kHtBitsPerDot];
+        g_fake.factor = ht->word[pd::kHtExpansion] + 1;
         *engine = &g_fake.tag;
         *next = 0;
         return 0;
@@ -102,8 +103,8 @@ class FrontendAJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_fake = Fake{};
-        genB::CmSetEngineOps(genB::kCmKindStandard, &kCm);
-        genB::CmSetEngineOps(genB::kCmKindMonoPhoto, &kCm);
+        genB::CmSetEngineOps(pd::kCmKindStandard, &kCm);
+        genB::CmSetEngineOps(pd::kCmKindMonoPhoto, &kCm);
         for (int32_t k = 0; k < 3; ++k) {
             genB::HtSetEngineOps(k, &kHt);
         }
@@ -126,8 +127,8 @@ protected:
         ASSERT_TRUE(hl::test::WriteChart(m_dir / "chart.tif", m_form, m_pixels));
     }
     void TearDown() override {
-        genB::CmSetEngineOps(genB::kCmKindStandard, nullptr);
-        genB::CmSetEngineOps(genB::kCmKindMonoPhoto, nullptr);
+        genB::CmSetEngineOps(pd::kCmKindStandard, nullptr);
+        genB::CmSetEngineOps(pd::kCmKindMonoPhoto, nullptr);
         for (int32_t k = 0; k < 3; ++k) {
             genB::HtSetEngineOps(k, nullptr);
         }
@@ -306,13 +307,13 @@ TEST_F(FrontendAJobTest, DriverFillsTheEngineRecords) {
         CHTMW driver(request, s);
         ASSERT_EQ(driver.DoPrepare(), kPdOk) << c.name;
         const auto& w = driver.HtInfo().word;
-        EXPECT_EQ(w[genB::kHtExpansion], c.word7) << c.name;
-        EXPECT_EQ(w[genB::kHtMaxWidth], c.word9) << c.name;
-        EXPECT_EQ(w[genB::kHtMethod], c.htType) << c.name;
-        EXPECT_EQ(w[genB::kHtInputType], 9) << c.name;
-        EXPECT_EQ(w[genB::kHtFormat], 0x50000) << c.name;
+        EXPECT_EQ(w[pd::kHtExpansion], c.word7) << c.name;
+        EXPECT_EQ(w[pd::kHtMaxWidth], c.word9) << c.name;
+        EXPECT_EQ(w[pd::kHtMethod], c.htType) << c.name;
+        EXPECT_EQ(w[pd::kHtInputType], 9) << c.name;
+        EXPECT_EQ(w[pd::kHtFormat], 0x50000) << c.name;
         EXPECT_EQ(w[15], -1) << c.name;
-        EXPECT_EQ(driver.CmmInfo().word[genB::kCmmMediaType], c.cmmMediaType) << c.name;
+        EXPECT_EQ(driver.CmmInfo().word[pd::kCmmMediaType], c.cmmMediaType) << c.name;
         EXPECT_EQ(driver.DoPrepare(), kPdFailure) << c.name; // one job per driver
         EXPECT_EQ(driver.DoFinish(), kPdOk);
         EXPECT_EQ(driver.DoFinish(), kPdOk); // nothing left the second time
@@ -452,7 +453,7 @@ TEST_F(FrontendAJobTest, PathsWithoutTheirTerminatorAreRefused) {
 TEST_F(FrontendAJobTest, ColourModeSevenIsRefusedByTheEngine) {
     // Row 2 of the settings asks for colour mode 7 at 1440 x 720; the real engines refuse it
     // (front end A never supplies the monochrome-photo tone parameters).
-    genB::CmSetEngineOps(genB::kCmKindMonoPhoto, nullptr);
+    genB::CmSetEngineOps(pd::kCmKindMonoPhoto, nullptr);
     const HTMW_INFO_EX r = record(1440, 720);
     const JobSetup s = setup();
     EXPECT_EQ(RunFrontendAJob(*FindModel(kFrontendAModels, "QM09"), &r, m_dir / "res", &s), kPdInvalid);

@@ -771,7 +771,7 @@ TEST_F(Mrht26RealEngineTest, PipelinedDotCountsAreTheInLineCounts) {
         auto counter = InitCountDot(m_r.ip, 2, nullptr);
         void* handle = nullptr;
         EXPECT_NE(counter, nullptr);
-        EXPECT_EQ(m_engine.init_halftone(m_r.ip, &handle), pd::kPdOk);
+        EXPECT_EQ(m_engine.init_halftone(m_r.ip, ReadHalftoneThreads(), &handle), pd::kPdOk);
         std::vector<int64_t> all;
         if (!counter || handle == nullptr) {
             return all;
@@ -779,7 +779,7 @@ TEST_F(Mrht26RealEngineTest, PipelinedDotCountsAreTheInLineCounts) {
         RecordingOutput out(static_cast<size_t>(m_r.ip.plane_stride) * 4);
         out.failAfter = failAfter;
         HalftoneCL loop(HandleLayerApi(), m_engine.HtInfo(), m_r.ip, handle, m_input, out,
-                        *counter);
+                        *counter, ReadHalftoneThreads());
         // The tool stops after a failed pass: a failure is tried in the first of one. The first
         // pass is timed (as for the log), the second not: the same work either way.
         for (int pass = 0; pass < (failAfter < 0 ? 2 : 1); ++pass) {

@@ -24,12 +24,12 @@ using Resources = std::map<int32_t, std::vector<uint8_t>>;
 // A colour job on "HT_DITHER", media 0, 720 x 720 dpi, one bit, CMYK output.
 HT_INFO colourJob() {
     HT_INFO ht{};
-    ht.word[genB::kHtMethod] = 1;
-    ht.word[genB::kHtInputType] = 1;
-    ht.word[genB::kHtOutputType] = 1;
-    ht.word[genB::kHtHRes] = 720;
-    ht.word[genB::kHtVRes] = 720;
-    ht.word[genB::kHtBitsPerDot] = 1;
+    ht.word[pd::kHtMethod] = 1;
+    ht.word[pd::kHtInputType] = 1;
+    ht.word[pd::kHtOutputType] = 1;
+    ht.word[pd::kHtHRes] = 720;
+    ht.word[pd::kHtVRes] = 720;
+    ht.word[pd::kHtBitsPerDot] = 1;
     return ht;
 }
 
@@ -422,7 +422,7 @@ TEST_F(ColourManagementTest, LutIdTextLimitsAndRowChoice) {
         res::LutIdText t = oneRowText();
         c.edit(t);
         const std::vector<uint8_t> text = bytesOf(res::WriteLutIdText(t));
-        m_cmm.word[genB::kCmmMediaType] = c.mediaType;
+        m_cmm.word[pd::kCmmMediaType] = c.mediaType;
         create();
         int32_t next = -2;
         EXPECT_EQ(genA::OrgCmSetResource(m_cm, text.data(), text.size(), &next),
@@ -511,7 +511,7 @@ TEST_F(ColourManagementTest, LutBlockRules) {
     for (const Case& c : cases) {
         for (const bool coreB : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (coreB ? ", core B" : ", generation A"));
-            m_ht.word[genB::kHtOutputType] = c.outputType;
+            m_ht.word[pd::kHtOutputType] = c.outputType;
             Resources set = good;
             set[2001] = c.lut;
             create(coreB);
@@ -521,7 +521,7 @@ TEST_F(ColourManagementTest, LutBlockRules) {
     }
     // The monochrome LUT: one output of code 0 on three equal axes, the block's values on the
     // cube's diagonal and 0 elsewhere.
-    m_ht.word[genB::kHtOutputType] = 0;
+    m_ht.word[pd::kHtOutputType] = 0;
     Resources set = good;
     set[2001] = mono3;
     create();
@@ -671,8 +671,8 @@ TEST_F(ColourManagementTest, DotSizeResourcesOfEveryVersion) {
         {"version 4", res::WriteSmbV4(v4), 2, 255},
         {"version 5", res::WriteSmbV5(res::SampleSmbV5(0)), 1, 4080},
     };
-    m_ht.word[genB::kHtOutputType] = 16;
-    m_ht.word[genB::kHtBitsPerDot] = 2;
+    m_ht.word[pd::kHtOutputType] = 16;
+    m_ht.word[pd::kHtBitsPerDot] = 2;
     res::LutIdText twoBits = oneRowText();
     twoBits.rows[0].out_bit = 2;
     for (const Case& c : cases) {
@@ -691,8 +691,8 @@ TEST_F(ColourManagementTest, DotSizeResourcesOfEveryVersion) {
 // Output type 16 with one record for all other colours and only black listed: that record
 // becomes cyan's and copies of it serve the other eight inks of the type.
 TEST_F(ColourManagementTest, TheTenInkTypeCompletesTheRecordsFromTheWildcard) {
-    m_ht.word[genB::kHtOutputType] = 16;
-    m_ht.word[genB::kHtBitsPerDot] = 2;
+    m_ht.word[pd::kHtOutputType] = 16;
+    m_ht.word[pd::kHtBitsPerDot] = 2;
     res::LutIdText twoBits = oneRowText();
     twoBits.rows[0].out_bit = 2;
     Resources set = resourcesOf(twoBits);
@@ -792,7 +792,7 @@ std::vector<uint8_t> skewedLut(bool skew, std::vector<uint8_t> codes = {1, 2, 3}
 // nodes on those planes: two LUTs that differ elsewhere give the same colours there, and on
 // the diagonal's nodes the node itself.
 TEST_F(ColourManagementTest, TranslationOnTheGreyDiagonalAndItsTies) {
-    m_ht.word[genB::kHtInputType] = 10; // four bytes per pixel, components at 1, 2, 3
+    m_ht.word[pd::kHtInputType] = 10; // four bytes per pixel, components at 1, 2, 3
     std::vector<std::vector<uint8_t>> outs;
     std::vector<uint8_t> pixels;
     for (int32_t v = 0; v < 256; ++v) {

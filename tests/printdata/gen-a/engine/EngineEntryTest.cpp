@@ -71,23 +71,23 @@ TEST(OutputTypes, CodesPerTypeAndCapacity) {
 // The job words of a QM01 print mode the authored set serves (plain paper printed with matte
 // black, 720 x 720, ordered dither) and the engine start record the engine link fills.
 struct Job {
-    genB::CMM_INFO cmm{};
-    genB::HT_INFO ht{};
-    genB::CMM_OPTION_ENTRY entry{};
-    genB::CMM_OPTION_LIST list{};
+    pd::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
+    pd::CMM_OPTION_ENTRY entry{};
+    pd::CMM_OPTION_LIST list{};
     std::vector<uint8_t> option;
     MrhtInitParam init{};
 
     Job(int32_t bits = 1) {
-        cmm.word[genB::kCmmMediaType] = 107;
-        cmm.word[genB::kCmmColourMode] = res::kQM01ColourClass;
-        ht.word[genB::kHtMethod] = 1;
-        ht.word[genB::kHtInputType] = 10;
-        ht.word[genB::kHtOutputType] = res::kQM01OutputType;
-        ht.word[genB::kHtHRes] = 720;
-        ht.word[genB::kHtVRes] = 720;
-        ht.word[genB::kHtBitsPerDot] = bits;
-        ht.word[genB::kHtMaxWidth] = 64;
+        cmm.word[pd::kCmmMediaType] = 107;
+        cmm.word[pd::kCmmColourMode] = res::kQM01ColourClass;
+        ht.word[pd::kHtMethod] = 1;
+        ht.word[pd::kHtInputType] = 10;
+        ht.word[pd::kHtOutputType] = res::kQM01OutputType;
+        ht.word[pd::kHtHRes] = 720;
+        ht.word[pd::kHtVRes] = 720;
+        ht.word[pd::kHtBitsPerDot] = bits;
+        ht.word[pd::kHtMaxWidth] = 64;
         init.cmm_info1 = &cmm;
         init.ht_info = &ht;
         init.resource_access = &init;
@@ -225,7 +225,7 @@ TEST_P(EngineEntryTest, ThePullOverTheAuthoredSetEndsWithNothingLeft) {
         // tag-1024 entry keeps the list's length) pointing at the start record's byte.
         const road::CmOptionCopy& seen = engine->options[0];
         ASSERT_EQ(seen.list.count, c.tag == 0 || c.tag == kTagClearInkOff ? 1 : 2);
-        const genB::CMM_OPTION_ENTRY& clear = seen.list.entries[seen.list.count - 1];
+        const pd::CMM_OPTION_ENTRY& clear = seen.list.entries[seen.list.count - 1];
         EXPECT_EQ(clear.tag, kTagClearInkOff);
         EXPECT_EQ(clear.data, &seen.clear_ink);
         EXPECT_EQ(clear.length, 1u);
@@ -303,7 +303,7 @@ TEST_F(EngineEntryRefusals, StartRecordsAndPrintModesTheEngineDoesNotTake) {
     }
     // Colour class 7 (the monochrome-photo conversion) without the tone parameters, as front end
     // A passes it, ends the set-up, the handle released.
-    job.cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+    job.cmm.word[pd::kCmmColourMode] = pd::kCmmColourModeMonoPhoto;
     road::SetResourcePath({fs::path(HL_QM01_RESOURCES) / "HT", "KitE%3.3d.bin"});
     EXPECT_EQ(MrhtInit(&engine, 1, &job.init), kStatusBadArgument);
     EXPECT_EQ(engine, nullptr);
@@ -400,7 +400,7 @@ TEST_F(EngineEntryRefusals, TheOutputOrderTakesBlackFromTheInkSet) {
         std::ofstream(dir.path() / "KitE000.bin", std::ios::binary | std::ios::trunc) << t;
         road::SetResourcePath({dir.path(), "KitE%3.3d.bin"});
         Job job;
-        job.cmm.word[genB::kCmmMediaType] = 0; // "PLAIN"
+        job.cmm.word[pd::kCmmMediaType] = 0; // "PLAIN"
         std::vector<uint8_t> codes(17, 99);
         ASSERT_EQ(genA::HalftoneOutColorOrder(codes.data(), 17, 1, &job.init), 10);
         codes.resize(10);

@@ -39,23 +39,23 @@ constexpr uint32_t kLines = 12;
 
 // A QM01 job of the authored set: plain paper, the given method, bits, resolution and input.
 struct ColourJob {
-    genB::CMM_INFO cmm{};
-    genB::HT_INFO ht{};
-    genB::CMM_OPTION_ENTRY entry{};
-    genB::CMM_OPTION_LIST list{};
+    pd::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
+    pd::CMM_OPTION_ENTRY entry{};
+    pd::CMM_OPTION_LIST list{};
     Bytes option;
     MrhtInitParam init{};
 
     ColourJob(int32_t bits, int32_t h_res, int32_t v_res, int32_t input_type, int32_t method) {
-        cmm.word[genB::kCmmMediaType] = 107;
-        cmm.word[genB::kCmmColourMode] = res::kQM01ColourClass;
-        ht.word[genB::kHtMethod] = method;
-        ht.word[genB::kHtInputType] = input_type;
-        ht.word[genB::kHtOutputType] = res::kQM01OutputType;
-        ht.word[genB::kHtHRes] = h_res;
-        ht.word[genB::kHtVRes] = v_res;
-        ht.word[genB::kHtBitsPerDot] = bits;
-        ht.word[genB::kHtMaxWidth] = int32_t(kWidth);
+        cmm.word[pd::kCmmMediaType] = 107;
+        cmm.word[pd::kCmmColourMode] = res::kQM01ColourClass;
+        ht.word[pd::kHtMethod] = method;
+        ht.word[pd::kHtInputType] = input_type;
+        ht.word[pd::kHtOutputType] = res::kQM01OutputType;
+        ht.word[pd::kHtHRes] = h_res;
+        ht.word[pd::kHtVRes] = v_res;
+        ht.word[pd::kHtBitsPerDot] = bits;
+        ht.word[pd::kHtMaxWidth] = int32_t(kWidth);
         init.cmm_info1 = &cmm;
         init.ht_info = &ht;
         init.resource_access = &init;
@@ -307,24 +307,24 @@ TEST_F(HtDataRoundTrip, MeasuredValuesMoveTheDotsAsTheDotSizeCalibrationSays) {
 // A monochrome-photo job of the authored set (two bits, ordered dither at 720 x 720 unless told)
 // over the set written to a scratch folder, with the band kernels installed.
 struct MonoJob {
-    genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
-    genB::CMM_INFO cmm{};
-    genB::HT_INFO ht{};
-    genB::CMM_OPTION_ENTRY entry{};
-    genB::CMM_OPTION_LIST list{};
+    pd::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    pd::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
+    pd::CMM_OPTION_ENTRY entry{};
+    pd::CMM_OPTION_LIST list{};
     Bytes ids;
     MrhtInitParam init{};
 
     explicit MonoJob(int32_t bits = 2, int32_t h_res = 720, int32_t method = 3) {
-        cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+        cmm.word[pd::kCmmColourMode] = pd::kCmmColourModeMonoPhoto;
         cmm.tone_params = &tone;
-        ht.word[genB::kHtHRes] = h_res;
-        ht.word[genB::kHtVRes] = 720;
-        ht.word[genB::kHtMethod] = method;
-        ht.word[genB::kHtBitsPerDot] = bits;
-        ht.word[genB::kHtInputType] = 1;
-        ht.word[genB::kHtOutputType] = 16;
-        ht.word[genB::kHtMaxWidth] = int32_t(kWidth);
+        ht.word[pd::kHtHRes] = h_res;
+        ht.word[pd::kHtVRes] = 720;
+        ht.word[pd::kHtMethod] = method;
+        ht.word[pd::kHtBitsPerDot] = bits;
+        ht.word[pd::kHtInputType] = 1;
+        ht.word[pd::kHtOutputType] = 16;
+        ht.word[pd::kHtMaxWidth] = int32_t(kWidth);
         init.cmm_info1 = &cmm;
         init.ht_info = &ht;
         init.resource_access = &init;

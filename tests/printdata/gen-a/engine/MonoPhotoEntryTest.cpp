@@ -19,24 +19,24 @@ namespace {
 
 using genC::test::LiveBlocks;
 
-constexpr genB::OmvoToneParams kNeutral = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+constexpr pd::OmvoToneParams kNeutral = {0, 0, 220, 0, 0, 0, 0, 0, 0};
 
 struct MonoJob {
-    genB::CMM_INFO cmm{};
-    genB::HT_INFO ht{};
+    pd::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
     MrhtInitParam init{};
-    genB::OmvoToneParams tone = kNeutral;
+    pd::OmvoToneParams tone = kNeutral;
 
     MonoJob() {
-        cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+        cmm.word[pd::kCmmColourMode] = pd::kCmmColourModeMonoPhoto;
         cmm.tone_params = &tone;
-        ht.word[genB::kHtHRes] = 720;
-        ht.word[genB::kHtVRes] = 720;
-        ht.word[genB::kHtMethod] = 3;
-        ht.word[genB::kHtBitsPerDot] = 2;
-        ht.word[genB::kHtInputType] = 1;
-        ht.word[genB::kHtOutputType] = 16;
-        ht.word[genB::kHtMaxWidth] = 64;
+        ht.word[pd::kHtHRes] = 720;
+        ht.word[pd::kHtVRes] = 720;
+        ht.word[pd::kHtMethod] = 3;
+        ht.word[pd::kHtBitsPerDot] = 2;
+        ht.word[pd::kHtInputType] = 1;
+        ht.word[pd::kHtOutputType] = 16;
+        ht.word[pd::kHtMaxWidth] = 64;
         init.cmm_info1 = &cmm;
         init.ht_info = &ht;
         init.resource_access = &init;
@@ -108,7 +108,7 @@ TEST_F(MonoPhotoEntry, MrhtGetE3SlutHandsOutTheEngineBlock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MonoJob job;
-        job.cmm.word[genB::kCmmMediaType] = c.media;
+        job.cmm.word[pd::kCmmMediaType] = c.media;
         job.tone.brightness = c.brightness;
         MrhtCommonHandle* engine = nullptr;
         const void* data = &job;

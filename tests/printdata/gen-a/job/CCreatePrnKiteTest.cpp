@@ -241,8 +241,8 @@ TEST_F(KiteWriterTest, FooterByOptionFlags) {
 TEST_F(KiteWriterTest, RasterStartRefusals) {
     const road::JobRequest r = request(0);
     CCreatePrnKite writer(r, job(), Header(), "HueLedger");
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtMaxWidth] = 64;
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtMaxWidth] = 64;
     const RasterMode mode{2, 118, 0};
     EXPECT_EQ(writer.PreviousRasterOutput(nullptr, &mode, 1.0f, 1.0f), kPdInvalid);
     EXPECT_EQ(writer.PreviousRasterOutput(&ht, nullptr, 1.0f, 1.0f), kPdInvalid);

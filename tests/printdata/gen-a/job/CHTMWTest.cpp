@@ -98,8 +98,8 @@ protected:
         r.hRes = 720;
         r.vRes = 720;
         CCreatePrnKite writer(r, r.job, PRINT_HEADER{}, "");
-        genB::HT_INFO ht{};
-        ht.word[genB::kHtMaxWidth] = 8;
+        pd::HT_INFO ht{};
+        ht.word[pd::kHtMaxWidth] = 8;
         const RasterMode mode{2, 116, 0};
         const bool built = writer.PreviousRasterOutput(&ht, &mode, 0.1f, 0.1f) == kPdOk;
         fs::remove(r.job);
@@ -281,9 +281,9 @@ TEST_F(GenAJobTest, EngineRecordsFromTheRowAndTheChart) {
     writeChart(5, 3, 720.0f, 720.0f);
     m_engine = {};
     ASSERT_EQ(prepare(record(1440, 720)), kHTMWOK);
-    EXPECT_EQ(m_engine.cmm.word[genB::kCmmSubType], 2);
-    EXPECT_EQ(m_engine.ht.word[genB::kHtMethod], 3);
-    EXPECT_EQ(m_engine.ht.word[genB::kHtSubMethod], 4);
+    EXPECT_EQ(m_engine.cmm.word[pd::kCmmSubType], 2);
+    EXPECT_EQ(m_engine.ht.word[pd::kHtMethod], 3);
+    EXPECT_EQ(m_engine.ht.word[pd::kHtSubMethod], 4);
 }
 
 TEST_F(GenAJobTest, ThirdPathFileReachesTheEngineAndNothingPointsAtItAfterwards) {
@@ -308,7 +308,7 @@ TEST_F(GenAJobTest, ThirdPathFileReachesTheEngineAndNothingPointsAtItAfterwards)
         EXPECT_EQ(m_engine.optionTag, c.tag);
         EXPECT_EQ(m_engine.optionBytes, c.head);
         // The file's buffer is given back after the set-up: the entry holds no pointer into it.
-        const genB::CMM_OPTION_LIST* list = driver.CmmInfo().options;
+        const pd::CMM_OPTION_LIST* list = driver.CmmInfo().options;
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count, 1);
         EXPECT_EQ(list->entries[0].tag, c.tag);
@@ -354,11 +354,11 @@ TEST_F(GenAJobTest, ImageThatEndsEarlyFailsThePage) {
     const road::JobRequest request;
     road::CCreatePrn writer(request, job());
     ASSERT_EQ(writer.OpenPrn("wb"), kPdOk);
-    genB::CMM_INFO cmm{};
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtInputType] = 10;
-    ht.word[genB::kHtOutputType] = 16;
-    ht.word[genB::kHtBitsPerDot] = 2;
+    pd::CMM_INFO cmm{};
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtInputType] = 10;
+    ht.word[pd::kHtOutputType] = 16;
+    ht.word[pd::kHtBitsPerDot] = 2;
     test::TestEngineLink link(m_engine);
     ASSERT_EQ(link.InitMRHT(&cmm, &ht, &input, &writer), kPdOk);
     EXPECT_EQ(link.ExpectedLines(), 4u);
@@ -532,8 +532,8 @@ TEST_F(GenAJobTest, FullDiskDuringTheRasterIsAWriteFailure) {
     r.vRes = 720;
     r.paperPath = static_cast<road::PaperPath>(1);
     CCreatePrnKite writer(r, "/dev/full", PRINT_HEADER{}, "HueLedger");
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtMaxWidth] = 2000;
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtMaxWidth] = 2000;
     const RasterMode mode{2, 116, 0};
     ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
     Bytes line(10 * 500);

@@ -136,14 +136,14 @@ TEST(OmvoCmA, CalibrationSetUpChecksTheDutyAndBoundsTheRecord) {
     for (const Case& c : cases) {
         int32_t duty = c.duty;
         Bytes record = c.record;
-        std::vector<genB::CMM_OPTION_ENTRY> entries;
+        std::vector<pd::CMM_OPTION_ENTRY> entries;
         if (c.duty != 0) {
             entries.push_back({genB::kTagDutyControl, &duty, sizeof duty});
         }
         if (!record.empty()) {
             entries.push_back({genB::kTagCalibRecord, record.data(), record.size()});
         }
-        genB::CMM_OPTION_LIST list{int32_t(entries.size()), entries.data()};
+        pd::CMM_OPTION_LIST list{int32_t(entries.size()), entries.data()};
         auto calib = std::make_unique<OmvoCmCalib>();
         auto info = std::make_unique<OMVO_SMB_ID_RC_INFO_STRCT_tag>();
         EXPECT_EQ(omvo_ic_new(&list, 9, calib.get(), info.get()), c.rc) << c.what;

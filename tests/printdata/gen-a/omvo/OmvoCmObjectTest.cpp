@@ -23,28 +23,28 @@ int32_t LiveBlocks() {
     return n;
 }
 
-constexpr genB::OmvoToneParams kNeutral = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+constexpr pd::OmvoToneParams kNeutral = {0, 0, 220, 0, 0, 0, 0, 0, 0};
 
 struct Job {
-    genB::CMM_INFO cmm{};
+    pd::CMM_INFO cmm{};
     HT_INFO ht{};
-    genB::OmvoToneParams tone = kNeutral;
-    std::vector<genB::CMM_OPTION_ENTRY> entries;
-    genB::CMM_OPTION_LIST list{};
+    pd::OmvoToneParams tone = kNeutral;
+    std::vector<pd::CMM_OPTION_ENTRY> entries;
+    pd::CMM_OPTION_LIST list{};
     int32_t duty = 0;
 
     explicit Job(int32_t o_type = 9) {
-        cmm.word[genB::kCmmMediaType] = 1;
-        cmm.word[genB::kCmmColourMode] = 7;
-        cmm.word[genB::kCmmSubType] = 0;
+        cmm.word[pd::kCmmMediaType] = 1;
+        cmm.word[pd::kCmmColourMode] = 7;
+        cmm.word[pd::kCmmSubType] = 0;
         cmm.tone_params = &tone;
-        ht.word[genB::kHtHRes] = 720;
-        ht.word[genB::kHtVRes] = 720;
-        ht.word[genB::kHtMethod] = 3;
-        ht.word[genB::kHtBitsPerDot] = 2;
-        ht.word[genB::kHtInputType] = 1;
-        ht.word[genB::kHtOutputType] = o_type;
-        ht.word[genB::kHtMaxWidth] = 64;
+        ht.word[pd::kHtHRes] = 720;
+        ht.word[pd::kHtVRes] = 720;
+        ht.word[pd::kHtMethod] = 3;
+        ht.word[pd::kHtBitsPerDot] = 2;
+        ht.word[pd::kHtInputType] = 1;
+        ht.word[pd::kHtOutputType] = o_type;
+        ht.word[pd::kHtMaxWidth] = 64;
     }
     void Duty(int32_t d) {
         duty = d;
@@ -115,13 +115,13 @@ TEST(OmvoCmObjectA, CreationRefusalsLeaveNothing) {
         int32_t rc;
     };
     const Case cases[] = {
-        {"colour mode 3", [](Job& j) { j.cmm.word[genB::kCmmColourMode] = 3; },
+        {"colour mode 3", [](Job& j) { j.cmm.word[pd::kCmmColourMode] = 3; },
          kStatusBadResource},
         {"no tone parameters", [](Job& j) { j.cmm.tone_params = nullptr; }, kStatusBadArgument},
-        {"input type 0", [](Job& j) { j.ht.word[genB::kHtInputType] = 0; }, kStatusBadArgument},
-        {"output type 5", [](Job& j) { j.ht.word[genB::kHtOutputType] = 5; },
+        {"input type 0", [](Job& j) { j.ht.word[pd::kHtInputType] = 0; }, kStatusBadArgument},
+        {"output type 5", [](Job& j) { j.ht.word[pd::kHtOutputType] = 5; },
          kStatusBadArgument},
-        {"three output bits", [](Job& j) { j.ht.word[genB::kHtBitsPerDot] = 3; },
+        {"three output bits", [](Job& j) { j.ht.word[pd::kHtBitsPerDot] = 3; },
          kStatusBadArgument},
         {"brightness 26", [](Job& j) { j.tone.brightness = 26; }, kStatusBadArgument},
         {"gamma 0", [](Job& j) { j.tone.gamma = 0; }, kStatusBadArgument},
@@ -181,7 +181,7 @@ TEST(OmvoCmObjectA, ResourceStepRefusals) {
         int32_t h_res;
         res::OmvoLutA lut;
         int32_t duty;
-        genB::OmvoToneParams tone;
+        pd::OmvoToneParams tone;
         int32_t rc;
         int32_t step;
     };
@@ -193,7 +193,7 @@ TEST(OmvoCmObjectA, ResourceStepRefusals) {
     res::OmvoLutA narrow = Lut();
     narrow.ctcn_kind = 4;
     narrow.ranges[2] = {50, -50};
-    const genB::OmvoToneParams tinted = {0, 10, 220, 0, 0, 0, 0, 0, 0};
+    const pd::OmvoToneParams tinted = {0, 10, 220, 0, 0, 0, 0, 0, 0};
     const Case cases[] = {
         {"no row at 360 dpi", 9, 360, Lut(), 0, kNeutral, kStatusBadResource, 1},
         {"ten inks for type 9", 9, 720, Lut(10), 0, kNeutral, kStatusBadResource, 2},
@@ -205,7 +205,7 @@ TEST(OmvoCmObjectA, ResourceStepRefusals) {
     };
     for (const Case& c : cases) {
         Job job(c.o_type);
-        job.ht.word[genB::kHtHRes] = c.h_res;
+        job.ht.word[pd::kHtHRes] = c.h_res;
         job.tone = c.tone;
         if (c.duty != 0) {
             job.Duty(c.duty);
@@ -232,7 +232,7 @@ TEST(OmvoCmObjectA, TheToneLutAfterTheLutStep) {
         int32_t o_type;
         res::OmvoLutA lut;
         int32_t duty;
-        genB::OmvoToneParams tone;
+        pd::OmvoToneParams tone;
         std::vector<Value> values;
     };
     res::OmvoLutA tint = Lut();

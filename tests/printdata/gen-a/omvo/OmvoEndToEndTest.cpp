@@ -55,20 +55,20 @@ int32_t Pull(const std::map<int32_t, Bytes>& set, int32_t& next, Step step) {
 // The colour management and the halftone engine of the set at horizontal resolution `h_res`
 // (vertical 720), `bits` per dot and halftone method `method`, RGB input, output type 16, pulled
 // resource by resource; the first failure.
-int32_t OpenEngine(const std::map<int32_t, Bytes>& set, const genB::OmvoToneParams& tone,
+int32_t OpenEngine(const std::map<int32_t, Bytes>& set, const pd::OmvoToneParams& tone,
                    int32_t h_res, int32_t bits, int32_t method, OMVO_CMM_STRUCT_tag** cm,
                    OMVO_HT_STRUCT_tag** ht) {
-    genB::CMM_INFO cmm{};
-    cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+    pd::CMM_INFO cmm{};
+    cmm.word[pd::kCmmColourMode] = pd::kCmmColourModeMonoPhoto;
     cmm.tone_params = &tone;
     HT_INFO info{};
-    info.word[genB::kHtHRes] = h_res;
-    info.word[genB::kHtVRes] = 720;
-    info.word[genB::kHtMethod] = method;
-    info.word[genB::kHtBitsPerDot] = bits;
-    info.word[genB::kHtInputType] = 1;
-    info.word[genB::kHtOutputType] = 16;
-    info.word[genB::kHtMaxWidth] = kWidth;
+    info.word[pd::kHtHRes] = h_res;
+    info.word[pd::kHtVRes] = 720;
+    info.word[pd::kHtMethod] = method;
+    info.word[pd::kHtBitsPerDot] = bits;
+    info.word[pd::kHtInputType] = 1;
+    info.word[pd::kHtOutputType] = 16;
+    info.word[pd::kHtMaxWidth] = kWidth;
     int32_t next = -2;
     int32_t rc = OmvoCmNew(&cmm, &info, nullptr, &next, cm);
     if (rc != kStatusOk) {
@@ -125,7 +125,7 @@ Bytes Page(OMVO_HT_STRUCT_tag* ht, const std::vector<Bytes>& rows) {
 // the engine and the colour management are deleted no block is held.
 TEST(OmvoEndToEndA, TwoPagesGiveTheSameBytesAndNothingStaysHeld) {
     const std::map<int32_t, Bytes> set = res::GenAMonoPhotoResources();
-    const genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    const pd::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
     KernelsInstalled kernels;
     for (const int32_t h_res : {720, 1440}) {
         SCOPED_TRACE(h_res);
@@ -162,7 +162,7 @@ TEST(OmvoEndToEndA, TwoPagesGiveTheSameBytesAndNothingStaysHeld) {
 // dots, and the first page stays as frozen.
 TEST(OmvoEndToEndA, DiffusedPlanesTwoPagesGolden) {
     const std::map<int32_t, Bytes> set = res::GenAMonoPhotoResources();
-    const genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    const pd::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
     KernelsInstalled kernels;
     for (const int32_t h_res : {720, 1440, 2880}) {
         SCOPED_TRACE(h_res);
@@ -217,7 +217,7 @@ TEST(OmvoEndToEndA, DiffusedPlanesTwoPagesGolden) {
 // black planes get dots. The pages are frozen as golden files.
 TEST(OmvoEndToEndA, GoldenOneBitDiffusedPagesRepeat) {
     const std::map<int32_t, Bytes> set = res::GenAMonoPhotoResources();
-    const genB::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
+    const pd::OmvoToneParams tone = {0, 0, 220, 0, 0, 0, 0, 0, 0};
     KernelsInstalled kernels;
     for (const int32_t h_res : {720, 1440}) {
         SCOPED_TRACE(h_res);

@@ -46,13 +46,13 @@ std::unique_ptr<OMVO_LUT_STRUCT_tag> Lut(int32_t inks, int32_t dither_offset_rc 
 
 HT_INFO Info(int32_t h_res, int32_t v_res, int32_t bits, int32_t o_type = 9, int32_t input = 1) {
     HT_INFO info{};
-    info.word[genB::kHtHRes] = h_res;
-    info.word[genB::kHtVRes] = v_res;
-    info.word[genB::kHtMethod] = 1;
-    info.word[genB::kHtBitsPerDot] = bits;
-    info.word[genB::kHtInputType] = input;
-    info.word[genB::kHtOutputType] = o_type;
-    info.word[genB::kHtMaxWidth] = kWidth;
+    info.word[pd::kHtHRes] = h_res;
+    info.word[pd::kHtVRes] = v_res;
+    info.word[pd::kHtMethod] = 1;
+    info.word[pd::kHtBitsPerDot] = bits;
+    info.word[pd::kHtInputType] = input;
+    info.word[pd::kHtOutputType] = o_type;
+    info.word[pd::kHtMaxWidth] = kWidth;
     return info;
 }
 

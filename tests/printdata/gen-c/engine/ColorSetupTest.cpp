@@ -39,7 +39,7 @@ protected:
 
     // A colour object on one LUT record; null (and the code in *rc) when HalftoneNew fails.
     HT_STRUCT_tag* create(const HT_INFO& ht, LUT_STRUCT* lut, int32_t* next) {
-        m_ref = {genB::kCmKindStandard, lut};
+        m_ref = {pd::kCmKindStandard, lut};
         CM_LUT_REF* refs[2] = {&m_ref, nullptr};
         void* handle = nullptr;
         if (genC::HalftoneNew(&ht, refs, nullptr, next, &handle) != kStatusOk) {
@@ -131,14 +131,14 @@ TEST_F(ColorSetupTest, SettingsTheEngineCannotRunAreRefusedBeforeAnyStep) {
     };
     for (const Case& c : {Case{2, 1}, Case{0, 2}}) {
         HT_INFO settings = ColourSettings(1, 1, 720, 720);
-        settings.word[genB::kHtMethod] = c.method;
+        settings.word[pd::kHtMethod] = c.method;
         int32_t next = -2;
         HT_STRUCT_tag* ht = create(settings, m_luts.make({1, 2, 3, 4}), &next);
         ASSERT_NE(ht, nullptr);
         EXPECT_EQ(genC::color_halftone_set_resouce(ht, nullptr, 0, &next), kStatusBadArgument);
         EXPECT_EQ(ht->pull.step(), genB::HtStep::Created); // the call count did not move
-        ht->ht_info.word[genB::kHtMethod] = 1;
-        ht->ht_info.word[genB::kHtBitsPerDot] = 3;
+        ht->ht_info.word[pd::kHtMethod] = 1;
+        ht->ht_info.word[pd::kHtBitsPerDot] = 3;
         EXPECT_EQ(genC::color_halftone_set_resouce(ht, nullptr, 0, &next), kStatusBadArgument);
     }
 }
@@ -242,8 +242,8 @@ TEST_F(ColorSetupTest, PerInkHalftoneTypesFollowMethodAndRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.method << "/" << c.row);
         HT_INFO settings = ColourSettings(1, 1, 720, 720);
-        settings.word[genB::kHtMethod] = c.method;
-        settings.word[genB::kHtSubMethod] = c.row;
+        settings.word[pd::kHtMethod] = c.method;
+        settings.word[pd::kHtSubMethod] = c.row;
         int32_t next = -2;
         HT_STRUCT_tag* ht = create(settings, m_luts.make({1, 2, 3, 4}), &next);
         ASSERT_NE(ht, nullptr);

@@ -42,16 +42,16 @@ inline res::Bytes DitherMask(int32_t w = 8, int32_t h = 4) {
 }
 
 // Colour halftone settings: method 1, RGB input, `width` pixels.
-inline genB::HT_INFO ColourSettings(int32_t output_type, int32_t bits, int32_t h_res, int32_t v_res,
+inline pd::HT_INFO ColourSettings(int32_t output_type, int32_t bits, int32_t h_res, int32_t v_res,
                                     int32_t width = 64) {
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtMethod] = 1;
-    ht.word[genB::kHtInputType] = 1;
-    ht.word[genB::kHtOutputType] = output_type;
-    ht.word[genB::kHtHRes] = h_res;
-    ht.word[genB::kHtVRes] = v_res;
-    ht.word[genB::kHtBitsPerDot] = bits;
-    ht.word[genB::kHtMaxWidth] = width;
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtMethod] = 1;
+    ht.word[pd::kHtInputType] = 1;
+    ht.word[pd::kHtOutputType] = output_type;
+    ht.word[pd::kHtHRes] = h_res;
+    ht.word[pd::kHtVRes] = v_res;
+    ht.word[pd::kHtBitsPerDot] = bits;
+    ht.word[pd::kHtMaxWidth] = width;
     return ht;
 }
 

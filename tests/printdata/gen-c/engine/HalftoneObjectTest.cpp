@@ -30,9 +30,9 @@ TEST_F(HalftoneObjectTest, TheColourConversionChoosesTheEngine) {
         int32_t rc;
     };
     const Case cases[] = {
-        {genB::kCmKindStandard, 1, kStatusOk},
-        {genB::kCmKindStandard, 0, kStatusBadArgument},
-        {genB::kCmKindStandard, 5, kStatusBadArgument},
+        {pd::kCmKindStandard, 1, kStatusOk},
+        {pd::kCmKindStandard, 0, kStatusBadArgument},
+        {pd::kCmKindStandard, 5, kStatusBadArgument},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cm_kind << "/" << c.output_type);
@@ -72,10 +72,10 @@ TEST_F(HalftoneObjectTest, AMonochromePhotoConversionMakesTheMonochromePhotoObje
     int32_t next = -2;
     ASSERT_EQ(genB::OmvoCmNew(job.info(), &job.ht, nullptr, &next, &cm), kStatusOk);
     ASSERT_EQ(mono::runCm(cm, next, res).rc, kStatusOk);
-    CM_LUT_REF ref{genB::kCmKindMonoPhoto, genB::OmvoCmGetLut(cm)};
+    CM_LUT_REF ref{pd::kCmKindMonoPhoto, genB::OmvoCmGetLut(cm)};
 
     // The monochrome-photo set-up takes one LUT record only.
-    CM_LUT_REF second{genB::kCmKindStandard, m_luts.make({1, 2, 3, 4})};
+    CM_LUT_REF second{pd::kCmKindStandard, m_luts.make({1, 2, 3, 4})};
     CM_LUT_REF* two[2] = {&ref, &second};
     void* refused = nullptr;
     EXPECT_EQ(genC::HalftoneNew(&job.ht, two, nullptr, &next, &refused), kStatusBadResource);
@@ -113,7 +113,7 @@ TEST_F(HalftoneObjectTest, AMonochromePhotoConversionMakesTheMonochromePhotoObje
 }
 
 TEST_F(HalftoneObjectTest, AHandleOfUnknownKindIsRoutedNowhereButStillReleased) {
-    CM_LUT_REF ref{genB::kCmKindStandard, m_luts.make({1, 2, 3, 4})};
+    CM_LUT_REF ref{pd::kCmKindStandard, m_luts.make({1, 2, 3, 4})};
     CM_LUT_REF* refs[2] = {&ref, nullptr};
     const HT_INFO ht = ColourSettings(1, 1, 720, 720);
     void* handle = nullptr;
@@ -185,10 +185,10 @@ TEST_F(HalftoneObjectTest, KernelTableHoldsTheFamilysModules) {
 TEST_F(HalftoneObjectTest, BandsReachTheKernelTable) {
     genB::ColorHtSetSmbTable([](genB::SMB_STRUCT_tag(*)[3][512], uint32_t(*)[256][8], const void*,
                                 int32_t, int32_t) { return kStatusOk; });
-    CM_LUT_REF ref{genB::kCmKindStandard, m_luts.make({1, 2, 3, 4})};
+    CM_LUT_REF ref{pd::kCmKindStandard, m_luts.make({1, 2, 3, 4})};
     CM_LUT_REF* refs[2] = {&ref, nullptr};
     HT_INFO ht = ColourSettings(1, 1, 720, 720);
-    ht.word[genB::kHtMethod] = 3;
+    ht.word[pd::kHtMethod] = 3;
     void* handle = nullptr;
     int32_t next = -2;
     ASSERT_EQ(genC::HalftoneNew(&ht, refs, nullptr, &next, &handle), kStatusOk);

@@ -237,7 +237,8 @@ int32_t clearByte(const CMM_OPTION_LIST* list) {
 }
 
 const genB::CmEngineOps kStandInCm = {
-    [](const CMM_INFO* cmm, const HT_INFO*, const void*, int32_t* next, void** engine) -> int32_t {
+    [](const genB::CmDotSizeStage&, const CMM_INFO* cmm, const HT_INFO*, const void*, int32_t* next,
+       void** engine) -> int32_t {
         gSeen.cmm = *cmm; // the conversion keeps its copy, pointers and all
         for (int32_t i = 0; i < cmm->options->count; ++i) {
             gSeen.tags.push_back(cmm->options->entries[i].tag);
@@ -273,10 +274,10 @@ protected:
         gSeen = {};
         std::memset(&gLut, 0, sizeof gLut);
         gLut.ht_id = -1; // a halftone object without resources: nothing more is pulled
-        genB::CmSetEngineOps(genB::kCmKindStandard, &kStandInCm);
+        genB::CmSetEngineOps(pd::kCmKindStandard, &kStandInCm);
     }
     void TearDown() override {
-        genB::CmSetEngineOps(genB::kCmKindStandard, nullptr);
+        genB::CmSetEngineOps(pd::kCmKindStandard, nullptr);
         ImagingEngineTest::TearDown();
     }
 };

@@ -273,9 +273,9 @@ TEST_F(QyWriterTest, PageLength) {
     }
 }
 
-genB::HT_INFO Ht(int32_t width) {
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtMaxWidth] = width;
+pd::HT_INFO Ht(int32_t width) {
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtMaxWidth] = width;
     return ht;
 }
 
@@ -285,7 +285,7 @@ TEST_F(QyWriterTest, RasterPreambleExample) {
     const road::JobRequest r = request();
     std::ofstream(job(), std::ios::binary | std::ios::trunc);
     CCreatePrnQy writer(r, job(), 1, "");
-    const genB::HT_INFO ht = Ht(100);
+    const pd::HT_INFO ht = Ht(100);
     const road::RasterMode mode{2, 118, 16};
     ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 10.0f), kPdOk);
     EXPECT_TRUE(writer.IsOpen());
@@ -327,7 +327,7 @@ TEST_F(QyWriterTest, RasterPreambleVariants) {
         r.bidirectional = c.bidirectional;
         std::ofstream(job(), std::ios::binary | std::ios::trunc);
         CCreatePrnQy writer(r, job(), 1, "");
-        const genB::HT_INFO ht = Ht(64);
+        const pd::HT_INFO ht = Ht(64);
         const road::RasterMode mode{c.bits, c.dot, c.interlace};
         ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
         ASSERT_EQ(writer.AfterRasterOutput(), kPdOk);
@@ -345,7 +345,7 @@ TEST_F(QyWriterTest, RasterRefusals) {
     road::JobRequest r = request(1440, 2880);
     std::ofstream(job(), std::ios::binary | std::ios::trunc);
     CCreatePrnQy writer(r, job(), 1, "");
-    const genB::HT_INFO ht = Ht(64);
+    const pd::HT_INFO ht = Ht(64);
     const road::RasterMode mode{2, 118, 0};
     EXPECT_EQ(writer.PreviousRasterOutput(nullptr, &mode, 1.0f, 1.0f), kPdInvalid);
     EXPECT_EQ(writer.PreviousRasterOutput(&ht, nullptr, 1.0f, 1.0f), kPdInvalid);
@@ -386,7 +386,7 @@ TEST_F(QyWriterTest, DataHeadersNameEachPlane) {
         std::ofstream(job(), std::ios::binary | std::ios::trunc);
         CCreatePrnQy writer(r, job(), 1, "");
         const int32_t width = 64;
-        const genB::HT_INFO ht = Ht(width);
+        const pd::HT_INFO ht = Ht(width);
         const road::RasterMode mode{c.bits, c.bits == 1 ? int16_t(105) : int16_t(118), 0};
         ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
         const size_t planeBytes = size_t(width * c.bits + 7) / 8;
@@ -414,7 +414,7 @@ TEST_F(QyWriterTest, LinesMustFitTheBandBuffer) {
     const road::JobRequest r = request();
     std::ofstream(job(), std::ios::binary | std::ios::trunc);
     CCreatePrnQy writer(r, job(), 1, "");
-    const genB::HT_INFO ht = Ht(64);
+    const pd::HT_INFO ht = Ht(64);
     const road::RasterMode mode{2, 118, 0};
     ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
     const Bytes fits(8 * 16, 0x11);

@@ -104,9 +104,9 @@ TEST_F(GenCJobTest, ExpansionSplitBetweenInputAndEngine) {
         ASSERT_EQ(driver.DoPrepare(), kPdOk);
         EXPECT_EQ(driver.InputExpansionX(), c.inputExpX);
         EXPECT_EQ(driver.HasExpansionFilter(), c.filter);
-        EXPECT_EQ(driver.HtInfo().word[genB::kHtExpansion], c.word7);
-        EXPECT_EQ(driver.HtInfo().word[genB::kHtMaxWidth], int32_t(5 * c.widthFactor));
-        EXPECT_EQ(engine.ht.word[genB::kHtMaxWidth], int32_t(5 * c.widthFactor));
+        EXPECT_EQ(driver.HtInfo().word[pd::kHtExpansion], c.word7);
+        EXPECT_EQ(driver.HtInfo().word[pd::kHtMaxWidth], int32_t(5 * c.widthFactor));
+        EXPECT_EQ(engine.ht.word[pd::kHtMaxWidth], int32_t(5 * c.widthFactor));
         EXPECT_FLOAT_EQ(driver.PrintWidth(), float(5 * c.widthFactor) / float(c.h));
         EXPECT_FLOAT_EQ(driver.PrintHeight(), float(3 * c.expY) / float(c.v));
         EXPECT_EQ(driver.DoFinish(), kPdOk);

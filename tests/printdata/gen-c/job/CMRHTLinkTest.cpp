@@ -23,15 +23,15 @@ protected:
     void SetUp() override {
         std::ofstream(m_dir / "Nob000.bin", std::ios::binary) << "first";
         std::ofstream(m_dir / "Nob991.bin", std::ios::binary) << "calibration";
-        m_ht.word[genB::kHtBitsPerDot] = 2;
-        m_ht.word[genB::kHtInputType] = 9;
+        m_ht.word[pd::kHtBitsPerDot] = 2;
+        m_ht.word[pd::kHtInputType] = 9;
     }
     ResourceTemplate resources() const { return {m_dir.path(), "Nob%3.3d.bin"}; }
 
     hl::test::ScratchDir m_dir{"hl-genc-link"};
     StandInEngine m_engine;
-    genB::CMM_INFO m_cmm{};
-    genB::HT_INFO m_ht{};
+    pd::CMM_INFO m_cmm{};
+    pd::HT_INFO m_ht{};
     road::JobRequest m_request;
 };
 
@@ -55,9 +55,9 @@ TEST_F(LinkTest, SetUpPullsTheResourcesAndSizesTheBuffers) {
         SCOPED_TRACE(c.name);
         StandInEngine engine;
         engine.resources = {0, 991};
-        m_ht.word[genB::kHtTwoLines] = c.twoLines;
-        m_ht.word[genB::kHtExpansion] = c.expansion;
-        m_ht.word[genB::kHtBitsPerDot] = c.bits;
+        m_ht.word[pd::kHtTwoLines] = c.twoLines;
+        m_ht.word[pd::kHtExpansion] = c.expansion;
+        m_ht.word[pd::kHtBitsPerDot] = c.bits;
         MemoryInput input(5, 3, 3, c.inputExpX);
         ASSERT_EQ(input.Prepare(), kPdOk);
         LineWriter writer(m_request);

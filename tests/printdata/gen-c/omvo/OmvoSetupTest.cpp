@@ -508,7 +508,7 @@ TEST(OmvoSetupC, ObjectMadeOnlyFromOneMonochromeLut) {
     EXPECT_EQ(OmvoHalftoneNew(&job.ht, two, nullptr, &next, &other), kStatusBadResource);
     EXPECT_EQ(other, nullptr);
     HT_INFO bad = job.ht;
-    bad.word[genB::kHtOutputType] = 4;
+    bad.word[pd::kHtOutputType] = 4;
     void* one[2] = {genB::OmvoCmGetLut(s.cm), nullptr};
     EXPECT_EQ(OmvoHalftoneNew(&bad, one, nullptr, &next, &other), kStatusBadArgument);
     EXPECT_EQ(

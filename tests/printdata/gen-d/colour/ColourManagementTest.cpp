@@ -44,12 +44,12 @@ Resources qm15Set(bool matte) {
 // 0, RGB input, output type 9, two bits per dot; sub-type 0 and the print mode's media number.
 HT_INFO qm15Job(int32_t h, int32_t v) {
     HT_INFO ht{};
-    ht.word[genB::kHtMethod] = res::kQM15Method;
-    ht.word[genB::kHtInputType] = 1;
-    ht.word[genB::kHtOutputType] = res::kQM15OutputType;
-    ht.word[genB::kHtHRes] = h;
-    ht.word[genB::kHtVRes] = v;
-    ht.word[genB::kHtBitsPerDot] = res::kQM15BitsPerDot;
+    ht.word[pd::kHtMethod] = res::kQM15Method;
+    ht.word[pd::kHtInputType] = 1;
+    ht.word[pd::kHtOutputType] = res::kQM15OutputType;
+    ht.word[pd::kHtHRes] = h;
+    ht.word[pd::kHtVRes] = v;
+    ht.word[pd::kHtBitsPerDot] = res::kQM15BitsPerDot;
     return ht;
 }
 
@@ -114,7 +114,9 @@ protected:
         release();
         int32_t next = -2;
         if (coreB) {
-            ASSERT_EQ(genB::OrgCmNewWith(genB::kCmRulesB, &m_cmm, &m_ht, &next, &m_cm), 0);
+            ASSERT_EQ(genB::OrgCmNewWith(genB::kCmRulesB, genB::DotSizeStage(), &m_cmm, &m_ht,
+                                         &next, &m_cm),
+                      0);
             m_set = genB::OrgCmSetResource;
             m_delete = genB::OrgCmDelete;
         } else {
@@ -178,8 +180,8 @@ TEST_F(ColourManagementTest, TheAuthoredSetSetsUpEveryPrintModeOfBothInks) {
                                  << (matte ? "MK " : "PK ") << media << " " << r.h << "x" << r.v);
                     Ht2MemchkCL job; // one job's handles
                     m_ht = qm15Job(r.h, r.v);
-                    m_cmm.word[genB::kCmmSubType] = res::kQM15SubType;
-                    m_cmm.word[genB::kCmmMediaType] = media;
+                    m_cmm.word[pd::kCmmSubType] = res::kQM15SubType;
+                    m_cmm.word[pd::kCmmMediaType] = media;
                     create();
                     std::vector<int32_t> asked;
                     ASSERT_EQ(pull(set, &asked), 0);
@@ -226,7 +228,7 @@ TEST_F(ColourManagementTest, TheAuthoredSetSetsUpEveryPrintModeOfBothInks) {
 // slots 4 to 7 on planes 4 to 7). Packing a node of the LUT's channel codes shows each slot its
 // own ink.
 TEST_F(ColourManagementTest, LutChannelsPackIntoTheBytesTheUbecKernelsReadPerSlot) {
-    m_cmm.word[genB::kCmmMediaType] = 107;
+    m_cmm.word[pd::kCmmMediaType] = 107;
     create();
     ASSERT_EQ(pull(qm15Set(false)), 0);
     uint8_t node[8];
@@ -287,8 +289,8 @@ Resources resourcesOf(const res::LutIdText& t, const res::Lut2& l = identityLut(
 class LutIdTest : public ColourManagementTest {
 protected:
     void SetUp() override {
-        m_ht.word[genB::kHtOutputType] = 1; // four inks
-        m_cmm.word[genB::kCmmMediaType] = 107;
+        m_ht.word[pd::kHtOutputType] = 1; // four inks
+        m_cmm.word[pd::kCmmMediaType] = 107;
     }
 };
 
@@ -387,7 +389,7 @@ TEST_F(LutIdTest, RowChoiceAndTextLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        m_cmm.word[genB::kCmmMediaType] = c.media;
+        m_cmm.word[pd::kCmmMediaType] = c.media;
         create();
         int32_t next = -2;
         EXPECT_EQ(m_set(m_cm, c.text.data(), c.text.size(), &next), c.result);
@@ -427,8 +429,8 @@ TEST_F(LutIdTest, HalftoneIdsOf300To399RefuseMethod3WithWord1AtMostOne) {
         SCOPED_TRACE(c.ht_id * 100 + c.word1);
         res::LutIdText t = oneRowText();
         t.rows[0].ht_id = c.ht_id;
-        m_ht.word[genB::kHtSubMethod] = c.word1;
-        m_ht.word[genB::kHtMethod] = c.method;
+        m_ht.word[pd::kHtSubMethod] = c.word1;
+        m_ht.word[pd::kHtMethod] = c.method;
         create();
         std::vector<int32_t> asked;
         EXPECT_EQ(pull(resourcesOf(t), &asked), c.result);
@@ -574,7 +576,7 @@ TEST_F(ColourManagementTest, RebuildGridOfThisGenerationAndOfCoreB) {
 // of the three axes has three equal fractions, so whichever tetrahedron is taken only the low
 // and the high corner weigh: (11 x node(1, 2, 3) + 5 x node(2, 3, 4)) / 16 per channel.
 TEST_F(ColourManagementTest, TetrahedralTranslationOnNodesAndEqualFractions) {
-    m_cmm.word[genB::kCmmMediaType] = 107;
+    m_cmm.word[pd::kCmmMediaType] = 107;
     create();
     ASSERT_EQ(pull(qm15Set(false)), 0);
     const LUT_STRUCT* l = lut();
@@ -760,7 +762,7 @@ TEST_F(CalibrationTest, CorrectionOfAConfigurationAndRatesAsComputedByHand) {
 // position, level code 256 L; the calibration counts as applied.
 TEST_F(CalibrationTest, AuthoredCalibrationAtTheNominalIdsKeepsEveryLevel) {
     m_ht = qm15Job(1440, 1440);
-    m_cmm.word[genB::kCmmMediaType] = 107;
+    m_cmm.word[pd::kCmmMediaType] = 107;
     indexValues(std::vector<uint8_t>(3 * res::kQM15PlaneCodes.size(), res::kQM15NominalId));
     create();
     std::vector<int32_t> asked;
@@ -955,7 +957,7 @@ TEST_F(CalibrationTest, MalformedResourcesAreRefusedWithinTheirLength) {
 }
 
 TEST_F(ColourManagementTest, AMissingResourceIsRefusedAndTheObjectReleasedWhole) {
-    m_cmm.word[genB::kCmmMediaType] = 144;
+    m_cmm.word[pd::kCmmMediaType] = 144;
     const Resources full = qm15Set(false);
     for (const int32_t missing : {0, res::kQM15SourceProfile, 102, 503}) {
         SCOPED_TRACE(missing);

@@ -64,7 +64,7 @@ TEST(ColorRebuildLut3d, ClearsCodeOneForTheOutputTypesThatAskForIt) {
         auto ht = std::make_unique<HT_STRUCT_tag>();
         auto st = std::make_unique<COLOR_HT_STRUCT_tag>();
         ht->color_ht = st.get();
-        ht->info.word[genB::kHtOutputType] = c.type;
+        ht->info.word[pd::kHtOutputType] = c.type;
         st->ink_num = c.inks;
         st->grid_num = 2;
         st->grid[0] = 0;

@@ -63,15 +63,15 @@ protected:
         m_option = {genD::kTagPreviewGamma, &m_gamma, sizeof m_gamma};
         m_options = {1, &m_option};
         m_cmm.options = &m_options;
-        m_cmm.word[genB::kCmmSubType] = res::kQM15SubType;
-        m_cmm.word[genB::kCmmMediaType] = 142;
-        m_ht.word[genB::kHtMethod] = res::kQM15Method;
-        m_ht.word[genB::kHtInputType] = 1;
-        m_ht.word[genB::kHtOutputType] = res::kQM15OutputType;
-        m_ht.word[genB::kHtHRes] = 1440;
-        m_ht.word[genB::kHtVRes] = 720;
-        m_ht.word[genB::kHtBitsPerDot] = res::kQM15BitsPerDot;
-        m_ht.word[genB::kHtMaxWidth] = kWidth;
+        m_cmm.word[pd::kCmmSubType] = res::kQM15SubType;
+        m_cmm.word[pd::kCmmMediaType] = 142;
+        m_ht.word[pd::kHtMethod] = res::kQM15Method;
+        m_ht.word[pd::kHtInputType] = 1;
+        m_ht.word[pd::kHtOutputType] = res::kQM15OutputType;
+        m_ht.word[pd::kHtHRes] = 1440;
+        m_ht.word[pd::kHtVRes] = 720;
+        m_ht.word[pd::kHtBitsPerDot] = res::kQM15BitsPerDot;
+        m_ht.word[pd::kHtMaxWidth] = kWidth;
         m_info.cmm_info1 = &m_cmm;
         m_info.ht_info = &m_ht;
         m_info.resource_access = &m_info;
@@ -111,8 +111,8 @@ protected:
 TEST_F(ImagingEngineTest, AJobOverTheAuthoredPackHalftonesPagesAlikeAndLeavesNoHandle) {
     for (const int32_t media : {142, 144}) {
         SCOPED_TRACE(media);
-        m_cmm.word[genB::kCmmMediaType] = media;
-        m_ht.word[genB::kHtVRes] = media == 142 ? 720 : 1440;
+        m_cmm.word[pd::kCmmMediaType] = media;
+        m_ht.word[pd::kHtVRes] = media == 142 ? 720 : 1440;
         ImagingEngine front;
         MrhtCommonHandle* engine = nullptr;
         ASSERT_EQ(front.MrhtInit(&engine, road::kMrhtInterfaceVersion, m_info), kStatusOk);
@@ -347,8 +347,8 @@ TEST_F(ImagingEngineTest, CreationRefusesParametersAndLutRecordsItCannotServe) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HT_INFO ht = m_ht;
-        ht.word[genB::kHtBitsPerDot] = c.bits;
-        ht.word[genB::kHtOutputType] = c.outputType;
+        ht.word[pd::kHtBitsPerDot] = c.bits;
+        ht.word[pd::kHtOutputType] = c.outputType;
         std::copy_n(c.ubec, 3, lut.ubec_ids);
         LUT_STRUCT* luts[2] = {&lut, nullptr};
         HT_STRUCT_tag* obj = nullptr;
@@ -447,7 +447,7 @@ TEST_F(ImagingEngineTest, TheColourOrderReplacesBlackByTheSelectedRowsInkSetNumb
             rewrite(c.inkSet);
         }
         HT_INFO ht = m_ht;
-        ht.word[genB::kHtOutputType] = c.outputType;
+        ht.word[pd::kHtOutputType] = c.outputType;
         MRHT_INIT_INFO info = m_info;
         info.ht_info = &ht;
         uint8_t codes[9] = {};
@@ -463,7 +463,7 @@ TEST_F(ImagingEngineTest, TheColourOrderReplacesBlackByTheSelectedRowsInkSetNumb
     EXPECT_EQ(genD::HalftoneOutColorOrder(codes, 8, 1, nullptr), kStatusBadArgument);
     EXPECT_EQ(genD::HalftoneOutColorOrder(codes, 7, 1, &m_info), -1);
     EXPECT_EQ(genD::HalftoneOutColorOrder(nullptr, 8, 1, &m_info), -1);
-    m_ht.word[genB::kHtOutputType] = 15;
+    m_ht.word[pd::kHtOutputType] = 15;
     EXPECT_EQ(genD::HalftoneOutColorOrder(codes, 8, 1, &m_info), -1);
     EXPECT_EQ(std::vector<uint8_t>(codes, codes + 8), std::vector<uint8_t>(8, 0));
 }
@@ -581,8 +581,8 @@ struct SmbObject {
 
     SmbObject() {
         ht->color_ht = st.get();
-        ht->info.word[genB::kHtOutputType] = 9;
-        ht->info.word[genB::kHtBitsPerDot] = 2;
+        ht->info.word[pd::kHtOutputType] = 9;
+        ht->info.word[pd::kHtBitsPerDot] = 2;
         st->ubec.mask_max = 4080;
         const int32_t codes[8] = {0, 1, 2, 3, 4, 5, 7, 11};
         total->table_num = 1;
@@ -637,7 +637,7 @@ TEST(SetSmbInfo, RefusesTablesTheUbecRecordCannotTake) {
          kStatusBadResource},
         {"no entry for code 11", [](SmbObject& o) { o.total->cc2smb[7].code = 9; },
          kStatusBadResource},
-        {"output type 13", [](SmbObject& o) { o.ht->info.word[genB::kHtOutputType] = 13; },
+        {"output type 13", [](SmbObject& o) { o.ht->info.word[pd::kHtOutputType] = 13; },
          kStatusBadResource},
     };
     for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 
 using namespace hl::genD;
 namespace genB = hl::genB;
+namespace pd = hl::pd;
 
 namespace {
 
@@ -194,9 +195,9 @@ TEST(CCreatePrnRufTest, RasterStartCountsTheDummies) {
         Writer w;
         w.request.optionFlags = c.flags;
         CCreatePrnRuf prn = w.make();
-        genB::HT_INFO ht{};
-        ht.word[genB::kHtMaxWidth] = 40;
-        ht.word[genB::kHtBitsPerDot] = 2;
+        pd::HT_INFO ht{};
+        ht.word[pd::kHtMaxWidth] = 40;
+        ht.word[pd::kHtBitsPerDot] = 2;
         const hl::road::RasterMode mode{2, 0, 0};
         ASSERT_EQ(prn.PreviousRasterOutput(&ht, &mode, 40.0f / 1440, 10.0f / 720), kPdOk);
         EXPECT_EQ(prn.ReturnTopDummy(), c.top);
@@ -214,9 +215,9 @@ TEST(CCreatePrnRufTest, TheLastRastersReachTheFileBeforeItCloses) {
     Writer w;
     CCreatePrnRuf prn = w.make();
     ASSERT_EQ(prn.WriteHeader(), kPdOk);
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtMaxWidth] = 40;
-    ht.word[genB::kHtBitsPerDot] = 2;
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtMaxWidth] = 40;
+    ht.word[pd::kHtBitsPerDot] = 2;
     const hl::road::RasterMode mode{2, 0, 0};
     ASSERT_EQ(prn.PreviousRasterOutput(&ht, &mode, 40.0f / 1440, 10.0f / 720), kPdOk);
     Bytes line(8 * 10, 0);
@@ -247,9 +248,9 @@ TEST(CCreatePrnRufTest, AFailedWriteFailsTheRaster) {
     }
     Writer w;
     CCreatePrnRuf prn = w.make("/dev/full");
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtMaxWidth] = 4000;
-    ht.word[genB::kHtBitsPerDot] = 2;
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtMaxWidth] = 4000;
+    ht.word[pd::kHtBitsPerDot] = 2;
     const hl::road::RasterMode mode{2, 0, 0};
     PdCode code = prn.PreviousRasterOutput(&ht, &mode, 4000.0f / 1440, 100.0f / 720);
     Bytes line(8 * 1000, 0x55);

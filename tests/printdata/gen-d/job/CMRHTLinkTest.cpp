@@ -10,6 +10,7 @@
 
 using namespace hl::genD;
 namespace genB = hl::genB;
+namespace pd = hl::pd;
 namespace road = hl::road;
 
 namespace {
@@ -73,11 +74,11 @@ TEST(CMRHTLinkTest, DummyRastersAroundTheChartAndTheCountWithoutThem) {
         writer.failAt = c.failAt;
         ShortInput input(c.claimed, c.given);
         ASSERT_EQ(input.Prepare(), road::kPdOk);
-        genB::CMM_INFO cmm{};
-        genB::HT_INFO ht{};
-        ht.word[genB::kHtInputType] = 9;
-        ht.word[genB::kHtOutputType] = 9;
-        ht.word[genB::kHtBitsPerDot] = 2;
+        pd::CMM_INFO cmm{};
+        pd::HT_INFO ht{};
+        ht.word[pd::kHtInputType] = 9;
+        ht.word[pd::kHtOutputType] = 9;
+        ht.word[pd::kHtBitsPerDot] = 2;
         CMRHTLink link(engine, {});
         ASSERT_EQ(link.InitMRHT(&cmm, &ht, &input, &writer), road::kPdOk) << c.what;
         EXPECT_EQ(link.HalftoneExec(), c.code) << c.what;

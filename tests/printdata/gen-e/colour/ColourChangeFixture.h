@@ -38,10 +38,10 @@ struct SmallLut {
     }
 };
 
-inline genB::HT_INFO htInfo(int32_t input_kind, int32_t code) {
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtInputType] = input_kind;
-    ht.word[genB::kHtExpansion] = code;
+inline pd::HT_INFO htInfo(int32_t input_kind, int32_t code) {
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtInputType] = input_kind;
+    ht.word[pd::kHtExpansion] = code;
     return ht;
 }
 
@@ -131,7 +131,7 @@ protected:
     COLOR_CHANGE_STRUCT* record(int32_t inks, int32_t code, const ModelGrid& grid,
                                 int32_t clear_place = -1) {
         SmallLut lut(inks);
-        const genB::HT_INFO ht = htInfo(inks == 1 ? 0 : 1, code);
+        const pd::HT_INFO ht = htInfo(inks == 1 ? 0 : 1, code);
         const QzvColorInfo colours = colourSet(inks, clear_place);
         int32_t error = -1;
         COLOR_CHANGE_STRUCT* cc = QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, inks,

@@ -218,7 +218,7 @@ TEST_F(ColourChange, Selection) {
     };
     for (const Case& c : cases) {
         SmallLut lut(c.inks);
-        const genB::HT_INFO ht = htInfo(c.kind, c.code);
+        const pd::HT_INFO ht = htInfo(c.kind, c.code);
         const QzvColorInfo colours = colourSet(std::min(c.inks, 10));
         int32_t error = -1;
         COLOR_CHANGE_STRUCT* cc = QZVInitCmyk(&ht, &lut.info, nullptr, &colours, 0, c.inks,
@@ -254,7 +254,7 @@ TEST_F(ColourChange, Selection) {
     }
     // Null arguments.
     SmallLut lut(4);
-    const genB::HT_INFO ht = htInfo(1, 0);
+    const pd::HT_INFO ht = htInfo(1, 0);
     const QzvColorInfo colours = colourSet(4);
     int32_t error = -1;
     EXPECT_EQ(
@@ -536,7 +536,7 @@ TEST_F(ColourChange, ClearInk) {
     const std::vector<uint8_t> tag = {85, 0, 1, 85, 85, 85, 7, 9};
     for (const Case& c : cases) {
         SmallLut lut1(5, c.value1), lut2(5, c.value2);
-        const genB::HT_INFO ht = htInfo(1, 0);
+        const pd::HT_INFO ht = htInfo(1, 0);
         const QzvColorInfo colours = colourSet(5, 3);
         int32_t error = -1;
         COLOR_CHANGE_STRUCT* cc = QZVInitCmyk(&ht, &lut1.info, &lut2.info, &colours, c.mode, 5,

@@ -48,19 +48,19 @@ protected:
         m_smb = QZVSMBCreate(kSmbRes, &m_colours, output_bits, m_memory, m_resources, &error);
         ASSERT_EQ(error, kQzvOk);
     }
-    genB::HT_INFO htOf(const Job& j) const {
-        genB::HT_INFO ht = htInfo(1, j.code);
-        ht.word[genB::kHtMethod] = j.method;
-        ht.word[genB::kHtOutputType] = 0;
-        ht.word[genB::kHtHRes] = j.h;
-        ht.word[genB::kHtVRes] = j.v;
-        ht.word[genB::kHtBitsPerDot] = j.bit_mode;
-        ht.word[genB::kHtMaxWidth] = j.width;
+    pd::HT_INFO htOf(const Job& j) const {
+        pd::HT_INFO ht = htInfo(1, j.code);
+        ht.word[pd::kHtMethod] = j.method;
+        ht.word[pd::kHtOutputType] = 0;
+        ht.word[pd::kHtHRes] = j.h;
+        ht.word[pd::kHtVRes] = j.v;
+        ht.word[pd::kHtBitsPerDot] = j.bit_mode;
+        ht.word[pd::kHtMaxWidth] = j.width;
         ht.word[kHtTextGate] = j.text_gate;
         return ht;
     }
     HT_STRUCT* Init(const Job& j, int32_t* error, const QzvDotStages* stages = &kQzvDotStages) {
-        const genB::HT_INFO ht = htOf(j);
+        const pd::HT_INFO ht = htOf(j);
         m_lut.emplace(m_colours.count);
         return QZVHtInitWith(stages, m_memory, m_resources, &m_numbers, &ht, &m_lut->info, nullptr,
                              0, m_smb, &m_brs, &m_colours, error);
@@ -229,7 +229,7 @@ TEST_F(HtCore, SetUpCodes) {
     }
     Prepare(1);
     int32_t error = -1;
-    const genB::HT_INFO ht = htOf(Job{});
+    const pd::HT_INFO ht = htOf(Job{});
     SmallLut lut(4);
     EXPECT_EQ(QZVHtInit(m_memory, m_resources, &m_numbers, &ht, &lut.info, nullptr, 0, m_smb,
                         nullptr, &m_colours, &error),
@@ -407,7 +407,7 @@ TEST_F(HtCore, MethodsAndInkCounts) {
     for (const Case& c : cases) {
         Job job;
         job.method = c.method;
-        const genB::HT_INFO ht = htOf(job);
+        const pd::HT_INFO ht = htOf(job);
         int32_t error = -1;
         DO_HALFTONE_STRUCT* dh = QZVInitDoHtWith(&kRecording, &ht, &m_numbers, m_smb, &m_brs,
                                                  c.inks, codes, 11, m_memory, m_resources, &error);

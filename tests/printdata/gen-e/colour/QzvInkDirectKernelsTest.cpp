@@ -153,7 +153,7 @@ TEST_F(InkDirect, OnePixelAndSelection) {
 
     for (int32_t code : {kHConvCopy, kHConvHalve}) {
         SmallLut lut(4);
-        const genB::HT_INFO ht = htInfo(6, code);
+        const pd::HT_INFO ht = htInfo(6, code);
         const QzvColorInfo colours = colourSet(4);
         int32_t error = -1;
         COLOR_CHANGE_STRUCT* cc =

@@ -67,14 +67,14 @@ public: // the cases of CodesWhereTheyArise change the job through it
             write(f.path, f.bytes);
         }
         road::SetResourcePath({m_dir / "HT", "Rufe%3.3d.bin"});
-        m_ht.word[genB::kHtMethod] = 1; // "ubec"
-        m_ht.word[genB::kHtInputType] = 1;
-        m_ht.word[genB::kHtOutputType] = 9;
-        m_ht.word[genB::kHtHRes] = 720;
-        m_ht.word[genB::kHtVRes] = 720;
-        m_ht.word[genB::kHtBitsPerDot] = 2;
-        m_ht.word[genB::kHtMaxWidth] = kWidth;
-        m_cmm.word[genB::kCmmMediaType] = 1; // "plain"
+        m_ht.word[pd::kHtMethod] = 1; // "ubec"
+        m_ht.word[pd::kHtInputType] = 1;
+        m_ht.word[pd::kHtOutputType] = 9;
+        m_ht.word[pd::kHtHRes] = 720;
+        m_ht.word[pd::kHtVRes] = 720;
+        m_ht.word[pd::kHtBitsPerDot] = 2;
+        m_ht.word[pd::kHtMaxWidth] = kWidth;
+        m_cmm.word[pd::kCmmMediaType] = 1; // "plain"
         m_param.cmm_info1 = &m_cmm;
         m_param.ht_info = &m_ht;
         m_param.resource_access = this;
@@ -138,10 +138,10 @@ public: // the cases of CodesWhereTheyArise change the job through it
 
     pd::Ht2MemchkCL m_handles;
     hl::test::ScratchDir m_dir{"gene-engine"};
-    genB::HT_INFO m_ht{};
-    genB::CMM_INFO m_cmm{};
+    pd::HT_INFO m_ht{};
+    pd::CMM_INFO m_cmm{};
     MrhtInitParam m_param{};
-    genB::OmvoToneParams m_tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
+    pd::OmvoToneParams m_tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
     // Option 514: colour identification data (byte 1 the id count plus one, the ids from byte 3:
     // one id of 50 for each of three dot sizes of eight inks).
     std::vector<uint8_t> m_ids = [] {
@@ -149,13 +149,13 @@ public: // the cases of CodesWhereTheyArise change the job through it
         ids.resize(27, 50);
         return ids;
     }();
-    genB::CMM_OPTION_ENTRY m_idOption{514, m_ids.data(), m_ids.size()};
-    genB::CMM_OPTION_LIST m_options{0, nullptr};
+    pd::CMM_OPTION_ENTRY m_idOption{514, m_ids.data(), m_ids.size()};
+    pd::CMM_OPTION_LIST m_options{0, nullptr};
 };
 
 // The job asks for the monochrome-photo path with the tone record.
 void monoPhoto(Library& t) {
-    t.m_cmm.word[genB::kCmmColourMode] = 7;
+    t.m_cmm.word[pd::kCmmColourMode] = 7;
     t.m_cmm.tone_params = &t.m_tone;
 }
 
@@ -170,10 +170,10 @@ std::vector<uint8_t> toneLutWithoutInkDuty() {
 // The first checks in their order: the handle place, then the block, then the version, then the
 // block's words; nothing is allocated and the handle is untouched by them.
 TEST_F(Library, FirstChecksInTheirOrder) {
-    genB::CMM_INFO mono = m_cmm;
-    mono.word[genB::kCmmColourMode] = 7;
-    genB::CMM_INFO other = m_cmm;
-    other.word[genB::kCmmBrightness] = 10; // same colour mode: accepted
+    pd::CMM_INFO mono = m_cmm;
+    mono.word[pd::kCmmColourMode] = 7;
+    pd::CMM_INFO other = m_cmm;
+    other.word[pd::kCmmBrightness] = 10; // same colour mode: accepted
     auto with = [&](std::function<void(MrhtInitParam&)> change) {
         MrhtInitParam p = m_param;
         change(p);
@@ -291,8 +291,8 @@ TEST_F(Library, ColourJobBandsPagesAndRelease) {
 // with code 6 (as QM17HT's front end, which never gives one, sees it: the set has rows for the
 // mode), nothing held; a bad kind or no handle gives the band and page codes.
 TEST_F(Library, MonoPhotoModeAndHandleCodes) {
-    genB::CMM_INFO cmm = m_cmm;
-    cmm.word[genB::kCmmColourMode] = 7;
+    pd::CMM_INFO cmm = m_cmm;
+    cmm.word[pd::kCmmColourMode] = 7;
     m_param.cmm_info1 = &cmm;
     QzvHandle* h = reinterpret_cast<QzvHandle*>(&m_param);
     EXPECT_EQ(MrhtInit(&h, 1, &m_param), kQzvBadParameter);
@@ -347,7 +347,7 @@ TEST_F(Library, CodesWhereTheyArise) {
              t.writeResource(0, {'n', 'o', ' ', 'r', 'o', 'w', 's'});
          },
          kQzvBadPrintModeText},
-        {"no row for 360 dpi", [](Library& t) { t.m_ht.word[genB::kHtHRes] = 360; },
+        {"no row for 360 dpi", [](Library& t) { t.m_ht.word[pd::kHtHRes] = 360; },
          kQzvNoPrintMode},
         {"no colour LUT", [](Library& t) { std::filesystem::remove(t.m_dir / "HT/Rufe100.bin"); },
          kQzvNoResource},
@@ -388,14 +388,14 @@ TEST_F(Library, CodesWhereTheyArise) {
              res::Lut2 lut = res::QM17ColourLut2();
              lut.cgry.clear();
              t.writeResource(res::kQM17Lut, res::WriteLut2(lut));
-             t.m_cmm.word[genB::kCmmColourMode] = 2;
+             t.m_cmm.word[pd::kCmmColourMode] = 2;
          },
          kQzvBadLut},
         {"CMM_INFO word 0", [](Library& t) { t.m_cmm.word[0] = 1; }, kQzvBadParameter},
-        {"CMM_INFO word 11", [](Library& t) { t.m_cmm.word[genB::kCmmNotColour] = 1; },
+        {"CMM_INFO word 11", [](Library& t) { t.m_cmm.word[pd::kCmmNotColour] = 1; },
          kQzvBadParameter},
         // The rows are not keyed by the output type; the output colours refuse it.
-        {"output type 29", [](Library& t) { t.m_ht.word[genB::kHtOutputType] = 29; },
+        {"output type 29", [](Library& t) { t.m_ht.word[pd::kHtOutputType] = 29; },
          kQzvBadParameter},
         {"packed colour LUT of an unknown layout",
          [](Library& t) {
@@ -408,29 +408,29 @@ TEST_F(Library, CodesWhereTheyArise) {
          },
          kQzvBadLutLayout},
         {"colour: ten planes from the eight-channel LUT",
-         [](Library& t) { t.m_ht.word[genB::kHtOutputType] = 16; }, kQzvChannelMismatch},
-        {"colour: input kind 13", [](Library& t) { t.m_ht.word[genB::kHtInputType] = 13; },
+         [](Library& t) { t.m_ht.word[pd::kHtOutputType] = 16; }, kQzvChannelMismatch},
+        {"colour: input kind 13", [](Library& t) { t.m_ht.word[pd::kHtInputType] = 13; },
          kQzvUnsupported},
         // The bit mode is a key of the rows.
-        {"colour: bit mode 3", [](Library& t) { t.m_ht.word[genB::kHtBitsPerDot] = 3; },
+        {"colour: bit mode 3", [](Library& t) { t.m_ht.word[pd::kHtBitsPerDot] = 3; },
          kQzvNoPrintMode},
         // The monochrome-photo path's set-up.
         {"mono: CMYK input",
          [](Library& t) {
              monoPhoto(t);
-             t.m_ht.word[genB::kHtInputType] = 4;
+             t.m_ht.word[pd::kHtInputType] = 4;
          },
          kQzvUnsupported},
         {"mono: ink-direct input of six inks",
          [](Library& t) {
              monoPhoto(t);
-             t.m_ht.word[genB::kHtInputType] = 6;
+             t.m_ht.word[pd::kHtInputType] = 6;
          },
          kQzvUnsupported},
         {"mono: dot-mode code 2",
          [](Library& t) {
              monoPhoto(t);
-             t.m_ht.word[genB::kHtExpansion] = 2;
+             t.m_ht.word[pd::kHtExpansion] = 2;
          },
          kQzvUnsupported},
         {"mono: tone gamma 0",
@@ -450,7 +450,7 @@ TEST_F(Library, CodesWhereTheyArise) {
         {"mono: ten planes",
          [](Library& t) {
              monoPhoto(t);
-             t.m_ht.word[genB::kHtOutputType] = 16;
+             t.m_ht.word[pd::kHtOutputType] = 16;
          },
          kQzvBadSmb},
         {"mono: dot-size table refused",
@@ -594,7 +594,7 @@ TEST_F(Library, OutputColourQuestions) {
     writeResource(0, res::PackResource(std::vector<uint8_t>(t.begin(), t.end())));
     ASSERT_EQ(genE::HalftoneOutColorOrder(codes, 10, 1, &m_param), 8);
     EXPECT_EQ(codes[3], 12);
-    m_ht.word[genB::kHtHRes] = 360;
+    m_ht.word[pd::kHtHRes] = 360;
     ASSERT_EQ(genE::HalftoneOutColorOrder(codes, 10, 1, &m_param), 8);
     EXPECT_EQ(codes[3], 0);
     EXPECT_EQ(heldHandles(), 0);
@@ -700,23 +700,23 @@ TEST_F(Library, RoadEngineInterfaceSplitsColourBands) {
 // dot (the tone LUT's white row is empty); on a ramp from white to black the black plane has more
 // dots in the dark half; the second page repeats the first; nothing is held after MrhtEnd.
 TEST_F(Library, MonoPhotoJobOnEveryMonoRow) {
-    const genB::OmvoToneParams tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
+    const pd::OmvoToneParams tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
     std::vector<uint8_t> ramp;
     for (int32_t x = 0; x < kWidth; ++x) {
         const uint8_t v = uint8_t(255 - x * 255 / (kWidth - 1));
         ramp.insert(ramp.end(), {v, v, v});
     }
-    m_cmm.word[genB::kCmmColourMode] = 7;
+    m_cmm.word[pd::kCmmColourMode] = 7;
     m_cmm.tone_params = &tone;
-    genB::CMM_INFO second = m_cmm;
+    pd::CMM_INFO second = m_cmm;
     for (int32_t media = 1; media <= 3; ++media) {
         for (int32_t hres : {720, 1440}) {
             for (int32_t method : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << media << " " << hres << " " << method);
                 pd::Ht2MemchkCL reset;
-                m_cmm.word[genB::kCmmMediaType] = second.word[genB::kCmmMediaType] = media;
-                m_ht.word[genB::kHtHRes] = hres;
-                m_ht.word[genB::kHtMethod] = method;
+                m_cmm.word[pd::kCmmMediaType] = second.word[pd::kCmmMediaType] = media;
+                m_ht.word[pd::kHtHRes] = hres;
+                m_ht.word[pd::kHtMethod] = method;
                 m_param.two_cm = method; // a second record with the second method
                 m_param.cmm_info2 = &second;
                 QzvHandle* h = nullptr;
@@ -781,9 +781,9 @@ TEST_F(Library, WholeBandOnEveryRow) {
             for (int32_t mode : {0, 1, 3, 4}) {
                 SCOPED_TRACE(testing::Message() << media << " " << hres << " " << mode);
                 pd::Ht2MemchkCL reset;
-                m_cmm.word[genB::kCmmMediaType] = media;
-                m_cmm.word[genB::kCmmColourMode] = mode;
-                m_ht.word[genB::kHtHRes] = hres;
+                m_cmm.word[pd::kCmmMediaType] = media;
+                m_cmm.word[pd::kCmmColourMode] = mode;
+                m_ht.word[pd::kHtHRes] = hres;
                 QzvHandle* h = nullptr;
                 ASSERT_EQ(MrhtInit(&h, 1, &m_param), kQzvOk);
                 std::vector<uint8_t> pages[2];

@@ -14,6 +14,7 @@
 
 using namespace hl::genE;
 namespace genB = hl::genB;
+namespace pd = hl::pd;
 using hl::road::PaperPath;
 
 namespace {
@@ -199,9 +200,9 @@ TEST(CCreatePrnRufeTest, RasterStartDummiesAndRefusals) {
         w.request.paperPath = PaperPath(c.path);
         w.request.optionFlags = c.flags;
         CCreatePrnRufe prn = w.make();
-        genB::HT_INFO ht{};
-        ht.word[genB::kHtMaxWidth] = 40;
-        ht.word[genB::kHtBitsPerDot] = c.bits;
+        pd::HT_INFO ht{};
+        ht.word[pd::kHtMaxWidth] = 40;
+        ht.word[pd::kHtBitsPerDot] = c.bits;
         const hl::road::RasterMode mode{int16_t(c.bits), 0, 0};
         // The printed height says 99.99 rasters: the page still holds the whole 100.
         ASSERT_EQ(prn.PreviousRasterOutput(&ht, &mode, 40.0f / 720, 99.99f / 720), c.code)
@@ -268,9 +269,9 @@ TEST(CCreatePrnRufeTest, AFailedWriteFailsTheRaster) {
     }
     Writer w(720, 720);
     CCreatePrnRufe prn = w.make("/dev/full");
-    genB::HT_INFO ht{};
-    ht.word[genB::kHtMaxWidth] = 4000;
-    ht.word[genB::kHtBitsPerDot] = 2;
+    pd::HT_INFO ht{};
+    ht.word[pd::kHtMaxWidth] = 4000;
+    ht.word[pd::kHtBitsPerDot] = 2;
     const hl::road::RasterMode mode{2, 0, 0};
     PdCode code = prn.PreviousRasterOutput(&ht, &mode, 4000.0f / 720, 100.0f / 720);
     Bytes line(8 * 1000, 0x55);

@@ -180,16 +180,16 @@ TEST(PrintModeKey, ModeFromTheColourWords) {
     };
     for (const Case c : {Case{1, 5, 9, 4}, Case{0, 5, 0, 0}, Case{4, 5, 9, 0}, Case{0, 2, 9, 4},
                          Case{0, 5, 9, 5}, Case{1, 5, 0, 4}}) {
-        genB::CMM_INFO cmm{};
-        genB::HT_INFO ht{};
-        cmm.word[genB::kCmmColourSubMode] = c.graph_switch;
-        cmm.word[genB::kCmmColourMode] = c.colour_mode;
-        cmm.word[genB::kCmmSubType] = 6;
-        cmm.word[genB::kCmmMediaType] = 8;
+        pd::CMM_INFO cmm{};
+        pd::HT_INFO ht{};
+        cmm.word[pd::kCmmColourSubMode] = c.graph_switch;
+        cmm.word[pd::kCmmColourMode] = c.colour_mode;
+        cmm.word[pd::kCmmSubType] = 6;
+        cmm.word[pd::kCmmMediaType] = 8;
         for (int32_t w = 0; w <= 6; ++w) {
             ht.word[w] = 100 + w;
         }
-        ht.word[genB::kHtOutputType] = c.output_type;
+        ht.word[pd::kHtOutputType] = c.output_type;
         SEARCH_PRINT_MODE_INFO key{};
         QZVGetSearchPrintModeInfo(&key, &cmm, &ht);
         EXPECT_EQ(key.mode, c.mode);

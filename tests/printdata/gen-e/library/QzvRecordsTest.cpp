@@ -14,12 +14,12 @@ TEST(OptionList, FirstEntryOfATagCounts) {
     int32_t other_duty = 256;
     uint8_t id[4] = {};
     uint8_t calibration[4] = {};
-    std::vector<genB::CMM_OPTION_ENTRY> entries = {
+    std::vector<pd::CMM_OPTION_ENTRY> entries = {
         {kOptionDutyFactor, &duty, 4},       {kOptionDutyFactor, &other_duty, 4},
         {kOptionGamma, &gamma, 0},           {kOptionCalibration, calibration, 4},
         {kOptionColourId, id, 4},
     };
-    genB::CMM_OPTION_LIST list{static_cast<int32_t>(entries.size()), entries.data()};
+    pd::CMM_OPTION_LIST list{static_cast<int32_t>(entries.size()), entries.data()};
     int32_t value = 0;
     qzv_init_duty_factor(&value, &list);
     EXPECT_EQ(value, 512);

@@ -35,16 +35,16 @@ protected:
                       static_cast<std::streamsize>(f.bytes.size()));
         }
         road::SetResourcePath({m_dir / "HT", "Rufe%3.3d.bin"});
-        m_cmm.word[genB::kCmmMediaType] = 3;
-        m_cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+        m_cmm.word[pd::kCmmMediaType] = 3;
+        m_cmm.word[pd::kCmmColourMode] = pd::kCmmColourModeMonoPhoto;
         m_cmm.tone_params = &m_tone;
-        m_ht.word[genB::kHtMethod] = 1;
-        m_ht.word[genB::kHtInputType] = 1;
-        m_ht.word[genB::kHtOutputType] = 9;
-        m_ht.word[genB::kHtHRes] = 720;
-        m_ht.word[genB::kHtVRes] = 720;
-        m_ht.word[genB::kHtBitsPerDot] = 2;
-        m_ht.word[genB::kHtMaxWidth] = kWidth;
+        m_ht.word[pd::kHtMethod] = 1;
+        m_ht.word[pd::kHtInputType] = 1;
+        m_ht.word[pd::kHtOutputType] = 9;
+        m_ht.word[pd::kHtHRes] = 720;
+        m_ht.word[pd::kHtVRes] = 720;
+        m_ht.word[pd::kHtBitsPerDot] = 2;
+        m_ht.word[pd::kHtMaxWidth] = kWidth;
     }
 
     // The job's row and colours, then the path, on fresh managers and a fresh handle table as
@@ -97,8 +97,8 @@ protected:
     }
 
     ORNATE_MONO_VIEW_OUTPUT_PARAMS_STRUCT_tag m_tone{0, 0, 220, 0, 0, 0, 0, 0, 0};
-    genB::CMM_INFO m_cmm{};
-    genB::HT_INFO m_ht{};
+    pd::CMM_INFO m_cmm{};
+    pd::HT_INFO m_ht{};
     BrsParam m_brs{};
     QzvColorInfo m_colours{};
     PRINT_MODE_STRUCT m_row{};
@@ -116,8 +116,8 @@ TEST_F(OmvoSetup, RowsOfTheSetBuildThePath) {
     for (int32_t media = 1; media <= 3; ++media) {
         for (const int32_t h : {720, 1440}) {
             SCOPED_TRACE(testing::Message() << media << " " << h);
-            m_cmm.word[genB::kCmmMediaType] = media;
-            m_ht.word[genB::kHtHRes] = h;
+            m_cmm.word[pd::kCmmMediaType] = media;
+            m_ht.word[pd::kHtHRes] = h;
             int32_t error = -1;
             OmvoInfo* info = init(&error);
             ASSERT_NE(info, nullptr) << error;
@@ -185,8 +185,8 @@ TEST_F(OmvoSetup, CalibrationRecordChangesTheLevelTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> record;
-        genB::CMM_OPTION_ENTRY entry{kOptionCalibration, nullptr, 0};
-        genB::CMM_OPTION_LIST options{1, &entry};
+        pd::CMM_OPTION_ENTRY entry{kOptionCalibration, nullptr, 0};
+        pd::CMM_OPTION_LIST options{1, &entry};
         m_cmm.options = nullptr;
         if (c.black_factor != 0) {
             std::vector<std::array<uint16_t, 256>> tables(8, hl::test::Scaled(1.0));
@@ -220,7 +220,7 @@ TEST_F(OmvoSetup, TwoPagesGiveTheSameBytes) {
     };
     for (const Case c : {Case{720, 0x7c8556371115716dull}, Case{1440, 0x3a5b746db89f034dull}}) {
         const int32_t h = c.h;
-        m_ht.word[genB::kHtHRes] = h;
+        m_ht.word[pd::kHtHRes] = h;
         int32_t error = -1;
         OmvoInfo* info = init(&error);
         ASSERT_NE(info, nullptr) << error;
@@ -254,22 +254,22 @@ TEST_F(OmvoSetup, TwoPagesGiveTheSameBytes) {
 TEST_F(OmvoSetup, RefusedSetUps) {
     struct Case {
         const char* what;
-        void (*change)(genB::CMM_INFO&, genB::HT_INFO&);
+        void (*change)(pd::CMM_INFO&, pd::HT_INFO&);
         int32_t error;
     };
     const Case cases[] = {
-        {"no tone record", [](genB::CMM_INFO& c, genB::HT_INFO&) { c.tone_params = nullptr; },
+        {"no tone record", [](pd::CMM_INFO& c, pd::HT_INFO&) { c.tone_params = nullptr; },
          kQzvBadParameter},
-        {"word 11", [](genB::CMM_INFO& c, genB::HT_INFO&) { c.word[genB::kCmmNotColour] = 1; },
+        {"word 11", [](pd::CMM_INFO& c, pd::HT_INFO&) { c.word[pd::kCmmNotColour] = 1; },
          kQzvBadParameter},
-        {"CMYK input", [](genB::CMM_INFO&, genB::HT_INFO& h) { h.word[genB::kHtInputType] = 4; },
+        {"CMYK input", [](pd::CMM_INFO&, pd::HT_INFO& h) { h.word[pd::kHtInputType] = 4; },
          kQzvUnsupported},
-        {"dot-mode code 2", [](genB::CMM_INFO&, genB::HT_INFO& h) { h.word[genB::kHtExpansion] = 2; },
+        {"dot-mode code 2", [](pd::CMM_INFO&, pd::HT_INFO& h) { h.word[pd::kHtExpansion] = 2; },
          kQzvUnsupported},
     };
     for (const Case& c : cases) {
-        genB::CMM_INFO cmm = m_cmm;
-        genB::HT_INFO ht = m_ht;
+        pd::CMM_INFO cmm = m_cmm;
+        pd::HT_INFO ht = m_ht;
         c.change(m_cmm, m_ht);
         int32_t error = -1;
         EXPECT_EQ(init(&error), nullptr) << c.what;
@@ -281,10 +281,10 @@ TEST_F(OmvoSetup, RefusedSetUps) {
     // two bits at half of it.
     for (const auto& [bits, h, v] : {std::array<int32_t, 3>{1, 2880, 720},
                                      std::array<int32_t, 3>{2, 720, 1440}}) {
-        genB::HT_INFO ht = m_ht;
-        ht.word[genB::kHtBitsPerDot] = bits;
-        ht.word[genB::kHtHRes] = h;
-        ht.word[genB::kHtVRes] = v;
+        pd::HT_INFO ht = m_ht;
+        ht.word[pd::kHtBitsPerDot] = bits;
+        ht.word[pd::kHtHRes] = h;
+        ht.word[pd::kHtVRes] = v;
         const HtResNo res{res::kQM17Dither, -1, -1, 0};
         const OmvoLutInfo lut{};
         const SmbTotalInfo smb{};

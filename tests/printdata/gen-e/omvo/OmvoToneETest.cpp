@@ -365,10 +365,10 @@ TEST_F(OmvoTone, ColourManagementRecordOfTheJob) {
                 {"inkd", inkDuty5000(255)}};
     writeResource(41, r.bytes());
     int32_t duty = 512;
-    genB::CMM_OPTION_ENTRY entry{768, &duty, sizeof duty};
-    genB::CMM_OPTION_LIST options{1, &entry};
-    genB::CMM_INFO cmm{};
-    cmm.word[genB::kCmmColourMode] = genB::kCmmColourModeMonoPhoto;
+    pd::CMM_OPTION_ENTRY entry{768, &duty, sizeof duty};
+    pd::CMM_OPTION_LIST options{1, &entry};
+    pd::CMM_INFO cmm{};
+    cmm.word[pd::kCmmColourMode] = pd::kCmmColourModeMonoPhoto;
     cmm.options = &options;
     cmm.tone_params = &m_tone;
     int32_t error = -1;
@@ -384,7 +384,7 @@ TEST_F(OmvoTone, ColourManagementRecordOfTheJob) {
         bool tone;
     };
     for (const Case c : {Case{0, 0, false}, Case{0, 1, true}, Case{11, 1, true}}) {
-        genB::CMM_INFO bad = cmm;
+        pd::CMM_INFO bad = cmm;
         bad.word[c.word] = c.value;
         bad.tone_params = c.tone ? &m_tone : nullptr;
         EXPECT_EQ(QZVOmvoCmmTone(m_memory, m_resources, 41, &bad, &error), nullptr);

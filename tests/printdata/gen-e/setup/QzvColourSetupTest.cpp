@@ -198,13 +198,13 @@ protected:
         ASSERT_EQ(error, kQzvOk);
         ASSERT_EQ(QZVFreeResource(m_resources), kQzvOk);
         ASSERT_EQ(QZVOutputColorCreate(&m_colours, 9, 0, 0), kQzvOk);
-        m_ht.word[genB::kHtMethod] = 3;
-        m_ht.word[genB::kHtInputType] = 1;
-        m_ht.word[genB::kHtOutputType] = 9;
-        m_ht.word[genB::kHtHRes] = 720;
-        m_ht.word[genB::kHtVRes] = 720;
-        m_ht.word[genB::kHtBitsPerDot] = 2;
-        m_ht.word[genB::kHtMaxWidth] = 64;
+        m_ht.word[pd::kHtMethod] = 3;
+        m_ht.word[pd::kHtInputType] = 1;
+        m_ht.word[pd::kHtOutputType] = 9;
+        m_ht.word[pd::kHtHRes] = 720;
+        m_ht.word[pd::kHtVRes] = 720;
+        m_ht.word[pd::kHtBitsPerDot] = 2;
+        m_ht.word[pd::kHtMaxWidth] = 64;
         m_cmm.options = &m_list;
     }
     // The LUT of the rows (resource 100): eight channels in output type 9's colour order, three
@@ -218,11 +218,11 @@ protected:
         std::ofstream out(m_dir / "HT" / "Rufe100.bin", std::ios::binary);
         out.write(reinterpret_cast<const char*>(lut.data()), std::streamsize(lut.size()));
     }
-    Color3dInfo* Init(const genB::CMM_INFO* second, int32_t* error) {
+    Color3dInfo* Init(const pd::CMM_INFO* second, int32_t* error) {
         return QZVInitColor3d(&m_cmm, second, &m_ht, 0, 0, &m_brs, m_row, &m_colours, m_memory,
                               m_resources, error);
     }
-    void Options(std::vector<genB::CMM_OPTION_ENTRY> entries) {
+    void Options(std::vector<pd::CMM_OPTION_ENTRY> entries) {
         m_entries = std::move(entries);
         m_list.count = int32_t(m_entries.size());
         m_list.entries = m_entries.data();
@@ -244,10 +244,10 @@ protected:
 
     const PRINT_MODE_STRUCT* m_row = nullptr;
     QzvColorInfo m_colours{};
-    genB::HT_INFO m_ht{};
-    genB::CMM_INFO m_cmm{};
-    genB::CMM_OPTION_LIST m_list{0, nullptr};
-    std::vector<genB::CMM_OPTION_ENTRY> m_entries;
+    pd::HT_INFO m_ht{};
+    pd::CMM_INFO m_cmm{};
+    pd::CMM_OPTION_LIST m_list{0, nullptr};
+    std::vector<pd::CMM_OPTION_ENTRY> m_entries;
     BrsParam m_brs{};
 };
 
@@ -278,8 +278,8 @@ TEST_F(ColourPath, SetUpBandsAndPageEnd) {
     EXPECT_EQ(QZVHtPageEndColor3d(&empty), kQzvNoPageObject);
 
     // A second CMM_INFO on the same LUT resource.
-    genB::CMM_INFO second = m_cmm;
-    second.word[genB::kCmmBrightness] = 10;
+    pd::CMM_INFO second = m_cmm;
+    second.word[pd::kCmmBrightness] = 10;
     EXPECT_NE(Init(&second, &error), nullptr);
     EXPECT_EQ(error, kQzvOk);
 }
@@ -288,7 +288,7 @@ TEST_F(ColourPath, SetUpBandsAndPageEnd) {
 // eight-ink members; four bytes a pixel. A three-axis LUT, or kind 5, is refused with 20.
 TEST_F(ColourPath, CmykInputRunsTheCmykPath) {
     WriteLut(true);
-    m_ht.word[genB::kHtInputType] = 4;
+    m_ht.word[pd::kHtInputType] = 4;
     int32_t error = -1;
     Color3dInfo* info = Init(nullptr, &error);
     ASSERT_EQ(error, kQzvOk);
@@ -307,7 +307,7 @@ TEST_F(ColourPath, CmykInputRunsTheCmykPath) {
     WriteLut(false);
     EXPECT_EQ(Init(nullptr, &error), nullptr);
     EXPECT_EQ(error, kQzvUnsupported);
-    m_ht.word[genB::kHtInputType] = 5;
+    m_ht.word[pd::kHtInputType] = 5;
     EXPECT_EQ(Init(nullptr, &error), nullptr);
     EXPECT_EQ(error, kQzvUnsupported);
 }
@@ -315,7 +315,7 @@ TEST_F(ColourPath, CmykInputRunsTheCmykPath) {
 // CMM_INFO word 0 or 11 other than 0: 6; a missing part: 19.
 TEST_F(ColourPath, CmmWordsAndArguments) {
     for (int32_t word : {0, 11}) {
-        genB::CMM_INFO bad = m_cmm;
+        pd::CMM_INFO bad = m_cmm;
         bad.word[word] = 1;
         int32_t error = -1;
         EXPECT_EQ(QZVInitColor3d(&bad, nullptr, &m_ht, 0, 0, &m_brs, m_row, &m_colours, m_memory,
