@@ -236,6 +236,42 @@ TEST_F(ScreenLayoutTest, TheWindowKeepsItsSizeBetweenScreens) {
     }
 }
 
+// The window opens at the width the widest screen takes once its pop-ups and lists are filled:
+// going from Home to any screen leaves the window's width as it was at the launch, in a first
+// session and in one whose record lists hold records of every quality.
+TEST_F(ScreenLayoutTest, TheWindowOpensAsWideAsEveryScreenNeeds) {
+    auto expectOneWidth = [this](const Language& language, const char* session) {
+        SCOPED_TRACE(std::string(language.folder) + ", " + session);
+        launchIn(language);
+        QWidget* window = main().oMainWindow();
+        Spin(30);
+        const int atLaunch = window->width();
+        for (const Screen& screen : kScreens) {
+            main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+            Spin(30);
+            EXPECT_EQ(window->width(), atLaunch)
+                << screen.name << ": " << window->width() << " px wide, " << atLaunch
+                << " px at the launch";
+        }
+        main().setCurrentContentViewAtIndex(kViewHome, 9);
+        Spin(30);
+        EXPECT_EQ(window->width(), atLaunch) << "home again";
+    };
+    expectOneWidth(kLanguages[0], "no records");
+    expectOneWidth(kLanguages[1], "no records");
+    launchIn(kLanguages[0]);
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    for (int quality = 0; quality < m_manual->oManPopupQuality->count(); ++quality) {
+        printOnManual(quality);
+    }
+    ASSERT_GE(m_manual->list().tableView()->model()->rowCount(), 3);
+    // Leaving the screen keeps the session's choices and the printer's serial number, by which
+    // the next launches find its records.
+    main().setCurrentContentViewAtIndex(kViewHome, 9);
+    expectOneWidth(kLanguages[0], "records");
+    expectOneWidth(kLanguages[1], "records");
+}
+
 // The manual and remote screens keep their choices one below the other at one pitch: the room the
 // screen leaves below them opens no gap between Temperature, Humidity and Printed on.
 TEST_F(ScreenLayoutTest, TheManualAndRemoteRowsKeepOnePitch) {
