@@ -160,6 +160,9 @@ protected:
         for (const std::string& out : ButtonsOutOfView(window)) {
             ADD_FAILURE() << language << " " << name << ": " << out;
         }
+        for (const std::string& room : TablesWithRoomAfterTheirColumns(window)) {
+            ADD_FAILURE() << language << " " << name << ": " << room;
+        }
     }
 
     ScratchDir m_scratchShots{"hl-layout-shots"};
