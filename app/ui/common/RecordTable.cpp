@@ -26,6 +26,41 @@ QColor StripeColour(int row) {
     return row % 2 == 1 ? QColor::fromCmykF(0.05F, 0.02F, 0.0F, 0.0F, 1.0F) : QColor(Qt::white);
 }
 
+// The table's column that takes the room the others leave (the record tables' comment column),
+// or -1.
+constexpr char kFilledColumn[] = "hlFilledColumn";
+// Set while the columns are being fitted: their own resizes ask for no fill of their own.
+constexpr char kFitting[] = "hlFitting";
+// Set while the filled column takes the room the view leaves it.
+constexpr char kFilling[] = "hlFilling";
+
+int FilledColumn(const QTableView* table) {
+    const QVariant column = table->property(kFilledColumn);
+    return column.isValid() ? column.toInt() : -1;
+}
+
+// The filled column as wide as the view leaves it beside the others, at least `need`: the last
+// column ends at the view's edge, so no empty room follows it and no horizontal bar shows.
+void FillTheView(QTableView* table, int need) {
+    const int filled = FilledColumn(table);
+    QHeaderView* header = table->horizontalHeader();
+    if (filled < 0 || filled >= header->count() || header->isSectionHidden(filled)) {
+        return;
+    }
+    int others = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (c != filled && !header->isSectionHidden(c)) {
+            others += header->sectionSize(c);
+        }
+    }
+    const int width = std::max(need, table->viewport()->width() - others);
+    if (width != header->sectionSize(filled)) {
+        table->setProperty(kFilling, true);
+        header->resizeSection(filled, width);
+        table->setProperty(kFilling, false);
+    }
+}
+
 } // namespace
 
 QString DryingLeftText(std::string_view storeText) {
@@ -42,6 +77,10 @@ const QStringList& RecordColumnIdentifiers() {
     return ids;
 }
 
+bool FillingTheView(const QTableView* table) {
+    return table->property(kFilling).toBool();
+}
+
 const std::vector<std::string>& RecordColumnWidthKeys() {
     static const std::vector<std::string> keys = {"paper",  "quality", "apply",
                                                   "status", "comment", "margin"};
@@ -51,6 +90,8 @@ const std::vector<std::string>& RecordColumnWidthKeys() {
 void SetRecordColumnWidths(QTableView* table, const Value& widths) {
     const auto& keys = RecordColumnWidthKeys();
     QHeaderView* header = table->horizontalHeader();
+    // The comment column takes the room the others leave in the view.
+    table->setProperty(kFilledColumn, static_cast<int>(kComment));
     int total = 0;
     for (int c = 0; c < header->count(); ++c) {
         const auto i = static_cast<std::size_t>(c);
@@ -58,7 +99,8 @@ void SetRecordColumnWidths(QTableView* table, const Value& widths) {
         // A width the operator set, at least the title's; else the title's.
         const int fit = header->sectionSizeHint(c);
         header->resizeSection(c, kept > 0 ? std::max(static_cast<int>(kept), fit) : fit);
-        total += header->sectionSize(c);
+        // The comment's kept width is the room the view once left it, not a need of its own.
+        total += c == kComment ? fit : header->sectionSize(c);
     }
     // Room for every column at the window's default size.
     table->setMinimumWidth(total + table->verticalHeader()->width() + 2 * table->frameWidth());
@@ -144,8 +186,16 @@ void FitRowsNow(QTableView* table) {
 }
 
 void FitColumnsNow(QTableView* table) {
+    const bool nested = table->property(kFitting).toBool();
+    table->setProperty(kFitting, true);
     QHeaderView* header = table->horizontalHeader();
     const int count = header->count();
+    const int filled = FilledColumn(table);
+    // A column as wide as the view leaves it (a stretched last one, the filled one) asks only
+    // for its texts' width.
+    auto stretched = [&](int c) {
+        return c == filled || (header->stretchLastSection() && c == count - 1);
+    };
     std::vector<int> line(static_cast<std::size_t>(count), 0);
     std::vector<int> fit(static_cast<std::size_t>(count), 0);
     int lineTotal = 0;
@@ -154,8 +204,7 @@ void FitColumnsNow(QTableView* table) {
             const auto i = static_cast<std::size_t>(c);
             line[i] = std::max(header->sectionSizeHint(c), CellsWidth(table, c, false));
             fit[i] = std::max(header->sectionSizeHint(c), CellsWidth(table, c, true));
-            const bool stretched = header->stretchLastSection() && c == count - 1;
-            lineTotal += stretched ? line[i] : std::max(line[i], header->sectionSize(c));
+            lineTotal += stretched(c) ? line[i] : std::max(line[i], header->sectionSize(c));
         }
     }
     // One line where the view has the room for it; else the wrapping columns take two lines, a
@@ -170,11 +219,14 @@ void FitColumnsNow(QTableView* table) {
                 (!roomy && fit[i] < line[i] && header->sectionSize(c) == line[i])) {
                 header->resizeSection(c, want);
             }
-            // A stretched last column is as wide as the table leaves it: it asks only its fit.
-            const bool stretched = header->stretchLastSection() && c == count - 1;
-            total += stretched || fit[i] < line[i] ? fit[i] : header->sectionSize(c);
+            total += stretched(c) || fit[i] < line[i] ? fit[i] : header->sectionSize(c);
         }
     }
+    if (filled >= 0 && filled < count) {
+        const auto i = static_cast<std::size_t>(filled);
+        FillTheView(table, roomy ? line[i] : fit[i]);
+    }
+    table->setProperty(kFitting, nested);
     FitRowsNow(table);
     QHeaderView* rows = table->verticalHeader();
     const int vertical = rows->isVisible() ? rows->width() : 0;
@@ -231,9 +283,21 @@ void FitColumnsToTexts(QTableView* table) {
     QObject::connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, table, refit);
     // The view's room decides between one line and two.
     table->viewport()->installEventFilter(new ViewportResizeFit(table));
-    // A column the operator narrows wraps its texts onto more lines.
+    // A column the operator narrows wraps its texts onto more lines; one the operator widens or
+    // narrows takes its room from the filled column, or leaves it to it.
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table,
-                     [table] { FitRowsNow(table); });
+                     [table](int column) {
+                         const int filled = FilledColumn(table);
+                         if (filled >= 0 && column != filled &&
+                             !table->property(kFitting).toBool()) {
+                             table->setProperty(kFitting, true);
+                             const int title = table->horizontalHeader()->sectionSizeHint(filled);
+                             FillTheView(table,
+                                         std::max(title, CellsWidth(table, filled, true)));
+                             table->setProperty(kFitting, false);
+                         }
+                         FitRowsNow(table);
+                     });
 }
 
 RecordTableModel::RecordTableModel(std::function<std::string()> printer, bool newRow,

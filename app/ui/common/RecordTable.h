@@ -30,8 +30,13 @@ const QStringList& RecordColumnIdentifiers();
 const std::vector<std::string>& RecordColumnWidthKeys();
 // Sets a record table's columns to the widths kept under RecordColumnWidthKeys(), each at least
 // as wide as its title (a column without a kept width gets its title's width), and keeps the
-// table wide enough for all of them, so that no title is cut.
+// table wide enough for all of them, so that no title is cut. Its comment column then takes the
+// room the other columns leave in the view (at least its texts' width), so that the last column
+// ends at the view's edge, whatever width the view has or the operator gives another column.
 void SetRecordColumnWidths(QTableView* table, const Value& widths);
+// Whether the table's comment column is being given the room the other columns leave in the
+// view: a width of the view's, not one the operator chose, so the lists do not keep it.
+bool FillingTheView(const QTableView* table);
 // Widens each column of `table` (never narrows one) to its title and to the texts of its rows,
 // now and whenever the model's rows change, and keeps the table wide enough for all of its
 // columns, so that no cell is cut and no horizontal scroll bar shows. Where the view lacks the

@@ -46,7 +46,12 @@ QLabel* OutletBuilder::label(const char* outlet) const {
 }
 
 QComboBox* OutletBuilder::popup(const char* outlet) {
-    return named<QComboBox>(outlet);
+    auto* popup = named<QComboBox>(outlet);
+    // The pop-up asks for the width of its items whenever they change, also on a screen not yet
+    // shown (Qt's default measures them at the first show only): the window opens as wide as
+    // the screens need once filled, and keeps that width from one screen to the next.
+    popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return popup;
 }
 
 QLabel* OutletBuilder::plain(const char* outlet) {

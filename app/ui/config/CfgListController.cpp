@@ -105,7 +105,7 @@ CfgListController::CfgListController(MainController& main, ConfigController& con
     connect(oCfgTableCompensation->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { listSort(column); });
     connect(oCfgTableCompensation->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (m_resizingFlg) {
+        if (m_resizingFlg || FillingTheView(oCfgTableCompensation)) {
             return;
         }
         Value widths = Value::dictionary();

@@ -95,7 +95,8 @@ ConfigController::ConfigController(MainController& main, std::shared_ptr<WizardC
     auto* records = new QVBoxLayout(content);
     records->setContentsMargins(0, 0, 0, 0);
     auto* printerRow = new QGridLayout;
-    printerRow->addWidget(label("oCfgLabelPrinter"), 0, 0);
+    QLabel* printer = label("oCfgLabelPrinter");
+    printerRow->addWidget(printer, 0, 0);
     printerRow->addWidget(oCfgPopupPrinter, 0, 1);
     printerRow->addWidget(oCfgButtonSearch, 0, 2);
     printerRow->addWidget(label("oCfgLabelSerial"), 1, 0);
@@ -104,7 +105,11 @@ ConfigController::ConfigController(MainController& main, std::shared_ptr<WizardC
     printerRow->addWidget(oCfgTextInk, 2, 1);
     printerRow->setColumnStretch(1, 1);
     records->addLayout(printerRow);
-    records->addWidget(label("oCfgLabelCompensation"));
+    QLabel* recordsLabel = label("oCfgLabelCompensation");
+    records->addWidget(recordsLabel);
+    // The labels of the pop-up and of the list name them and give them their mnemonics.
+    printer->setBuddy(oCfgPopupPrinter);
+    recordsLabel->setBuddy(m_list->tableView());
     auto* table = new QVBoxLayout;
     table->addWidget(m_list->tableView());
     auto* details = new QVBoxLayout;

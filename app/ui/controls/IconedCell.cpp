@@ -158,7 +158,9 @@ QSize IconedTableView::sizeHint() const {
     const QSize base = QTableView::sizeHint();
     const int titles = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
     const int rows = kRowsShown * verticalHeader()->defaultSectionSize();
-    return QSize(std::max(base.width(), m_oneLineWidth),
+    // The columns' one-line width once they are fitted: the columns' present widths would count
+    // the room a column that fills the view was given as a need, and the list would only grow.
+    return QSize(m_oneLineWidth > 0 ? m_oneLineWidth : base.width(),
                  std::max(base.height(), titles + rows + 2 * frameWidth()));
 }
 

@@ -36,7 +36,7 @@ ManListController::ManListController(MainController& main, ManualController& man
     connect(oManTableCompensation->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { listSort(column); });
     connect(oManTableCompensation->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (m_resizingFlg) {
+        if (m_resizingFlg || FillingTheView(oManTableCompensation)) {
             return;
         }
         Value widths = Value::dictionary();

@@ -119,7 +119,8 @@ ManualController::ManualController(MainController& main, std::shared_ptr<WizardC
         }
         ++r;
     };
-    add(label("oManLabelPrinter"), oManPopupPrinter);
+    QLabel* printer = label("oManLabelPrinter");
+    add(printer, oManPopupPrinter);
     add(oManLabelCalib, oManPopupCalib);
     add(oManLabelPaper, oManPopupPaper);
     add(oManLabelInk, oManPopupInk);
@@ -133,7 +134,20 @@ ManualController::ManualController(MainController& main, std::shared_ptr<WizardC
     choices->setRowStretch(r, 1);
     left->addWidget(highlight);
     auto* right = new QVBoxLayout;
-    right->addWidget(label("oManLabelCompensation"));
+    QLabel* records = label("oManLabelCompensation");
+    right->addWidget(records);
+    // The labels of the pop-ups and of the list name them and give them their mnemonics.
+    for (const auto& [l, control] :
+         {std::pair<QLabel*, QWidget*>{printer, oManPopupPrinter},
+          {oManLabelCalib, oManPopupCalib},
+          {oManLabelPaper, oManPopupPaper},
+          {oManLabelInk, oManPopupInk},
+          {oManLabelQuality, oManPopupQuality},
+          {oManLabelFeed, oManPopupFeed},
+          {oManLabelAutocut, oManPopupAutocut},
+          {records, m_list->tableView()}}) {
+        l->setBuddy(control);
+    }
     right->addWidget(m_list->tableView(), 1);
     auto* details = new QFormLayout;
     auto detail = [&](const char* caption, QLabel* value) {

@@ -119,12 +119,17 @@ CenterController::CenterController(MainController& main, std::shared_ptr<WizardC
         grid->addWidget(caption, r, 0);
         grid->addWidget(control, r++, 1);
     };
-    add(label("oCenLabelPrinter"), oCenPopupPrinter);
+    // The labels of the pop-ups name them and give them their mnemonics.
+    auto popupRow = [&](QLabel* caption, QComboBox* popup) {
+        caption->setBuddy(popup);
+        add(caption, popup);
+    };
+    popupRow(label("oCenLabelPrinter"), oCenPopupPrinter);
     add(label("oCenLabelSelial"), oCenTextSerial);
-    add(label("oCenLabelCalib"), oCenPopupCalib);
-    add(label("oCenLabelPaper"), oCenPopupPaper);
-    add(oCenLabelInk, oCenPopupInk);
-    add(label("oCenLabelQuality"), oCenPopupQuality);
+    popupRow(label("oCenLabelCalib"), oCenPopupCalib);
+    popupRow(label("oCenLabelPaper"), oCenPopupPaper);
+    popupRow(oCenLabelInk, oCenPopupInk);
+    popupRow(label("oCenLabelQuality"), oCenPopupQuality);
     add(label("oCenLabelTemperature"),
         SideBySide({oViewTemperature, oCenImageTemperatureUnit}, true));
     add(label("oCenLabelHumidity"), oViewHumidity);

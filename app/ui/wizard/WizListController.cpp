@@ -220,7 +220,7 @@ void WizListController::setTableColumnSize() {
 }
 
 void WizListController::tableViewColumnDidResize() {
-    if (m_resizingFlg != 0) {
+    if (m_resizingFlg != 0 || FillingTheView(m_table)) {
         return;
     }
     Value widths = Value::dictionary();

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace hl {
 
@@ -144,8 +145,21 @@ WizardController::WizardController(MainController& main, std::shared_ptr<WizardC
     // The groups keep their heights at the column's top: a step whose text takes more or fewer
     // lines leaves their rows where they are.
     groups->addStretch(1);
+    QLabel* records = label("oWizLabelCompensation");
+    // The labels of the pop-ups and of the list name them and give them their mnemonics.
+    for (const auto& [l, control] :
+         {std::pair<QLabel*, QWidget*>{oWizLabelPrinter, oWizPopupPrinter},
+          {oWizLabelCalib, oWizPopupCalib},
+          {oWizLabelPaper, oWizPopupPaper},
+          {oWizLabelInk, oWizPopupInk},
+          {oWizLabelQuality, oWizPopupQuality},
+          {oWizLabelFeed, oWizPopupFeed},
+          {oWizLabelAutocut, oWizPopupAutocut},
+          {records, m_list->table()}}) {
+        l->setBuddy(control);
+    }
     auto* listColumn = new QVBoxLayout;
-    listColumn->addWidget(label("oWizLabelCompensation"));
+    listColumn->addWidget(records);
     listColumn->addWidget(m_list->table(), 1);
     steps->addWidget(SideOrBelow(groups, listColumn), 1);
     steps->addWidget(oWizInfoText);

@@ -9,9 +9,11 @@
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <string>
+#include <utility>
 
 namespace hl::test {
 namespace {
@@ -74,6 +76,52 @@ TEST(FitColumnsToTextsTest, WrappingColumnsTakeTwoLinesWhereTheViewLacksTheRoom)
                 << table.columnWidth(c.column) << " of " << line.width();
         }
     }
+}
+
+// The comment column takes the room the other columns leave in the view: the last column ends
+// at the view's right edge at every width and after the operator widens another column, with no
+// horizontal scroll bar; a kept comment width from a wider window neither widens the list nor
+// brings a scroll bar.
+TEST(FitColumnsToTextsTest, TheCommentColumnTakesTheRoomTheOthersLeave) {
+    App();
+    QStandardItemModel model(3, 6);
+    for (int row = 0; row < 3; ++row) {
+        model.setItem(row, 0, new QStandardItem(QStringLiteral("Premium Glossy Photo Paper")));
+        model.setItem(row, 1, new QStandardItem(QStringLiteral("Fine (1440 x 720 dpi)")));
+        model.setItem(row, 4, new QStandardItem(QStringLiteral("after the head cleaning")));
+    }
+    IconedTableView table;
+    table.setModel(&model);
+    table.awakeFromNib(RecordColumnIdentifiers());
+    Value widths = Value::dictionary();
+    for (const auto& [key, width] : {std::pair{"paper", 140}, std::pair{"quality", 120},
+                                     std::pair{"apply", 50}, std::pair{"status", 70},
+                                     std::pair{"comment", 900}, std::pair{"margin", 10}}) {
+        widths[key] = width;
+    }
+    table.resize(800, 300);
+    table.show();
+    SetRecordColumnWidths(&table, widths);
+    QApplication::processEvents();
+    EXPECT_LT(table.minimumWidth(), 800) << "the kept comment width widens the list";
+    QHeaderView* header = table.horizontalHeader();
+    const int margin = header->sectionSize(5);
+    auto expectFilled = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        QApplication::processEvents();
+        EXPECT_EQ(header->length() - header->offset(), table.viewport()->width());
+        EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
+        EXPECT_EQ(header->sectionSize(5), margin) << "the margin column keeps its width";
+    };
+    expectFilled("at 800 px");
+    for (const int width : {1100, table.minimumWidth() + 20, 900}) {
+        table.resize(width, 300);
+        expectFilled("at " + std::to_string(width) + " px");
+    }
+    header->resizeSection(0, header->sectionSize(0) + 60);
+    expectFilled("the paper column 60 px wider");
+    header->resizeSection(0, header->sectionSize(0) - 90);
+    expectFilled("the paper column 90 px narrower");
 }
 
 class RecordTableTest : public ScreensTest {};

@@ -285,6 +285,27 @@ std::vector<std::string> CutTexts(QWidget* window) {
     return found;
 }
 
+std::vector<std::string> TablesWithRoomAfterTheirColumns(QWidget* window) {
+    std::vector<std::string> found;
+    if (window == nullptr || !window->isVisible()) {
+        return found;
+    }
+    for (QTableView* t : window->findChildren<QTableView*>()) {
+        QHeaderView* header = t->horizontalHeader();
+        if (!Shown(t, window) || header->count() == 0) {
+            continue;
+        }
+        // The columns' right edge in the view (scrolled sideways by the header's offset).
+        const int end = header->length() - header->offset();
+        const int room = t->viewport()->width();
+        if (end < room) {
+            found.push_back(Name(t) + ": its columns end at " + std::to_string(end) + " px of " +
+                            std::to_string(room) + " px");
+        }
+    }
+    return found;
+}
+
 std::vector<std::string> ButtonsOutOfView(QWidget* window) {
     std::vector<std::string> found;
     if (window == nullptr || !window->isVisible()) {

@@ -18,6 +18,10 @@ inline constexpr int kTitleBarRoom = 120;
 // The cut texts of `window` and of its visible children; empty when everything fits.
 std::vector<std::string> CutTexts(QWidget* window);
 
+// The visible tables of `window` whose columns end short of the view's right edge: empty room
+// after the last column, as if one more column followed it.
+std::vector<std::string> TablesWithRoomAfterTheirColumns(QWidget* window);
+
 // The visible buttons of `window` whose whole rectangle is not on the screen's available area
 // or not in view (behind a parent's edge, or a scroll area's once scrolled to).
 std::vector<std::string> ButtonsOutOfView(QWidget* window);

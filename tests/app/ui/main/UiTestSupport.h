@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+class QLabel;
+class QWidget;
+
 namespace hl::test {
 
 // The drawn pictures of the build's application tree.
@@ -63,5 +66,17 @@ inline constexpr std::pair<const char*, const char*> kLanguages[] = {
 // label that names them gives them theirs.
 void ExpectOwnMnemonics(const MainController& main, std::size_t atLeast,
                         const std::vector<QString>& wordless = {});
+
+// Whether the label names a pop-up or a list (its buddy), as the screens' choices and record
+// lists are named.
+bool NamesAPopupOrList(const QLabel* label);
+
+// The screen's labels of pop-ups and lists, shown or not: each has a mnemonic, and one that no
+// menu or button of the screen has (any text a button shows in turn counted) and no other such
+// label, unless every letter of its text is taken by them; only then may it repeat one. Every
+// pop-up and list of the screen is named by such a label, except those named in `unnamed`.
+// Answers the repeats, one line each ("'Paper' repeats 'a' of '&Apply Calibration'").
+std::vector<std::string> ExpectLabelMnemonics(const MainController& main, QWidget* screen,
+                                              const std::vector<QString>& unnamed = {});
 
 } // namespace hl::test

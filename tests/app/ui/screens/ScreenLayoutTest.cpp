@@ -13,7 +13,10 @@
 #include "ui/controls/IconedCell.h"
 #include "ui/manual/ManListController.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,8 +25,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableView>
+#include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 #include <string_view>
@@ -155,6 +160,9 @@ protected:
         for (const std::string& out : ButtonsOutOfView(window)) {
             ADD_FAILURE() << language << " " << name << ": " << out;
         }
+        for (const std::string& room : TablesWithRoomAfterTheirColumns(window)) {
+            ADD_FAILURE() << language << " " << name << ": " << room;
+        }
     }
 
     ScratchDir m_scratchShots{"hl-layout-shots"};
@@ -233,6 +241,109 @@ TEST_F(ScreenLayoutTest, TheWindowKeepsItsSizeBetweenScreens) {
         Spin(30);
         EXPECT_EQ(window->width(), given.width());
         EXPECT_EQ(window->height(), given.height());
+    }
+}
+
+// The window opens at the width the widest screen takes once its pop-ups and lists are filled:
+// going from Home to any screen leaves the window's width as it was at the launch, in a first
+// session and in one whose record lists hold records of every quality.
+TEST_F(ScreenLayoutTest, TheWindowOpensAsWideAsEveryScreenNeeds) {
+    auto expectOneWidth = [this](const Language& language, const char* session) {
+        SCOPED_TRACE(std::string(language.folder) + ", " + session);
+        launchIn(language);
+        QWidget* window = main().oMainWindow();
+        Spin(30);
+        const int atLaunch = window->width();
+        for (const Screen& screen : kScreens) {
+            main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+            Spin(30);
+            EXPECT_EQ(window->width(), atLaunch)
+                << screen.name << ": " << window->width() << " px wide, " << atLaunch
+                << " px at the launch";
+        }
+        main().setCurrentContentViewAtIndex(kViewHome, 9);
+        Spin(30);
+        EXPECT_EQ(window->width(), atLaunch) << "home again";
+    };
+    expectOneWidth(kLanguages[0], "no records");
+    expectOneWidth(kLanguages[1], "no records");
+    launchIn(kLanguages[0]);
+    main().setCurrentContentViewAtIndex(kViewManual, 4);
+    for (int quality = 0; quality < m_manual->oManPopupQuality->count(); ++quality) {
+        printOnManual(quality);
+    }
+    ASSERT_GE(m_manual->list().tableView()->model()->rowCount(), 3);
+    // Leaving the screen keeps the session's choices and the printer's serial number, by which
+    // the next launches find its records.
+    main().setCurrentContentViewAtIndex(kViewHome, 9);
+    expectOneWidth(kLanguages[0], "records");
+    expectOneWidth(kLanguages[1], "records");
+}
+
+// Every screen in every language names its pop-ups and record lists by labels with mnemonics,
+// as a keyboard reaches them: none repeats a button's, a menu's or another label's where its text
+// has a free letter (the repeats left are listed in the output, by language); in English and
+// French, Alt with the letter moves the focus to the control the label names (Qt moves it in
+// turn among the controls that share one).
+TEST_F(ScreenLayoutTest, EveryPopUpAndListHasALabelWithAMnemonic) {
+    for (const Language& language : kLanguages) {
+        SCOPED_TRACE(language.folder);
+        launchIn(language);
+        QWidget* window = main().oMainWindow();
+        const bool keys = std::string_view(language.tag) == "en" ||
+                          std::string_view(language.tag) == "fr";
+        if (keys) {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        int typed = 0;
+        for (const Screen& screen : kScreens) {
+            SCOPED_TRACE(screen.name);
+            main().setCurrentContentViewAtIndex(screen.view, screen.mode);
+            Spin(30);
+            QWidget* shown = main().currentContentView();
+            // The remote screen's list of measurement files is named by the folder field above it.
+            const std::vector<std::string> repeats =
+                ExpectLabelMnemonics(main(), shown, {QStringLiteral("oCenTableCompensation")});
+            for (const std::string& repeat : repeats) {
+                std::printf("%s, %s: %s\n", language.folder, screen.name, repeat.c_str());
+            }
+            if (!keys) {
+                continue;
+            }
+            for (QLabel* label : shown->findChildren<QLabel*>()) {
+                QWidget* buddy = label->buddy();
+                if (!NamesAPopupOrList(label) || !label->isVisible() || !label->isEnabled() ||
+                    !buddy->isEnabled() || !buddy->isVisible()) {
+                    continue;
+                }
+                const QKeySequence mnemonic = QKeySequence::mnemonic(label->text());
+                ASSERT_FALSE(mnemonic.isEmpty()) << label->text().toStdString();
+                // A letter a shown button shares is left alone: the key would press that button.
+                bool button = false;
+                for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+                    button = button || (b->isVisible() && b->isEnabled() &&
+                                        QKeySequence::mnemonic(b->text()) == mnemonic);
+                }
+                if (button) {
+                    continue;
+                }
+                ++typed;
+                window->setFocus();
+                for (int press = 0; press < 4 && QApplication::focusWidget() != buddy; ++press) {
+                    QTest::keyClick(window, mnemonic[0].key(), mnemonic[0].keyboardModifiers());
+                    Spin(5);
+                }
+                EXPECT_EQ(QApplication::focusWidget(), buddy)
+                    << "Alt with the letter of \"" << label->text().toStdString()
+                    << "\" leaves the focus on "
+                    << (QApplication::focusWidget()
+                            ? QApplication::focusWidget()->objectName().toStdString()
+                            : std::string("nothing"));
+            }
+        }
+        // The record lists and the manual and remote screens' pop-ups at least.
+        EXPECT_TRUE(!keys || typed >= 10) << typed << " labels typed";
     }
 }
 

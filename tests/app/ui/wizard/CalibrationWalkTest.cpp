@@ -606,9 +606,13 @@ protected:
                     const std::string why = PlaceholderReason(text, m_keys);
                     EXPECT_EQ(why, "") << "step " << name << ": \"" << text << "\"";
                 }
-                // Nothing it shows is cut (titles, labels, buttons, the tables' columns).
+                // Nothing it shows is cut (titles, labels, buttons, the tables' columns), and the
+                // record lists' columns reach their right edge.
                 for (const std::string& cut : test::CutTexts(w)) {
                     ADD_FAILURE() << "step " << name << ": " << cut;
+                }
+                for (const std::string& room : test::TablesWithRoomAfterTheirColumns(w)) {
+                    ADD_FAILURE() << "step " << name << ": " << room;
                 }
             }
         }
