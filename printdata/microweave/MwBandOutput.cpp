@@ -462,9 +462,8 @@ void prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
     }
     band.used = 0;
     band.line.resize(size_t(band.band_bytes) + 8);
-    // The rows lie apart in the ring and mostly out of the caches: each row is fetched whole
-    // (the processor would stream only the rest of a row it has started reading) two rows
-    // before it is masked and coded, so that its bytes are in when their turn comes.
+    // The rows lie apart in the ring and mostly out of the caches: each row is asked for whole,
+    // two rows before it is masked and coded, so that its bytes are in when its turn comes.
     constexpr int32_t kRowsAhead = 2;
     for (int32_t j = 1 - kRowsAhead; j < band.rows; ++j) {
         const int32_t ahead = j + kRowsAhead;
