@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace hl::mw {
@@ -46,22 +44,7 @@ uint64_t MwMemoryBudget() {
 }
 
 void* MW_MemAlloc(uint32_t size) {
-    void* block = size == 0 ? nullptr : std::calloc(1, size);
-#if defined(MADV_HUGEPAGE)
-    // The raster ring's block (tens of MiB, read a row here and a row there) goes on huge pages
-    // where the system offers them: with small pages nearly every row a pass reads is a miss of
-    // the address translation caches. A hint only; the block is the same without it.
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-    if (block != nullptr && size >= 4 * kHugePage) {
-        const uintptr_t at = reinterpret_cast<uintptr_t>(block);
-        const uintptr_t from = (at + kHugePage - 1) & ~(kHugePage - 1);
-        const uintptr_t to = (at + size) & ~(kHugePage - 1);
-        if (from < to) {
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-        }
-    }
-#endif
-    return block;
+    return size == 0 ? nullptr : std::calloc(1, size);
 }
 
 void* MW_MemAllocSys(uint32_t) {
