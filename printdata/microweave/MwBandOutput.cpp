@@ -462,14 +462,20 @@ void prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
     }
     band.used = 0;
     band.line.resize(size_t(band.band_bytes) + 8);
-    for (int32_t j = 0; j < band.rows; ++j) {
-        // The rows lie apart in the ring and mostly out of the caches: the start of the next
-        // row is fetched while this one is masked and coded (the processor streams the rest).
-        if (size_t(j + 1) < band.counted.size() && band.counted[size_t(j + 1)] != nullptr) {
-            const uint8_t* next = rowData(g, j + 1, band);
-            for (int32_t at = 0; at < std::min(band.band_bytes, 512); at += 64) {
-                __builtin_prefetch(next + at);
+    // The rows lie apart in the ring and mostly out of the caches: each row is asked for whole,
+    // two rows before it is masked and coded, so that its bytes are in when its turn comes.
+    constexpr int32_t kRowsAhead = 2;
+    for (int32_t j = 1 - kRowsAhead; j < band.rows; ++j) {
+        const int32_t ahead = j + kRowsAhead;
+        if (ahead > 0 && size_t(ahead) < band.counted.size() &&
+            band.counted[size_t(ahead)] != nullptr) {
+            const uint8_t* row = rowData(g, ahead, band);
+            for (int32_t at = 0; at < band.band_bytes; at += 64) {
+                __builtin_prefetch(row + at);
             }
+        }
+        if (j < 0) {
+            continue;
         }
         prepareRow(g, band, j);
     }
