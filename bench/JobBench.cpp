@@ -252,11 +252,14 @@ const std::vector<JobModel> kModels = {
      .media = 137, // glossy photo paper on the sheet feeder, photo black
      .superModeFrom = 2880,
      .cases = With(kPageCases, {{2880, 1440, kA4Length / 2, 1}, {2880, 1440, kA4Length, 1}})},
+    // Generation A's jobs halftone and hand over ten planes on every model (output type 16, the
+    // ten-ink chart): QM01HT to QM03HT count ten.
     {.bundle = "QM01HT",
      .road = GenerationA("QM01"),
      .chart = ChartKind::TenInk,
      .media = 2, // glossy photo paper
-     .cases = With(kPageCases, {{720, 720, kA4Length, 0}, {720, 720, kA4Length, 1}})},
+     .cases = With(kPageCases, {{720, 720, kA4Length, 0}, {720, 720, kA4Length, 1}}),
+     .planes = 10},
     {.bundle = "QM15HT",
      .road = GenerationD(hl::genD::kRufQM15),
      .chart = ChartKind::Ink,
@@ -268,7 +271,8 @@ const std::vector<JobModel> kModels = {
     {.bundle = "QM02HT",
      .road = GenerationA("QM02"),
      .chart = ChartKind::TenInk,
-     .media = 2},
+     .media = 2,
+     .planes = 10},
     {.bundle = "QM03HT",
      .road = GenerationA("QM03"),
      .chart = ChartKind::TenInk,
