@@ -11,8 +11,9 @@
 // run, so that one run (interleaved repetitions) gives every model's one-processor and
 // all-processor figures: bench/job-table.sh makes the table of every model from such a run.
 // "JobPlanes/<model>" runs the model's A4 case at 1440 x 720 with the threads that help once
-// more with HL_HALFTONE_PLANES set (the job also writes its halftone planes, planes_MiB), so
-// that one run gives the job with and without the planes seam:
+// more with HL_HALFTONE_PLANES set (the job also writes its halftone planes: planes_MiB, and
+// planes_handed, the planes its dump holds a line), so that one run gives the job with and
+// without the planes seam:
 // --benchmark_filter='Job(Planes)?/QM04HT/h:1440/v:720/lines:2104/threads:1/'. Every "Job/"
 // case runs with the variable removed.
 //
@@ -35,6 +36,8 @@
 #include "RunFolder.h"
 
 // Every generation's job road, in one place.
+#include "foundation/ByteOrder.h"
+#include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 #include "frontend-a/job/CHTMW.h"
 #include "frontend-a/job/Models.h"
@@ -454,6 +457,15 @@ void BM_Job(benchmark::State& state, const JobModel* row, bool planes) {
     if (planes) {
         const auto planesSize = fs::file_size(planesFile, ec);
         state.counters["planes_MiB"] = ec ? 0.0 : double(planesSize) / (1024.0 * 1024.0);
+        // The planes the job handed over, from the dump's header (planes_handed), beside the
+        // row's count of the planes it halftones (plane_pixels): a row whose job hands over
+        // more planes than it counts shows here.
+        std::error_code readError;
+        const hl::UniqueFd dump = hl::OpenRegularFile(planesFile, readError);
+        uint8_t head[hl::road::h2o::kHeaderSize] = {};
+        if (!readError && !hl::ReadAll(dump.get(), head)) {
+            state.counters["planes_handed"] = double(hl::LoadBE32(head + hl::road::h2o::kPlanes));
+        }
         fs::remove(planesFile, ec);
         ::unsetenv(hl::road::kHalftonePlanesVariable);
     }
