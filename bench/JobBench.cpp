@@ -215,7 +215,8 @@ struct JobModel {
     uint32_t superModeFrom = 0; // the horizontal resolution from which kHTMWSuperMode is asked
     std::vector<JobCase> cases = kPageCases;
     int64_t iterations = 0; // 0: as many as Google Benchmark's minimum time takes
-    uint32_t planes = 8;    // the ink planes the job halftones (plane_pixels counts them)
+    uint32_t planes = 8;    // the ink planes the job halftones (plane_pixels counts them; the
+                            // planes seam's case shows the planes handed over, planes_handed)
 };
 
 const std::vector<JobModel> kModels = {
@@ -234,8 +235,7 @@ const std::vector<JobModel> kModels = {
                {1440, 1440, kA4Length, 0},
                {1440, 1440, kA4Length, 1},
                {1440, 720, kA4Length / 2, 1}},
-     .iterations = 3,
-     .planes = 6},
+     .iterations = 3},
     {.bundle = "QM07HT",
      .road = FrontEndB([] { return hl::genB2::CHTMW(hl::genB2::kQM07Model); }),
      .chart = ChartKind::Rgb,
@@ -287,8 +287,7 @@ const std::vector<JobModel> kModels = {
      .media = 25,
      .paperPath = uint32_t(hl::road::PaperPath::Manual),
      .autoCut = true,
-     .iterations = 3,
-     .planes = 6},
+     .iterations = 3},
     {.bundle = "QM06HT",
      .road = FrontEndB([] { return hl::genB2::CHTMW(hl::genB2::kQM06Model); }),
      .chart = ChartKind::Rgb,
@@ -307,8 +306,7 @@ const std::vector<JobModel> kModels = {
      .media = 2,
      .topMargin = 0,
      .expand = 2,
-     .hConversion = false,
-     .planes = 6},
+     .hConversion = false},
     {.bundle = "QM11HT",
      .road = FrontEndA("QM11"),
      .chart = ChartKind::Ink,
