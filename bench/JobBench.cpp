@@ -11,8 +11,9 @@
 // run, so that one run (interleaved repetitions) gives every model's one-processor and
 // all-processor figures: bench/job-table.sh makes the table of every model from such a run.
 // "JobPlanes/<model>" runs the model's A4 case at 1440 x 720 with the threads that help once
-// more with HL_HALFTONE_PLANES set (the job also writes its halftone planes, planes_MiB), so
-// that one run gives the job with and without the planes seam:
+// more with HL_HALFTONE_PLANES set (the job also writes its halftone planes: planes_MiB, and
+// planes_handed, the planes its dump holds a line), so that one run gives the job with and
+// without the planes seam:
 // --benchmark_filter='Job(Planes)?/QM04HT/h:1440/v:720/lines:2104/threads:1/'. Every "Job/"
 // case runs with the variable removed.
 //
@@ -35,6 +36,8 @@
 #include "RunFolder.h"
 
 // Every generation's job road, in one place.
+#include "foundation/ByteOrder.h"
+#include "foundation/SafeFiles.h"
 #include "foundation/StringUtil.h"
 #include "frontend-a/job/CHTMW.h"
 #include "frontend-a/job/Models.h"
@@ -212,7 +215,8 @@ struct JobModel {
     uint32_t superModeFrom = 0; // the horizontal resolution from which kHTMWSuperMode is asked
     std::vector<JobCase> cases = kPageCases;
     int64_t iterations = 0; // 0: as many as Google Benchmark's minimum time takes
-    uint32_t planes = 8;    // the ink planes the job halftones (plane_pixels counts them)
+    uint32_t planes = 8;    // the ink planes the job halftones (plane_pixels counts them; the
+                            // planes seam's case shows the planes handed over, planes_handed)
 };
 
 const std::vector<JobModel> kModels = {
@@ -231,8 +235,7 @@ const std::vector<JobModel> kModels = {
                {1440, 1440, kA4Length, 0},
                {1440, 1440, kA4Length, 1},
                {1440, 720, kA4Length / 2, 1}},
-     .iterations = 3,
-     .planes = 6},
+     .iterations = 3},
     {.bundle = "QM07HT",
      .road = FrontEndB([] { return hl::genB2::CHTMW(hl::genB2::kQM07Model); }),
      .chart = ChartKind::Rgb,
@@ -252,11 +255,14 @@ const std::vector<JobModel> kModels = {
      .media = 137, // glossy photo paper on the sheet feeder, photo black
      .superModeFrom = 2880,
      .cases = With(kPageCases, {{2880, 1440, kA4Length / 2, 1}, {2880, 1440, kA4Length, 1}})},
+    // Generation A's jobs halftone and hand over ten planes on every model (output type 16, the
+    // ten-ink chart): QM01HT to QM03HT count ten.
     {.bundle = "QM01HT",
      .road = GenerationA("QM01"),
      .chart = ChartKind::TenInk,
      .media = 2, // glossy photo paper
-     .cases = With(kPageCases, {{720, 720, kA4Length, 0}, {720, 720, kA4Length, 1}})},
+     .cases = With(kPageCases, {{720, 720, kA4Length, 0}, {720, 720, kA4Length, 1}}),
+     .planes = 10},
     {.bundle = "QM15HT",
      .road = GenerationD(hl::genD::kRufQM15),
      .chart = ChartKind::Ink,
@@ -268,7 +274,8 @@ const std::vector<JobModel> kModels = {
     {.bundle = "QM02HT",
      .road = GenerationA("QM02"),
      .chart = ChartKind::TenInk,
-     .media = 2},
+     .media = 2,
+     .planes = 10},
     {.bundle = "QM03HT",
      .road = GenerationA("QM03"),
      .chart = ChartKind::TenInk,
@@ -280,8 +287,7 @@ const std::vector<JobModel> kModels = {
      .media = 25,
      .paperPath = uint32_t(hl::road::PaperPath::Manual),
      .autoCut = true,
-     .iterations = 3,
-     .planes = 6},
+     .iterations = 3},
     {.bundle = "QM06HT",
      .road = FrontEndB([] { return hl::genB2::CHTMW(hl::genB2::kQM06Model); }),
      .chart = ChartKind::Rgb,
@@ -300,8 +306,7 @@ const std::vector<JobModel> kModels = {
      .media = 2,
      .topMargin = 0,
      .expand = 2,
-     .hConversion = false,
-     .planes = 6},
+     .hConversion = false},
     {.bundle = "QM11HT",
      .road = FrontEndA("QM11"),
      .chart = ChartKind::Ink,
@@ -450,6 +455,15 @@ void BM_Job(benchmark::State& state, const JobModel* row, bool planes) {
     if (planes) {
         const auto planesSize = fs::file_size(planesFile, ec);
         state.counters["planes_MiB"] = ec ? 0.0 : double(planesSize) / (1024.0 * 1024.0);
+        // The planes the job handed over, from the dump's header (planes_handed), beside the
+        // row's count of the planes it halftones (plane_pixels): a row whose job hands over
+        // more planes than it counts shows here.
+        std::error_code readError;
+        const hl::UniqueFd dump = hl::OpenRegularFile(planesFile, readError);
+        uint8_t head[hl::road::h2o::kHeaderSize] = {};
+        if (!readError && !hl::ReadAll(dump.get(), head)) {
+            state.counters["planes_handed"] = double(hl::LoadBE32(head + hl::road::h2o::kPlanes));
+        }
         fs::remove(planesFile, ec);
         ::unsetenv(hl::road::kHalftonePlanesVariable);
     }

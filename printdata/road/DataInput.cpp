@@ -171,6 +171,27 @@ __attribute__((target("avx2"))) uint32_t MoveEightChannels(const uint8_t* src, u
     }
     return i;
 }
+
+// Up to sixteen channels to as many, a pixel at a time: `from` and `flip` name each output
+// byte's source within the pixel's sixteen bytes (0x80 for 0) and its XOR mask. Each pixel is
+// read and written as sixteen bytes, so only the pixels whose sixteen bytes lie within the line
+// (`lineBytes`) go here; the bytes a store puts past its pixel are the next pixel's, which its
+// own store or the caller's tail rewrites. Returns the pixels done.
+__attribute__((target("avx2"))) uint32_t MoveChannelsByPixel(const uint8_t* src, uint8_t* dst,
+                                                             uint32_t pixels, size_t channels,
+                                                             size_t lineBytes,
+                                                             const uint8_t* from,
+                                                             const uint8_t* flip) {
+    const __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flip));
+    uint32_t i = 0;
+    for (size_t at = 0; i < pixels && at + 16 <= lineBytes; ++i, at += channels) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
+                         _mm_xor_si128(_mm_shuffle_epi8(v, order), mask));
+    }
+    return i;
+}
 #endif
 
 } // namespace
@@ -228,6 +249,17 @@ PdCode CDataModifyNtoM::Modify(uint8_t* line) {
             }
         }
         done = MoveEightChannels(m_data.data(), line, m_pixelNo, from, flip);
+    } else if (m_srcChannelNo == m_dstChannelNo && m_srcChannelNo <= 16 && pd::HasVector256()) {
+        uint8_t from[16];
+        uint8_t flip[16];
+        std::memset(from, 0x80, sizeof from);
+        std::memset(flip, 0, sizeof flip);
+        for (uint32_t k = 0; k < count; ++k) {
+            from[moves[k].dst] = moves[k].src;
+            flip[moves[k].dst] = moves[k].flip;
+        }
+        done = MoveChannelsByPixel(m_data.data(), line, m_pixelNo, m_srcChannelNo,
+                                   std::min(size, GetSrcLineSize()), from, flip);
     }
 #endif
     // Every channel a move does not write is 0.

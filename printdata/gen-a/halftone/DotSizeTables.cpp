@@ -107,14 +107,24 @@ void copy_smb_org(COLOR_HT_STRUCT_tag* st) {
     for (int32_t i = 0; i < kSmbSlots; ++i) {
         std::copy(st->smb[i][1], st->smb[i][1] + kLevels, st->smb_org[i]);
     }
+    st->smb_rebuilt = 0;
 }
 
 int32_t color_rebuild_smb(COLOR_HT_STRUCT_tag* st) {
     if (st->brs == nullptr) {
         return pd::kStatusBadArgument;
     }
-    genB::BrsInfGetModifyData(st->brs, st->brs_rows, st->line_y);
+    // The rows of this band over those of the last (the record fills its planes' rows only),
+    // so that rows and smb_org as they were leave table 1 as the last rebuild made it.
+    int32_t rows[kPlanes][kLevels];
+    std::memcpy(rows, st->brs_rows, sizeof rows);
+    genB::BrsInfGetModifyData(st->brs, rows, st->line_y);
     const int32_t tables = std::min(st->ink_num, kPlanes);
+    if (st->smb_rebuilt == tables && tables > 0 &&
+        std::memcmp(rows, st->brs_rows, sizeof rows) == 0) {
+        return pd::kStatusOk;
+    }
+    std::memcpy(st->brs_rows, rows, sizeof rows);
     for (int32_t i = 0; i < tables; ++i) {
         const SMB_STRUCT_tag* org = st->smb_org[i];
         SMB_STRUCT_tag* out = st->smb[i][1];
@@ -132,6 +142,7 @@ int32_t color_rebuild_smb(COLOR_HT_STRUCT_tag* st) {
                       at(org[L].b, org[L + 1].b)};
         }
     }
+    st->smb_rebuilt = tables;
     return pd::kStatusOk;
 }
 

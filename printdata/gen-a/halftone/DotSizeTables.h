@@ -38,8 +38,9 @@ int32_t alt_set_color_smb_tbl(SMB_STRUCT_tag (*smb)[kSmbTables][kLevels],
 void copy_smb_org(COLOR_HT_STRUCT_tag* st);
 
 // Table 1 of the first `ink_num` indices rebuilt from `smb_org` through the attached record's
-// rows (the value at position L + F / 256; position 255 takes level 255 as it is). 0, or
-// kStatusBadArgument when no record is attached.
+// rows (the value at position L + F / 256; position 255 takes level 255 as it is); with the
+// rows, `smb_org` and `ink_num` as at the last rebuild, table 1 is left as that rebuild made it.
+// 0, or kStatusBadArgument when no record is attached.
 int32_t color_rebuild_smb(COLOR_HT_STRUCT_tag* st);
 
 // Builds the brightness-correction record from the planes' colour codes and the colour records

@@ -1,11 +1,16 @@
 #include "gen-a/kernels/BandServices.h"
 
+#include "common/CpuFeatures.h"
 #include "common/Status.h"
 #include "engine-b/halftone/ColorHalftone.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace hl::genA {
 
@@ -62,6 +67,97 @@ inline uint32_t packPair(const uint8_t* l0, const uint8_t* l1, int32_t k, int32_
            uint32_t(l1[k + bpp]);
 }
 
+#if defined(__x86_64__)
+// A step row of four cells that repeats (one input pixel a cell, one for two cells, one for
+// four), four cells at a time: cell c of a group takes pixel `P[c]` of the group's first, and
+// the group moves `Advance` pixels on; each cell's word of ink k is byte k of its line-0 pixel
+// in all four bytes. The group's pixels are read as whole 16-byte words, so only the groups
+// whose words lie within the `pixels` pixels the cells read go here. Returns the cells done (a
+// multiple of four).
+template <int32_t Bpp, int32_t Inks, int32_t P1, int32_t P2, int32_t P3, int32_t Advance>
+__attribute__((target("avx2"))) uint32_t repeatedInkCells(const uint8_t* l0,
+                                                          uint32_t* const* out, uint32_t pairs,
+                                                          size_t pixels) {
+    static constexpr int32_t kPixelOf[4] = {0, P1, P2, P3};
+    constexpr int32_t kWords = (Bpp * (P3 + 1) + 15) / 16; // 16-byte words of a group
+    // For ink k and word j: each output byte's source within word j, 0x80 where it lies in
+    // another word.
+    struct alignas(16) Masks {
+        uint8_t m[Inks][kWords][16];
+    };
+    static constexpr Masks kMasks = [] {
+        Masks t{};
+        for (int32_t k = 0; k < Inks; ++k) {
+            for (int32_t j = 0; j < kWords; ++j) {
+                for (int32_t b = 0; b < 16; ++b) {
+                    const int32_t from = Bpp * kPixelOf[b / 4] + k - 16 * j;
+                    t.m[k][j][b] = from >= 0 && from < 16 ? uint8_t(from) : uint8_t(0x80);
+                }
+            }
+        }
+        return t;
+    }();
+    const size_t bytes = pixels * Bpp;
+    uint32_t n = 0;
+    for (size_t at = 0; n + 4 <= pairs && at + 16 * kWords <= bytes;
+         n += 4, at += size_t(Advance) * Bpp) {
+        __m128i w[kWords];
+        for (int32_t j = 0; j < kWords; ++j) {
+            w[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l0 + at + 16 * j));
+        }
+#pragma GCC unroll 10
+        for (int32_t k = 0; k < Inks; ++k) {
+            __m128i v = _mm_shuffle_epi8(
+                w[0], _mm_load_si128(reinterpret_cast<const __m128i*>(kMasks.m[k][0])));
+            for (int32_t j = 1; j < kWords; ++j) {
+                v = _mm_or_si128(v, _mm_shuffle_epi8(w[j], _mm_load_si128(
+                                                               reinterpret_cast<const __m128i*>(
+                                                                   kMasks.m[k][j]))));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[size_t(k)] + n), v);
+        }
+    }
+    return n;
+}
+
+// The vector form of the step row when it has one (a cycle of four cells), else 0 cells done;
+// `advanced` the pixels the cells done moved on.
+template <int32_t Bpp, int32_t Inks>
+uint32_t repeatedInkCellsOf(const int32_t* row, const uint8_t* l0, uint32_t* const* out,
+                            uint32_t pairs, size_t& advanced) {
+    advanced = 0;
+    if (pairs == 0 || row[4] >= 0 || !pd::HasVector256()) {
+        return 0;
+    }
+    // The pixels the cells read: up to the last cell's own.
+    const auto pixelsFor = [&](int32_t advance) {
+        const uint32_t last = pairs - 1;
+        int32_t within = 0;
+        for (uint32_t c = 0; c < last % 4; ++c) {
+            within += row[c];
+        }
+        return size_t(last / 4) * size_t(advance) + size_t(within) + 1;
+    };
+    uint32_t done = 0;
+    int32_t advance = 0;
+    const auto is = [row](int32_t a, int32_t b, int32_t c, int32_t d) {
+        return row[0] == a && row[1] == b && row[2] == c && row[3] == d;
+    };
+    if (is(1, 1, 1, 1)) {
+        advance = 4;
+        done = repeatedInkCells<Bpp, Inks, 1, 2, 3, 4>(l0, out, pairs, pixelsFor(advance));
+    } else if (is(0, 1, 0, 1)) {
+        advance = 2;
+        done = repeatedInkCells<Bpp, Inks, 0, 1, 1, 2>(l0, out, pairs, pixelsFor(advance));
+    } else if (is(0, 0, 0, 1)) {
+        advance = 1;
+        done = repeatedInkCells<Bpp, Inks, 0, 0, 0, 1>(l0, out, pairs, pixelsFor(advance));
+    }
+    advanced = size_t(done / 4) * size_t(advance);
+    return done;
+}
+#endif
+
 // The cell words of `pairs` cells of ink-direct input (Bpp bytes a pixel, the first Inks of
 // them inks, ink k into `lines[k]`) from lines l0 and l1 by the input step `mode` (its row).
 template <int32_t Bpp, int32_t Inks>
@@ -99,8 +195,15 @@ void convertInkPairs(const uint8_t* l0, const uint8_t* l1, uint32_t* const* line
         }
         return;
     }
+    uint32_t done = 0;
+#if defined(__x86_64__)
+    size_t advanced = 0;
+    done = repeatedInkCellsOf<Bpp, Inks>(row, l0, out.data(), pairs, advanced);
+    l0 += advanced * Bpp;
+    l1 += advanced * Bpp;
+#endif
     int32_t i = 0;
-    for (uint32_t n = 0; n < pairs; ++n) {
+    for (uint32_t n = done; n < pairs; ++n) {
 #pragma GCC unroll 10
         for (int32_t k = 0; k < Inks; ++k) {
             out[size_t(k)][n] = uint32_t(l0[k]) * 0x01010101u;

@@ -216,6 +216,9 @@ struct COLOR_HT_STRUCT_tag {
     int32_t ht_type;                // 1 or 3
     BrsInfData* brs;
     int32_t brs_rows[kPlanes][kLevels];
+    // The planes whose table 1 holds smb_org through brs_rows as they stand (0: none); copying
+    // table 1 into smb_org clears it.
+    int32_t smb_rebuilt;
     // band: where a module leaves the band's planes after its ordered step, to run apart
     // (engine-b/halftone/BandPlanes.h); null: the planes run in the call.
     genB::kern::BandJobs* split;

@@ -106,6 +106,19 @@ TEST(DotSizeTables, BandRebuildFollowsTheRows) {
     EXPECT_EQ(st.smb[0][1][1].b, 8 - 128 * 4 / 256);
     EXPECT_EQ(st.smb[0][1][2].s, 16 * 255);
     EXPECT_EQ(st.smb[10][1][5].s, 0); // table 10 is no plane's
+    // The next band's rebuild follows what changed since: tables copied into smb_org with a new
+    // level 1 of table 0, then a record of identity rows.
+    st.smb[0][1][1] = {100, 50, 25};
+    copy_smb_org(&st);
+    ASSERT_EQ(color_rebuild_smb(&st), 0);
+    EXPECT_EQ(st.smb[0][1][1].s, 4080 - 128 * (4080 - 100) / 256); // levels 1 and 2 as now
+    EXPECT_EQ(genB::BrsInfFree(st.brs), 0);
+    FillDotSizes(*t.info);
+    st.brs = genB::BrsInfInitialize(&err, &held, codes, 10, t.info->cc2smb, 10, nullptr, nullptr);
+    ASSERT_NE(st.brs, nullptr);
+    ASSERT_EQ(color_rebuild_smb(&st), 0);
+    EXPECT_EQ(st.smb[0][1][1].s, 100); // identity rows: the tables as smb_org holds them
+    EXPECT_EQ(st.smb[0][1][2].s, st.smb_org[0][2].s);
     EXPECT_EQ(genB::BrsInfFree(st.brs), 0);
 }
 

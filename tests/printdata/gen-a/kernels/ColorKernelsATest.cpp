@@ -641,6 +641,53 @@ TEST(InkDirect, TenInkPairsAndRefusals) {
     EXPECT_EQ(lift_rand_num(0), 0xFFFFFFFFu);
 }
 
+// The horizontal conversion modes whose step row repeats every four cells (1: one input pixel a
+// cell, 3: one for two cells, 7: one for four): each cell's word of an ink is line 0's byte of
+// the cell's pixel four times, over runs whose last cells pass the groups of four (ten inks, and
+// eight of input type 9), on lines that end at the last cell's pixel.
+TEST(InkDirect, RepeatingStepsRepeatLineZerosByte) {
+    struct Mode {
+        int32_t mode;
+        int32_t step[4];
+    };
+    constexpr Mode kModes[] = {{1, {1, 1, 1, 1}}, {3, {0, 1, 0, 1}}, {7, {0, 0, 0, 1}}};
+    for (const Mode& m : kModes) {
+        for (const auto& [inks, type] : {std::pair{10, 10}, std::pair{8, 9}}) {
+            for (const int32_t cells : {3, 4, 9, 37}) {
+                SCOPED_TRACE("mode " + std::to_string(m.mode) + ", " + std::to_string(inks) +
+                             " inks, " + std::to_string(cells) + " cells");
+                KernelStateA k(2 * cells, inks, 2, type);
+                COLOR_HT_STRUCT_tag& st = *k.st;
+                const size_t bpp = size_t(ink_direct_bytes(type));
+                std::vector<size_t> pixelOf(static_cast<size_t>(cells));
+                for (size_t n = 0, p = 0; n < pixelOf.size(); p += size_t(m.step[n % 4]), ++n) {
+                    pixelOf[n] = p;
+                }
+                // The line holds the cells' pixels and no more, so that no read may pass it.
+                std::vector<uint8_t> l0((pixelOf.back() + 1) * bpp), l1(l0.size(), 0xEE);
+                for (size_t b = 0; b < l0.size(); ++b) {
+                    l0[b] = uint8_t(b * 29 + 7);
+                }
+                const uint8_t* lines[4] = {l0.data(), l1.data(), nullptr, nullptr};
+                st.in_lines = lines;
+                st.h_conversion = m.mode;
+                st.run_x = 0;
+                st.run_pixels = uint32_t(2 * cells);
+                ASSERT_EQ(input_ink_direct(&st), 0);
+                static constexpr int32_t kPlaneOfByte[10] = {0, 4, 1, 5, 2, 3, 6, 7, 8, 9};
+                for (int32_t n = 0; n < cells; ++n) {
+                    for (int32_t kk = 0; kk < inks; ++kk) {
+                        ASSERT_EQ(st.ink_line[kPlaneOfByte[kk]][n],
+                                  uint32_t(l0[pixelOf[size_t(n)] * bpp + size_t(kk)]) *
+                                      0x01010101u)
+                            << "cell " << n << " ink " << kk;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // --- Modules -------------------------------------------------------------------------------------
 
 // The modules that halftone, by (bits, dot mode, planes); every other entry answers 512.
