@@ -50,7 +50,7 @@ hl::HTMW_INFO_EX RecordOf(const hl::genC::PRINT_MODE& row, uint8_t options) {
     r.h_res = row.hRes;
     r.v_res = row.vRes;
     r.media = row.media;
-    r.ink_mode = row.blackInk;
+    r.ink_mode = row.inkMode;
     r.expand = std::min<uint32_t>(row.hRes, row.vRes) / 180;
     r.h_conversion = row.hRes != row.vRes ? 1 : 0;
     r.bi_d = row.bidirectional;
