@@ -13,6 +13,7 @@
 #include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "ModelDefinitions.h"
 #include "chart/PrintDataChart.h"
@@ -350,23 +351,28 @@ TEST_P(GenDModelsJobTest, APrintModeOutsideTheTableIsRefusedBeforeAnythingIsWrit
 
 // Every mode of the definition that prints, with a chart of each channel alone and all together:
 // the job byte for byte against its golden file, decoded into the planes the engine handed on,
-// every channel inked, the nozzle pattern below the chart. The two models run one code over one
-// set and differ in the nozzle pattern's length: each model has its own golden files, named by
-// the calibration index after the model's digits.
+// every channel inked, the nozzle pattern below the chart; with the halftone loop in line and on
+// every thread count (the split bands' planes make their pixel words on the workers). The two
+// models run one code over one set and differ in the nozzle pattern's length: each model has its
+// own golden files, named by the calibration index after the model's digits.
 TEST_P(GenDModelsJobTest, GoldenJobOfEveryPrintMode) {
     writeGoldenChart();
     int32_t golden = 0;
-    for (const auto& [m, path] : printingModes()) {
+    for (const auto& [mode, path] : printingModes()) {
+        // A named copy, not a structured binding: the lambda below captures it.
+        const DefinitionMode m = mode;
         SCOPED_TRACE(m.index);
         const HTMW_INFO_EX r = record(m, path);
-        fs::remove(job());
-        WatchedEngine engine;
-        ASSERT_EQ(run(r, engine), kPdOk);
-        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
-        hl::test::ExpectMatchesGolden(
-            "gen-d/" + std::string(GetParam()) + "/" + m.index.substr(2) + ".prn", bytes);
-        expectThePlanesOnThePage(bytes, r, engine);
-        EXPECT_EQ(hl::test::InkedPlanes(engine.planes), int32_t(kPlanes));
+        hl::test::AtEveryHalftoneThreadCount([&] {
+            fs::remove(job());
+            WatchedEngine engine;
+            ASSERT_EQ(run(r, engine), kPdOk);
+            const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+            hl::test::ExpectMatchesGolden(
+                "gen-d/" + std::string(GetParam()) + "/" + m.index.substr(2) + ".prn", bytes);
+            expectThePlanesOnThePage(bytes, r, engine);
+            EXPECT_EQ(hl::test::InkedPlanes(engine.planes), int32_t(kPlanes));
+        });
         ++golden;
     }
     EXPECT_GT(golden, 0);
@@ -642,6 +648,44 @@ TEST_P(GenDModelsJobTest, ColourIdentificationDataChangeTheDotSizes) {
         EXPECT_NE(dots(below), nominal);
         EXPECT_LT((dots(above) - nominal) * (dots(below) - nominal), 0);
     }
+}
+
+// Colour-identification data that differ ink by ink give each ink channel of the chart a level
+// curve of its own: the job is the in-line job at every thread count (where the planes' workers
+// make each channel's pixel words by its own curve) and not the plain one.
+TEST_P(GenDModelsJobTest, ColourIdentificationDataOfEachInkGiveTheInLineJobAtEveryThreadCount) {
+    hl::test::ChartForm inks;
+    inks.width = kGoldenWidth;
+    inks.length = kGoldenLength;
+    ASSERT_TRUE(hl::test::WriteChart(chart(), inks, hl::test::ChartPixels(inks)));
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const DefinitionMode mode = modes.front().first;
+    const uint32_t path = modes.front().second;
+    fs::remove(job());
+    WatchedEngine plainRun;
+    ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    // The data: a byte, the value count + 1, a byte, then three blocks of eight values, each
+    // ink's its own.
+    std::vector<uint8_t> data = {0, 25, 0};
+    for (int32_t block = 0; block < 3; ++block) {
+        for (int32_t ink = 0; ink < 8; ++ink) {
+            data.push_back(uint8_t(10 + 17 * ink + 5 * block));
+        }
+    }
+    const fs::path file = m_dir / "colorid.dat";
+    hl::test::WriteFileBytes(file, data);
+    HTMW_INFO_EX r = record(mode, path);
+    r.extension_param |= kHTMWColorIDPath;
+    std::strcpy(r.data_path, file.c_str());
+    const std::vector<uint8_t> calibrated = hl::test::ExpectTheSameJobAtEveryThreadCount([&] {
+        fs::remove(job());
+        WatchedEngine engine;
+        EXPECT_EQ(run(r, engine), kPdOk);
+        return hl::test::ReadFileBytes(job());
+    });
+    EXPECT_NE(calibrated, plain);
 }
 
 // A failure at any stage of the job answers its code and leaves no job file: the chart, a
