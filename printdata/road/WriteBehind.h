@@ -31,10 +31,11 @@ public:
     using Coder = size_t (*)(const uint8_t* bytes, size_t length, int32_t param, uint8_t* out);
 
     // Starts the stage on `pool` that writes to the file of descriptor `fd`: `blocks` blocks of
-    // `blockBytes` (at least 2 and 1). Throws std::bad_alloc or std::system_error when the
+    // `blockBytes` (at least 2 and 1). Many blocks of a moderate size let the writer's thread run
+    // on while the stage waits for a processor on a busy machine. Throws std::bad_alloc or std::system_error when the
     // buffers, the duplicate descriptor or the stage cannot be had.
     WriteBehind(WorkerPool& pool, int fd, Coder coder = nullptr,
-                size_t blockBytes = size_t{1} << 20, size_t blocks = 4);
+                size_t blockBytes = size_t{1} << 18, size_t blocks = 16);
     // Ends the stage (what is still gathered is written first) and closes its descriptor.
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
