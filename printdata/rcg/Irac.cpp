@@ -749,6 +749,14 @@ void IRAC_EndJob(IRAC_JOB* job) {
 
 void IRAC_AbortJob(IRAC_JOB* job) { IRAC_EndJob(job); }
 
+RcgCode IRAC_SetRasterCoder(IRAC_JOB* job, const MRC_RASTER_CODER* coder) {
+    if (job == nullptr) {
+        return RcgCode::NullJobDrawData;
+    }
+    MRC_SetRasterCoder(job->mrc, coder);
+    return RcgCode::Ok;
+}
+
 RcgCode IRAC_GetValue(IRAC_JOB* job, int32_t kind, IRACS_GETVALUE* value) {
     if (job == nullptr || value == nullptr || (kind != 0 && kind != 1)) {
         return RcgCode::BadValueQuery;

@@ -9,6 +9,7 @@
 // RcgCode (Ok for success).
 #pragma once
 
+#include "rcg/Mrc.h"
 #include "rcg/RcgCode.h"
 #include "rcg/RcgHost.h"
 #include "rcg/Rsc.h"
@@ -83,6 +84,9 @@ RcgCode IRAC_EndPage(IRAC_JOB* job);
 void IRAC_EndJob(IRAC_JOB* job);
 // Ends a page still open without drawing what remains of it and destroys the job.
 void IRAC_AbortJob(IRAC_JOB* job);
+// Rasters coded by the host from now on (rcg/Mrc.h, MRC_RASTER_CODER; null: by the generator).
+// The table must stay until the job ends or another is set. NullJobDrawData for a null job.
+RcgCode IRAC_SetRasterCoder(IRAC_JOB* job, const MRC_RASTER_CODER* coder);
 // The BRS figures of `kind` into `value`, leaving the other kind's fields alone: kind 0 between
 // pages or with a page open, kind 1 with a page open (WrongStateValue otherwise). BadValueQuery
 // for a null argument or another kind; ValueNotInMode (kind 0) and ValueNotInModeKind1 (kind 1)

@@ -32,6 +32,7 @@ struct MRC_OBJ {
     int32_t blank_length;
     const RSC_ESC_DATA* esc;
     int32_t pending_correction;
+    const MRC_RASTER_CODER* coder; // null: the rasters are coded here
 };
 
 namespace {
@@ -370,6 +371,10 @@ RcgCode MRC_Constructor(MRC_OBJ** out, const IRACS_CALLBACK* callbacks, const RS
     return RcgCode::Ok;
 }
 
+void MRC_SetRasterCoder(MRC_OBJ* mrc, const MRC_RASTER_CODER* coder) {
+    mrc->coder = coder != nullptr && coder->SendRaster != nullptr ? coder : nullptr;
+}
+
 void MRC_Destructor(MRC_OBJ* mrc) {
     if (mrc == nullptr) {
         return;
@@ -511,6 +516,9 @@ RcgCode MRC_SendRasterImage_data(MRC_OBJ* mrc, const uint8_t* data, bool is_blan
         sent = send(mrc, data, mrc->bytes, 0);
     } else if (is_blank) {
         sent = send(mrc, mrc->blank_buffer, mrc->blank_length, 0);
+    } else if (mrc->coder != nullptr) {
+        sent = mrc->coder->SendRaster(mrc->coder->context, data, mrc->bytes,
+                                      mrc->esc->compression) != 0;
     } else {
         int32_t n = mrc->encoder(data, mrc->encode_buffer, mrc->bytes, mrc->esc->compression);
         sent = send(mrc, mrc->encode_buffer, n, 0);

@@ -26,6 +26,18 @@ int32_t MRC_RunLengthEncoding_Minus(const uint8_t* source, uint8_t* destination,
 // The coded length either coder would produce, without writing.
 int32_t MRC_RunLengthEncodingSize(const uint8_t* source, int32_t length, int32_t compression);
 
+// A host that codes the rasters itself, on a stage of its own: instead of coding a raster and
+// sending the coded bytes, the emitter hands the raster's bytes as they are to SendRaster with the
+// coder's `compression`, and the host puts in their place what MRC_RunLengthEncoding_Plus
+// (compression above 0) or MRC_RunLengthEncoding_Minus (else) makes of them: 1 taken, 0 failed.
+// The blank raster of a header, coded once, is still sent coded.
+struct MRC_RASTER_CODER {
+    int32_t (*SendRaster)(void* context, const uint8_t* raster, int32_t len, int32_t compression);
+    void* context;
+};
+// The host's coder from now on (null: the emitter codes, as it does from the start).
+void MRC_SetRasterCoder(MRC_OBJ* mrc, const MRC_RASTER_CODER* coder);
+
 // Creates the record (NoMemoryMrc) with its two buffers of 2 x work_bytes (NoMemoryMrcBuffers).
 RcgCode MRC_Constructor(MRC_OBJ** out, const IRACS_CALLBACK* callbacks, const RSC_ESC_DATA* esc,
                         int32_t work_bytes);

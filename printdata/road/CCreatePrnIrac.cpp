@@ -1,6 +1,8 @@
 #include "road/CCreatePrnIrac.h"
 
 #include "foundation/ByteOrder.h"
+#include "foundation/WorkerPool.h"
+#include "road/BandPipeline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,7 +201,31 @@ CCreatePrnIrac::~CCreatePrnIrac() {
 int32_t CCreatePrnIrac::Send(void* context, const uint8_t* data, int32_t len, int32_t) {
     auto* self = static_cast<CCreatePrnIrac*>(context);
     if (self->m_file == nullptr || data == nullptr || len < 0 ||
-        std::fwrite(data, 1, size_t(len), self->m_file) != size_t(len)) {
+        !(self->m_sends != nullptr
+              ? self->m_sends->append(data, size_t(len))
+              : std::fwrite(data, 1, size_t(len), self->m_file) == size_t(len))) {
+        self->m_sendFailed = true;
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// The generator's coder (rcg/Mrc.h) on the writes' stage.
+size_t CodeRaster(const uint8_t* bytes, size_t length, int32_t compression, uint8_t* out) {
+    const auto n = int32_t(length);
+    return size_t(compression > 0 ? rcg::MRC_RunLengthEncoding_Plus(bytes, out, n, compression)
+                                  : rcg::MRC_RunLengthEncoding_Minus(bytes, out, n, compression));
+}
+
+} // namespace
+
+int32_t CCreatePrnIrac::SendRaster(void* context, const uint8_t* raster, int32_t len,
+                                   int32_t compression) {
+    auto* self = static_cast<CCreatePrnIrac*>(context);
+    if (self->m_sends == nullptr || raster == nullptr || len < 0 ||
+        !self->m_sends->appendCoded(raster, size_t(len), compression)) {
         self->m_sendFailed = true;
         return 0;
     }
@@ -341,6 +367,15 @@ PdCode CCreatePrnIrac::PreviousRasterOutput(const pd::HT_INFO* ht, const RasterM
         written != kPdOk) {
         return written;
     }
+    if (HalftonePipelineEnabled()) {
+        // The stage's blocks follow the header, which goes out of the stream's buffer first.
+        if (std::fflush(m_file) != 0) {
+            return kPdFlushFailed;
+        }
+        m_sends = std::make_unique<WriteBehind>(ModuleWorkerPool(), fileno(m_file), CodeRaster);
+        m_coder = {&CCreatePrnIrac::SendRaster, this};
+        rcg::IRAC_SetRasterCoder(m_job, &m_coder);
+    }
     // The left margin word is in millimetres, as the top margin word; the generator places the
     // page in dots.
     code = rcg::IRAC_StartPage(m_job, leftMarginDots(), kPageColors);
@@ -383,6 +418,10 @@ PdCode CCreatePrnIrac::endGenerator() {
     }
     rcg::IRAC_EndJob(m_job);
     m_job = nullptr;
+    if (m_sends != nullptr) {
+        m_sendFailed = !m_sends->finish() || m_sendFailed;
+        m_sends.reset();
+    }
     return m_sendFailed ? kPdFlushFailed : code;
 }
 

@@ -19,12 +19,14 @@
 #include "rcg/Irac.h"
 #include "rcg/MrfCallbacks.h"
 #include "road/CCreatePrn.h"
+#include "road/WriteBehind.h"
 
 #include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -144,7 +146,11 @@ protected:
 
 private:
     static int32_t Send(void* context, const uint8_t* data, int32_t len, int32_t endFlag);
-    // Ends the page (when open) and the generator's job: the page end's code.
+    // A raster the generator leaves to the stage to code (rcg::MRC_RASTER_CODER).
+    static int32_t SendRaster(void* context, const uint8_t* raster, int32_t len,
+                              int32_t compression);
+    // Ends the page (when open) and the generator's job, then writes what the stage still
+    // holds: the page end's code, or kPdFlushFailed.
     PdCode endGenerator();
 
     std::vector<uint8_t> m_raster; // the eight planes of one raster
@@ -163,6 +169,11 @@ private:
     rcg::IRAC_JOB* m_job = nullptr;
     bool m_pageOpen = false;
     bool m_sendFailed = false;
+    // The generator's sends while its page is open, written on a stage of their own when the
+    // halftone loop runs on threads (else each send is written at once), which also codes the
+    // generator's rasters.
+    std::unique_ptr<WriteBehind> m_sends;
+    rcg::MRC_RASTER_CODER m_coder{};
 };
 
 } // namespace hl::road

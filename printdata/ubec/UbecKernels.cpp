@@ -448,11 +448,12 @@ struct SplitRow {
     int32_t inks;
     int32_t (*pixels)(UbecBand*);
     void (*plane)(const UbecBand*, int32_t);
+    const KernelRules& rules;
 };
 constexpr SplitRow kSplitRows[] = {
-    {1, pixelsOf<kMono>, planeOf<kMono>},    {4, pixelsOf<kFour>, planeOf<kFour>},
-    {6, pixelsOf<kSix>, planeOf<kSix>},      {7, pixelsOf<kSeven>, planeOf<kSeven>},
-    {8, pixelsOf<kEight>, planeOf<kEight>},
+    {1, pixelsOf<kMono>, planeOf<kMono>, kMono},    {4, pixelsOf<kFour>, planeOf<kFour>, kFour},
+    {6, pixelsOf<kSix>, planeOf<kSix>, kSix},       {7, pixelsOf<kSeven>, planeOf<kSeven>, kSeven},
+    {8, pixelsOf<kEight>, planeOf<kEight>, kEight},
 };
 
 const SplitRow* splitRowOf(int32_t inks) {
@@ -466,6 +467,20 @@ const SplitRow* splitRowOf(int32_t inks) {
 int32_t ubec_band_pixels(int32_t inks, UbecBand* band) {
     const SplitRow* row = splitRowOf(inks);
     return row == nullptr ? kStatusBadArgument : row->pixels(band);
+}
+
+bool ubec_ink_direct_input(int32_t inks, int32_t input_kind) {
+    const SplitRow* row = splitRowOf(inks);
+    return row != nullptr && row->rules.inkDirectKind >= 0 &&
+           row->rules.inkDirectKind == input_kind;
+}
+
+int32_t ubec_plane_pixels(int32_t inks, int32_t plane) {
+    const SplitRow* row = splitRowOf(inks);
+    if (row == nullptr || plane < 0 || plane >= inks) {
+        return -1;
+    }
+    return kSlotPlane[row->rules.grey ? 0 : kPlaneSlot[plane]];
 }
 
 void ubec_band_plane(int32_t inks, const UbecBand* band, int32_t plane) {

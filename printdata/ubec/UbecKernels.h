@@ -96,5 +96,11 @@ int32_t ubec_halftone_8ink(UbecBand* band);
 // thread, reading only the band's buffers, its UBEC tables and the output bytes of its own plane.
 int32_t ubec_band_pixels(int32_t inks, UbecBand* band);
 void ubec_band_plane(int32_t inks, const UbecBand* band, int32_t plane);
+// Whether the kernel of `inks` inks takes input of `input_kind` as ink-direct input (its pixel
+// words made by the band's ink_direct).
+bool ubec_ink_direct_input(int32_t inks, int32_t input_kind);
+// The pixel buffer (pix_buf index) that ink plane `plane` of the kernel of `inks` inks reads; -1
+// for a plane or an ink count the kernels do not have.
+int32_t ubec_plane_pixels(int32_t inks, int32_t plane);
 
 } // namespace hl::ubec

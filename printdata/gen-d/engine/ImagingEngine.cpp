@@ -187,6 +187,153 @@ uint8_t blackCode(const MRHT_INIT_INFO& init) {
     return selected && deleted == kStatusOk ? uint8_t(code & 0xFF) : 0;
 }
 
+// The shape of an ink-direct band: its channels and its input-step row (null: four pixels a
+// cell, the first and the fourth).
+struct InkDirectShape {
+    size_t channels = 0;
+    const ubec::UbecStepRow* row = nullptr;
+};
+
+// The shape of a band of ink-direct input kind 4, 6, 8 or 9 (no channels for another kind).
+InkDirectShape inkDirectShapeOf(const ubec::UbecBand& b) {
+    InkDirectShape shape;
+    switch (b.input_kind) {
+    case 4:
+    case 6:
+    case 8:
+        shape.channels = size_t(b.input_kind);
+        break;
+    case 9:
+        shape.channels = 8;
+        break;
+    default:
+        break;
+    }
+    shape.row = ubec::ubec_input_step_row(b.input_step_kind);
+    return shape;
+}
+
+// input_ink_direct's checks, then every edge flag of the band set: kStatusOk with the band's
+// shape, or kStatusBadResource.
+int32_t inkDirectEdges(ubec::UbecBand& b, InkDirectShape& shape) {
+    shape = inkDirectShapeOf(b);
+    if (shape.channels == 0) {
+        return kStatusBadResource;
+    }
+    if (b.x_start != 0 || (shape.row == nullptr && b.input_step_kind != ubec::kUbecStepFourPixels) ||
+        b.in_image[0] == nullptr || b.in_image[1] == nullptr || b.edge_buf == nullptr) {
+        return kStatusBadResource;
+    }
+    const int32_t end = b.x_start + b.width;
+    const size_t flagBytes = size_t(((end / 8) + 1) & ~3) + 4;
+    std::memset(b.edge_buf, 0xFF, flagBytes);
+    return kStatusOk;
+}
+
+// Channel s's values through its ink's level curve (the ink slot's row of the band's
+// ink_level_tbl, as the RGB path takes its ink amounts), so that a dot-size calibration of the
+// colour management reaches ink-direct charts too; identity curves leave them as they are.
+void inkDirectLevels(const ubec::UbecBand& b, size_t s, uint8_t (&level)[256]) {
+    const auto* slot = std::find(std::begin(ubec::kUbecSlotBuffer), std::end(ubec::kUbecSlotBuffer),
+                                 int32_t(s));
+    const uint32_t* curve =
+        b.ink_level_tbl != nullptr ? b.ink_level_tbl[slot - std::begin(ubec::kUbecSlotBuffer)]
+                                   : nullptr;
+    for (uint32_t a = 0; a < 256; ++a) {
+        const uint32_t v = curve != nullptr ? curve[a] : a << 8;
+        level[a] = v > 0xFEFF ? uint8_t(255) : uint8_t((v + 128) >> 8);
+    }
+}
+
+// The cells of an ink-direct band in order: each cell's first input pixel, the distance to its
+// second and whether it takes two (else the first pixel's value fills the cell).
+template <class Cell>
+void forEachInkDirectCell(const ubec::UbecBand& b, const InkDirectShape& shape, Cell&& cell) {
+    const int32_t end = b.x_start + b.width;
+    int32_t at = 0;
+    size_t pixel = 0;
+    size_t k = 0;
+    for (int32_t x = b.x_start; x < end; x += 2, ++k) {
+        int32_t step = 0;
+        size_t second = 1;
+        bool pair = true;
+        if (shape.row == nullptr) {
+            step = 4;
+            second = 3;
+        } else {
+            const int32_t e = shape.row->steps[at];
+            at = at + 1 == shape.row->count ? 0 : at + 1;
+            pair = e >= 2;
+            step = e == 3 ? 1 : e;
+        }
+        cell(k, pixel, second, pair);
+        pixel += size_t(step);
+    }
+}
+
+// The pixel word of a cell of one channel from its first pixel's sample in the upper and the
+// lower line (`second` bytes on to its second pixel): the four amounts of a cell of two pixels,
+// or the upper first pixel's amount four times.
+inline uint32_t cellWord(const uint8_t (&level)[256], const uint8_t* up, const uint8_t* low,
+                         size_t second, bool pair) {
+    const uint32_t ul = level[*up];
+    return pair ? ul << 24 | uint32_t(level[up[second]]) << 16 | uint32_t(level[*low]) << 8 |
+                      level[low[second]]
+                : ul * 0x01010101u;
+}
+
+// The cells of a band as its planes' workers read them: each cell's first pixel's byte offset in
+// a line, with kPairCell set when the cell takes two pixels; kept while the band's shape stays.
+inline constexpr uint32_t kPairCell = 1u << 31;
+struct InkDirectCells {
+    std::vector<uint32_t> cells;
+    size_t secondBytes = 0; // from a cell's first pixel to its second
+    size_t lineBytes = 0;   // of each input line the cells read
+    // What they were made for.
+    const ubec::UbecStepRow* row = nullptr;
+    int32_t width = -1;
+    size_t channels = 0;
+};
+
+// The band's cells, made again only when its shape differs from the one they were made for.
+void keepCells(InkDirectCells& c, const ubec::UbecBand& b, const InkDirectShape& shape) {
+    if (c.row == shape.row && c.width == b.width && c.channels == shape.channels &&
+        !c.cells.empty()) {
+        return;
+    }
+    c.cells.clear();
+    size_t pixels = 0;
+    size_t second = 1;
+    forEachInkDirectCell(b, shape, [&](size_t, size_t pixel, size_t s, bool pair) {
+        c.cells.push_back(uint32_t(pixel * shape.channels) | (pair ? kPairCell : 0));
+        pixels = std::max(pixels, pixel + (pair ? s : 0) + 1);
+        second = s;
+    });
+    c.secondBytes = second * shape.channels;
+    c.lineBytes = pixels * shape.channels;
+    c.row = shape.row;
+    c.width = b.width;
+    c.channels = shape.channels;
+}
+
+// Channel s's pixel words into `pix` over the band's cells.
+void inkDirectChannel(const InkDirectCells& c, size_t s, const uint8_t (&level)[256],
+                      const uint8_t* up, const uint8_t* low, uint32_t* pix) {
+    const size_t n = c.cells.size();
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t cell = c.cells[k];
+        const size_t first = (cell & ~kPairCell) + s;
+        pix[k] = cellWord(level, up + first, low + first, c.secondBytes, (cell & kPairCell) != 0);
+    }
+}
+
+// The pixels' step of a split ink-direct band: the checks and the edge flags; each channel's
+// pixel words are made by its plane's worker (runInkDirectPlane).
+int32_t inkDirectChecks(ubec::UbecBand* b) {
+    InkDirectShape shape;
+    return inkDirectEdges(*b, shape);
+}
+
 // A split band: a copy of the band's record whose pixel words and edge flags are buffers of its
 // own, which its ordered step fills and its ink planes read after later bands' steps have run.
 struct SplitBand final : genB::kern::BandWork {
@@ -196,6 +343,14 @@ struct SplitBand final : genB::kern::BandWork {
     int32_t used = 0;   // bit k: pix_buf k has a buffer
     std::vector<uint32_t> edges;
     std::vector<uint32_t> pixels[8];
+    // Ink-direct input: the band's input lines (the lower one only when it differs from the
+    // upper) and its channels' level curves, from which each plane's worker makes its pixel
+    // words; no channels: the step made them.
+    InkDirectShape direct;
+    InkDirectCells cells;
+    std::vector<uint8_t> input[2];
+    bool oneLine = true;
+    uint8_t levels[8][256]{};
 };
 
 // The pixel buffers a kernel of `inks` inks uses (UbecKernels.h: slot k's is kUbecSlotBuffer[k];
@@ -236,6 +391,35 @@ void runSplitPlane(const genB::kern::BandJobs& jobs, int32_t job, genB::kern::Ed
     ubec::ubec_band_plane(band.inks, &band.band, job);
 }
 
+// A plane of ink-direct input: the pixel words of the channel its buffer holds, then the plane.
+void runInkDirectPlane(const genB::kern::BandJobs& jobs, int32_t job, genB::kern::EdWave* wave) {
+    const auto& band = static_cast<const SplitBand&>(*jobs.work);
+    const int32_t s = ubec::ubec_plane_pixels(band.inks, job);
+    if (s >= 0 && size_t(s) < band.direct.channels && band.band.pix_buf[s] != nullptr) {
+        const uint8_t* up = band.input[0].data();
+        inkDirectChannel(band.cells, size_t(s), band.levels[s], up,
+                         band.oneLine ? up : band.input[1].data(), band.band.pix_buf[s]);
+    }
+    runSplitPlane(jobs, job, wave);
+}
+
+// What a split ink-direct band keeps for its planes: its input lines and level curves.
+void keepInkDirectInput(SplitBand& split) {
+    const ubec::UbecBand& b = split.band;
+    const InkDirectShape shape = inkDirectShapeOf(b);
+    keepCells(split.cells, b, shape);
+    const size_t bytes = split.cells.lineBytes;
+    split.input[0].assign(b.in_image[0], b.in_image[0] + bytes);
+    split.oneLine = b.in_image[1] == b.in_image[0];
+    if (!split.oneLine) {
+        split.input[1].assign(b.in_image[1], b.in_image[1] + bytes);
+    }
+    for (size_t s = 0; s < shape.channels; ++s) {
+        inkDirectLevels(b, s, split.levels[s]);
+    }
+    split.direct = shape;
+}
+
 // Checks a band and fills the object's band record for it (Refine_Halftone's rules); *kernel
 // null and 0 for engine types that make no output.
 int32_t prepareBand(HT_STRUCT_tag* ht, const uint8_t* const* src, uint8_t* const* dst,
@@ -263,16 +447,27 @@ int32_t halftoneSplit(void* handle, const uint8_t* const* src, uint8_t* const* d
     for (int32_t k = 0; k < 8; ++k) {
         split.band.pix_buf[k] = split.pixels[k].empty() ? nullptr : split.pixels[k].data();
     }
+    // Ink-direct input: the step checks the band and sets its edge flags; the planes' workers
+    // make each channel's pixel words.
+    const bool direct = split.band.ink_direct != nullptr &&
+                        ubec::ubec_ink_direct_input(split.inks, split.band.input_kind);
+    split.direct = {};
+    if (direct) {
+        split.band.ink_direct = inkDirectChecks;
+    }
     const int32_t built = ubec::ubec_band_pixels(split.inks, &split.band);
     if (built != kStatusOk) {
         return built;
     }
+    if (direct) {
+        keepInkDirectInput(split);
+    }
     // The planes read neither the line's tone tables, which the next band's step rewrites, nor
-    // the input.
+    // the input (an ink-direct band's planes read the band's copies).
     split.band.ink_level_tbl = nullptr;
     split.band.in_image[0] = split.band.in_image[1] = nullptr;
     split.band.in_tag[0] = split.band.in_tag[1] = nullptr;
-    road::LeaveSplitPlanes(jobs, split.inks, runSplitPlane);
+    road::LeaveSplitPlanes(jobs, split.inks, direct ? runInkDirectPlane : runSplitPlane);
     return kStatusOk;
 }
 
@@ -504,74 +699,19 @@ int32_t Refine_HalftoneDelete(void* handle) {
 }
 
 int32_t input_ink_direct(ubec::UbecBand* b) {
-    int32_t channels = 0;
-    switch (b->input_kind) {
-    case 4:
-    case 6:
-    case 8:
-        channels = b->input_kind;
-        break;
-    case 9:
-        channels = 8;
-        break;
-    default:
-        return kStatusBadResource;
+    InkDirectShape shape;
+    if (const int32_t rc = inkDirectEdges(*b, shape); rc != kStatusOk) {
+        return rc;
     }
-    const ubec::UbecStepRow* row = ubec::ubec_input_step_row(b->input_step_kind);
-    if (b->x_start != 0 || (row == nullptr && b->input_step_kind != ubec::kUbecStepFourPixels) ||
-        b->in_image[0] == nullptr || b->in_image[1] == nullptr || b->edge_buf == nullptr) {
-        return kStatusBadResource;
-    }
-    const int32_t end = b->x_start + b->width;
-    const size_t flagBytes = size_t(((end / 8) + 1) & ~3) + 4;
-    std::memset(b->edge_buf, 0xFF, flagBytes);
-    const size_t ch = size_t(channels);
-    // Each channel's values through its ink's level curve (the ink slot's row of the band's
-    // ink_level_tbl, as the RGB path takes its ink amounts), so that a dot-size calibration of
-    // the colour management reaches ink-direct charts too; identity curves leave them as they are.
-    uint8_t levels[8][256];
-    for (size_t s = 0; s < ch; ++s) {
-        const auto* slot = std::find(std::begin(ubec::kUbecSlotBuffer),
-                                     std::end(ubec::kUbecSlotBuffer), int32_t(s));
-        const uint32_t* curve =
-            b->ink_level_tbl != nullptr ? b->ink_level_tbl[slot - std::begin(ubec::kUbecSlotBuffer)]
-                                        : nullptr;
-        for (uint32_t a = 0; a < 256; ++a) {
-            const uint32_t v = curve != nullptr ? curve[a] : a << 8;
-            levels[s][a] = v > 0xFEFF ? uint8_t(255) : uint8_t((v + 128) >> 8);
+    InkDirectCells cells;
+    keepCells(cells, *b, shape);
+    for (size_t s = 0; s < shape.channels; ++s) {
+        // Channel s is plane s's ink: its buffer is plane s's, whose slot prints there.
+        if (b->pix_buf[s] != nullptr) {
+            uint8_t level[256];
+            inkDirectLevels(*b, s, level);
+            inkDirectChannel(cells, s, level, b->in_image[0], b->in_image[1], b->pix_buf[s]);
         }
-    }
-    const uint8_t* up = b->in_image[0];
-    const uint8_t* low = b->in_image[1];
-    int32_t at = 0;
-    size_t k = 0;
-    for (int32_t x = b->x_start; x < end; x += 2, ++k) {
-        int32_t step = 0;
-        size_t second = 1;
-        bool pair = true;
-        if (row == nullptr) {
-            step = 4;
-            second = 3;
-        } else {
-            const int32_t e = row->steps[at];
-            at = at + 1 == row->count ? 0 : at + 1;
-            pair = e >= 2;
-            step = e == 3 ? 1 : e;
-        }
-        for (size_t s = 0; s < ch; ++s) {
-            // Channel s is plane s's ink: its buffer is plane s's, whose slot prints there.
-            uint32_t* pix = b->pix_buf[s];
-            if (pix == nullptr) {
-                continue;
-            }
-            const uint8_t* level = levels[s];
-            const uint32_t ul = level[up[s]];
-            pix[k] = pair ? ul << 24 | uint32_t(level[up[second * ch + s]]) << 16 |
-                                uint32_t(level[low[s]]) << 8 | level[low[second * ch + s]]
-                          : ul * 0x01010101u;
-        }
-        up += size_t(step) * ch;
-        low += size_t(step) * ch;
     }
     return kStatusOk;
 }

@@ -14,6 +14,7 @@
 #include "CalibrationRecords.h"
 #include "ChartJobFixture.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "JobPlanes.h"
 #include "ModelDefinitions.h"
 #include "jobdecode/JobDecoder.h"
@@ -489,7 +490,43 @@ TEST_P(GenDModelsJobTest, TheBundlesNozzlePatternHasItsModelsLength) {
 }
 
 
-
+// Colour-identification data that differ ink by ink give each ink channel of the chart a level
+// curve of its own: the job is the in-line job at every thread count (where the planes' workers
+// make each channel's pixel words by its own curve) and not the plain one.
+TEST_P(GenDModelsJobTest, ColourIdentificationDataOfEachInkGiveTheInLineJobAtEveryThreadCount) {
+    hl::test::ChartForm inks;
+    inks.width = ModelJobTest::kGoldenWidth;
+    inks.length = ModelJobTest::kGoldenLength;
+    ASSERT_TRUE(hl::test::WriteChart(chart(), inks, hl::test::ChartPixels(inks)));
+    const auto modes = printingModes();
+    ASSERT_FALSE(modes.empty());
+    const DefinitionMode mode = modes.front().first;
+    const uint32_t path = modes.front().second;
+    fs::remove(job());
+    WatchedEngine plainRun;
+    ASSERT_EQ(run(record(mode, path), plainRun), kPdOk);
+    const std::vector<uint8_t> plain = hl::test::ReadFileBytes(job());
+    // The data: a byte, the value count + 1, a byte, then three blocks of eight values, each
+    // ink's its own.
+    std::vector<uint8_t> data = {0, 25, 0};
+    for (int32_t block = 0; block < 3; ++block) {
+        for (int32_t ink = 0; ink < 8; ++ink) {
+            data.push_back(uint8_t(10 + 17 * ink + 5 * block));
+        }
+    }
+    const fs::path file = m_dir / "colorid.dat";
+    hl::test::WriteFileBytes(file, data);
+    HTMW_INFO_EX r = record(mode, path);
+    r.extension_param |= kHTMWColorIDPath;
+    std::strcpy(r.data_path, file.c_str());
+    const std::vector<uint8_t> calibrated = hl::test::ExpectTheSameJobAtEveryThreadCount([&] {
+        fs::remove(job());
+        WatchedEngine engine;
+        EXPECT_EQ(run(r, engine), kPdOk);
+        return hl::test::ReadFileBytes(job());
+    });
+    EXPECT_NE(calibrated, plain);
+}
 
 
 INSTANTIATE_TEST_SUITE_P(GenD, ModelJobTest, road::test::ModelCases(kGenD, {"QM15", "QM16"}),

@@ -7,6 +7,7 @@
 
 #include "CalibrationRecords.h"
 #include "ChartTiff.h"
+#include "HalftoneThreads.h"
 #include "chart/PrintDataChart.h"
 #include "foundation/ByteOrder.h"
 #include "interfaces/CalibRecordLayout.h"
@@ -109,14 +110,17 @@ TEST_P(ModelJobTest, GoldenJobOfEveryPrintMode) {
     ASSERT_FALSE(jobs.empty());
     for (const GoldenJob& g : jobs) {
         SCOPED_TRACE(g.name);
-        fs::remove(job());
-        const std::unique_ptr<WatchedEngine> engine = generation().watchedEngine();
-        ASSERT_EQ(run(g.record, *engine), kPdOk);
-        const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
-        hl::test::ExpectMatchesGolden(g.name, bytes);
-        expectThePlanesOnThePage(bytes, g.record, *engine);
-        EXPECT_EQ(engine->planes.lines.size(), size_t(kGoldenLength) * (g.record.v_res / 360));
-        EXPECT_EQ(hl::test::InkedPlanes(engine->planes), int32_t(generation().planes()));
+        hl::test::AtEveryHalftoneThreadCount([&] {
+            fs::remove(job());
+            const std::unique_ptr<WatchedEngine> engine = generation().watchedEngine();
+            ASSERT_EQ(run(g.record, *engine), kPdOk);
+            const std::vector<uint8_t> bytes = hl::test::ReadFileBytes(job());
+            hl::test::ExpectMatchesGolden(g.name, bytes);
+            expectThePlanesOnThePage(bytes, g.record, *engine);
+            EXPECT_EQ(engine->planes.lines.size(),
+                      size_t(kGoldenLength) * (g.record.v_res / 360));
+            EXPECT_EQ(hl::test::InkedPlanes(engine->planes), int32_t(generation().planes()));
+        });
     }
 }
 

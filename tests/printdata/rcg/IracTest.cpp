@@ -343,6 +343,60 @@ TEST(IracTest, AFailedSendFailsThePageAndTheJobStillFrees) {
     }
 }
 
+// A host that codes the rasters itself (IRAC_SetRasterCoder) gets each raster the generator would
+// code as it is, and coding it in its place gives the stream of the generator's own coding; a
+// raster the host does not take fails the page.
+class HostCoder {
+public:
+    explicit HostCoder(TestHost& host) : m_host(host) {}
+    const MRC_RASTER_CODER* table() { return &m_table; }
+    int32_t rasters = 0;      // rasters handed over
+    int32_t refuseAt = -1;    // the raster that is not taken, -1 none
+
+private:
+    static int32_t take(void* context, const uint8_t* raster, int32_t len, int32_t compression) {
+        auto& self = *static_cast<HostCoder*>(context);
+        if (self.rasters++ == self.refuseAt) {
+            return 0;
+        }
+        std::vector<uint8_t> coded(2 * size_t(len));
+        const int32_t n = compression > 0
+                              ? MRC_RunLengthEncoding_Plus(raster, coded.data(), len, compression)
+                              : MRC_RunLengthEncoding_Minus(raster, coded.data(), len, compression);
+        self.m_host.stream.insert(self.m_host.stream.end(), coded.begin(), coded.begin() + n);
+        return 1;
+    }
+    TestHost& m_host;
+    MRC_RASTER_CODER m_table{&HostCoder::take, this};
+};
+
+TEST(IracTest, AHostThatCodesTheRastersGetsTheSameStream) {
+    for (RcgWeave w : {RcgWeave::SingleRow, RcgWeave::Interleave2, RcgWeave::Pitch2Footer}) {
+        SCOPED_TRACE("weave " + std::to_string(int(w)));
+        const Page page = RandomPage(61, 97, 5);
+        RcgJob own(w);
+        ASSERT_EQ(own.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        ASSERT_EQ(own.print(page, 3), RcgCode::Ok);
+        RcgJob coded(w);
+        HostCoder coder(coded.host);
+        ASSERT_EQ(coded.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+        ASSERT_EQ(IRAC_SetRasterCoder(coded.job, coder.table()), RcgCode::Ok);
+        ASSERT_EQ(coded.print(page, 3), RcgCode::Ok);
+        EXPECT_GT(coder.rasters, 0);
+        EXPECT_TRUE(coded.host.stream == own.host.stream);
+        EXPECT_EQ(coded.endJob(), 0u);
+    }
+    const Page page = RandomPage(40, 40, 2);
+    RcgJob refused(RcgWeave::SingleRow);
+    HostCoder coder(refused.host);
+    coder.refuseAt = 5;
+    ASSERT_EQ(refused.start(page.bytesPerPlane(), page.rasters), RcgCode::Ok);
+    ASSERT_EQ(IRAC_SetRasterCoder(refused.job, coder.table()), RcgCode::Ok);
+    EXPECT_EQ(refused.print(page, 0), RcgCode::SendRasterData);
+    EXPECT_EQ(refused.endJob(), 0u);
+    EXPECT_EQ(IRAC_SetRasterCoder(nullptr, coder.table()), RcgCode::NullJobDrawData);
+}
+
 // The value query: kind 0 between pages and with a page open, kind 1 with a page open only; the
 // print mode's BRS figures, refused where the mode has no BRS; every other kind and a null record
 // refused. Aborting a job with its page open leaves nothing allocated.

@@ -570,5 +570,35 @@ TEST_F(UbecKernel, CoverageGrowsWithTheInkLevel) {
     EXPECT_EQ(dotted, 128);
 }
 
+// Which input each kernel takes as ink-direct input and which pixel buffer each of its planes
+// reads: channel k of ink-direct input is buffer k and prints on plane k; the grey kernel's one
+// plane reads the buffer of slot 0.
+TEST(UbecSplitRows, InkDirectInputAndThePlanesBuffers) {
+    struct Case {
+        int32_t inks, inkDirectKind;
+        std::vector<int32_t> buffers; // of planes 0, 1, ...
+    };
+    const Case cases[] = {
+        {1, -1, {kUbecSlotBuffer[0]}},
+        {4, 4, {0, 1, 2, 3}},
+        {6, 6, {0, 1, 2, 3, 4, 5}},
+        {7, 8, {0, 1, 2, 3, 4, 5, 6}},
+        {8, 9, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inks);
+        for (const int32_t kind : {1, 4, 6, 8, 9}) {
+            EXPECT_EQ(ubec_ink_direct_input(c.inks, kind), kind == c.inkDirectKind) << kind;
+        }
+        for (int32_t p = 0; p < c.inks; ++p) {
+            EXPECT_EQ(ubec_plane_pixels(c.inks, p), c.buffers[size_t(p)]) << p;
+        }
+        EXPECT_EQ(ubec_plane_pixels(c.inks, c.inks), -1);
+        EXPECT_EQ(ubec_plane_pixels(c.inks, -1), -1);
+    }
+    EXPECT_FALSE(ubec_ink_direct_input(5, 4));
+    EXPECT_EQ(ubec_plane_pixels(5, 0), -1);
+}
+
 } // namespace
 } // namespace hl::ubec::test

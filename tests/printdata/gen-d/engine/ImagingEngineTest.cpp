@@ -248,6 +248,60 @@ TEST_F(ImagingEngineTest, SplitBandsGiveTheInLineBandsDots) {
     EXPECT_EQ(liveBlocks(), 0);
 }
 
+// Ink-direct input of eight channels (kind 9), whose two lines of a band differ and whose channels
+// differ: the split bands, with their planes run after every band's step and in reverse order
+// (each plane makes its channel's pixel words from the band's own copy of the input), give the
+// in-line bands' dots, at every input step of the print modes (two pixels a cell, one pixel
+// widened, four pixels a cell).
+TEST_F(ImagingEngineTest, SplitInkDirectBandsGiveTheInLineBandsDots) {
+    constexpr int32_t kLines = 8;
+    m_ht.word[genB::kHtInputType] = 9;
+    auto inkLine = [](int32_t line) {
+        Bytes b(size_t(kWidth) * 8);
+        for (size_t i = 0; i < b.size(); ++i) {
+            const size_t pixel = i / 8, channel = i % 8;
+            b[i] = uint8_t((pixel * (3 + channel) + 41 * size_t(line) + 29 * channel) & 0xFF);
+        }
+        return b;
+    };
+    for (const int32_t step : {0, 1, 3}) {
+        SCOPED_TRACE("input step " + std::to_string(step));
+        m_ht.word[genB::kHtExpansion] = step;
+        ImagingEngine front;
+        MrhtCommonHandle* whole = nullptr;
+        MrhtCommonHandle* split = nullptr;
+        ASSERT_EQ(front.MrhtInit(&whole, road::kMrhtInterfaceVersion, m_info), kStatusOk);
+        ASSERT_EQ(front.MrhtInit(&split, road::kMrhtInterfaceVersion, m_info), kStatusOk);
+        std::vector<Bytes> want(kLines, Bytes(kPlaneBytes * kPlanes, 0));
+        std::vector<Bytes> got = want;
+        genB::HtBandPlanes planes[kLines / 2];
+        for (int32_t y = 0; y < kLines; y += 2) {
+            Bytes a = inkLine(y), b = inkLine(y + 1);
+            const uint8_t* in[2] = {a.data(), b.data()};
+            uint8_t* w[2] = {want[size_t(y)].data(), want[size_t(y) + 1].data()};
+            uint8_t* g[2] = {got[size_t(y)].data(), got[size_t(y) + 1].data()};
+            ASSERT_EQ(front.Halftone(whole, in, w, kPlaneBytes, kWidth, 2, uint32_t(y)), kStatusOk);
+            ASSERT_EQ(road::HalftoneSplit(split, in, g, kPlaneBytes, 0, kWidth, 0, 2, uint32_t(y),
+                                          false, planes[y / 2]),
+                      kStatusOk);
+            EXPECT_EQ(planes[y / 2].Count(), kPlanes);
+            // The input goes before the planes run.
+            std::fill(a.begin(), a.end(), uint8_t(0x33));
+            std::fill(b.begin(), b.end(), uint8_t(0xCC));
+        }
+        for (int32_t band = kLines / 2 - 1; band >= 0; --band) {
+            for (int32_t i = planes[band].Count() - 1; i >= 0; --i) {
+                planes[band].Run(i);
+            }
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(std::any_of(want[1].begin(), want[1].end(), [](uint8_t v) { return v != 0; }));
+        EXPECT_EQ(front.MrhtEnd(whole), kStatusOk);
+        EXPECT_EQ(front.MrhtEnd(split), kStatusOk);
+    }
+    EXPECT_EQ(liveBlocks(), 0);
+}
+
 // A UBEC resource that is missing or does not read ends the set-up with the front's code and
 // nothing left: the file of each of 701 (mask), 702 (extra table) and 703 (offsets) removed, or
 // cut to its first 40 bytes.

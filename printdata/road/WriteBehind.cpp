@@ -1,0 +1,200 @@
+#include "road/WriteBehind.h"
+
+#include "foundation/SafeFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <span>
+#include <system_error>
+#include <unistd.h>
+
+namespace hl::road {
+
+WriteBehind::WriteBehind(WorkerPool& pool, int fd, Coder coder, size_t blockBytes,
+                         size_t blocks)
+    : m_coder(coder), m_blocks(std::max<size_t>(blocks, 2)), m_stage(pool) {
+    blockBytes = std::max<size_t>(blockBytes, 1);
+    for (Block& b : m_blocks) {
+        b.bytes.resize(blockBytes);
+    }
+    if (m_coder != nullptr) {
+        m_coded.resize(2 * blockBytes);
+    }
+    m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0) {
+        throw std::system_error(errno, std::generic_category(), "the job file's descriptor");
+    }
+    try {
+        m_stage.start([this] { write(); });
+    } catch (...) {
+        ::close(m_fd);
+        throw;
+    }
+}
+
+WriteBehind::~WriteBehind() {
+    try {
+        finish();
+    } catch (...) {
+        // The stage throws nothing of its own; an end that cannot wait is the pool's end.
+    }
+    ::close(m_fd);
+}
+
+bool WriteBehind::append(const uint8_t* data, size_t length) {
+    while (length > 0) {
+        if (!room(1)) {
+            return false;
+        }
+        Block& b = *m_filling;
+        const size_t n = std::min(length, b.bytes.size() - b.used);
+        std::memcpy(b.bytes.data() + b.used, data, n);
+        if (b.coded) {
+            Piece& last = b.pieces.back();
+            if (!last.coded) {
+                last.length += n;
+            } else {
+                b.pieces.push_back({b.used, n, false, 0});
+            }
+        }
+        b.used += n;
+        data += n;
+        length -= n;
+        if (b.used == b.bytes.size() && !handOver()) {
+            return false;
+        }
+    }
+    return !m_failed;
+}
+
+bool WriteBehind::appendCoded(const uint8_t* data, size_t length, int32_t param) {
+    if (m_coder == nullptr) {
+        return false;
+    }
+    if (length > m_blocks[0].bytes.size()) {
+        // Larger than a block: coded here.
+        std::vector<uint8_t> out(2 * length);
+        return append(out.data(), m_coder(data, length, param, out.data()));
+    }
+    if (length == 0) {
+        return !m_failed;
+    }
+    if (!room(length)) {
+        return false;
+    }
+    Block& b = *m_filling;
+    if (!b.coded) {
+        b.coded = true;
+        b.pieces.clear();
+        if (b.used > 0) {
+            b.pieces.push_back({0, b.used, false, 0});
+        }
+    }
+    std::memcpy(b.bytes.data() + b.used, data, length);
+    b.pieces.push_back({b.used, length, true, param});
+    b.used += length;
+    if (b.used == b.bytes.size() && !handOver()) {
+        return false;
+    }
+    return !m_failed;
+}
+
+bool WriteBehind::room(size_t length) {
+    if (m_failed || m_ended) {
+        return false;
+    }
+    if (m_filling != nullptr && m_filling->bytes.size() - m_filling->used < length &&
+        !handOver()) {
+        return false;
+    }
+    return m_filling != nullptr || nextBlock();
+}
+
+bool WriteBehind::finish() {
+    if (m_ended) {
+        return !m_failed;
+    }
+    if (m_filling != nullptr && m_filling->used > 0) {
+        handOver();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_moved.notify_all();
+    m_ended = true;
+    m_stage.wait();
+    return !m_failed;
+}
+
+bool WriteBehind::handOver() {
+    m_filling = nullptr;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_handed;
+    }
+    m_moved.notify_all();
+    return !m_failed;
+}
+
+bool WriteBehind::nextBlock() {
+    std::unique_lock lock(m_mutex);
+    m_moved.wait(lock, [&] { return m_failed || m_handed - m_written < m_blocks.size(); });
+    if (m_failed) {
+        return false;
+    }
+    m_filling = &m_blocks[m_handed % m_blocks.size()];
+    m_filling->used = 0;
+    m_filling->coded = false;
+    return true;
+}
+
+const uint8_t* WriteBehind::output(Block& b, size_t& length) {
+    if (!b.coded) {
+        length = b.used;
+        return b.bytes.data();
+    }
+    // Each piece takes at most twice its bytes, so the pieces fit in twice the block.
+    size_t at = 0;
+    for (const Piece& p : b.pieces) {
+        const uint8_t* from = b.bytes.data() + p.from;
+        if (p.coded) {
+            at += m_coder(from, p.length, p.param, m_coded.data() + at);
+        } else {
+            std::memcpy(m_coded.data() + at, from, p.length);
+            at += p.length;
+        }
+    }
+    length = at;
+    return m_coded.data();
+}
+
+void WriteBehind::write() {
+    for (uint64_t n = 0;; ++n) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_moved.wait(lock, [&] { return m_closed || m_handed > n; });
+            if (m_handed == n) {
+                return; // closed with every block written
+            }
+        }
+        bool written = false;
+        if (!m_failed) {
+            size_t length = 0;
+            const uint8_t* bytes = output(m_blocks[n % m_blocks.size()], length);
+            written = !WriteAll(m_fd, std::span(bytes, length));
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (!written) {
+                m_failed = true;
+            }
+            ++m_written;
+        }
+        m_moved.notify_all();
+    }
+}
+
+} // namespace hl::road

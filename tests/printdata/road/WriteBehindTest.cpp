@@ -1,0 +1,209 @@
+#include "road/WriteBehind.h"
+
+#include "foundation/WorkerPool.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace hl::road {
+namespace {
+
+// The stream's descriptor, its buffered bytes out first (as the stage requires).
+int Descriptor(std::FILE* file) {
+    std::fflush(file);
+    return fileno(file);
+}
+
+// `total` bytes that differ from their neighbours, so that a block out of order or a byte lost
+// shows in the file.
+std::vector<uint8_t> Pattern(size_t total) {
+    std::vector<uint8_t> bytes(total);
+    for (size_t i = 0; i < total; ++i) {
+        bytes[i] = uint8_t((i * 131 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+// Every byte reaches the file in the order of the appends, whatever the appends' sizes against
+// the blocks' (smaller, straddling two, larger than several), after what the stream held before.
+TEST(WriteBehindTest, TheFileHoldsTheAppendsInOrder) {
+    struct Case {
+        size_t blockBytes, blocks;
+        std::vector<size_t> appends; // repeated until `total` bytes are appended
+        size_t total;
+    };
+    const Case cases[] = {
+        {64, 2, {1}, 1000},
+        {64, 2, {7, 13, 64, 1, 200}, 5000},
+        {1000, 3, {999, 2, 1}, 20000},
+        {16, 4, {4096}, 40000},
+        {size_t{1} << 20, 4, {3, 500, 9000}, 3u << 20},
+    };
+    WorkerPool pool(4);
+    const test::ScratchDir dir("hl-writebehind");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << c.blockBytes << " x " << c.blocks);
+        const std::filesystem::path path = dir / "job.prn";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fputs("head", file), 1);
+        const std::vector<uint8_t> bytes = Pattern(c.total);
+        {
+            WriteBehind writes(pool, Descriptor(file), nullptr, c.blockBytes, c.blocks);
+            size_t at = 0;
+            for (size_t k = 0; at < bytes.size(); ++k) {
+                const size_t n = std::min(c.appends[k % c.appends.size()], bytes.size() - at);
+                ASSERT_TRUE(writes.append(bytes.data() + at, n));
+                at += n;
+            }
+            EXPECT_TRUE(writes.finish());
+            EXPECT_TRUE(writes.finish()) << "a second end answers the first";
+            EXPECT_FALSE(writes.append(bytes.data(), 1)) << "nothing is taken after the end";
+        }
+        ASSERT_EQ(std::fclose(file), 0);
+        std::vector<uint8_t> expected = {'h', 'e', 'a', 'd'};
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+        EXPECT_TRUE(test::ReadFileBytes(path) == expected);
+    }
+}
+
+// A coder whose output differs in length from its input and depends on its parameter: each byte
+// followed by the parameter's low byte, then the parameter once more when it is odd.
+size_t Spread(const uint8_t* bytes, size_t length, int32_t param, uint8_t* out) {
+    size_t at = 0;
+    for (size_t i = 0; i < length; ++i) {
+        out[at++] = bytes[i];
+        out[at++] = uint8_t(param);
+    }
+    if (param % 2 != 0 && length > 0) {
+        out[--at] = uint8_t(param + 1); // stays within 2 x length
+        ++at;
+    }
+    return at;
+}
+
+// Pieces to code between bytes as they are: the file holds each coded piece in its place, in
+// blocks that hold only pieces as they are, both kinds, or that a piece to code opens; a piece
+// larger than a block is coded at once.
+TEST(WriteBehindTest, CodedPiecesTakeTheirPlaceInOrder) {
+    struct Case {
+        size_t blockBytes, blocks;
+        std::vector<std::pair<size_t, int32_t>> pieces; // length, param (0: as it is)
+        size_t total;
+    };
+    const Case cases[] = {
+        {64, 2, {{10, 0}, {20, 3}, {5, 0}, {40, 8}}, 3000},
+        {64, 3, {{64, 5}, {1, 0}, {63, 2}}, 5000},
+        {100, 2, {{150, 7}, {30, 0}, {99, 4}, {101, 0}}, 6000},
+        {4096, 4, {{700, 0}, {1300, 9}, {17, 0}, {1, 6}}, 200000},
+    };
+    WorkerPool pool(4);
+    const test::ScratchDir dir("hl-writebehind");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "blocks of " << c.blockBytes << " x " << c.blocks);
+        const std::filesystem::path path = dir / "job.prn";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<uint8_t> bytes = Pattern(c.total);
+        std::vector<uint8_t> expected;
+        {
+            WriteBehind writes(pool, Descriptor(file), Spread, c.blockBytes, c.blocks);
+            size_t at = 0;
+            for (size_t k = 0; at < bytes.size(); ++k) {
+                const auto [length, param] = c.pieces[k % c.pieces.size()];
+                const size_t n = std::min(length, bytes.size() - at);
+                if (param == 0) {
+                    ASSERT_TRUE(writes.append(bytes.data() + at, n));
+                    expected.insert(expected.end(), bytes.begin() + at, bytes.begin() + at + n);
+                } else {
+                    ASSERT_TRUE(writes.appendCoded(bytes.data() + at, n, param));
+                    std::vector<uint8_t> coded(2 * n);
+                    coded.resize(Spread(bytes.data() + at, n, param, coded.data()));
+                    expected.insert(expected.end(), coded.begin(), coded.end());
+                }
+                at += n;
+            }
+            EXPECT_TRUE(writes.finish());
+        }
+        ASSERT_EQ(std::fclose(file), 0);
+        EXPECT_TRUE(test::ReadFileBytes(path) == expected);
+    }
+}
+
+// Without a coder nothing is taken to be coded.
+TEST(WriteBehindTest, NoCoderTakesNoPieceToCode) {
+    WorkerPool pool(2);
+    const test::ScratchDir dir("hl-writebehind");
+    std::FILE* file = std::fopen((dir / "job.prn").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const uint8_t byte = 7;
+    {
+        WriteBehind writes(pool, Descriptor(file));
+        EXPECT_FALSE(writes.appendCoded(&byte, 1, 2));
+        EXPECT_TRUE(writes.finish());
+    }
+    std::fclose(file);
+}
+
+// The caller's stream may close before the stage ends (a job given up): the stage still writes
+// every byte, through its own descriptor.
+TEST(WriteBehindTest, TheCallerMayCloseItsStreamFirst) {
+    WorkerPool pool(2);
+    const test::ScratchDir dir("hl-writebehind");
+    const std::filesystem::path path = dir / "job.prn";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::vector<uint8_t> bytes = Pattern(100000);
+    {
+        WriteBehind writes(pool, Descriptor(file), nullptr, 1000, 2);
+        ASSERT_TRUE(writes.append(bytes.data(), bytes.size() / 2));
+        ASSERT_EQ(std::fclose(file), 0);
+        ASSERT_TRUE(writes.append(bytes.data() + bytes.size() / 2, bytes.size() / 2));
+        EXPECT_TRUE(writes.finish());
+    }
+    EXPECT_TRUE(test::ReadFileBytes(path) == bytes);
+}
+
+// The object's end writes what it still gathers, as finish does.
+TEST(WriteBehindTest, TheEndWritesWhatIsGathered) {
+    WorkerPool pool(2);
+    const test::ScratchDir dir("hl-writebehind");
+    const std::filesystem::path path = dir / "job.prn";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::vector<uint8_t> bytes = Pattern(300);
+    {
+        WriteBehind writes(pool, Descriptor(file), nullptr, 128, 2);
+        ASSERT_TRUE(writes.append(bytes.data(), bytes.size()));
+    }
+    ASSERT_EQ(std::fclose(file), 0);
+    EXPECT_TRUE(test::ReadFileBytes(path) == bytes);
+}
+
+// A file that takes no byte: the failure reaches the appends (which then take nothing and never
+// wait for a block the stage will not free) and the end.
+TEST(WriteBehindTest, AFailedWriteIsStickyAndReachesTheEnd) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    WorkerPool pool(2);
+    std::FILE* file = std::fopen("/dev/full", "wb");
+    ASSERT_NE(file, nullptr);
+    const std::vector<uint8_t> bytes = Pattern(100);
+    WriteBehind writes(pool, Descriptor(file), nullptr, 64, 2);
+    bool taken = true;
+    for (int32_t i = 0; i < 1000 && taken; ++i) {
+        taken = writes.append(bytes.data(), bytes.size());
+    }
+    EXPECT_FALSE(taken) << "the appends learn of the failure";
+    EXPECT_FALSE(writes.append(bytes.data(), 1));
+    EXPECT_FALSE(writes.finish());
+    std::fclose(file);
+}
+
+} // namespace
+} // namespace hl::road
