@@ -125,6 +125,10 @@ public:
     // The job's planes seam (JobDriver::Planes), or null: every raster line WriteData takes
     // after the raster start goes to it as well.
     void CollectPlanes(HalftonePlanes* planes) { m_planes = planes; }
+    // Whether the job's halftone loop runs on threads, as the engine link chose it from the
+    // job's thread knobs at its set-up: a writer may then hand its file writes to a stage of
+    // their own. Off until the link says so.
+    void HalftoneOnThreads(bool onThreads) { m_halftoneOnThreads = onThreads; }
 
     virtual PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode,
                                         float width, float height);
@@ -186,6 +190,7 @@ protected:
     uint16_t m_jobControl;
     int m_jobFile = pd::kNoJobFile; // the path is opened
     HalftonePlanes* m_planes = nullptr;
+    bool m_halftoneOnThreads = false; // HalftoneOnThreads
     std::FILE* m_file = nullptr;
     bool m_writeFailed = false;
     std::unique_ptr<bw::BandWeaver> m_weaver; // one per job: its tables start afresh

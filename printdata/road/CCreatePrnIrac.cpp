@@ -367,7 +367,7 @@ PdCode CCreatePrnIrac::PreviousRasterOutput(const pd::HT_INFO* ht, const RasterM
         written != kPdOk) {
         return written;
     }
-    if (HalftonePipelineEnabled()) {
+    if (m_halftoneOnThreads) {
         // The stage's blocks follow the header, which goes out of the stream's buffer first.
         if (std::fflush(m_file) != 0) {
             return kPdFlushFailed;
