@@ -181,6 +181,15 @@ public:
         }
         // From here on the library stays loaded, whatever the outcome.
 
+        // A library file reached through a second bundle (a link to another bundle's library)
+        // is the library already loaded from the first: its code finds its resources there, not
+        // in this bundle, so it is not this bundle's plug-in.
+        if (const auto other = m_bundleOfLibrary.find(handle); other != m_bundleOfLibrary.end()) {
+            return Failure(PlugInLoadStatus::CannotOpen,
+                           executable.string() + " is the library already loaded from " +
+                               other->second.string());
+        }
+
         void* const symbol = ::dlsym(handle, HL_PRINCIPAL_CLASS_SYMBOL);
         if (symbol == nullptr || !DefinedIn(symbol, handle)) {
             return Failure(PlugInLoadStatus::NoPrincipalClass,
@@ -213,6 +222,7 @@ public:
         result.status = PlugInLoadStatus::Loaded;
         result.plugIn = plugIn.get();
         m_loaded.emplace(canonical, std::move(plugIn));
+        m_bundleOfLibrary.emplace(handle, canonical);
         return result;
     }
 
@@ -236,6 +246,8 @@ private:
 
     std::mutex m_mutex;
     std::map<fs::path, std::unique_ptr<LoadedPlugIn>> m_loaded;
+    // The bundle each loaded plug-in's library was loaded from, by its loader handle.
+    std::map<void*, fs::path> m_bundleOfLibrary;
 };
 
 bool LoadedPlugIn::ConformsTo(std::string_view protocol, uint32_t version) const {

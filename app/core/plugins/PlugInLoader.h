@@ -23,7 +23,8 @@ enum class PlugInLoadStatus {
     Loaded,
     NoExecutable,     // no bundle folder, or no regular file <Name>.so in it
     OtherProcessor,   // the executable is built for another processor or word size
-    CannotOpen,       // not a usable ELF file, or the dynamic loader refused it
+    CannotOpen,       // not a usable ELF file, the dynamic loader refused it, or it is the
+                      // library of another bundle already loaded (a link to it)
     NoPrincipalClass, // no exported principal class, or its descriptor is unusable
 };
 

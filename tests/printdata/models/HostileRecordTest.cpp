@@ -5,7 +5,7 @@
 // leaves a job file or a staged one. Each model first makes its job with a real record, so each
 // refusal is the record's. The same holds for the files of the bundle's resource folder that a
 // chart job reads (numbered resources, settings tables): each bundle runs from a copy of its folder
-// in the test's scratch, whose files of one kind at a time are swapped for pipes or oversized ones.
+// in a scratch folder, whose files of one kind at a time are swapped for pipes or oversized ones.
 #include "CalibrationRecords.h"
 #include "common/ResourcePull.h"
 #include "ChartJobFixture.h"
@@ -45,6 +45,16 @@ const char* const kModels[] = {"QM01", "QM02", "QM03", "QM04", "QM05", "QM06",
                                "QM07", "QM08", "QM09", "QM10", "QM11", "QM12",
                                "QM13", "QM14", "QM15", "QM16", "QM17"};
 
+// The loader keeps every library it loads for the whole run, and a library is bound to the bundle
+// it was first loaded from: the same library file reached through a second bundle is the one
+// already loaded, which still reads the resources of the first. So each model's bundle copy keeps
+// one place for the whole program (this folder goes when the program ends), and each test gives it
+// a fresh copy of the tree's resource folder.
+const fs::path& BundleCopies() {
+    static const test::ScratchDir copies{"hl-hostile-bundles"};
+    return copies.path();
+}
+
 class HostileRecordTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -64,13 +74,16 @@ protected:
         test::WriteFileBytes(record(), test::CalibrationRecord(tables));
 
         // The bundle's own code (linked, so that the plug-in finds its resources in the copy)
-        // and a copy of its resource folder.
+        // and a copy of its resource folder, in place of whatever an earlier test left there.
         const fs::path tree = fs::path(HL_TREE_DIR) / "PlugIns/HTMW" / (model + "HT.bundle");
-        const fs::path bundle = m_dir / (model + "HT.bundle");
-        fs::create_directories(bundle);
-        fs::create_symlink(tree / (model + "HT.so"), bundle / (model + "HT.so"));
-        fs::copy(tree / "Resources", bundle / "Resources", fs::copy_options::recursive);
-        const PlugInLoadResult loaded = LoadPlugInBundle(bundle);
+        m_bundle = BundleCopies() / (model + "HT.bundle");
+        if (!fs::is_symlink(m_bundle / (model + "HT.so"))) {
+            fs::create_directories(m_bundle);
+            fs::create_symlink(tree / (model + "HT.so"), m_bundle / (model + "HT.so"));
+        }
+        fs::remove_all(resources());
+        fs::copy(tree / "Resources", resources(), fs::copy_options::recursive);
+        const PlugInLoadResult loaded = LoadPlugInBundle(m_bundle);
         ASSERT_EQ(loaded.status, PlugInLoadStatus::Loaded) << loaded.message;
         m_entry.reset(CreateInstance<HTMWProtocol>(*loaded.plugIn));
         ASSERT_NE(m_entry, nullptr);
@@ -120,7 +133,7 @@ protected:
         return std::nullopt;
     }
 
-    fs::path resources() const { return m_dir / (std::string(GetParam()) + "HT.bundle/Resources"); }
+    fs::path resources() const { return m_bundle / "Resources"; }
 
     // The files of the copied resource folder whose names end in `suffix`.
     std::vector<fs::path> resourceFiles(const std::string& suffix) const {
@@ -134,6 +147,7 @@ protected:
     }
 
     test::ScratchDir m_dir{"hl-hostile-record"};
+    fs::path m_bundle;
     std::unique_ptr<HTMWProtocol> m_entry;
 };
 

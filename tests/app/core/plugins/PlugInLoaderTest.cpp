@@ -308,6 +308,44 @@ TEST_F(PlugInLoaderTest, SameBundleLoadsOnce) {
     EXPECT_NE(other, first);
 }
 
+TEST_F(PlugInLoaderTest, ALinkToALoadedBundlesLibraryIsNotAnotherPlugIn) {
+    // The loader hands back the library already loaded for a second name of its file, whose
+    // code would go on reading the first bundle's resources as this bundle's.
+    const struct {
+        const char* name;
+        bool symbolic;
+    } kLinks[] = {{"Symbolic", true}, {"Hard", false}};
+    for (const auto& link : kLinks) {
+        SCOPED_TRACE(link.name);
+        const std::string original = std::string(link.name) + "Original";
+        const fs::path bundle = Install(kGood, original);
+        const PlugInLoadResult first = LoadPlugInBundle(bundle);
+        ASSERT_EQ(first.status, kLoaded) << first.message;
+
+        const fs::path linked = m_family / (std::string(link.name) + "Linked.bundle");
+        fs::create_directories(linked / "Resources");
+        const fs::path library = bundle / (original + ".so");
+        const fs::path name = linked / (std::string(link.name) + "Linked.so");
+        if (link.symbolic) {
+            fs::create_symlink(library, name);
+        } else {
+            fs::create_hard_link(library, name);
+        }
+        const PlugInLoadResult second = LoadPlugInBundle(linked);
+        EXPECT_EQ(second.status, kCannotOpen);
+        EXPECT_EQ(second.plugIn, nullptr);
+        EXPECT_NE(second.message.find(fs::canonical(bundle).string()), std::string::npos)
+            << second.message;
+
+        // The first bundle's plug-in is untouched and still reads its own resources.
+        EXPECT_EQ(LoadPlugInBundle(bundle).plugIn, first.plugIn);
+        std::unique_ptr<LoaderTestProtocol> instance(
+            CreateInstance<LoaderTestProtocol>(*first.plugIn));
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(fs::path(instance->ResourcesFolder()), fs::canonical(bundle) / "Resources");
+    }
+}
+
 TEST_F(PlugInLoaderTest, ConcurrentLoadsAnswerOneObject) {
     const fs::path bundle = Install(kGood, "Shared");
     constexpr int kThreads = 8;
