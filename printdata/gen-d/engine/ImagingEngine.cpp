@@ -703,24 +703,16 @@ int32_t input_ink_direct(ubec::UbecBand* b) {
     if (const int32_t rc = inkDirectEdges(*b, shape); rc != kStatusOk) {
         return rc;
     }
-    // In line one walk over the cells makes every channel's words: a table of the cells pays
-    // only where each plane's worker walks them for its own channel (SplitBand).
-    const size_t ch = shape.channels;
-    uint8_t levels[8][256];
-    for (size_t s = 0; s < ch; ++s) {
-        inkDirectLevels(*b, s, levels[s]);
-    }
-    const uint8_t* up = b->in_image[0];
-    const uint8_t* low = b->in_image[1];
-    forEachInkDirectCell(*b, shape, [&](size_t k, size_t pixel, size_t second, bool pair) {
-        const size_t first = pixel * ch;
-        for (size_t s = 0; s < ch; ++s) {
-            // Channel s is plane s's ink: its buffer is plane s's, whose slot prints there.
-            if (uint32_t* pix = b->pix_buf[s]; pix != nullptr) {
-                pix[k] = cellWord(levels[s], up + first + s, low + first + s, second * ch, pair);
-            }
+    InkDirectCells cells;
+    keepCells(cells, *b, shape);
+    for (size_t s = 0; s < shape.channels; ++s) {
+        // Channel s is plane s's ink: its buffer is plane s's, whose slot prints there.
+        if (b->pix_buf[s] != nullptr) {
+            uint8_t level[256];
+            inkDirectLevels(*b, s, level);
+            inkDirectChannel(cells, s, level, b->in_image[0], b->in_image[1], b->pix_buf[s]);
         }
-    });
+    }
     return kStatusOk;
 }
 
