@@ -703,7 +703,9 @@ int32_t input_ink_direct(ubec::UbecBand* b) {
     if (const int32_t rc = inkDirectEdges(*b, shape); rc != kStatusOk) {
         return rc;
     }
-    InkDirectCells cells;
+    // The cells' table is kept while the bands' shape stays, as a split band keeps its own: the
+    // bands of a page share one shape, so each thread builds it once a page.
+    thread_local InkDirectCells cells;
     keepCells(cells, *b, shape);
     for (size_t s = 0; s < shape.channels; ++s) {
         // Channel s is plane s's ink: its buffer is plane s's, whose slot prints there.
