@@ -137,6 +137,39 @@ struct ColourBand {
     // Per row of the band: its entry when the row counts (countedRow), looked up once a pass.
     std::vector<const RASTERIDX_REC*> counted;
 
+    // What a row without dots gives in `arena` (the same bytes for every such row of the pass
+    // that goes out the same way), once it has been made.
+    struct BlankRow {
+        bool known = false;
+        size_t offset = 0;
+        int32_t count = 0;
+    };
+    // The pass's divisions by mask code, each prepared at its first row.
+    struct Division {
+        uint16_t code = 0;
+        bool ok = false;
+        detail::PreparedMask mask;
+        BlankRow blank;
+    };
+    std::vector<Division> divisions;
+    BlankRow unmasked;  // a row without dots, coded as it is
+    BlankRow unprinted; // a row of a nozzle that does not print
+    detail::MaskVectors vectors = detail::MaskVectors::None;
+
+    // The division of the pass by `code`, prepared when it is first asked for.
+    Division& division(const UNI_MW_GLOBAL& g, uint16_t code) {
+        for (Division& d : divisions) {
+            if (d.code == code) {
+                return d;
+            }
+        }
+        Division& d = divisions.emplace_back();
+        d.code = code;
+        d.ok = detail::PrepareBitMask(vectors, code, g.data[size_t(g.status.cur_status)],
+                                      g.init.bits_per_dot, d.mask);
+        return d;
+    }
+
     const uint8_t* rowBytes(int32_t j) const {
         return direct[size_t(j)] != nullptr ? direct[size_t(j)] : arena.data() + offset[size_t(j)];
     }
@@ -386,11 +419,12 @@ pd::PdCode sendPosition(UNI_MW_GLOBAL* g, int64_t x, uint8_t force) {
 }
 
 // Row j of a band as it goes out: masked by its nozzle's mask when the pass divides dots, coded
-// when asked.
+// when asked. A row without dots reads the blank line, so what it gives in the arena is made
+// once a pass for each way it goes out and shared by the rows that go out the same way.
 void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
     HEAD_REC& head = *g->head;
-    const INIT_REC& ini = g->init;
     const MW_DATA_REC& d = g->data[size_t(g->status.cur_status)];
+    const bool noDots = size_t(j) >= band.counted.size() || band.counted[size_t(j)] == nullptr;
     const uint8_t* data = rowData(g, j, band);
     int32_t count = band.band_bytes;
     auto failed = [&](pd::PdCode error) {
@@ -399,6 +433,8 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
     };
     const NOZZLE_REC* n = j < head.nozzle_count ? &head.nozzles[size_t(j)] : nullptr;
     bool masked = false;
+    ColourBand::BlankRow* blank = noDots ? &band.unmasked : nullptr;
+    ColourBand::Division* division = nullptr;
     if (uint16_t(head.pass_mask) != 0xFFFF || (n != nullptr && n->mask != 0xFFFF)) {
         if (n == nullptr || !printing(*n)) {
             if (d.mask_count == 0 || d.overlap / d.mask_count == 0) {
@@ -410,13 +446,24 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
             }
             count = (count + divisor - 1) / divisor;
             data = g->blank_buffer.data();
+            blank = &band.unprinted;
         } else {
-            if (MWBitMask(data, band.line.data(), n->mask, &count, &d, ini.bits_per_dot) == 0) {
+            division = &band.division(*g, n->mask);
+            if (!division->ok) {
                 return failed(pd::kPdMwFeed);
             }
-            data = band.line.data();
+            blank = noDots ? &division->blank : nullptr;
             masked = true;
         }
+    }
+    if (blank != nullptr && blank->known) {
+        band.offset[size_t(j)] = blank->offset;
+        band.count[size_t(j)] = blank->count;
+        return;
+    }
+    if (masked) {
+        count = detail::ApplyBitMask(division->mask, data, band.line.data(), count);
+        data = band.line.data();
     }
     if (band.compress) {
         const size_t at = band.used;
@@ -430,8 +477,12 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
         band.used += size_t(count);
     } else {
         band.direct[size_t(j)] = data;
+        blank = nullptr; // nothing in the arena to share
     }
     band.count[size_t(j)] = count;
+    if (blank != nullptr) {
+        *blank = {true, band.offset[size_t(j)], count};
+    }
 }
 
 // Colour c's band of the current pass, ready to be sent (spill mode reads its rows back first);
@@ -462,6 +513,9 @@ void prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
     }
     band.used = 0;
     band.line.resize(size_t(band.band_bytes) + 8);
+    band.divisions.clear();
+    band.unmasked = band.unprinted = {};
+    band.vectors = detail::WidestMaskVectors();
     // The rows lie apart in the ring and mostly out of the caches: each row is asked for whole,
     // two rows before it is masked and coded, so that its bytes are in when its turn comes.
     constexpr int32_t kRowsAhead = 2;

@@ -4,6 +4,9 @@
 #include "common/PdError.h"
 #include "microweave/MwEngine.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -106,6 +109,52 @@ MaskVectors WidestMaskVectors();
 // tables); the same bytes and results whatever `widest` is.
 int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16_t code,
                     int32_t* count, const MW_DATA_REC* d, int32_t bits_per_dot);
+
+// The dots of a group of source bytes that go to one output byte, moved by shifts and masks:
+// the output is the OR of (group >> shift) & mask (a negative shift moves left), the group's
+// bytes read as one little-endian word.
+struct MoveTerm {
+    int32_t shift;
+    uint32_t mask;
+};
+// The moves of a whole group (its bytes' shifts counted from the group's lowest byte).
+struct GroupMoves {
+    std::array<MoveTerm, 32> terms; // the first `count` set
+    int32_t count = 0;
+};
+// The moves of a group of at most 4 bytes byte by byte: the terms of byte c within it, `count`
+// the most terms any byte has (the others' last terms have mask 0).
+struct ByteMoves {
+    std::array<std::array<MoveTerm, 8>, 4> terms; // the first `count` of the group's bytes set
+    int32_t count = 0;
+};
+
+// A dot division by one mask code made ready once for the rows a pass masks with it: the tables
+// it reads (`kind` tells how many bytes make a group) and, where they just move dots, the moves
+// of the vectors. It stays valid while the nozzle record's tables are unchanged.
+struct PreparedMask {
+    enum class Kind : uint8_t {
+        One,         // one table per source byte
+        Two,         // groups of 2 bytes
+        Four,        // groups of 4 bytes
+        FourOfEight, // every second byte from `first`, groups of 4 of them
+        Eight,       // groups of 8 bytes
+    };
+    Kind kind = Kind::One;
+    size_t first = 0;
+    std::array<const uint8_t*, 8> tables{};
+    bool use_bytes = false;  // the 256-bit kernels with `bytes`
+    bool use_groups = false; // the 128-bit kernels with `groups`
+    ByteMoves bytes;
+    GroupMoves groups;
+};
+// Prepares the division by `code` with vectors no wider than `widest`; false where MWBitMask
+// fails for the code, the record or the dot size.
+bool PrepareBitMask(MaskVectors widest, uint16_t code, const MW_DATA_REC& d, int32_t bits_per_dot,
+                    PreparedMask& out);
+// Divides `n` source bytes (n >= 0) as MWBitMask does with the prepared code; answers the bytes
+// written.
+int32_t ApplyBitMask(const PreparedMask& p, const uint8_t* src, uint8_t* dst, int32_t n);
 pd::PdCode RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset);
 
 // Footer: the planner's codes.

@@ -78,14 +78,6 @@ const CodeRow* findCode(const Table& t, uint16_t code) {
     return nullptr;
 }
 
-// The dots of a group of source bytes that go to one output byte, moved by shifts and masks:
-// the output is the OR of (group >> shift) & mask (a negative shift moves left), the group's
-// bytes read as one little-endian word.
-struct MoveTerm {
-    int32_t shift;
-    uint32_t mask;
-};
-
 // Adds a dot's move to the term of its shift, or to a new term (false when all are taken).
 template <size_t N>
 bool addTerm(std::array<MoveTerm, N>& terms, int32_t& count, int32_t shift, uint32_t mask) {
@@ -160,11 +152,6 @@ MwDotMoves dotMovesOf(const uint8_t* t, int32_t bits) {
     return m;
 }
 
-struct GroupMoves {
-    std::array<MoveTerm, 32> terms; // the first `count` set (built once per row: not cleared)
-    int32_t count = 0;
-};
-
 // Calls add(c, shift, mask) for each move of the table of byte c of a group of K bytes (worked
 // out with the tables): the dots it keeps move within the byte by `shift` (negative: to the
 // left) to the bits of `mask`. False when a table's dots do not just move.
@@ -204,13 +191,7 @@ bool groupMoves(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, G
     });
 }
 
-// The moves of a group of K bytes (at most 4) byte by byte: the terms of byte c within it,
-// `count` the most terms any byte has (the others' last terms have mask 0).
-struct ByteMoves {
-    std::array<std::array<MoveTerm, 8>, 4> terms; // the first `count` of the K bytes set
-    int32_t count = 0;
-};
-
+// The moves of a group of K bytes (at most 4) byte by byte.
 template <size_t K>
 bool byteMoves(const MwMaskTables& T, const std::array<const uint8_t*, K>& t, ByteMoves& b) {
     static_assert(K <= 4);
@@ -393,24 +374,20 @@ int32_t moveGroups256(const uint8_t* src, uint8_t* dst, int32_t groups, const By
 
 // Maps `n` source bytes through `tables.size()` tables, one source byte per table, into one
 // output byte per group; a last partial group uses the tables of the bytes that remain. Groups
-// of 1, 2 or 4 bytes whose tables just move dots (`moves`) are moved many at a time.
-// `widest` the widest vectors used: 256-bit ones move 32 groups at a time, 128-bit ones 16 (and
-// the 16 or more groups 256-bit ones leave).
+// of 1, 2 or 4 bytes whose tables just move dots are moved many at a time: 32 with the moves
+// of `bytes` (256-bit vectors), 16 with those of `groups` (128-bit ones, also for the 16 or
+// more groups the wider ones leave); null where the vectors are not to be used.
 template <size_t K, size_t stride = 1>
 int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
                      const std::array<const uint8_t*, K>& t, size_t first = 0,
-                     const MwMaskTables* moves = nullptr,
-                     detail::MaskVectors widest = detail::MaskVectors::None) {
+                     const ByteMoves* bytes = nullptr, const GroupMoves* groups = nullptr) {
     constexpr int32_t group = int32_t(K * stride);
     const int32_t whole = n / group;
     int32_t g = 0;
     if constexpr (stride == 1 && (K == 1 || K == 2 || K == 4)) {
-        const bool move = moves != nullptr && first == 0 && widest != detail::MaskVectors::None;
 #ifdef HL_MW_VECTOR256
-        ByteMoves b;
-        if (move && widest == detail::MaskVectors::Vector256 && whole >= 32 &&
-            byteMoves(*moves, t, b)) {
-            g = moveGroups256<K>(src, dst, whole, b);
+        if (bytes != nullptr && whole >= 32) {
+            g = moveGroups256<K>(src, dst, whole, *bytes);
             // The last 32 groups once more, over outputs already written with the same bytes,
             // instead of a tail group by group; only when the output is not over the source
             // (there the groups done have overwritten source bytes the window reads again).
@@ -419,18 +396,18 @@ int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
                                at(src) + size_t(whole) * K <= at(dst);
             if (g == whole - whole % 32 && g < whole && apart) {
                 const int32_t from = whole - 32;
-                g = from + moveGroups256<K>(src + size_t(from) * K, dst + from, 32, b);
+                g = from + moveGroups256<K>(src + size_t(from) * K, dst + from, 32, *bytes);
             }
         }
 #endif
 #ifdef HL_MW_VECTOR128
-        GroupMoves m;
-        if (move && whole - g >= 16 && groupMoves(*moves, t, m)) {
-            g += moveGroups<K>(src + size_t(g) * K, dst + g, whole - g, m);
+        if (groups != nullptr && whole - g >= 16) {
+            g += moveGroups<K>(src + size_t(g) * K, dst + g, whole - g, *groups);
         }
 #endif
-        (void)move;
     }
+    (void)bytes;
+    (void)groups;
     // Whole groups: the tables in registers, no bounds test per byte, one store per group.
     const std::array<const uint8_t*, K> tables = t;
     const uint8_t* s = src + first + size_t(g) * size_t(group);
@@ -456,6 +433,31 @@ int32_t divideGroups(const uint8_t* src, uint8_t* dst, int32_t n,
     }
     dst[whole] = b;
     return whole + 1;
+}
+
+// The first K tables of a prepared division.
+template <size_t K>
+std::array<const uint8_t*, K> firstTables(const PreparedMask& p) {
+    std::array<const uint8_t*, K> t{};
+    std::copy_n(p.tables.begin(), K, t.begin());
+    return t;
+}
+
+// The moves of the vectors for a division of groups of K bytes (1, 2 or 4) whose tables just
+// move dots, with vectors up to `widest`.
+template <size_t K>
+void prepareMoves(const MwMaskTables& T, MaskVectors widest, PreparedMask& p) {
+    if constexpr (K == 1 || K == 2 || K == 4) {
+        const std::array<const uint8_t*, K> t = firstTables<K>(p);
+#ifdef HL_MW_VECTOR256
+        p.use_bytes = widest == MaskVectors::Vector256 && byteMoves(T, t, p.bytes);
+#endif
+#ifdef HL_MW_VECTOR128
+        p.use_groups = widest != MaskVectors::None && groupMoves(T, t, p.groups);
+#endif
+    }
+    (void)T;
+    (void)widest;
 }
 
 } // namespace
@@ -606,22 +608,20 @@ MaskVectors WidestMaskVectors() {
 #endif
 }
 
-int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16_t code,
-                    int32_t* count, const MW_DATA_REC* d, int32_t bits) {
-    if (src == nullptr || dst == nullptr || count == nullptr || d == nullptr || *count < 0) {
-        return 0;
-    }
-    const int32_t O = d->overlap;
-    const int32_t M = d->mask_count;
+bool PrepareBitMask(MaskVectors widest, uint16_t code, const MW_DATA_REC& d, int32_t bits,
+                    PreparedMask& out) {
+    out = PreparedMask{};
+    const int32_t O = d.overlap;
+    const int32_t M = d.mask_count;
     if ((bits != 1 && bits != 2) || O <= 0 || M == 0 || O < M) {
-        return 0;
+        return false;
     }
-    const int32_t n = *count;
-    const MwMaskTables& T = d->masks;
-    auto tables = [&](int set, int row, size_t k, auto& out) {
+    const MwMaskTables& T = d.masks;
+    // The tables of row `row` of set `set` for the first k bytes of a group (all of them there).
+    auto tables = [&](int set, int row, size_t k) {
         for (size_t c = 0; c < k; ++c) {
-            out[c] = T.table(set, row, int(c));
-            if (out[c] == nullptr) {
+            out.tables[c] = T.table(set, row, int(c));
+            if (out.tables[c] == nullptr) {
                 return false;
             }
         }
@@ -630,51 +630,23 @@ int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16
     switch (MaskFormOf(O)) {
     case MaskForm::TwoPass: {
         const CodeRow* c = findCode(kTwoPass, code);
-        if (c == nullptr) {
-            return 0;
+        if (c == nullptr || !tables(c->set, c->row, M == 1 ? 1 : 2)) {
+            return false;
         }
-        if (M == 1) {
-            std::array<const uint8_t*, 1> t{};
-            if (!tables(c->set, c->row, 1, t)) {
-                return 0;
-            }
-            *count = divideGroups(src, dst, n, t, 0, &T, widest);
-            return 1;
-        }
-        std::array<const uint8_t*, 2> t{};
-        if (!tables(c->set, c->row, 2, t)) {
-            return 0;
-        }
-        *count = divideGroups(src, dst, n, t, 0, &T, widest);
-        return 1;
+        out.kind = M == 1 ? PreparedMask::Kind::One : PreparedMask::Kind::Two;
+        break;
     }
     case MaskForm::FourPass: {
         const CodeRow* c = findCode(kFourPass, code);
-        if (c == nullptr) {
-            return 0;
-        }
         const int32_t ratio = O / M;
-        if (ratio == 4) {
-            std::array<const uint8_t*, 2> t{};
-            if (!tables(c->set, c->row, 2, t)) {
-                return 0;
-            }
-            std::array<const uint8_t*, 1> t0{t[0]};
-            *count = divideGroups(src, dst, n, t0, 0, &T, widest);
-        } else if (ratio == 2) {
-            std::array<const uint8_t*, 2> t{};
-            if (!tables(c->set, c->row, 2, t)) {
-                return 0;
-            }
-            *count = divideGroups(src, dst, n, t, 0, &T, widest);
-        } else {
-            std::array<const uint8_t*, 4> t{};
-            if (!tables(c->set, c->row, 4, t)) {
-                return 0;
-            }
-            *count = divideGroups(src, dst, n, t, 0, &T, widest);
+        // A ratio of 4 reads the first table alone, and needs the second all the same.
+        if (c == nullptr || !tables(c->set, c->row, ratio == 4 || ratio == 2 ? 2 : 4)) {
+            return false;
         }
-        return 1;
+        out.kind = ratio == 4   ? PreparedMask::Kind::One
+                   : ratio == 2 ? PreparedMask::Kind::Two
+                                : PreparedMask::Kind::Four;
+        break;
     }
     case MaskForm::EightPass: {
         if (bits == 2) {
@@ -684,26 +656,66 @@ int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16
                     r = &e;
                 }
             }
-            std::array<const uint8_t*, 4> t{};
-            if (r == nullptr || !tables(0, r->row, 4, t)) {
-                return 0;
+            if (r == nullptr || !tables(0, r->row, 4)) {
+                return false;
             }
-            *count = divideGroups<4, 2>(src, dst, n, t, r->odd ? 1 : 0);
-            return 1;
+            out.kind = PreparedMask::Kind::FourOfEight;
+            out.first = r->odd ? 1 : 0;
+            return true; // every second byte: no moves
         }
         const uint16_t* at = std::find(std::begin(kEightPass1Bit), std::end(kEightPass1Bit), code);
-        std::array<const uint8_t*, 8> t{};
-        if (at == std::end(kEightPass1Bit) ||
-            !tables(0, int(at - std::begin(kEightPass1Bit)), 8, t)) {
-            return 0;
+        if (at == std::end(kEightPass1Bit) || !tables(0, int(at - std::begin(kEightPass1Bit)), 8)) {
+            return false;
         }
-        *count = divideGroups(src, dst, n, t, 0, &T, widest);
-        return 1;
+        out.kind = PreparedMask::Kind::Eight;
+        return true; // groups of eight: no moves
     }
     case MaskForm::Other:
+        return false;
+    }
+    switch (out.kind) {
+    case PreparedMask::Kind::One:
+        prepareMoves<1>(T, widest, out);
+        break;
+    case PreparedMask::Kind::Two:
+        prepareMoves<2>(T, widest, out);
+        break;
+    default:
+        prepareMoves<4>(T, widest, out);
         break;
     }
+    return true;
+}
+
+int32_t ApplyBitMask(const PreparedMask& p, const uint8_t* src, uint8_t* dst, int32_t n) {
+    const ByteMoves* bytes = p.use_bytes ? &p.bytes : nullptr;
+    const GroupMoves* groups = p.use_groups ? &p.groups : nullptr;
+    switch (p.kind) {
+    case PreparedMask::Kind::One:
+        return divideGroups(src, dst, n, firstTables<1>(p), 0, bytes, groups);
+    case PreparedMask::Kind::Two:
+        return divideGroups(src, dst, n, firstTables<2>(p), 0, bytes, groups);
+    case PreparedMask::Kind::Four:
+        return divideGroups(src, dst, n, firstTables<4>(p), 0, bytes, groups);
+    case PreparedMask::Kind::FourOfEight:
+        return divideGroups<4, 2>(src, dst, n, firstTables<4>(p), p.first);
+    case PreparedMask::Kind::Eight:
+        return divideGroups(src, dst, n, firstTables<8>(p));
+    }
     return 0;
+}
+
+int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16_t code,
+                    int32_t* count, const MW_DATA_REC* d, int32_t bits) {
+    if (src == nullptr || dst == nullptr || count == nullptr || d == nullptr || *count < 0) {
+        return 0;
+    }
+    PreparedMask p;
+    if (!PrepareBitMask(widest, code, *d, bits, p)) {
+        return 0;
+    }
+    *count = ApplyBitMask(p, src, dst, *count);
+    return 1;
 }
 
 pd::PdCode BuildMaskTables(MW_DATA_REC& d, MwValues v, int32_t bits) {
