@@ -462,7 +462,17 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
         return;
     }
     if (masked) {
-        count = detail::ApplyBitMask(division->mask, data, band.line.data(), count);
+        // A raster in memory is zero outside the bytes its colour's store wrote: only those
+        // are divided.
+        const RASTERIDX_REC* e = noDots ? nullptr : band.counted[size_t(j)];
+        if (e != nullptr && (e->entry_flags & kEntryInMemory) != 0) {
+            const detail::RasterDirt& dirt = ringOf(g)->dirtOf(*e, band.c);
+            count = detail::ApplyBitMaskWithin(division->mask, data, band.line.data(), count,
+                                               dirt.from - band.left_trim,
+                                               dirt.to - band.left_trim);
+        } else {
+            count = detail::ApplyBitMask(division->mask, data, band.line.data(), count);
+        }
         data = band.line.data();
     }
     if (band.compress) {

@@ -142,7 +142,9 @@ struct PreparedMask {
     };
     Kind kind = Kind::One;
     size_t first = 0;
+    int32_t group_bytes = 1; // the source bytes of one output byte
     std::array<const uint8_t*, 8> tables{};
+    bool zero_gives_zero = false; // every table maps a zero byte to zero
     bool use_bytes = false;  // the 256-bit kernels with `bytes`
     bool use_groups = false; // the 128-bit kernels with `groups`
     ByteMoves bytes;
@@ -155,6 +157,10 @@ bool PrepareBitMask(MaskVectors widest, uint16_t code, const MW_DATA_REC& d, int
 // Divides `n` source bytes (n >= 0) as MWBitMask does with the prepared code; answers the bytes
 // written.
 int32_t ApplyBitMask(const PreparedMask& p, const uint8_t* src, uint8_t* dst, int32_t n);
+// ApplyBitMask for a row whose bytes outside [from, to) are zero: where the tables map zero to
+// zero only the groups that hold bytes of [from, to) are divided, the other output bytes are 0.
+int32_t ApplyBitMaskWithin(const PreparedMask& p, const uint8_t* src, uint8_t* dst, int32_t n,
+                           int32_t from, int32_t to);
 pd::PdCode RemapMaskPattern(UNI_MW_GLOBAL& g, int32_t from, int32_t to, int32_t offset);
 
 // Footer: the planner's codes.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -608,6 +609,38 @@ MaskVectors WidestMaskVectors() {
 #endif
 }
 
+namespace {
+
+// The group size of a prepared division, and whether its tables keep zero bytes zero.
+void finishPrepared(PreparedMask& p) {
+    size_t tables = 1;
+    switch (p.kind) {
+    case PreparedMask::Kind::One:
+        p.group_bytes = 1;
+        break;
+    case PreparedMask::Kind::Two:
+        p.group_bytes = 2;
+        tables = 2;
+        break;
+    case PreparedMask::Kind::Four:
+        p.group_bytes = 4;
+        tables = 4;
+        break;
+    case PreparedMask::Kind::FourOfEight:
+        p.group_bytes = 8;
+        tables = 4;
+        break;
+    case PreparedMask::Kind::Eight:
+        p.group_bytes = 8;
+        tables = 8;
+        break;
+    }
+    p.zero_gives_zero = std::all_of(p.tables.begin(), p.tables.begin() + ptrdiff_t(tables),
+                                    [](const uint8_t* t) { return t[0] == 0; });
+}
+
+} // namespace
+
 bool PrepareBitMask(MaskVectors widest, uint16_t code, const MW_DATA_REC& d, int32_t bits,
                     PreparedMask& out) {
     out = PreparedMask{};
@@ -661,6 +694,7 @@ bool PrepareBitMask(MaskVectors widest, uint16_t code, const MW_DATA_REC& d, int
             }
             out.kind = PreparedMask::Kind::FourOfEight;
             out.first = r->odd ? 1 : 0;
+            finishPrepared(out);
             return true; // every second byte: no moves
         }
         const uint16_t* at = std::find(std::begin(kEightPass1Bit), std::end(kEightPass1Bit), code);
@@ -668,11 +702,13 @@ bool PrepareBitMask(MaskVectors widest, uint16_t code, const MW_DATA_REC& d, int
             return false;
         }
         out.kind = PreparedMask::Kind::Eight;
+        finishPrepared(out);
         return true; // groups of eight: no moves
     }
     case MaskForm::Other:
         return false;
     }
+    finishPrepared(out);
     switch (out.kind) {
     case PreparedMask::Kind::One:
         prepareMoves<1>(T, widest, out);
@@ -703,6 +739,28 @@ int32_t ApplyBitMask(const PreparedMask& p, const uint8_t* src, uint8_t* dst, in
         return divideGroups(src, dst, n, firstTables<8>(p));
     }
     return 0;
+}
+
+int32_t ApplyBitMaskWithin(const PreparedMask& p, const uint8_t* src, uint8_t* dst, int32_t n,
+                           int32_t from, int32_t to) {
+    const int32_t G = p.group_bytes;
+    const int32_t outputs = (n + G - 1) / G;
+    from = std::clamp(from, 0, n);
+    to = std::clamp(to, from, n);
+    if (!p.zero_gives_zero) {
+        return ApplyBitMask(p, src, dst, n);
+    }
+    // The groups from the one that holds `from` to the one that holds to - 1 (none when the
+    // range is empty); their last one is the row's partial group when it reaches the row's end.
+    const int32_t g0 = from / G;
+    const int32_t g1 = to > from ? (to + G - 1) / G : g0;
+    std::memset(dst, 0, size_t(g0));
+    if (g1 > g0) {
+        const int32_t bytes = std::min(n, g1 * G) - g0 * G;
+        ApplyBitMask(p, src + size_t(g0) * size_t(G), dst + g0, bytes);
+    }
+    std::memset(dst + g1, 0, size_t(outputs - g1));
+    return outputs;
 }
 
 int32_t BitMaskWith(MaskVectors widest, const uint8_t* src, uint8_t* dst, uint16_t code,

@@ -213,6 +213,52 @@ TEST(MwBitMask, MovedDotsInPlace) {
     }
 }
 
+// A row that is zero outside a range of bytes is divided only where the range lies, and gives
+// the bytes the whole row gives: ranges on and off group edges, empty, the whole row, and one
+// reaching a last partial group; also with tables that make dots of zero bytes (whole rows).
+TEST(MwBitMask, ARowZeroOutsideARangeGivesTheWholeRowsBytes) {
+    struct Range {
+        int32_t n, from, to;
+    } ranges[] = {{600, 0, 600},   {600, 0, 0},     {600, 300, 300}, {600, 7, 9},
+                  {600, 8, 16},    {600, 1, 599},   {600, 250, 600}, {603, 597, 603},
+                  {603, 0, 1},     {131, 64, 131},  {131, -5, 40},   {131, 100, 200},
+                  {45, 3, 44},     {1, 0, 1}};
+    for (auto [overlap, masks, bits] :
+         {std::tuple{4, 4, 2}, std::tuple{4, 4, 1}, std::tuple{4, 2, 2}, std::tuple{2, 2, 2},
+          std::tuple{2, 1, 1}, std::tuple{8, 8, 1}, std::tuple{8, 8, 2}}) {
+        const MW_DATA_REC plain = tablesFor(overlap, masks, bits);
+        MW_DATA_REC dotsOfZero = plain; // every table makes a dot of a zero byte
+        for (size_t i = 0; i < dotsOfZero.masks.bytes.size(); i += 256) {
+            dotsOfZero.masks.bytes[i] = 0x01;
+        }
+        dotsOfZero.masks.moves.clear();
+        for (const MW_DATA_REC* d : std::array<const MW_DATA_REC*, 2>{&plain, &dotsOfZero}) {
+            for (uint16_t code : knownCodes(*d, bits)) {
+                detail::PreparedMask p;
+                ASSERT_TRUE(detail::PrepareBitMask(detail::WidestMaskVectors(), code, *d, bits, p));
+                uint32_t s = code;
+                for (const Range& r : ranges) {
+                    std::vector<uint8_t> row(size_t(r.n), 0);
+                    for (int32_t i = std::max(r.from, 0); i < std::min(r.to, r.n); ++i) {
+                        s = s * 1664525u + 1013904223u;
+                        row[size_t(i)] = uint8_t(s >> 24) | 0x81; // dots at both ends
+                    }
+                    std::vector<uint8_t> want(row.size() + 1), got(row.size() + 1, 0xEE);
+                    int32_t n = r.n;
+                    ASSERT_EQ(MWBitMask(row.data(), want.data(), code, &n, d, bits), 1);
+                    ASSERT_EQ(detail::ApplyBitMaskWithin(p, row.data(), got.data(), r.n, r.from,
+                                                         r.to),
+                              n);
+                    EXPECT_TRUE(std::equal(got.begin(), got.begin() + n, want.begin()))
+                        << overlap << "/" << masks << "/" << bits << " code " << std::hex << code
+                        << std::dec << " n " << r.n << " from " << r.from << " to " << r.to
+                        << (d == &plain ? "" : " dots of zero");
+                }
+            }
+        }
+    }
+}
+
 TEST(MwMaskCodes, RegionConversion) {
     EXPECT_EQ(ConvertMask(MaskForm::TwoPass, 0xAAAA, kRegionTop), 0x2222);
     EXPECT_EQ(ConvertMask(MaskForm::TwoPass, 0xAAAA, kRegionBottom), 0x8888);
