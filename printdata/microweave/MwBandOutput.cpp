@@ -111,6 +111,12 @@ int64_t bytesOf(const UNI_MW_GLOBAL& g, int64_t v) {
     return v * g.init.bits_per_dot / 8;
 }
 
+// Bytes [from, to) of a row.
+struct Stretch {
+    int32_t from = 0;
+    int32_t to = 0;
+};
+
 // A colour's band of the current pass as it is prepared before it is sent: its extent and
 // position, its compression, and each row's bytes as they go out (masked and coded). Preparing
 // only reads the engine's state, so the colours of a pass can be prepared at the same time.
@@ -136,6 +142,8 @@ struct ColourBand {
     std::vector<uint8_t> line; // the masked row before it is coded
     // Per row of the band: its entry when the row counts (countedRow), looked up once a pass.
     std::vector<const RASTERIDX_REC*> counted;
+    // Per counted row: the bytes that may hold dots (rowDots), found when the row is fetched.
+    std::vector<Stretch> dots;
 
     // What a row without dots gives in `arena` (the same bytes for every such row of the pass
     // that goes out the same way), once it has been made.
@@ -292,6 +300,17 @@ const uint8_t* rowData(UNI_MW_GLOBAL* g, int32_t j, const ColourBand& band) {
         return reinterpret_cast<const uint8_t*>(e->data) + at;
     }
     return ringOf(g)->m_readBack.data() + size_t(j) * size_t(ringOf(g)->m_lineSize) + at;
+}
+
+// The bytes of a counted row's band data that may be non-zero, [from, to) within the band: for
+// a raster in memory those its colour's store wrote, else the whole band.
+Stretch rowDots(UNI_MW_GLOBAL* g, const ColourBand& band, const RASTERIDX_REC& e) {
+    if ((e.entry_flags & kEntryInMemory) == 0) {
+        return {0, band.band_bytes};
+    }
+    const detail::RasterDirt& dirt = ringOf(g)->dirtOf(e, band.c);
+    const int32_t from = std::clamp(dirt.from - band.left_trim, 0, band.band_bytes);
+    return {from, std::clamp(dirt.to - band.left_trim, from, band.band_bytes)};
 }
 
 int8_t compressionMode(const UNI_MW_GLOBAL& g) {
@@ -462,16 +481,13 @@ void prepareRow(UNI_MW_GLOBAL* g, ColourBand& band, int32_t j) {
         return;
     }
     if (masked) {
-        // A raster in memory is zero outside the bytes its colour's store wrote: only those
-        // are divided.
-        const RASTERIDX_REC* e = noDots ? nullptr : band.counted[size_t(j)];
-        if (e != nullptr && (e->entry_flags & kEntryInMemory) != 0) {
-            const detail::RasterDirt& dirt = ringOf(g)->dirtOf(*e, band.c);
-            count = detail::ApplyBitMaskWithin(division->mask, data, band.line.data(), count,
-                                               dirt.from - band.left_trim,
-                                               dirt.to - band.left_trim);
-        } else {
+        // Only the bytes that may hold dots are divided (the others are zero).
+        if (noDots) {
             count = detail::ApplyBitMask(division->mask, data, band.line.data(), count);
+        } else {
+            const Stretch dots = band.dots[size_t(j)];
+            count = detail::ApplyBitMaskWithin(division->mask, data, band.line.data(), count,
+                                               dots.from, dots.to);
         }
         data = band.line.data();
     }
@@ -526,16 +542,22 @@ void prepareColour(UNI_MW_GLOBAL* g, ColourBand& band, int32_t c) {
     band.divisions.clear();
     band.unmasked = band.unprinted = {};
     band.vectors = detail::WidestMaskVectors();
-    // The rows lie apart in the ring and mostly out of the caches: each row is asked for whole,
-    // two rows before it is masked and coded, so that its bytes are in when its turn comes.
+    band.dots.resize(band.counted.size());
+    // The rows lie apart in the ring and mostly out of the caches: the bytes of each row that
+    // may hold dots are asked for two rows before it is masked and coded, so that they are in
+    // when its turn comes.
     constexpr int32_t kRowsAhead = 2;
-    for (int32_t j = 1 - kRowsAhead; j < band.rows; ++j) {
+    for (int32_t j = -kRowsAhead; j < band.rows; ++j) {
         const int32_t ahead = j + kRowsAhead;
-        if (ahead > 0 && size_t(ahead) < band.counted.size() &&
-            band.counted[size_t(ahead)] != nullptr) {
+        if (size_t(ahead) < band.counted.size() && band.counted[size_t(ahead)] != nullptr) {
             const uint8_t* row = rowData(g, ahead, band);
-            for (int32_t at = 0; at < band.band_bytes; at += 64) {
+            const Stretch dots = band.dots[size_t(ahead)] =
+                rowDots(g, band, *band.counted[size_t(ahead)]);
+            for (int32_t at = dots.from; at < dots.to; at += 64) {
                 __builtin_prefetch(row + at);
+            }
+            if (dots.to > dots.from) {
+                __builtin_prefetch(row + dots.to - 1); // the last line when they start within one
             }
         }
         if (j < 0) {
