@@ -210,6 +210,46 @@ void BM_DivideRow(benchmark::State& state) {
 }
 BENCHMARK(BM_DivideRow)->ArgsProduct({{2, 4, 8}, {0, 1, 2}});
 
+// The same division prepared once, as a pass prepares it for its rows, and applied to a row
+// whose dots lie between blank margins (arg 1 the blank bytes at each end, a chart's margins):
+// only the bytes between them are divided.
+void BM_DividePreparedRow(benchmark::State& state) {
+    const int32_t passes = int32_t(state.range(0));
+    const int32_t margin = int32_t(state.range(1));
+    hl::mw::MW_DATA_REC d;
+    d.nzl_main = 1;
+    d.nzl_pol = passes - 1;
+    d.overlap = passes;
+    d.mask_count = passes;
+    const auto tables = hl::res::WriteMwMaskTables(2);
+    if (hl::mw::detail::BuildMaskTables(d, hl::mw::MwValues(tables), 2) != hl::pd::kPdOk) {
+        state.SkipWithError("no tables");
+        return;
+    }
+    const uint16_t code = passes == 2 ? 0x3333 : passes == 4 ? 0x0303 : 0x0003;
+    hl::mw::detail::PreparedMask prepared;
+    if (!hl::mw::detail::PrepareBitMask(hl::mw::detail::WidestMaskVectors(), code, d, 2,
+                                        prepared)) {
+        state.SkipWithError("no division");
+        return;
+    }
+    std::vector<uint8_t> row(2976, 0);
+    uint32_t s = 1;
+    for (size_t i = size_t(margin); i + size_t(margin) < row.size(); ++i) {
+        s = s * 1664525u + 1013904223u;
+        row[i] = uint8_t(s >> 24);
+    }
+    std::vector<uint8_t> out(row.size());
+    const int32_t n = int32_t(row.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(hl::mw::detail::ApplyBitMaskWithin(
+            prepared, row.data(), out.data(), n, margin, n - margin));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(row.size()));
+}
+BENCHMARK(BM_DividePreparedRow)->ArgsProduct({{2, 4, 8}, {0, 600}});
+
 // A page of 4 planes: arg 0 the horizontal resolution (720 single pass, 1440 fine weave),
 // arg 1 the memory budget in KiB (0 the default; small forces the spill file).
 void BM_BandOutputPage(benchmark::State& state) {
