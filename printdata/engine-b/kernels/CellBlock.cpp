@@ -194,6 +194,33 @@ uint32_t countFlatBlockBase(const FlatBlock& f, uint32_t n, bool smooth_first, u
     return gatherLanes(drawing);
 }
 
+void smoothFlatBlockBase(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                         uint32_t (*packed)[CellBlock::kCells]) {
+    uint32_t prev[2] = {level[0], f.words > 1 ? level[1] : 0u};
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        const uint32_t m = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
+        const auto noise = static_cast<int32_t>((m >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
+        const uint32_t* e =
+            f.entry[uint32_t(noise >= f.carry_from[0]) << 2 |
+                    uint32_t(noise >= f.carry_from[1]) << 1 | uint32_t(noise >= f.carry_from[2])];
+        const uint32_t up = ((m >> 1) & 1) * 0x01010101u;
+        for (int32_t w = 0; w < f.words; ++w) {
+            const uint32_t cur = e[w];
+            uint32_t v = cur;
+            if (i > 0 || smooth_first) {
+                const uint32_t diff = prev[w] ^ cur;
+                const uint32_t mean = (prev[w] & cur) + ((diff >> 1) & 0x7F7F7F7Fu) + (diff & up);
+                v = mean ^ ((mean ^ cur) & f.fixed[w]);
+            }
+            prev[w] = v;
+            packed[w][i] = v;
+        }
+    }
+    for (int32_t w = 0; w < f.words; ++w) {
+        level[w] = prev[w];
+    }
+}
+
 namespace {
 
 // The pixels a patterned block reads, channel by channel (r, g, b, selector), row by row.
@@ -576,6 +603,83 @@ __attribute__((target("avx2"))) uint32_t vectorCountFlatBlock(const FlatBlock& f
     return gatherLanes(uint64_t(_mm_cvtsi128_si64(sum)));
 }
 
+// A flat block's stores: each cell's row of the table below (its entry by its carries, and its
+// rounding bit) eight cells a step; then the smoothing chain cell by cell on the entry's bytes
+// spread to 16-bit lanes, where (previous + level + rounding bit) >> 1 needs no carry between
+// the lanes: one add and one shift a cell. The bytes never smoothed take the cell's entry as it
+// is when stored (no lane reads another, so the chain's values there are never used).
+__attribute__((target("avx2"))) void vectorSmoothFlatBlock(const FlatEntries& f, uint32_t n,
+                                                           bool smooth_first, uint32_t* level,
+                                                           uint32_t (*packed)[CellBlock::kCells]) {
+    const auto spread = [](uint32_t w0, uint32_t w1) __attribute__((target("avx2"), always_inline)) {
+        return _mm_cvtepu8_epi16(_mm_cvtsi64_si128(int64_t(uint64_t(w1) << 32 | w0)));
+    };
+    const uint32_t second = f.words > 1 ? 1 : 0;
+    const __m128i fixed = _mm_cmpgt_epi16(spread(f.fixed[0], f.fixed[second] & (0u - second)),
+                                          _mm_setzero_si128());
+    const __m128i ones = _mm_andnot_si128(fixed, _mm_set1_epi16(1));
+    // Row 2 s + r: entry s, plus the rounding bit r in the lanes that smooth (`sums`), and as it
+    // is (`entries`).
+    __m128i sums[16], entries[16];
+    for (int32_t s = 0; s < 8; ++s) {
+        const __m128i e = spread(f.entry[s][0], f.entry[s][second] & (0u - second));
+        entries[2 * s] = entries[2 * s + 1] = e;
+        sums[2 * s] = e;
+        sums[2 * s + 1] = _mm_add_epi16(e, ones);
+    }
+    alignas(32) uint32_t first[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        first[i] = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
+    }
+    __m256i nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+    constexpr NoiseJump kJump = noiseJump(8);
+    const __m256i jump_mul = _mm256_set1_epi32(int32_t(kJump.mul));
+    const __m256i jump_add = _mm256_set1_epi32(int32_t(kJump.add));
+    const __m256i from[3] = {_mm256_set1_epi32(f.carry_from[0] - 1),
+                             _mm256_set1_epi32(f.carry_from[1] - 1),
+                             _mm256_set1_epi32(f.carry_from[2] - 1)};
+    alignas(32) int32_t row[CellBlock::kCells];
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const __m256i noise = _mm256_and_si256(_mm256_srli_epi32(nv, RAND_BIT - PRE_NOISE_BIT),
+                                               _mm256_set1_epi32(0xFE));
+        const __m256i carries = _mm256_or_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[0]), _mm256_set1_epi32(8)),
+            _mm256_or_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[1]), _mm256_set1_epi32(4)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[2]), _mm256_set1_epi32(2))));
+        const __m256i up = _mm256_and_si256(_mm256_srli_epi32(nv, 1), _mm256_set1_epi32(1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(row + 8 * q), _mm256_or_si256(carries, up));
+        nv = _mm256_add_epi32(_mm256_mullo_epi32(nv, jump_mul), jump_add);
+    }
+    __m128i lanes = spread(level[0], level[second] & (0u - second));
+    __m128i out = lanes;
+    int32_t i = 0;
+    if (!smooth_first) {
+        lanes = out = entries[row[0]];
+        const __m128i bytes = _mm_packus_epi16(out, out);
+        packed[0][0] = uint32_t(_mm_cvtsi128_si32(bytes));
+        if (second != 0) {
+            packed[1][0] = uint32_t(_mm_extract_epi32(bytes, 1));
+        }
+        i = 1;
+    }
+    for (; i < CellBlock::kCells; ++i) {
+        lanes = _mm_srli_epi16(_mm_add_epi16(lanes, sums[row[i]]), 1);
+        out = _mm_blendv_epi8(lanes, entries[row[i]], fixed);
+        const __m128i bytes = _mm_packus_epi16(out, out);
+        packed[0][i] = uint32_t(_mm_cvtsi128_si32(bytes));
+        if (second != 0) {
+            packed[1][i] = uint32_t(_mm_extract_epi32(bytes, 1));
+        }
+    }
+    const __m128i bytes = _mm_packus_epi16(out, out);
+    level[0] = uint32_t(_mm_cvtsi128_si32(bytes));
+    if (second != 0) {
+        level[1] = uint32_t(_mm_extract_epi32(bytes, 1));
+    }
+}
+
+
 #undef HL_VECTOR_INLINE
 
 } // namespace
@@ -627,6 +731,26 @@ uint32_t countFlatBlock(const FlatBlock& f, uint32_t n, bool smooth_first, uint3
     return countFlatBlockVector(f, n, smooth_first, level, drawing)
                ? drawing
                : countFlatBlockBase(f, n, smooth_first, level);
+}
+
+bool smoothFlatBlockVector(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                           uint32_t (*packed)[CellBlock::kCells]) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector256()) {
+        vectorSmoothFlatBlock(f, n, smooth_first, level, packed);
+        return true;
+    }
+#else
+    (void)f, (void)n, (void)smooth_first, (void)level, (void)packed;
+#endif
+    return false;
+}
+
+void smoothFlatBlock(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                     uint32_t (*packed)[CellBlock::kCells]) {
+    if (!smoothFlatBlockVector(f, n, smooth_first, level, packed)) {
+        smoothFlatBlockBase(f, n, smooth_first, level, packed);
+    }
 }
 
 bool sameCellPixelsVector(const CellBlock& b, bool two, bool& same) {

@@ -94,6 +94,24 @@ struct FlatBlock {
 // 0 there.
 uint32_t countFlatBlock(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level);
 
+// A block of 32 cells that read the same pixels and are no edge cells, for the conversion's
+// stores: as FlatBlock, but `entry[r 4 + g 2 + b 1]` holds the whole LUT entry (one word for
+// four inks, two for eight) of each set of axes that some noise reaches; `fixed` the bytes of
+// each word that are never smoothed.
+struct FlatEntries {
+    int32_t carry_from[3];
+    int32_t words;
+    uint32_t fixed[2];
+    uint32_t entry[8][2];
+};
+
+// Smooths `level` (the packed levels of the cell before the block, `f.words` words) through the
+// block's cells, whose noise generator starts at `n`, as the conversion does (the first cell
+// smooths with the one before only when `smooth_first`), storing each cell's packed levels at
+// `packed[word][cell]`; leaves the last cell's in `level`.
+void smoothFlatBlock(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                     uint32_t (*packed)[CellBlock::kCells]);
+
 // The two forms apart, for their tests: the one for any processor, and the vector form
 // (false, nothing done, where the processor lacks it).
 void computeCellBlockBase(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
@@ -110,6 +128,10 @@ bool sameCellPixelsVector(const CellBlock& b, bool two, bool& same);
 uint32_t countFlatBlockBase(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level);
 bool countFlatBlockVector(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level,
                           uint32_t& drawing);
+void smoothFlatBlockBase(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                         uint32_t (*packed)[CellBlock::kCells]);
+bool smoothFlatBlockVector(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                           uint32_t (*packed)[CellBlock::kCells]);
 void fillCellBlockPatternBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
                               const int32_t* offset, int32_t moves);
 bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,

@@ -242,16 +242,23 @@ struct DrawCounts {
     int64_t count[3] = {};
 };
 
-// The flat block (CellBlock.h) of cells of the pixel mean `mean`: the carries of its grid
-// positions and its entries' counted bytes, gathered into one word as the count walk does.
+// Plane 2 is never smoothed: its byte of the packed entry.
 template <int Inks>
-FlatBlock flatBlock(const int32_t* grid, const uint32_t* const* luts, const Px& mean,
-                    const uint32_t* counted_bytes) {
-    FlatBlock f{};
+inline constexpr int32_t keep_word = PlaneBytes<Inks>::word[2];
+template <int Inks>
+inline constexpr uint32_t keep_bytes = 0xFFu << PlaneBytes<Inks>::shift[2];
+
+// The flat block (CellBlock.h) of cells of the pixel mean `mean` for the stores: the carries of
+// its grid positions and its whole entries, of which plane 2's byte never smooths.
+template <int Inks>
+FlatEntries flatEntries(const int32_t* grid, const uint32_t* const* luts, const Px& mean) {
+    FlatEntries f{};
     const int32_t at[3] = {grid[mean.r], grid[mean.g], grid[mean.b]};
     for (int32_t c = 0; c < 3; ++c) {
         f.carry_from[c] = 256 - (at[c] & 0xFF);
     }
+    f.words = Inks / 4;
+    f.fixed[keep_word<Inks>] = keep_bytes<Inks>;
     // Each set of axes some noise reaches starts at noise 0 or at the first (even) noise from
     // which an axis carries.
     for (int32_t c = -1; c < 3; ++c) {
@@ -260,13 +267,27 @@ FlatBlock flatBlock(const int32_t* grid, const uint32_t* const* luts, const Px& 
             continue;
         }
         const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
-        uint32_t cur = e[0] & counted_bytes[0];
+        uint32_t* to = f.entry[uint32_t(noise >= f.carry_from[0]) << 2 |
+                               uint32_t(noise >= f.carry_from[1]) << 1 |
+                               uint32_t(noise >= f.carry_from[2])];
+        std::copy_n(e, Inks / 4, to);
+    }
+    return f;
+}
+
+// The flat block of the same cells for a count: each entry's counted bytes, gathered into one
+// word as the count walk does.
+template <int Inks>
+FlatBlock flatBlock(const int32_t* grid, const uint32_t* const* luts, const Px& mean,
+                    const uint32_t* counted_bytes) {
+    const FlatEntries e = flatEntries<Inks>(grid, luts, mean);
+    FlatBlock f{};
+    std::copy_n(e.carry_from, 3, f.carry_from);
+    for (int32_t i = 0; i < 8; ++i) {
+        f.counted[i] = e.entry[i][0] & counted_bytes[0];
         if constexpr (Inks == 8) {
-            cur |= e[1] & counted_bytes[1];
+            f.counted[i] |= e.entry[i][1] & counted_bytes[1];
         }
-        f.counted[uint32_t(noise >= f.carry_from[0]) << 2 |
-                  uint32_t(noise >= f.carry_from[1]) << 1 | uint32_t(noise >= f.carry_from[2])] =
-            cur;
     }
     return f;
 }
@@ -390,12 +411,6 @@ HL_KERNEL_INLINE inline void closeCount(const CountTally& c, DrawCounts& counts)
         counts.count[i] += c.counted[i] + c.edge_cells;
     }
 }
-
-// Plane 2 is never smoothed: its byte of the packed entry.
-template <int Inks>
-inline constexpr int32_t keep_word = PlaneBytes<Inks>::word[2];
-template <int Inks>
-inline constexpr uint32_t keep_bytes = 0xFFu << PlaneBytes<Inks>::shift[2];
 
 // Whether the chain of smooth cells goes on into a cell of upper-left pixel `ul`: the previous
 // cell smoothed and its upper-left pixel is near.
@@ -572,6 +587,53 @@ HL_KERNEL_INLINE inline void countFlatPatch(const CellBlock& blk, const RunTarge
     s.prev_ul = ul;
 }
 
+template <int Inks>
+inline constexpr PlaneLayout plane_layout = [] {
+    PlaneLayout l{Inks, {}, {}};
+    for (int32_t j = 0; j < Inks; ++j) {
+        l.word[j] = PlaneBytes<Inks>::word[j];
+        l.shift[j] = PlaneBytes<Inks>::shift[j];
+    }
+    return l;
+}();
+
+// What a run's stores keep of the last block of one pixel they took as a whole: its mean and
+// entries (none yet).
+struct FlatStore {
+    Px mean{-1, -1, -1, -1};
+    FlatEntries entries{};
+};
+
+// A block of one pixel stored as a whole: every cell smooth on the same mean, whose entries are
+// looked up once while the mean stays. False, nothing done, when its cells are edge cells.
+template <int Inks, bool Two>
+HL_KERNEL_INLINE inline bool storeFlatPatch(const CellBlock& blk, RunTargets<Inks>& t,
+                                            RunState<Inks>& s, FlatStore& fs) {
+    constexpr int32_t kUR = Two ? 0 : 1, kLR = Two ? 2 : 3;
+    const Px ul = blockPx(blk, 0, 1), ur = blockPx(blk, kUR, 1), ll = blockPx(blk, 2, 1),
+             lr = blockPx(blk, kLR, 1);
+    if (edgeCell(ul, ur, ll, lr)) {
+        return false;
+    }
+    const Px mean = cellMean(ul, ur, ll, lr);
+    if (mean.r != fs.mean.r || mean.g != fs.mean.g || mean.b != fs.mean.b ||
+        (mean.sel == 0x55) != (fs.mean.sel == 0x55)) {
+        fs.entries = flatEntries<Inks>(t.grid, t.luts, mean);
+        fs.mean = mean;
+    }
+    *s.edge_out++ = 0;
+    alignas(32) uint32_t packed[Inks / 4][CellBlock::kCells];
+    smoothFlatBlock(fs.entries, s.n, chainGoesOn(s.prev_smooth, s.prev_ul, ul), s.prev, packed);
+    if (t.to_bytes) {
+        storePlaneLevels(packed, plane_layout<Inks>, t.level_bytes, s.k);
+    } else {
+        storePlaneLevels(packed, plane_layout<Inks>, t.cells, s.k);
+    }
+    s.prev_smooth = true;
+    s.prev_ul = ul;
+    return true;
+}
+
 // (previous & level) + half their difference + the rounding bit, in every byte: the floor or the
 // ceiling of the two bytes' mean, taken where the cell smooths.
 HL_KERNEL_INLINE inline uint32_t smoothedBytes(uint32_t before, uint32_t cur, uint32_t up,
@@ -613,16 +675,6 @@ HL_KERNEL_INLINE inline void countBlock(const CellBlock& blk, const RunTargets<I
     }
     tallyBytes(tally, bytes);
 }
-
-template <int Inks>
-inline constexpr PlaneLayout plane_layout = [] {
-    PlaneLayout l{Inks, {}, {}};
-    for (int32_t j = 0; j < Inks; ++j) {
-        l.word[j] = PlaneBytes<Inks>::word[j];
-        l.shift[j] = PlaneBytes<Inks>::shift[j];
-    }
-    return l;
-}();
 
 // A computed block stored: its edge word; the levels of the other cells, looked up, smoothed
 // and packed, then spread to the planes; then the edge cells' words over them.
@@ -666,8 +718,9 @@ HL_KERNEL_INLINE inline void storeBlock(const CellBlock& blk, RunTargets<Inks>& 
 
 // Whole edge words of cells short of the band's end, 32 cells at a time: their pixels are
 // gathered, their per-cell arithmetic runs side by side (CellBlock.h), and only the smoothing
-// chain and the stores or counts go cell by cell. Only for the mask table of whole words, and
-// for a count whose planes' bytes gather into one word.
+// chain and the stores or counts go cell by cell; a stored block of one pixel (a flat patch of
+// the page) that holds no edge cells goes as a whole (storeFlatPatch). Only for the mask table of
+// whole words, and for a count whose planes' bytes gather into one word.
 template <int Inks, Fetch F, bool Count>
 HL_KERNEL_INLINE inline void convertBlocks(RunTargets<Inks>& t, RunState<Inks>& s, int32_t end,
                                            const uint32_t* flag_mask, const DrawCounts* counts,
@@ -677,13 +730,15 @@ HL_KERNEL_INLINE inline void convertBlocks(RunTargets<Inks>& t, RunState<Inks>& 
     constexpr NoiseJump kJump = noiseJump(kCells);
     const BlockPlan plan = blockPlan<kTwo>(t.step, s.step_index);
     BlockCount<Inks> bc = blockCount<Inks, Count>(counts, tally);
+    FlatStore fs;
     const bool usable = flag_mask == edge_flag_mask.data() && (!Count || bc.gathered);
     CellBlock blk;
     while (usable && s.x + 2 * kCells <= end) {
         gatherBlock<F>(blk, plan, t.in, t.step, s.step_index, s.prev_ul);
         if (Count && bc.flat_counts && s.k + kCells <= tally.total && sameCellPixels(blk, kTwo)) {
             countFlatPatch<Inks, kTwo>(blk, t, s, bc, tally);
-        } else {
+        } else if (Count || !sameCellPixels(blk, kTwo) ||
+                   !storeFlatPatch<Inks, kTwo>(blk, t, s, fs)) {
             computeCellBlock(blk, t.grid, s.n, s.prev_smooth, kTwo);
             if constexpr (Count) {
                 countBlock<Inks>(blk, t, s, bc, tally);

@@ -377,6 +377,41 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
         ASSERT_TRUE(kern::countFlatBlockVector(flat, n, smooth_first, vector_level, drawing));
         EXPECT_EQ(drawing, base_drawing) << "flat block " << round;
         EXPECT_EQ(vector_level, base_level) << "flat block " << round;
+
+        // The stores' smoothing of whole entries, of one word or two, over levels of any size
+        // and levels near 0, each with a byte that never smooths; the second word (and a word
+        // past the entries') left alone with one.
+        kern::FlatEntries entries{};
+        std::copy_n(flat.carry_from, 3, entries.carry_from);
+        entries.words = 1 + round % 2;
+        entries.fixed[0] = round % 2 == 0 ? 0x0000FF00u : 0u;
+        entries.fixed[1] = round % 2 == 0 ? 0xFFFFFFFFu : 0x00FF0000u; // past one word: ignored
+        for (auto& e : entries.entry) {
+            for (uint32_t& w : e) {
+                w = gen() & (round % 3 == 0 ? 0x03030303u : 0xFFFFFFFFu);
+            }
+        }
+        uint32_t base_levels[2] = {uint32_t(gen()), uint32_t(gen())};
+        uint32_t vector_levels[2] = {base_levels[0], base_levels[1]};
+        uint32_t base_packed[2][kern::CellBlock::kCells], vector_packed[2][kern::CellBlock::kCells];
+        for (auto* p : {&base_packed, &vector_packed}) {
+            for (auto& row : *p) {
+                std::fill(std::begin(row), std::end(row), 0xDEADBEEFu);
+            }
+        }
+        kern::smoothFlatBlockBase(entries, n, smooth_first, base_levels, base_packed);
+        ASSERT_TRUE(kern::smoothFlatBlockVector(entries, n, smooth_first, vector_levels,
+                                                vector_packed));
+        for (int32_t w = 0; w < 2; ++w) {
+            EXPECT_EQ(vector_levels[w], base_levels[w]) << "flat block " << round << ", word " << w;
+            for (int32_t i = 0; i < kern::CellBlock::kCells; ++i) {
+                EXPECT_EQ(vector_packed[w][i], base_packed[w][i])
+                    << "flat block " << round << ", word " << w << ", cell " << i;
+            }
+        }
+        if (entries.words == 1) {
+            EXPECT_EQ(base_packed[1][0], 0xDEADBEEFu);
+        }
     }
     uint32_t words[kern::CellBlock::kCells];
     for (int32_t round = 0; round < 50; ++round) {
