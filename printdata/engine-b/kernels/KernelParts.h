@@ -257,8 +257,15 @@ FlatEntries flatEntries(const int32_t* grid, const uint32_t* const* luts, const 
     for (int32_t c = 0; c < 3; ++c) {
         f.carry_from[c] = 256 - (at[c] & 0xFF);
     }
-    f.words = Inks / 4;
-    f.fixed[keep_word<Inks>] = keep_bytes<Inks>;
+    f.planes = Inks;
+    f.fixed_plane = 2;
+    std::fill_n(f.byte_of, 8, int8_t(-1));
+    std::fill_n(f.plane_at, 8, int8_t(-1));
+    for (int32_t j = 0; j < Inks; ++j) {
+        const int32_t b = 4 * PlaneBytes<Inks>::word[j] + PlaneBytes<Inks>::shift[j] / 8;
+        f.byte_of[j] = int8_t(b);
+        f.plane_at[b] = int8_t(j);
+    }
     // Each set of axes some noise reaches starts at noise 0 or at the first (even) noise from
     // which an axis carries.
     for (int32_t c = -1; c < 3; ++c) {
@@ -267,10 +274,10 @@ FlatEntries flatEntries(const int32_t* grid, const uint32_t* const* luts, const 
             continue;
         }
         const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
-        uint32_t* to = f.entry[uint32_t(noise >= f.carry_from[0]) << 2 |
-                               uint32_t(noise >= f.carry_from[1]) << 1 |
-                               uint32_t(noise >= f.carry_from[2])];
-        std::copy_n(e, Inks / 4, to);
+        std::copy_n(e, Inks / 4,
+                    f.entry[uint32_t(noise >= f.carry_from[0]) << 2 |
+                            uint32_t(noise >= f.carry_from[1]) << 1 |
+                            uint32_t(noise >= f.carry_from[2])]);
     }
     return f;
 }
@@ -604,14 +611,14 @@ struct FlatStore {
     FlatEntries entries{};
 };
 
-// A block of one pixel stored as a whole: every cell smooth on the same mean, whose entries are
-// looked up once while the mean stays. False, nothing done, when its cells are edge cells.
-template <int Inks, bool Two>
-HL_KERNEL_INLINE inline bool storeFlatPatch(const CellBlock& blk, RunTargets<Inks>& t,
+// A block of one pixel (`c`, in every cell) stored as a whole: every cell smooth on the same
+// mean, whose entries are looked up once while the mean stays. False, nothing done, when its
+// cells are edge cells.
+template <int Inks>
+HL_KERNEL_INLINE inline bool storeFlatPatch(const CellPx& c, RunTargets<Inks>& t,
                                             RunState<Inks>& s, FlatStore& fs) {
-    constexpr int32_t kUR = Two ? 0 : 1, kLR = Two ? 2 : 3;
-    const Px ul = blockPx(blk, 0, 1), ur = blockPx(blk, kUR, 1), ll = blockPx(blk, 2, 1),
-             lr = blockPx(blk, kLR, 1);
+    const Px& ul = c.ul;
+    const Px &ur = c.ur, &ll = c.ll, &lr = c.lr;
     if (edgeCell(ul, ur, ll, lr)) {
         return false;
     }
@@ -622,12 +629,11 @@ HL_KERNEL_INLINE inline bool storeFlatPatch(const CellBlock& blk, RunTargets<Ink
         fs.mean = mean;
     }
     *s.edge_out++ = 0;
-    alignas(32) uint32_t packed[Inks / 4][CellBlock::kCells];
-    smoothFlatBlock(fs.entries, s.n, chainGoesOn(s.prev_smooth, s.prev_ul, ul), s.prev, packed);
+    const bool smooth_first = chainGoesOn(s.prev_smooth, s.prev_ul, ul);
     if (t.to_bytes) {
-        storePlaneLevels(packed, plane_layout<Inks>, t.level_bytes, s.k);
+        smoothFlatBlock(fs.entries, s.n, smooth_first, s.prev, t.level_bytes, s.k);
     } else {
-        storePlaneLevels(packed, plane_layout<Inks>, t.cells, s.k);
+        smoothFlatBlock(fs.entries, s.n, smooth_first, s.prev, t.cells, s.k);
     }
     s.prev_smooth = true;
     s.prev_ul = ul;
@@ -719,7 +725,8 @@ HL_KERNEL_INLINE inline void storeBlock(const CellBlock& blk, RunTargets<Inks>& 
 // Whole edge words of cells short of the band's end, 32 cells at a time: their pixels are
 // gathered, their per-cell arithmetic runs side by side (CellBlock.h), and only the smoothing
 // chain and the stores or counts go cell by cell; a stored block of one pixel (a flat patch of
-// the page) that holds no edge cells goes as a whole (storeFlatPatch). Only for the mask table of
+// the page) that holds no edge cells goes as a whole (storeFlatPatch), found from the rows' bytes
+// before any gathering where the cells read their pixels in a row. Only for the mask table of
 // whole words, and for a count whose planes' bytes gather into one word.
 template <int Inks, Fetch F, bool Count>
 HL_KERNEL_INLINE inline void convertBlocks(RunTargets<Inks>& t, RunState<Inks>& s, int32_t end,
@@ -733,20 +740,35 @@ HL_KERNEL_INLINE inline void convertBlocks(RunTargets<Inks>& t, RunState<Inks>& 
     FlatStore fs;
     const bool usable = flag_mask == edge_flag_mask.data() && (!Count || bc.gathered);
     CellBlock blk;
+    constexpr int32_t kUR = kTwo ? 0 : 1, kLR = kTwo ? 2 : 3;
     while (usable && s.x + 2 * kCells <= end) {
-        gatherBlock<F>(blk, plan, t.in, t.step, s.step_index, s.prev_ul);
-        if (Count && bc.flat_counts && s.k + kCells <= tally.total && sameCellPixels(blk, kTwo)) {
-            countFlatPatch<Inks, kTwo>(blk, t, s, bc, tally);
-        } else if (Count || !sameCellPixels(blk, kTwo) ||
-                   !storeFlatPatch<Inks, kTwo>(blk, t, s, fs)) {
-            computeCellBlock(blk, t.grid, s.n, s.prev_smooth, kTwo);
-            if constexpr (Count) {
-                countBlock<Inks>(blk, t, s, bc, tally);
-            } else {
-                storeBlock<Inks, kTwo>(blk, t, s);
+        // Rows whose next pixels are one pixel need no gathering to be stored as a whole.
+        if (!Count && plan.in_a_row && sameRowPixels(t.in.rgb, t.in.sel) &&
+            storeFlatPatch<Inks>(CellPx{readPx(t.in.rgb[0], t.in.sel[0]),
+                                        readPx(t.in.rgb[0], t.in.sel[0]),
+                                        readPx(t.in.rgb[1], t.in.sel[1]),
+                                        readPx(t.in.rgb[1], t.in.sel[1])},
+                                 t, s, fs)) {
+            advanceRows(t.in, kCells);
+            s.step_index = plan.after_block[s.step_index];
+        } else {
+            gatherBlock<F>(blk, plan, t.in, t.step, s.step_index, s.prev_ul);
+            if (Count && bc.flat_counts && s.k + kCells <= tally.total &&
+                sameCellPixels(blk, kTwo)) {
+                countFlatPatch<Inks, kTwo>(blk, t, s, bc, tally);
+            } else if (Count || !sameCellPixels(blk, kTwo) ||
+                       !storeFlatPatch<Inks>(CellPx{blockPx(blk, 0, 1), blockPx(blk, kUR, 1),
+                                                    blockPx(blk, 2, 1), blockPx(blk, kLR, 1)},
+                                             t, s, fs)) {
+                computeCellBlock(blk, t.grid, s.n, s.prev_smooth, kTwo);
+                if constexpr (Count) {
+                    countBlock<Inks>(blk, t, s, bc, tally);
+                } else {
+                    storeBlock<Inks, kTwo>(blk, t, s);
+                }
+                s.prev_smooth = ((blk.edge >> (kCells - 1)) & 1) == 0;
+                s.prev_ul = blockPx(blk, 0, kCells);
             }
-            s.prev_smooth = ((blk.edge >> (kCells - 1)) & 1) == 0;
-            s.prev_ul = blockPx(blk, 0, kCells);
         }
         s.n = kJump.mul * s.n + kJump.add;
         s.x += 2 * kCells;
