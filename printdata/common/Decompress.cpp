@@ -3,6 +3,7 @@
 #include "common/CpuFeatures.h"
 #include "common/MemoryManager.h"
 #include "common/Status.h"
+#include "common/VectorIntrinsics.h"
 #include "foundation/ByteOrder.h"
 
 #include <algorithm>
@@ -13,20 +14,6 @@
 #include <limits>
 #include <memory>
 #include <utility>
-
-#if defined(__x86_64__)
-// GCC 12's AVX-512 intrinsics start some results from an undefined register value on
-// purpose, which its own uninitialised-value warnings then report inside the header.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif
 
 namespace hl::pd {
 

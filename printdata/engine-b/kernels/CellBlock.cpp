@@ -141,6 +141,19 @@ bool sameCellPixelsBase(const CellBlock& b, bool two) {
     return differ == 0;
 }
 
+bool sameRowPixelsBase(const uint8_t* const* rgb, const uint8_t* const* sel) {
+    uint32_t differ = 0;
+    for (int32_t row = 0; row < 2; ++row) {
+        for (int32_t i = SRC_ADR_INC; i < SRC_ADR_INC * CellBlock::kCells; ++i) {
+            differ |= uint32_t(rgb[row][i] ^ rgb[row][i - SRC_ADR_INC]);
+        }
+    }
+    for (int32_t i = 1; i < CellBlock::kCells; ++i) {
+        differ |= uint32_t((sel[0][i] == 0x55) != (sel[0][0] == 0x55));
+    }
+    return differ == 0;
+}
+
 namespace {
 
 // A flat block's smoothing runs on the counted bytes spread to 16-bit lanes, where the mean of
@@ -192,6 +205,63 @@ uint32_t countFlatBlockBase(const FlatBlock& f, uint32_t n, bool smooth_first, u
     }
     level = gatherLanes(lanes);
     return gatherLanes(drawing);
+}
+
+namespace {
+
+// The words an entry of the flat block holds its planes' levels in.
+int32_t entryWords(const FlatEntries& f) {
+    int32_t words = 1;
+    for (int32_t j = 0; j < f.planes; ++j) {
+        words = f.byte_of[j] >= 4 ? 2 : words;
+    }
+    return words;
+}
+
+// The flat block's cells one by one: each cell's entry by its carries, each plane's level the
+// mean of the cell before's and the entry's with the cell's rounding bit (but for the fixed
+// plane and a first cell that does not smooth).
+template <class Cell>
+void smoothFlat(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                Cell* const* cells, int32_t at) {
+    const auto byteOf = [](const uint32_t* words, int32_t b) {
+        return uint8_t(words[b / 4] >> (8 * (b % 4)));
+    };
+    uint8_t lv[8] = {};
+    for (int32_t j = 0; j < f.planes; ++j) {
+        lv[j] = byteOf(level, f.byte_of[j]);
+    }
+    for (int32_t i = 0; i < CellBlock::kCells; ++i) {
+        const uint32_t m = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
+        const auto noise = static_cast<int32_t>((m >> (RAND_BIT - PRE_NOISE_BIT)) & 0xFE);
+        const uint32_t* e =
+            f.entry[uint32_t(noise >= f.carry_from[0]) << 2 |
+                    uint32_t(noise >= f.carry_from[1]) << 1 | uint32_t(noise >= f.carry_from[2])];
+        const uint32_t round = (m >> 1) & 1;
+        for (int32_t j = 0; j < f.planes; ++j) {
+            const uint8_t cur = byteOf(e, f.byte_of[j]);
+            const bool smooth = (i > 0 || smooth_first) && j != f.fixed_plane;
+            lv[j] = smooth ? uint8_t((lv[j] + cur + round) >> 1) : cur;
+            cells[j][at + i] = Cell(lv[j]);
+        }
+    }
+    const int32_t words = entryWords(f);
+    std::fill_n(level, words, 0u);
+    for (int32_t j = 0; j < f.planes; ++j) {
+        level[f.byte_of[j] / 4] |= uint32_t(lv[j]) << (8 * (f.byte_of[j] % 4));
+    }
+}
+
+} // namespace
+
+void smoothFlatBlockBase(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                         uint32_t* const* cells, int32_t at) {
+    smoothFlat(f, n, smooth_first, level, cells, at);
+}
+
+void smoothFlatBlockBase(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                         uint8_t* const* cells, int32_t at) {
+    smoothFlat(f, n, smooth_first, level, cells, at);
 }
 
 namespace {
@@ -496,6 +566,29 @@ __attribute__((target("avx2"))) bool vectorSameCellPixels(const CellBlock& b, bo
     return _mm256_testz_si256(differ, differ) != 0;
 }
 
+// Each row's 96 bytes against themselves a pixel on (three overlapping steps of 32), and the
+// first row's selectors by the LUT they pick against the first one's.
+__attribute__((target("avx2"))) bool vectorSameRowPixels(const uint8_t* const* rgb,
+                                                         const uint8_t* const* sel) {
+    static_assert(SRC_ADR_INC == 3 && CellBlock::kCells == 32, "96 bytes a row");
+    __m256i differ = _mm256_setzero_si256();
+    for (int32_t row = 0; row < 2; ++row) {
+        const uint8_t* p = rgb[row];
+        for (const int32_t at : {0, 32, 61}) {
+            differ = _mm256_or_si256(
+                differ,
+                _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 3))));
+        }
+    }
+    const __m256i first_lut = _mm256_cmpeq_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sel[0])), _mm256_set1_epi8(0x55));
+    differ = _mm256_or_si256(
+        differ, _mm256_xor_si256(first_lut,
+                                 _mm256_broadcastb_epi8(_mm256_castsi256_si128(first_lut))));
+    return _mm256_testz_si256(differ, differ) != 0;
+}
+
 // The flat block count: each cell's entry (by its carries) and rounding bit, eight cells a step,
 // then the smoothing chain cell by cell, then the count of the levels not 0.
 __attribute__((target("avx2"))) uint32_t vectorCountFlatBlock(const FlatBlock& f, uint32_t n,
@@ -576,6 +669,118 @@ __attribute__((target("avx2"))) uint32_t vectorCountFlatBlock(const FlatBlock& f
     return gatherLanes(uint64_t(_mm_cvtsi128_si64(sum)));
 }
 
+// A flat block's stores: each cell's row of the table below (its entry by its carries, and its
+// rounding bit) eight cells a step; then the smoothing chain cell by cell on the planes' levels
+// in 16-bit lanes, where (previous + level + rounding bit) >> 1 needs no carry between the lanes:
+// one add and one shift a cell. The fixed plane takes the cell's entry as it is when stored (no
+// lane reads another, so the chain's values there are never used). Then each eight cells' lanes
+// are turned into the planes' eight levels and stored. Planes: 4 or 8, else any (f.planes).
+HL_VECTOR_INLINE void storeLevels8(__m128i v, uint32_t* to) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_cvtepu16_epi32(v));
+}
+HL_VECTOR_INLINE void storeLevels8(__m128i v, uint8_t* to) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(v, v));
+}
+
+template <int Planes, class Cell>
+__attribute__((target("avx2"))) void vectorSmoothFlat(const FlatEntries& f, uint32_t n,
+                                                      bool smooth_first, uint32_t* level,
+                                                      Cell* const* cells, int32_t at) {
+    const int32_t planes = Planes > 0 ? Planes : f.planes;
+    const int32_t words = entryWords(f);
+    int64_t controls[2];
+    std::memcpy(&controls[0], f.byte_of, 8);
+    std::memcpy(&controls[1], f.plane_at, 8);
+    const __m128i to_planes = _mm_cvtsi64_si128(controls[0]); // an entry's bytes in plane order
+    const __m128i to_entry = _mm_cvtsi64_si128(controls[1]);  // and back
+    const __m128i fixed = _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                                          _mm_set1_epi16(int16_t(f.fixed_plane)));
+    const __m128i ones = _mm_andnot_si128(fixed, _mm_set1_epi16(1));
+    const auto planeLanes = [&](const uint32_t* w) __attribute__((target("avx2"), always_inline)) {
+        const __m128i bytes = words > 1 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(w))
+                                        : _mm_cvtsi32_si128(int32_t(w[0]));
+        return _mm_cvtepu8_epi16(_mm_shuffle_epi8(bytes, to_planes));
+    };
+    // Row 2 s + r: entry s, plus the rounding bit r in the lanes that smooth (`sums`), and as it
+    // is (`entries`).
+    alignas(16) __m128i sums[16], entries[16];
+    for (int32_t s = 0; s < 8; ++s) {
+        const __m128i e = planeLanes(f.entry[s]);
+        entries[2 * s] = entries[2 * s + 1] = e;
+        sums[2 * s] = e;
+        sums[2 * s + 1] = _mm_add_epi16(e, ones);
+    }
+    alignas(32) uint32_t first[8];
+    for (int32_t i = 0; i < 8; ++i) {
+        first[i] = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
+    }
+    __m256i nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+    constexpr NoiseJump kJump = noiseJump(8);
+    const __m256i jump_mul = _mm256_set1_epi32(int32_t(kJump.mul));
+    const __m256i jump_add = _mm256_set1_epi32(int32_t(kJump.add));
+    const __m256i from[3] = {_mm256_set1_epi32(f.carry_from[0] - 1),
+                             _mm256_set1_epi32(f.carry_from[1] - 1),
+                             _mm256_set1_epi32(f.carry_from[2] - 1)};
+    alignas(32) int32_t row[CellBlock::kCells];
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const __m256i noise = _mm256_and_si256(_mm256_srli_epi32(nv, RAND_BIT - PRE_NOISE_BIT),
+                                               _mm256_set1_epi32(0xFE));
+        const __m256i carries = _mm256_or_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[0]), _mm256_set1_epi32(8)),
+            _mm256_or_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[1]), _mm256_set1_epi32(4)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[2]), _mm256_set1_epi32(2))));
+        const __m256i up = _mm256_and_si256(_mm256_srli_epi32(nv, 1), _mm256_set1_epi32(1));
+        // The row's byte offset in the tables.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(row + 8 * q),
+                           _mm256_slli_epi32(_mm256_or_si256(carries, up), 4));
+        nv = _mm256_add_epi32(_mm256_mullo_epi32(nv, jump_mul), jump_add);
+    }
+    const auto tableRow = [](const __m128i* table, int32_t offset)
+        __attribute__((target("avx2"), always_inline)) {
+            return _mm_load_si128(
+                reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(table) + offset));
+        };
+    alignas(16) __m128i lanes_of[CellBlock::kCells];
+    __m128i lanes = planeLanes(level);
+    __m128i* out = lanes_of;
+    const int32_t* offset = row;
+    if (!smooth_first) {
+        lanes = *out++ = tableRow(entries, *offset++);
+    }
+    for (; out != lanes_of + CellBlock::kCells; ++out, ++offset) {
+        lanes = _mm_srli_epi16(_mm_add_epi16(lanes, tableRow(sums, *offset)), 1);
+        *out = _mm_blendv_epi8(lanes, tableRow(entries, *offset), fixed);
+    }
+    const __m128i last = _mm_shuffle_epi8(
+        _mm_packus_epi16(lanes_of[CellBlock::kCells - 1], lanes_of[CellBlock::kCells - 1]),
+        to_entry);
+    level[0] = uint32_t(_mm_cvtsi128_si32(last));
+    if (words > 1) {
+        level[1] = uint32_t(_mm_extract_epi32(last, 1));
+    }
+    for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
+        const __m128i* r = lanes_of + 8 * q;
+        // Eight cells by eight planes turned into eight planes by eight cells.
+        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+        const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+        const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+        const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+        const __m128i plane[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
+                                  _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
+                                  _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                                  _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < planes; ++j) {
+            storeLevels8(plane[j], cells[j] + at + 8 * q);
+        }
+    }
+}
+
 #undef HL_VECTOR_INLINE
 
 } // namespace
@@ -629,6 +834,49 @@ uint32_t countFlatBlock(const FlatBlock& f, uint32_t n, bool smooth_first, uint3
                : countFlatBlockBase(f, n, smooth_first, level);
 }
 
+namespace {
+template <class Cell>
+bool smoothFlatVector(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                      Cell* const* cells, int32_t at) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector256()) {
+        if (f.planes == 8) {
+            vectorSmoothFlat<8>(f, n, smooth_first, level, cells, at);
+        } else if (f.planes == 4) {
+            vectorSmoothFlat<4>(f, n, smooth_first, level, cells, at);
+        } else {
+            vectorSmoothFlat<0>(f, n, smooth_first, level, cells, at);
+        }
+        return true;
+    }
+#else
+    (void)f, (void)n, (void)smooth_first, (void)level, (void)cells, (void)at;
+#endif
+    return false;
+}
+} // namespace
+
+bool smoothFlatBlockVector(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                           uint32_t* const* cells, int32_t at) {
+    return smoothFlatVector(f, n, smooth_first, level, cells, at);
+}
+bool smoothFlatBlockVector(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                           uint8_t* const* cells, int32_t at) {
+    return smoothFlatVector(f, n, smooth_first, level, cells, at);
+}
+void smoothFlatBlock(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                     uint32_t* const* cells, int32_t at) {
+    if (!smoothFlatVector(f, n, smooth_first, level, cells, at)) {
+        smoothFlatBlockBase(f, n, smooth_first, level, cells, at);
+    }
+}
+void smoothFlatBlock(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                     uint8_t* const* cells, int32_t at) {
+    if (!smoothFlatVector(f, n, smooth_first, level, cells, at)) {
+        smoothFlatBlockBase(f, n, smooth_first, level, cells, at);
+    }
+}
+
 bool sameCellPixelsVector(const CellBlock& b, bool two, bool& same) {
 #ifdef HL_CELL_BLOCK_VECTOR
     if (hasVector256()) {
@@ -639,6 +887,23 @@ bool sameCellPixelsVector(const CellBlock& b, bool two, bool& same) {
     (void)b, (void)two, (void)same;
 #endif
     return false;
+}
+
+bool sameRowPixelsVector(const uint8_t* const* rgb, const uint8_t* const* sel, bool& same) {
+#ifdef HL_CELL_BLOCK_VECTOR
+    if (hasVector256()) {
+        same = vectorSameRowPixels(rgb, sel);
+        return true;
+    }
+#else
+    (void)rgb, (void)sel, (void)same;
+#endif
+    return false;
+}
+
+bool sameRowPixels(const uint8_t* const* rgb, const uint8_t* const* sel) {
+    bool same = false;
+    return sameRowPixelsVector(rgb, sel, same) ? same : sameRowPixelsBase(rgb, sel);
 }
 
 bool sameCellPixels(const CellBlock& b, bool two) {

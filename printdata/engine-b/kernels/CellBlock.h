@@ -77,6 +77,12 @@ void widenLevelBytes(const uint8_t* bytes, const uint32_t* edge_cells, const uin
 // and their upper-left selectors picking the same LUT.
 bool sameCellPixels(const CellBlock& b, bool two);
 
+// Whether the next 32 pixels of each of the two rows (`rgb` three bytes a pixel) are one pixel
+// throughout and the first row's selectors (`sel[0]`, a byte a pixel) all pick the same LUT:
+// then a block that reads one pixel a cell from those rows reads the same pixels in every cell,
+// as sameCellPixels tells.
+bool sameRowPixels(const uint8_t* const* rgb, const uint8_t* const* sel);
+
 // A block of 32 cells that read the same pixels and are no edge cells, for a count of the cells
 // an error diffusion draws for: their LUT nodes differ only by the axes (r, g, b) on which a
 // cell's noise reaches the next node, which it does from noise `carry_from[axis]` on (1 to 256).
@@ -94,6 +100,31 @@ struct FlatBlock {
 // 0 there.
 uint32_t countFlatBlock(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level);
 
+// A block of 32 cells that read the same pixels and are no edge cells, for the conversion's
+// stores: as FlatBlock, but `entry[r 4 + g 2 + b 1]` holds the whole LUT entry (one word for four
+// inks, two for eight) of each set of axes that some noise reaches. Plane j's level is byte
+// `byte_of[j]` of an entry (bytes counted from the first word's lowest), for the `planes`
+// planes, and `plane_at[b]` is the plane of byte b (-1 for none); the level of plane
+// `fixed_plane` is never smoothed.
+struct FlatEntries {
+    int32_t carry_from[3];
+    int32_t planes;
+    int32_t fixed_plane;
+    int8_t byte_of[8];
+    int8_t plane_at[8];
+    uint32_t entry[8][2];
+};
+
+// Smooths `level` (the packed levels of the cell before the block, as an entry) through the
+// block's cells, whose noise generator starts at `n`, as the conversion does (the first cell
+// smooths with the one before only when `smooth_first`), storing plane j's level of cell i at
+// cells[j][at + i]; leaves the last cell's packed levels in `level`.
+void smoothFlatBlock(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                     uint32_t* const* cells, int32_t at);
+// The same into cells kept as their level bytes.
+void smoothFlatBlock(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                     uint8_t* const* cells, int32_t at);
+
 // The two forms apart, for their tests: the one for any processor, and the vector form
 // (false, nothing done, where the processor lacks it).
 void computeCellBlockBase(CellBlock& b, const int32_t* grid, uint32_t n, bool prev_smooth,
@@ -106,10 +137,20 @@ bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t*
                          bool two);
 uint32_t nonZeroBytesBase(const uint32_t* words);
 bool sameCellPixelsBase(const CellBlock& b, bool two);
+bool sameRowPixelsBase(const uint8_t* const* rgb, const uint8_t* const* sel);
+bool sameRowPixelsVector(const uint8_t* const* rgb, const uint8_t* const* sel, bool& same);
 bool sameCellPixelsVector(const CellBlock& b, bool two, bool& same);
 uint32_t countFlatBlockBase(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level);
 bool countFlatBlockVector(const FlatBlock& f, uint32_t n, bool smooth_first, uint32_t& level,
                           uint32_t& drawing);
+void smoothFlatBlockBase(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                         uint32_t* const* cells, int32_t at);
+bool smoothFlatBlockVector(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                           uint32_t* const* cells, int32_t at);
+void smoothFlatBlockBase(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                         uint8_t* const* cells, int32_t at);
+bool smoothFlatBlockVector(const FlatEntries& f, uint32_t n, bool smooth_first, uint32_t* level,
+                           uint8_t* const* cells, int32_t at);
 void fillCellBlockPatternBase(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
                               const int32_t* offset, int32_t moves);
 bool fillCellBlockPatternVector(CellBlock& b, const uint8_t* const* rgb,

@@ -242,15 +242,29 @@ struct DrawCounts {
     int64_t count[3] = {};
 };
 
-// The flat block (CellBlock.h) of cells of the pixel mean `mean`: the carries of its grid
-// positions and its entries' counted bytes, gathered into one word as the count walk does.
+// Plane 2 is never smoothed: its byte of the packed entry.
 template <int Inks>
-FlatBlock flatBlock(const int32_t* grid, const uint32_t* const* luts, const Px& mean,
-                    const uint32_t* counted_bytes) {
-    FlatBlock f{};
+inline constexpr int32_t keep_word = PlaneBytes<Inks>::word[2];
+template <int Inks>
+inline constexpr uint32_t keep_bytes = 0xFFu << PlaneBytes<Inks>::shift[2];
+
+// The flat block (CellBlock.h) of cells of the pixel mean `mean` for the stores: the carries of
+// its grid positions and its whole entries, of which plane 2's byte never smooths.
+template <int Inks>
+FlatEntries flatEntries(const int32_t* grid, const uint32_t* const* luts, const Px& mean) {
+    FlatEntries f{};
     const int32_t at[3] = {grid[mean.r], grid[mean.g], grid[mean.b]};
     for (int32_t c = 0; c < 3; ++c) {
         f.carry_from[c] = 256 - (at[c] & 0xFF);
+    }
+    f.planes = Inks;
+    f.fixed_plane = 2;
+    std::fill_n(f.byte_of, 8, int8_t(-1));
+    std::fill_n(f.plane_at, 8, int8_t(-1));
+    for (int32_t j = 0; j < Inks; ++j) {
+        const int32_t b = 4 * PlaneBytes<Inks>::word[j] + PlaneBytes<Inks>::shift[j] / 8;
+        f.byte_of[j] = int8_t(b);
+        f.plane_at[b] = int8_t(j);
     }
     // Each set of axes some noise reaches starts at noise 0 or at the first (even) noise from
     // which an axis carries.
@@ -260,13 +274,27 @@ FlatBlock flatBlock(const int32_t* grid, const uint32_t* const* luts, const Px& 
             continue;
         }
         const uint32_t* e = lutEntry<Inks>(grid, luts, mean, noise);
-        uint32_t cur = e[0] & counted_bytes[0];
+        std::copy_n(e, Inks / 4,
+                    f.entry[uint32_t(noise >= f.carry_from[0]) << 2 |
+                            uint32_t(noise >= f.carry_from[1]) << 1 |
+                            uint32_t(noise >= f.carry_from[2])]);
+    }
+    return f;
+}
+
+// The flat block of the same cells for a count: each entry's counted bytes, gathered into one
+// word as the count walk does.
+template <int Inks>
+FlatBlock flatBlock(const int32_t* grid, const uint32_t* const* luts, const Px& mean,
+                    const uint32_t* counted_bytes) {
+    const FlatEntries e = flatEntries<Inks>(grid, luts, mean);
+    FlatBlock f{};
+    std::copy_n(e.carry_from, 3, f.carry_from);
+    for (int32_t i = 0; i < 8; ++i) {
+        f.counted[i] = e.entry[i][0] & counted_bytes[0];
         if constexpr (Inks == 8) {
-            cur |= e[1] & counted_bytes[1];
+            f.counted[i] |= e.entry[i][1] & counted_bytes[1];
         }
-        f.counted[uint32_t(noise >= f.carry_from[0]) << 2 |
-                  uint32_t(noise >= f.carry_from[1]) << 1 | uint32_t(noise >= f.carry_from[2])] =
-            cur;
     }
     return f;
 }
@@ -390,12 +418,6 @@ HL_KERNEL_INLINE inline void closeCount(const CountTally& c, DrawCounts& counts)
         counts.count[i] += c.counted[i] + c.edge_cells;
     }
 }
-
-// Plane 2 is never smoothed: its byte of the packed entry.
-template <int Inks>
-inline constexpr int32_t keep_word = PlaneBytes<Inks>::word[2];
-template <int Inks>
-inline constexpr uint32_t keep_bytes = 0xFFu << PlaneBytes<Inks>::shift[2];
 
 // Whether the chain of smooth cells goes on into a cell of upper-left pixel `ul`: the previous
 // cell smoothed and its upper-left pixel is near.
@@ -572,6 +594,52 @@ HL_KERNEL_INLINE inline void countFlatPatch(const CellBlock& blk, const RunTarge
     s.prev_ul = ul;
 }
 
+template <int Inks>
+inline constexpr PlaneLayout plane_layout = [] {
+    PlaneLayout l{Inks, {}, {}};
+    for (int32_t j = 0; j < Inks; ++j) {
+        l.word[j] = PlaneBytes<Inks>::word[j];
+        l.shift[j] = PlaneBytes<Inks>::shift[j];
+    }
+    return l;
+}();
+
+// What a run's stores keep of the last block of one pixel they took as a whole: its mean and
+// entries (none yet).
+struct FlatStore {
+    Px mean{-1, -1, -1, -1};
+    FlatEntries entries{};
+};
+
+// A block of one pixel (`c`, in every cell) stored as a whole: every cell smooth on the same
+// mean, whose entries are looked up once while the mean stays. False, nothing done, when its
+// cells are edge cells.
+template <int Inks>
+HL_KERNEL_INLINE inline bool storeFlatPatch(const CellPx& c, RunTargets<Inks>& t,
+                                            RunState<Inks>& s, FlatStore& fs) {
+    const Px& ul = c.ul;
+    const Px &ur = c.ur, &ll = c.ll, &lr = c.lr;
+    if (edgeCell(ul, ur, ll, lr)) {
+        return false;
+    }
+    const Px mean = cellMean(ul, ur, ll, lr);
+    if (mean.r != fs.mean.r || mean.g != fs.mean.g || mean.b != fs.mean.b ||
+        (mean.sel == 0x55) != (fs.mean.sel == 0x55)) {
+        fs.entries = flatEntries<Inks>(t.grid, t.luts, mean);
+        fs.mean = mean;
+    }
+    *s.edge_out++ = 0;
+    const bool smooth_first = chainGoesOn(s.prev_smooth, s.prev_ul, ul);
+    if (t.to_bytes) {
+        smoothFlatBlock(fs.entries, s.n, smooth_first, s.prev, t.level_bytes, s.k);
+    } else {
+        smoothFlatBlock(fs.entries, s.n, smooth_first, s.prev, t.cells, s.k);
+    }
+    s.prev_smooth = true;
+    s.prev_ul = ul;
+    return true;
+}
+
 // (previous & level) + half their difference + the rounding bit, in every byte: the floor or the
 // ceiling of the two bytes' mean, taken where the cell smooths.
 HL_KERNEL_INLINE inline uint32_t smoothedBytes(uint32_t before, uint32_t cur, uint32_t up,
@@ -613,16 +681,6 @@ HL_KERNEL_INLINE inline void countBlock(const CellBlock& blk, const RunTargets<I
     }
     tallyBytes(tally, bytes);
 }
-
-template <int Inks>
-inline constexpr PlaneLayout plane_layout = [] {
-    PlaneLayout l{Inks, {}, {}};
-    for (int32_t j = 0; j < Inks; ++j) {
-        l.word[j] = PlaneBytes<Inks>::word[j];
-        l.shift[j] = PlaneBytes<Inks>::shift[j];
-    }
-    return l;
-}();
 
 // A computed block stored: its edge word; the levels of the other cells, looked up, smoothed
 // and packed, then spread to the planes; then the edge cells' words over them.
@@ -666,8 +724,10 @@ HL_KERNEL_INLINE inline void storeBlock(const CellBlock& blk, RunTargets<Inks>& 
 
 // Whole edge words of cells short of the band's end, 32 cells at a time: their pixels are
 // gathered, their per-cell arithmetic runs side by side (CellBlock.h), and only the smoothing
-// chain and the stores or counts go cell by cell. Only for the mask table of whole words, and
-// for a count whose planes' bytes gather into one word.
+// chain and the stores or counts go cell by cell; a stored block of one pixel (a flat patch of
+// the page) that holds no edge cells goes as a whole (storeFlatPatch), found from the rows' bytes
+// before any gathering where the cells read their pixels in a row. Only for the mask table of
+// whole words, and for a count whose planes' bytes gather into one word.
 template <int Inks, Fetch F, bool Count>
 HL_KERNEL_INLINE inline void convertBlocks(RunTargets<Inks>& t, RunState<Inks>& s, int32_t end,
                                            const uint32_t* flag_mask, const DrawCounts* counts,
@@ -677,21 +737,38 @@ HL_KERNEL_INLINE inline void convertBlocks(RunTargets<Inks>& t, RunState<Inks>& 
     constexpr NoiseJump kJump = noiseJump(kCells);
     const BlockPlan plan = blockPlan<kTwo>(t.step, s.step_index);
     BlockCount<Inks> bc = blockCount<Inks, Count>(counts, tally);
+    FlatStore fs;
     const bool usable = flag_mask == edge_flag_mask.data() && (!Count || bc.gathered);
     CellBlock blk;
+    constexpr int32_t kUR = kTwo ? 0 : 1, kLR = kTwo ? 2 : 3;
     while (usable && s.x + 2 * kCells <= end) {
-        gatherBlock<F>(blk, plan, t.in, t.step, s.step_index, s.prev_ul);
-        if (Count && bc.flat_counts && s.k + kCells <= tally.total && sameCellPixels(blk, kTwo)) {
-            countFlatPatch<Inks, kTwo>(blk, t, s, bc, tally);
+        // Rows whose next pixels are one pixel need no gathering to be stored as a whole.
+        if (!Count && plan.in_a_row && sameRowPixels(t.in.rgb, t.in.sel) &&
+            storeFlatPatch<Inks>(CellPx{readPx(t.in.rgb[0], t.in.sel[0]),
+                                        readPx(t.in.rgb[0], t.in.sel[0]),
+                                        readPx(t.in.rgb[1], t.in.sel[1]),
+                                        readPx(t.in.rgb[1], t.in.sel[1])},
+                                 t, s, fs)) {
+            advanceRows(t.in, kCells);
+            s.step_index = plan.after_block[s.step_index];
         } else {
-            computeCellBlock(blk, t.grid, s.n, s.prev_smooth, kTwo);
-            if constexpr (Count) {
-                countBlock<Inks>(blk, t, s, bc, tally);
-            } else {
-                storeBlock<Inks, kTwo>(blk, t, s);
+            gatherBlock<F>(blk, plan, t.in, t.step, s.step_index, s.prev_ul);
+            if (Count && bc.flat_counts && s.k + kCells <= tally.total &&
+                sameCellPixels(blk, kTwo)) {
+                countFlatPatch<Inks, kTwo>(blk, t, s, bc, tally);
+            } else if (Count || !sameCellPixels(blk, kTwo) ||
+                       !storeFlatPatch<Inks>(CellPx{blockPx(blk, 0, 1), blockPx(blk, kUR, 1),
+                                                    blockPx(blk, 2, 1), blockPx(blk, kLR, 1)},
+                                             t, s, fs)) {
+                computeCellBlock(blk, t.grid, s.n, s.prev_smooth, kTwo);
+                if constexpr (Count) {
+                    countBlock<Inks>(blk, t, s, bc, tally);
+                } else {
+                    storeBlock<Inks, kTwo>(blk, t, s);
+                }
+                s.prev_smooth = ((blk.edge >> (kCells - 1)) & 1) == 0;
+                s.prev_ul = blockPx(blk, 0, kCells);
             }
-            s.prev_smooth = ((blk.edge >> (kCells - 1)) & 1) == 0;
-            s.prev_ul = blockPx(blk, 0, kCells);
         }
         s.n = kJump.mul * s.n + kJump.add;
         s.x += 2 * kCells;

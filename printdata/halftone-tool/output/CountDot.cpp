@@ -1,6 +1,7 @@
 #include "halftone-tool/output/CountDot.h"
 
 #include "common/PdError.h"
+#include "common/VectorIntrinsics.h"
 #include "halftone-tool/input/PatInput.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 #include <cstring>
 #include <new>
 #include <typeinfo>
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
 
 namespace hl::genB {
 
@@ -222,8 +219,8 @@ DotSizes countWords(const uint8_t* p, int32_t words, Count count) {
 }
 
 // The machine's population count where the processor has one (it is not part of the baseline
-// instruction set), or its 256-bit vectors, else the same sums in registers; all give the same
-// counts.
+// instruction set), or its 512-bit or 256-bit vectors, else the same sums in registers; all give
+// the same counts.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("popcnt"))) DotSizes countWordsPopcnt(const uint8_t* p, int32_t words) {
     return countWords(p, words, [](uint64_t x) { return uint64_t(__builtin_popcountll(x)); });
@@ -288,6 +285,28 @@ __attribute__((target("avx2,popcnt"))) DotSizes countWordsVector(const uint8_t* 
     const DotSizes rest = countWordsPopcnt(p + 32 * size_t(steps), words - 4 * steps);
     return DotSizes{total[0] + rest.small, total[1] + rest.medium, total[2] + rest.big};
 }
+
+// Eight words (64 bytes) at a time with a population count per 64-bit lane: the dots' low bits,
+// their high bits and both, as countWords. The words left over go one at a time.
+__attribute__((target("avx512f,avx512vpopcntdq,popcnt"))) DotSizes
+countWordsVector512(const uint8_t* p, int32_t words) {
+    const __m512i low = _mm512_set1_epi64(0x5555555555555555);
+    __m512i lo = _mm512_setzero_si512(), hi = lo, both = lo;
+    const int32_t steps = words / 8;
+    for (int32_t i = 0; i < steps; ++i) {
+        const __m512i w = _mm512_loadu_si512(p + 64 * size_t(i));
+        const __m512i l = _mm512_and_si512(w, low);
+        const __m512i h = _mm512_and_si512(_mm512_srli_epi64(w, 1), low);
+        lo = _mm512_add_epi64(lo, _mm512_popcnt_epi64(l));
+        hi = _mm512_add_epi64(hi, _mm512_popcnt_epi64(h));
+        both = _mm512_add_epi64(both, _mm512_popcnt_epi64(_mm512_and_si512(l, h)));
+    }
+    const auto l = uint64_t(_mm512_reduce_add_epi64(lo));
+    const auto h = uint64_t(_mm512_reduce_add_epi64(hi));
+    const auto b = uint64_t(_mm512_reduce_add_epi64(both));
+    const DotSizes rest = countWordsPopcnt(p + 64 * size_t(steps), words - 8 * steps);
+    return DotSizes{l - b + rest.small, h - b + rest.medium, b + rest.big};
+}
 #endif
 
 DotSizes countWordsPlain(const uint8_t* p, int32_t words) {
@@ -299,6 +318,10 @@ using CountWordsFn = DotSizes (*)(const uint8_t*, int32_t);
 CountWordsFn pickCountWords() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq") &&
+        __builtin_cpu_supports("popcnt")) {
+        return countWordsVector512;
+    }
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
         return countWordsVector;
     }

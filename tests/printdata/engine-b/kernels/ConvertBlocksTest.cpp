@@ -6,6 +6,7 @@
 #include "engine-b/kernels/CellBlock.h"
 #include "engine-b/kernels/KernelParts.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -363,6 +364,39 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
         ASSERT_TRUE(kern::sameCellPixelsVector(block, two, same));
         EXPECT_EQ(same, kern::sameCellPixelsBase(block, two)) << "flat block " << round;
 
+        // Rows of one pixel, or with one byte of a pixel another anywhere in either row, or a
+        // selector of the first row that picks the other LUT; selectors that pick the same LUT
+        // and the second row's selectors do not matter (nor do the bytes after the 32 pixels).
+        std::vector<uint8_t> row_bytes[2], row_sel[2];
+        for (int32_t r = 0; r < 2; ++r) {
+            row_bytes[r].assign(3 * 40, 0);
+            row_sel[r].assign(40, round % 2 == 0 ? uint8_t(0x55) : uint8_t(0x56 + gen() % 100));
+            const uint8_t px[3] = {uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
+            for (int32_t i = 0; i < 40; ++i) {
+                std::copy_n(px, 3, row_bytes[r].begin() + 3 * i);
+            }
+            row_bytes[r][3 * 32 + size_t(gen() % 24)] ^= 0x40;
+            row_sel[r][32 + gen() % 8] ^= 0x01;
+        }
+        row_sel[1][gen() % 32] = uint8_t(gen()); // the second row's: not read
+        if (round % 2 == 1) {
+            row_sel[0][gen() % 32] = uint8_t(0x56 + gen() % 100); // the same LUT
+        }
+        const int32_t changed = round % 3; // 0: none, 1: a pixel's byte, 2: a selector
+        const size_t changed_row = gen() % 2;
+        if (changed == 1) {
+            row_bytes[changed_row][gen() % 96] ^= uint8_t(1 + gen() % 255);
+        } else if (changed == 2) {
+            row_sel[0][gen() % 32] = round % 2 == 0 ? uint8_t(0x54) : uint8_t(0x55);
+        }
+        const uint8_t* row_rgb[2] = {row_bytes[0].data(), row_bytes[1].data()};
+        const uint8_t* row_sels[2] = {row_sel[0].data(), row_sel[1].data()};
+        bool same_rows = false;
+        ASSERT_TRUE(kern::sameRowPixelsVector(row_rgb, row_sels, same_rows));
+        EXPECT_EQ(same_rows, changed == 0) << "flat rows " << round;
+        EXPECT_EQ(kern::sameRowPixelsBase(row_rgb, row_sels), changed == 0)
+            << "flat rows " << round;
+
         kern::FlatBlock flat{};
         for (int32_t& from : flat.carry_from) {
             from = 1 + int32_t(gen() % 256);
@@ -377,6 +411,88 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
         ASSERT_TRUE(kern::countFlatBlockVector(flat, n, smooth_first, vector_level, drawing));
         EXPECT_EQ(drawing, base_drawing) << "flat block " << round;
         EXPECT_EQ(vector_level, base_level) << "flat block " << round;
+
+        // The stores' smoothing, of four planes or eight in any order of an entry's bytes, over
+        // levels of any size and levels near 0, with any plane fixed, into cells kept as words
+        // and as bytes: the same levels left and stored, nothing stored before the block, after
+        // it or past the planes.
+        kern::FlatEntries entries{};
+        std::copy_n(flat.carry_from, 3, entries.carry_from);
+        entries.planes = round % 2 == 0 ? 8 : 4;
+        entries.fixed_plane = int32_t(gen() % 8);
+        int8_t order[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        std::shuffle(order, order + entries.planes, gen);
+        std::fill_n(entries.byte_of, 8, int8_t(-1));
+        std::fill_n(entries.plane_at, 8, int8_t(-1));
+        for (int32_t j = 0; j < entries.planes; ++j) {
+            entries.byte_of[j] = order[j];
+            entries.plane_at[order[j]] = int8_t(j);
+        }
+        const uint32_t words_of = round % 2 == 0 ? 2 : 1;
+        for (auto& e : entries.entry) {
+            for (uint32_t w = 0; w < words_of; ++w) {
+                e[w] = uint32_t(gen()) & (round % 3 == 0 ? 0x03030303u : 0xFFFFFFFFu);
+            }
+        }
+        constexpr int32_t kAt = 5, kLine = 48;
+        const uint32_t start[2] = {uint32_t(gen()), words_of > 1 ? uint32_t(gen()) : 0u};
+        std::vector<uint32_t> words[2];
+        std::vector<uint8_t> bytes[2];
+        uint32_t levels[4][2];
+        for (int32_t v = 0; v < 2; ++v) {
+            words[v].assign(8 * kLine, 0xDEADBEEFu);
+            bytes[v].assign(8 * kLine, 0xEE);
+            uint32_t* word_cells[8];
+            uint8_t* byte_cells[8];
+            for (int32_t j = 0; j < 8; ++j) {
+                word_cells[j] = words[v].data() + j * kLine;
+                byte_cells[j] = bytes[v].data() + j * kLine;
+            }
+            std::copy_n(start, 2, levels[2 * v]);
+            std::copy_n(start, 2, levels[2 * v + 1]);
+            if (v == 0) {
+                kern::smoothFlatBlockBase(entries, n, smooth_first, levels[0], word_cells, kAt);
+                kern::smoothFlatBlockBase(entries, n, smooth_first, levels[1], byte_cells, kAt);
+            } else {
+                ASSERT_TRUE(kern::smoothFlatBlockVector(entries, n, smooth_first, levels[2],
+                                                        word_cells, kAt));
+                ASSERT_TRUE(kern::smoothFlatBlockVector(entries, n, smooth_first, levels[3],
+                                                        byte_cells, kAt));
+            }
+        }
+        const std::string what = "flat block " + std::to_string(round);
+        EXPECT_EQ(words[1], words[0]) << what;
+        EXPECT_EQ(bytes[1], bytes[0]) << what;
+        for (int32_t w = 0; w < 2; ++w) {
+            EXPECT_EQ(levels[1][w], levels[0][w]) << what << ", word " << w;
+            EXPECT_EQ(levels[2][w], levels[0][w]) << what << ", word " << w;
+            EXPECT_EQ(levels[3][w], levels[0][w]) << what << ", word " << w;
+        }
+        if (words_of == 1) {
+            EXPECT_EQ(levels[0][1], start[1]) << what; // one word: the second left alone
+        }
+        for (int32_t j = 0; j < 8; ++j) {
+            for (int32_t i = 0; i < kLine; ++i) {
+                const bool stored = j < entries.planes && i >= kAt && i < kAt + 32;
+                const size_t at = size_t(j * kLine + i);
+                EXPECT_EQ(bytes[0][at], stored ? words[0][at] : 0xEEu) << what << ", " << at;
+                if (!stored) {
+                    EXPECT_EQ(words[0][at], 0xDEADBEEFu) << what << ", " << at;
+                }
+            }
+        }
+        // The fixed plane holds its entry's level in every cell.
+        if (entries.fixed_plane < entries.planes) {
+            for (int32_t i = 0; i < 32; ++i) {
+                const uint32_t v = words[0][size_t(entries.fixed_plane * kLine + kAt + i)];
+                const int32_t b = entries.byte_of[entries.fixed_plane];
+                bool an_entry = false;
+                for (const auto& e : entries.entry) {
+                    an_entry = an_entry || v == ((e[b / 4] >> (8 * (b % 4))) & 0xFF);
+                }
+                EXPECT_TRUE(an_entry) << what << ", cell " << i;
+            }
+        }
     }
     uint32_t words[kern::CellBlock::kCells];
     for (int32_t round = 0; round < 50; ++round) {
