@@ -149,6 +149,13 @@ HL_ED_FN void shareOutRow(EdLayer& L, int32_t x, int32_t value, int32_t row) {
     closeCell(L, x, acc);
 }
 
+// v as it stands, hidden from the optimiser (no instruction): the arithmetic built on it stays as
+// written instead of being turned into branches.
+HL_ED_FN int32_t opaqueValue(int32_t v) {
+    __asm__("" : "+r"(v));
+    return v;
+}
+
 // The per-position diffusion of a dense band (its tables fixed at compile time). A position's
 // decision takes no branch: the dot is ORed in under a mask and its error drops by a dot
 // whenever it counts as set.
@@ -181,7 +188,9 @@ HL_ED_FN void denseStep(EdLayer& L, EdCell& cell, const int32_t* amount, int32_t
         if (((counted >> p) & 1) != 0) {
             t = kAlwaysSet;
         }
-        const bool set = v > t;
+        // The threshold is hidden from the optimiser, so that the decision stays a compare and
+        // its dot and error drop selects: a branch on it would follow the noise.
+        const bool set = v > opaqueValue(t);
         flags += uint32_t(set) << p; // distinct bits: an add, so that it folds into an lea
         e[p + 1] = set ? v - kDot : v;
     };
@@ -738,12 +747,14 @@ struct RunWords {
 // walk's cell step keeps its own copy of the two-layer cell: called through a turn, the walk of
 // the separated roads compiles to more instructions.)
 //
-// twoLayerWalk is the walk itself, for a run whose cells are plain but not all equal: `big_of(i)`
-// gives cell i's big-dot rate and the turn reads its amounts.
-template <bool Waves, class Pool, class BigOf, class Turn>
-HL_ED_FN void twoLayerWalk(WalkRun& run, const BigOf& big_of, EdLayer& medium_layer,
-                           EdLayer& small_layer, Pool& pool_state, const int16_t* mask,
-                           EdWave* wave, int32_t& limit_state, const Turn& turn_fn) {
+// twoLayerCells is the walk itself, for a run whose cells are plain but not all equal:
+// `cell_at(i)` gives cell i's rates (`big`, its big-dot rate: an int16_t, read from one table
+// entry, or an int32_t) and the turn `turn(layer, cell, r, small, rates)` reads its amounts;
+// twoLayerWalk the same with `big_of(i)` giving the big-dot rate alone.
+template <bool Waves, class Pool, class CellAt, class Turn>
+HL_ED_FN void twoLayerCells(WalkRun& run, const CellAt& cell_at, EdLayer& medium_layer,
+                            EdLayer& small_layer, Pool& pool_state, const int16_t* mask,
+                            EdWave* wave, int32_t& limit_state, const Turn& turn_fn) {
     const Turn turn = turn_fn;
     EdLayer medium = medium_layer;
     EdLayer small = small_layer;
@@ -766,15 +777,22 @@ HL_ED_FN void twoLayerWalk(WalkRun& run, const BigOf& big_of, EdLayer& medium_la
         for (; i < stop; ++i, x += 2) {
             offset = (offset + 4) & wrap;
             EdCell cell{x};
-            const uint32_t bigs = plainBigDots(mask + offset, big_of(i));
+            const auto rates = cell_at(i);
+            uint32_t bigs;
+            if constexpr (std::is_same_v<std::remove_cv_t<decltype(rates.big)>, int16_t>) {
+                bigs = plainBigDots(mask + offset, rates.big);
+            } else {
+                const int32_t b = rates.big;
+                bigs = bigDots(mask + offset, CellLanes{b, b, b, b});
+            }
             cell.on = bigs;
             pool.next(false);
-            turn(medium, cell, pool.r, false);
+            turn(medium, cell, pool.r, false, rates);
             const uint32_t hi = bigs | cell.placed; // code bit 1: medium or big
             cell.on = hi;
             cell.placed = 0;
             pool.next(true);
-            turn(small, cell, pool.r, true);
+            turn(small, cell, pool.r, true, rates);
             const uint32_t lo = bigs | cell.placed; // code bit 0: small or big
             words.put(kCellNibbles[hi << 4 | lo]);
         }
@@ -786,6 +804,20 @@ HL_ED_FN void twoLayerWalk(WalkRun& run, const BigOf& big_of, EdLayer& medium_la
     run.offset = offset;
     words.handBack(run);
 }
+template <bool Waves, class Pool, class BigOf, class Turn>
+HL_ED_FN void twoLayerWalk(WalkRun& run, const BigOf& big_of, EdLayer& medium_layer,
+                           EdLayer& small_layer, Pool& pool_state, const int16_t* mask,
+                           EdWave* wave, int32_t& limit_state, const Turn& turn) {
+    struct Big {
+        int16_t big;
+    };
+    twoLayerCells<Waves>(
+        run, [&big_of](int32_t i) HL_ED_INLINE { return Big{big_of(i)}; }, medium_layer,
+        small_layer, pool_state, mask, wave, limit_state,
+        [&turn](EdLayer& L, EdCell& cell, uint32_t r, bool is_small, const Big&) HL_ED_INLINE {
+            turn(L, cell, r, is_small);
+        });
+}
 // The run of equal cells: one big-dot rate for every cell.
 template <bool Waves, class Pool, class Turn>
 [[gnu::noinline]] void twoLayerRun(WalkRun& run, const CellRates& rates, EdLayer& medium,
@@ -795,6 +827,31 @@ template <bool Waves, class Pool, class Turn>
     twoLayerWalk<Waves>(
         run, [big](int32_t) HL_ED_INLINE { return big; }, medium, small, pool, mask, wave, limit,
         turn);
+}
+
+// A run of smooth cells of two bits per dot (`cells`, a PlainCells: each cell one table entry,
+// so one amount a layer on every pixel) walked in one piece from `run` as the cell step walks
+// each of them in turn, with the layers, the pool and the walk's place held in locals as in
+// twoLayerRun; each cell's rates are read here.
+template <class Rules, bool Waves, class Pool, class Cells>
+[[gnu::noinline]] void smoothCellsRun(WalkRun& run, const Cells& cells, EdLayer& medium,
+                                      EdLayer& small, Pool& pool, const int16_t* mask,
+                                      EdWave* wave, int32_t& limit, const int32_t* thr) {
+    struct Rates {
+        int32_t big, m, s;
+    };
+    twoLayerCells<Waves>(
+        run,
+        [&cells](int32_t i) HL_ED_INLINE {
+            const SMB_STRUCT_tag& e = cells.at(i);
+            return Rates{e.b, e.m, e.s};
+        },
+        medium, small, pool, mask, wave, limit,
+        [thr](EdLayer& L, EdCell& cell, uint32_t r, bool is_small, const Rates& c) HL_ED_INLINE {
+            const int32_t v = is_small ? c.s : c.m;
+            const int32_t a[4] = {v, v, v, v};
+            layerStep<Rules, 2>(L, cell, a, 4 * v, thr, r, is_small);
+        });
 }
 
 // A layer's full-cell turns on n cells (at least one) from column x, in one loop that holds the
@@ -1007,8 +1064,17 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
             return false;
         }
     };
-    const int32_t end =
-        walkPlane<Bits, false, OneLevel, LevelBytes>(job, empty, diffuse, white, equal);
+    // A run of smooth cells (two bits per dot) goes to smoothCellsRun whole.
+    auto plain = [&](WalkRun& run, const auto& cells) HL_ED_INLINE {
+        smoothCellsRun<Rules, Waves>(run, cells, medium, small, pool, mask, wave, limit, thr);
+    };
+    int32_t end;
+    if constexpr (Bits == 2) {
+        end = walkPlane<Bits, false, OneLevel, LevelBytes>(job, empty, diffuse, white, equal,
+                                                           plain);
+    } else {
+        end = walkPlane<Bits, false, OneLevel, LevelBytes>(job, empty, diffuse, white, equal);
+    }
     if (Waves && end - 2 >= limit) {
         wave->Reach(end, end - 2);
     }

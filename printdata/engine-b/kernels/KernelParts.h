@@ -1393,7 +1393,29 @@ struct WalkRun {
     uint8_t* out[2];
 };
 
-// A walk without runs of white edge cells, or without runs of equal edge cells.
+// The length (1 to `left`) of the run of smooth cells of a level other than 0 that starts with
+// such a cell at `cells` (words, or the smooth cells' level bytes), whose edge bit is `bit` of
+// `*edge`: up to the next edge cell or the next cell of level 0.
+template <class Cell>
+inline int32_t plainRun(const Cell* cells, const uint32_t* edge, int32_t bit, int32_t left) {
+    const int32_t limit = edgeBitRun(edge, bit, left, 0);
+    int32_t n = 1;
+    while (n < limit && cells[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+// The smooth cells of a run in an area that reads one table, as the walk reads them from the
+// run's first cell: cell i's table entry (its rates, one a dot size on every pixel).
+template <class Cell>
+struct PlainCells {
+    const Cell* cells;
+    const SMB_STRUCT_tag* table;
+    HL_KERNEL_INLINE const SMB_STRUCT_tag& at(int32_t i) const { return table[2 * cells[i]]; }
+};
+
+// A walk without runs of white edge cells, of equal edge cells, or of smooth cells.
 struct NoWhiteRuns {
     void operator()(int32_t, int32_t) const {}
 };
@@ -1402,6 +1424,10 @@ struct NoEqualRuns {
     bool operator()(const CellRates&, Loop&&, WalkRun&) const {
         return false;
     }
+};
+struct NoPlainRuns {
+    template <class Cells>
+    void operator()(WalkRun&, const Cells&) const {}
 };
 
 // The walk both plane routines share: the band's cells area by area, each cell's mask offset,
@@ -1420,11 +1446,19 @@ struct NoEqualRuns {
 // made for those rates (loop steps each cell of the run in turn, as the walk would), and answers
 // false, or walks the run itself from `run`, leaves `run` as the walk stands after it and
 // answers true. With LevelBytes, a smooth cell's level is its byte of `job.level_bytes`, and only
-// an edge cell reads its word (RGB input, whose edge cells never look at one level).
+// an edge cell reads its word (RGB input, whose edge cells never look at one level). Given
+// `plain` (not with Blocks), in an area that reads one table a run of smooth cells of levels
+// other than 0 (up to the next edge cell, white cell or the area's end) goes to
+// `plain(run, cells)` whole instead of cell by cell (`cells` a PlainCells from the run's first
+// cell), which walks it from `run` as the walk would and leaves `run` as the walk stands after it.
 template <int Bits, bool Blocks = false, bool OneLevel = false, bool LevelBytes = false,
-          class Empty, class Cell, class White = NoWhiteRuns, class Equal = NoEqualRuns>
+          class Empty, class Cell, class White = NoWhiteRuns, class Equal = NoEqualRuns,
+          class Plain = NoPlainRuns>
 HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Cell&& cell,
-                                          White&& white = White{}, Equal&& equal = Equal{}) {
+                                          White&& white = White{}, Equal&& equal = Equal{},
+                                          Plain&& plain = Plain{}) {
+    constexpr bool kPlainRuns = !std::is_same_v<std::remove_cvref_t<Plain>, NoPlainRuns>;
+    static_assert(!(kPlainRuns && Blocks), "an ordered dither walks its smooth cells in blocks");
     constexpr int32_t kPerWord = 32 / Bits;
     const COLOR_HT_STRUCT_tag* st = job.st;
     const int32_t wrap = st->dither_prop.mask_w * st->dither_prop.mask_h - 1;
@@ -1510,6 +1544,31 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                     skip(n);
                     x += 2 * (n - 1);
                     continue;
+                }
+                if constexpr (kPlainRuns && Kind == 1) {
+                    if (!is_edge) {
+                        const int32_t left = (area.end - x + 1) / 2;
+                        const int32_t n = LevelBytes ? plainRun(levels, edge, bit, left)
+                                                     : plainRun(cells, edge, bit, left);
+                        WalkRun run{x, n, offset, wrap, pos, at, w0, w1, {job.out[0], job.out[1]}};
+                        if constexpr (LevelBytes) {
+                            plain(run, PlainCells<uint8_t>{levels, ar.from});
+                            levels += n;
+                        } else {
+                            plain(run, PlainCells<uint32_t>{cells, ar.from});
+                        }
+                        offset = run.offset;
+                        pos = run.pos;
+                        at = run.at;
+                        w0 = run.w0;
+                        w1 = run.w1;
+                        cells += n;
+                        bit += n;
+                        edge += bit >> 5;
+                        bit &= 31;
+                        x += 2 * (n - 1);
+                        continue;
+                    }
                 }
                 if (white_runs && d == 0) {
                     const int32_t n = whiteEdgeRun(cells, edge, bit, (area.end - x + 1) / 2,

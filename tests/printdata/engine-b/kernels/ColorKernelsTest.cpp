@@ -407,73 +407,104 @@ struct OneLevelCase {
     std::vector<int32_t> below0; // mask values set to -1 (all others lie in 0..4079)
 };
 
-template <kern::EdFamily Fam, template <class> class Pool>
-void expectOneLevelWalk(const OneLevelCase& c, int32_t dot_mode) {
-    SCOPED_TRACE(c.name);
-    SCOPED_TRACE(dot_mode);
-    const int32_t width = int32_t(c.cells.size()) * 2;
-    KernelEngine eng(width, 8, 2, dot_mode, 1);
-    COLOR_HT_STRUCT_tag* s = eng.state.get();
-    for (auto& table : s->smb[1]) {
-        for (int32_t e = 0; e < 512; ++e) {
-            table[e] = {int16_t(std::min(4080, e * 4)), int16_t(std::min(4080, e * 8)),
-                        int16_t(std::min(4080, e * 16))};
+// One error-diffused plane walk's results: both output rows, both error rows and the pools'
+// source after the walk.
+struct Walked {
+    std::vector<uint8_t> row0, row1;
+    std::vector<int32_t> medium, small;
+    uint32_t next_word;
+};
+
+// A band of `cells` cells of eight inks in one dot mode on hand-filled tables (level 0 of the
+// given rates, full cells of several kinds near 255), mask values below 0 at `below0`, walked
+// by any plane routine from the same generators each time.
+class EdPlaneBand {
+public:
+    EdPlaneBand(size_t cells, int32_t dot_mode, SMB_STRUCT_tag level0,
+                const std::vector<int32_t>& below0)
+        : width_(int32_t(cells) * 2), eng_(width_, 8, 2, dot_mode, 1) {
+        COLOR_HT_STRUCT_tag* s = eng_.state.get();
+        for (auto& table : s->smb[1]) {
+            for (int32_t e = 0; e < 512; ++e) {
+                table[e] = {int16_t(std::min(4080, e * 4)), int16_t(std::min(4080, e * 8)),
+                            int16_t(std::min(4080, e * 16))};
+            }
+            table[0] = level0;
+            // Full cells: of big dots only, of big dots on half the mask, of medium dots only;
+            // and one short of full.
+            table[2 * 255] = {.s = 4080, .m = 4080, .b = 4080};
+            table[2 * 254] = {.s = 4080, .m = 4080, .b = 2040};
+            table[2 * 253] = {.s = 4080, .m = 4080, .b = 0};
+            table[2 * 252] = {.s = 4080, .m = 4079, .b = 4079};
         }
-        table[0] = c.level0;
-        // Full cells: of big dots only, of big dots on half the mask, of medium dots only; and
-        // one short of full.
-        table[2 * 255] = {.s = 4080, .m = 4080, .b = 4080};
-        table[2 * 254] = {.s = 4080, .m = 4080, .b = 2040};
-        table[2 * 253] = {.s = 4080, .m = 4080, .b = 0};
-        table[2 * 252] = {.s = 4080, .m = 4079, .b = 4079};
+        for (const int32_t at : below0) {
+            eng_.mask[size_t(at)] = -1;
+        }
+        s->width = width_;
+        s->pixel_count = width_;
+        s->first_bit = 0;
+        kern::build_line_areas(s);
+        s->band_end = width_;
+        EXPECT_EQ(kern::set_real_ht_area(s, 0, areas_), 0);
+        pd::init_mps_rand(&s->mps_rand);
+        mt_ = s->mt;
+        mps_ = s->mps_rand;
     }
-    for (const int32_t at : c.below0) {
-        eng.mask[size_t(at)] = -1;
-    }
-    std::vector<uint32_t> edges((c.cells.size() + 31) / 32 + 1, 0xFFFFFFFFu);
-    s->width = width;
-    s->pixel_count = width;
-    s->first_bit = 0;
-    kern::build_line_areas(s);
-    s->band_end = width;
-    AREA_STRUCT_tag areas[5];
-    ASSERT_EQ(kern::set_real_ht_area(s, 0, areas), 0);
-    pd::init_mps_rand(&s->mps_rand);
-    const MT_STRUCT_tag mt = s->mt;
-    const pd::MPS_RAND_STRUCT_tag mps = s->mps_rand;
-    struct Walked {
-        std::vector<uint8_t> row0, row1;
-        std::vector<int32_t> medium, small;
-        uint32_t next_word; // the pools' source after the walk
-    };
-    auto walk = [&](auto run) {
-        s->mt = mt;
-        s->mps_rand = mps;
-        Walked w{std::vector<uint8_t>(size_t(width) / 4 + 8),
-                 std::vector<uint8_t>(size_t(width) / 4 + 8),
-                 std::vector<int32_t>(size_t(width) + 16), std::vector<int32_t>(size_t(width) + 16),
-                 0};
-        kern::PlaneJob job{s,           areas,         {0, 0},
+    // `run(job, medium, small)` over the cells' words (or, given `level_bytes`, the smooth
+    // cells' levels as bytes) and edge bits.
+    template <class Run>
+    Walked walk(const std::vector<uint32_t>& cells, const std::vector<uint32_t>& edges,
+                const uint8_t* level_bytes, Run run) {
+        COLOR_HT_STRUCT_tag* s = eng_.state.get();
+        s->mt = mt_;
+        s->mps_rand = mps_;
+        Walked w{std::vector<uint8_t>(size_t(width_) / 4 + 8),
+                 std::vector<uint8_t>(size_t(width_) / 4 + 8),
+                 std::vector<int32_t>(size_t(width_) + 16),
+                 std::vector<int32_t>(size_t(width_) + 16), 0};
+        kern::PlaneJob job{s,           areas_,        {0, 0},
                            s->smb[1],   1,             0,
-                           0,           c.cells.data(), edges.data(),
+                           0,           cells.data(),  edges.data(),
                            {w.row0.data(), w.row1.data()}};
+        job.level_bytes = level_bytes;
         // The walk writes its error rows from two columns before the band.
         run(job, w.medium.data() + 4, w.small.data() + 4);
         w.next_word = RAND(&s->mt) ^ pd::get_mps_rand_int32(&s->mps_rand);
         return w;
-    };
-    const Walked four = walk([](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
-        kern::ink_halftone_ed<Fam, 2, 8, false, Pool, false>(job, m, sm);
-    });
-    const Walked one = walk([](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
-        kern::ink_halftone_ed<Fam, 2, 8, false, Pool, true>(job, m, sm);
-    });
-    EXPECT_NE(four.row0, std::vector<uint8_t>(four.row0.size())) << "the cells place dots";
-    EXPECT_EQ(one.row0, four.row0);
-    EXPECT_EQ(one.row1, four.row1);
-    EXPECT_EQ(one.medium, four.medium);
-    EXPECT_EQ(one.small, four.small);
-    EXPECT_EQ(one.next_word, four.next_word);
+    }
+
+private:
+    int32_t width_;
+    KernelEngine eng_;
+    AREA_STRUCT_tag areas_[5];
+    MT_STRUCT_tag mt_;
+    pd::MPS_RAND_STRUCT_tag mps_;
+};
+
+void expectSameWalk(const Walked& got, const Walked& want) {
+    EXPECT_NE(want.row0, std::vector<uint8_t>(want.row0.size())) << "the cells place dots";
+    EXPECT_EQ(got.row0, want.row0);
+    EXPECT_EQ(got.row1, want.row1);
+    EXPECT_EQ(got.medium, want.medium);
+    EXPECT_EQ(got.small, want.small);
+    EXPECT_EQ(got.next_word, want.next_word);
+}
+
+template <kern::EdFamily Fam, template <class> class Pool>
+void expectOneLevelWalk(const OneLevelCase& c, int32_t dot_mode) {
+    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(dot_mode);
+    EdPlaneBand band(c.cells.size(), dot_mode, c.level0, c.below0);
+    const std::vector<uint32_t> edges((c.cells.size() + 31) / 32 + 1, 0xFFFFFFFFu);
+    const Walked four =
+        band.walk(c.cells, edges, nullptr, [](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
+            kern::ink_halftone_ed<Fam, 2, 8, false, Pool, false>(job, m, sm);
+        });
+    const Walked one =
+        band.walk(c.cells, edges, nullptr, [](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
+            kern::ink_halftone_ed<Fam, 2, 8, false, Pool, true>(job, m, sm);
+        });
+    expectSameWalk(one, four);
 }
 
 TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
@@ -541,6 +572,100 @@ TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
         expectOneLevelWalk<EdFamily::Mode4x1, kern::MtPool>(c, D_MODE4x1);
         expectOneLevelWalk<EdFamily::Mode2x1, kern::MpsPool>(c, D_MODE2x1);
     }
+}
+
+// --- Smooth cells -------------------------------------------------------------------------------
+
+// The walk over RGB input takes each run of smooth cells (up to the next edge or white cell)
+// whole; it places the same dots, leaves the same error rows and takes the same random words as
+// the cell step over the same cells given as edge cells of four equal levels (which the walk
+// steps one by one), in every dot mode, with either random pool and with the smooth cells'
+// levels as words or as bytes: runs of every band's levels, of levels changing from cell to cell
+// and of full cells, short and long, across output words, broken by white cells (past the
+// empty-cell countdown or not) and by edge cells of differing levels.
+template <kern::EdFamily Fam, template <class> class Pool>
+void expectSmoothRunWalk(const std::vector<uint32_t>& levels, const std::vector<bool>& edge,
+                         int32_t dot_mode) {
+    SCOPED_TRACE(dot_mode);
+    EdPlaneBand band(levels.size(), dot_mode, {0, 0, 0}, {});
+    // The smooth cells as the walk reads them, and the same cells as edge cells of four equal
+    // levels; the edge cells themselves alike in both.
+    std::vector<uint32_t> smooth(levels.size()), stepped(levels.size());
+    std::vector<uint8_t> bytes(levels.size());
+    std::vector<uint32_t> smooth_edges((levels.size() + 31) / 32 + 1, 0);
+    std::vector<uint32_t> stepped_edges = smooth_edges;
+    for (size_t c = 0; c < levels.size(); ++c) {
+        const uint32_t bit = 1u << (c % 32);
+        if (edge[c]) {
+            smooth[c] = stepped[c] = levels[c];
+            smooth_edges[c / 32] |= bit;
+            stepped_edges[c / 32] |= bit;
+        } else {
+            ASSERT_LT(levels[c], 256u);
+            smooth[c] = levels[c];
+            bytes[c] = uint8_t(levels[c]);
+            stepped[c] = levels[c] * 0x01010101u;
+            if (levels[c] != 0) { // white cells stay smooth: the walk passes them over at once
+                stepped_edges[c / 32] |= bit;
+            }
+        }
+    }
+    const auto ed = [](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
+        kern::ink_halftone_ed<Fam, 2, 8, false, Pool, false>(job, m, sm);
+    };
+    const Walked want = band.walk(stepped, stepped_edges, nullptr, ed);
+    expectSameWalk(band.walk(smooth, smooth_edges, nullptr, ed), want);
+    expectSameWalk(band.walk(smooth, smooth_edges, bytes.data(),
+                             [](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
+                                 kern::ink_halftone_ed<Fam, 2, 8, false, Pool, false, true>(
+                                     job, m, sm);
+                             }),
+                   want);
+}
+
+TEST(KernelDiffusion, SmoothRunsDiffuseAsCellByCell) {
+    std::vector<uint32_t> levels;
+    std::vector<bool> edge;
+    auto add = [&](uint32_t level, size_t n, bool is_edge = false) {
+        levels.insert(levels.end(), n, level);
+        edge.insert(edge.end(), n, is_edge);
+    };
+    // Runs of one level in every band of every dot mode (light to dense, the full cells near
+    // 255), of 1, 2, 3, 7, 8, 9 and 40 cells, each followed by white cells or an edge cell.
+    const uint32_t bands[] = {2, 8, 16, 22, 40, 48, 64, 90, 100, 140, 200, 252, 253, 254, 255};
+    const size_t lengths[] = {1, 2, 3, 7, 8, 9, 40};
+    for (size_t i = 0; i < std::size(bands); ++i) {
+        add(bands[i], lengths[i % std::size(lengths)]);
+        switch (i % 3) {
+        case 0:
+            add(0, 1 + i % 9); // white, within or past the countdown
+            break;
+        case 1:
+            add(0x20406080u, 1, true); // an edge cell of differing levels
+            break;
+        default:
+            add(0xFFFFFFFFu, 2, true); // edge cells of one level
+            break;
+        }
+    }
+    // Levels changing from cell to cell: a ramp through every band, and noise about a level.
+    for (uint32_t v = 1; v < 256; v += 3) {
+        add(v, 1);
+    }
+    add(0, 3);
+    for (uint32_t c = 0; c < 70; ++c) {
+        add(120 + (c * 7919) % 11, 1);
+    }
+    add(0x00FF00FFu, 1, true);
+    for (uint32_t c = 0; c < 33; ++c) {
+        add(c % 2 == 0 ? 255 : 254, 1);
+    }
+    using kern::EdFamily;
+    expectSmoothRunWalk<EdFamily::Mode1x1, kern::MtPool>(levels, edge, D_MODE1x1);
+    expectSmoothRunWalk<EdFamily::Mode1x2, kern::MtPool>(levels, edge, D_MODE1x2);
+    expectSmoothRunWalk<EdFamily::Mode2x1, kern::MtPool>(levels, edge, D_MODE2x1);
+    expectSmoothRunWalk<EdFamily::Mode4x1, kern::MtPool>(levels, edge, D_MODE4x1);
+    expectSmoothRunWalk<EdFamily::Mode2x1, kern::MpsPool>(levels, edge, D_MODE2x1);
 }
 
 // --- Dither and start words -------------------------------------------------------------------
