@@ -586,6 +586,39 @@ TEST(Separation, PreTwiceMovesTheSavedNoiseByHalfTheRange) {
     }
 }
 
+// A uniform pre-twice cell takes the mean of the points at noise h and h + 127 (here grid 5 and
+// grid 6 on the red axis, levels 11 and 20), rounded up when bit 5 of h is set; where both
+// noises reach one point, that point's level, whatever bit 5.
+TEST(Separation, PreTwiceUniformCellTakesTheRoundedMeanOfTwoPoints) {
+    struct Case {
+        uint32_t word; // the generator's next word: noise (word >> 24) at column 0, h its half
+        int32_t place; // the red level's place past grid 5
+        uint32_t level;
+    };
+    const Case cases[] = {{0x14000000u, 200, 15}, // h 10: grid 5 and 6, bit 5 clear
+                          {0x50000000u, 200, 16}, // h 40: grid 5 and 6, bit 5 set
+                          {0x50000000u, 60, 11}}; // h 40: grid 5 for both
+    for (const Case& c : cases) {
+        Separation s;
+        COLOR_HT_STRUCT_tag& st = *s.k.st;
+        st.level_to_grid[10] = 5 * 256 + c.place;
+        for (const auto& [grid, level] : {std::pair{5, 11u}, std::pair{6, 20u}}) {
+            uint32_t& point = s.k.lut[size_t(grid) << 12];
+            point = (point & 0x00FFFFFFu) | level << 24;
+        }
+        s.pixels(0, {10, 0, 0}, {10, 0, 0});
+        s.pixels(1, {10, 0, 0}, {10, 0, 0});
+        st.run_x = 0;
+        st.run_pixels = 2;
+        st.rand = {0, 0, 0, c.word >> 1};
+        const uint8_t* in[4] = {s.k.in[0].data(), s.k.in[1].data(), s.k.sel[0].data(),
+                                s.k.sel[1].data()};
+        ASSERT_EQ((kern::rgb2_cmyk<4, kern::MinusOne::Reduce, true>(&st, 0, 0, in)), 0);
+        ASSERT_EQ(s.edgeBit(0), 0u);
+        EXPECT_EQ(st.ink_line[0][0], c.level) << std::hex << c.word << " " << std::dec << c.place;
+    }
+}
+
 TEST(Separation, StateMinusOneByModule) {
     struct Case {
         ColorKernel top;
