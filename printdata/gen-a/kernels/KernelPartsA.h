@@ -652,20 +652,29 @@ void diffuse2(const PlaneArgs& a) {
         out.w[1] = run.w1;
         run_n = 0;
     };
+    // The run walk compares the big-dot rate in the mask's 16 bits.
+    const auto plainEntry = [](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
+        return entry->b >= INT16_MIN && entry->b <= INT16_MAX;
+    };
+    // A new entry after a stretch of one entry starts a run of its own, so that the stretch
+    // keeps its constant amounts.
+    const auto joins = [&](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
+        return run_mixed || entry == run_entries[0] || run_n < kEqualStretch;
+    };
+    const auto join = [&](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
+        run_mixed |= entry != run_entries[0];
+        run_entries[run_n++] = entry;
+    };
     const auto visit = [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
                                           const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
         if constexpr (Constant) {
             if (c.same && !c.zero) {
                 const SMB_STRUCT_tag* entry = ta + c.v[0];
-                // The run walk compares the big-dot rate in the mask's 16 bits.
-                const bool plain = entry->b >= INT16_MIN && entry->b <= INT16_MAX;
-                // A new entry after a stretch of one entry starts a run of its own, so that the
-                // stretch keeps its constant amounts.
+                const bool plain = plainEntry(entry);
                 if (plain && run_n > 0 && run_n < kRunMax && x == run_x + 2 * run_n &&
-                    (run_mixed || entry == run_entries[0] || run_n < kEqualStretch)) {
-                    run_mixed |= entry != run_entries[0];
-                    run_entries[run_n++] = entry;
+                    joins(entry)) {
+                    join(entry);
                     return;
                 }
                 flush();
@@ -722,6 +731,20 @@ void diffuse2(const PlaneArgs& a) {
                 run_n += same;
                 i += same;
                 last = x0 + 2 * (i - 1);
+            }
+            // Then the uniform cells after them that the visit would add to the run (of a level
+            // other than 0, a plain entry that joins), without its tests of the cell's kind.
+            for (; i < count && run_n < kRunMax; ++i) {
+                const uint32_t next = cells[cell0 + i];
+                if (next == 0 || edgeBit(cell0 + i) != 0) {
+                    break;
+                }
+                const SMB_STRUCT_tag* e = ta + (next & 0xFF);
+                if (!plainEntry(e) || !joins(e)) {
+                    break;
+                }
+                join(e);
+                last = x0 + 2 * i;
             }
         }
         return count;
