@@ -642,8 +642,14 @@ void diffuse2(const PlaneArgs& a) {
                 }
             };
             int32_t no_limit = INT32_MAX;
-            genB::kern::twoLayerRun<false>(run, rates, medium, small, pool, mask, nullptr,
+            // A run of one entry walks the same slices on the shared pool, whose refill test
+            // costs fewer instructions where the run's one band leaves the walk few others.
+            genB::kern::MpsPool<Rules> shared(pool.seed);
+            shared.r = pool.r;
+            genB::kern::twoLayerRun<false>(run, rates, medium, small, shared, mask, nullptr,
                                            no_limit, turn);
+            pool.seed = shared.seed;
+            pool.r = shared.r;
         }
         idx = run.offset;
         out.d = run.pos;
@@ -843,6 +849,17 @@ HL_KERNEL_INLINE inline PointWords<Inks> pointWords(const uint32_t* point) {
     return p;
 }
 
+// (a + b + up) >> 1 in each of the four byte lanes of a and b, `up` 0 or 1: the mean of two
+// points' levels (or of a point's and the cell before it) for every plane at once, with no carry
+// between the lanes.
+HL_KERNEL_INLINE inline uint32_t byteMeans(uint32_t a, uint32_t b, uint32_t up) {
+    const uint32_t half = ((a ^ b) & 0xFEFEFEFEu) >> 1;
+    const uint32_t down = (a & b) + half; // rounded down
+    const uint32_t raised = (a | b) - half; // rounded up
+    const uint32_t pick = 0u - up;
+    return (raised & pick) | (down & ~pick);
+}
+
 // The levels of pixel `p` on the grid with `noise`, from the LUT its selector chooses.
 template <int Inks>
 HL_KERNEL_INLINE inline const uint32_t* pixelPoint(const int32_t* ltg, const uint32_t* const* luts,
@@ -890,7 +907,7 @@ int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t*
     };
     bool prev_uniform = false;
     Px prev{};
-    int32_t prev_bytes[Inks] = {};
+    PointWords<Inks> prev_levels{}; // the levels the last uniform cell stored, as its point
     uint32_t edge_word = 0;
     int32_t edge_bits = 0;
     int32_t n = 0;
@@ -959,7 +976,7 @@ int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t*
             const int32_t ar = ltg[(p[0].r + p[1].r + p[2].r + p[3].r) >> 2];
             const int32_t ag = ltg[(p[0].g + p[1].g + p[2].g + p[3].g) >> 2];
             const int32_t ab = ltg[(p[0].b + p[1].b + p[2].b + p[3].b) >> 2];
-            int32_t bytes[Inks];
+            PointWords<Inks> levels;
             if constexpr (PreTwice) {
                 // The mean of the points at noise h and h + 127 (rounded up by bit 5 of h); where
                 // both are one point, that point's levels.
@@ -971,25 +988,23 @@ int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t*
                 const PointWords<Inks> pq =
                     pointWords<Inks>(lutPoint<Inks>(luts[0], (hq + ar) >> 8, (hq + ag) >> 8,
                                                     (hq + ab) >> 8));
-                const int32_t up = (h >> 5) & 1;
-                forEachPlane<Inks>([&]<int J>() HL_KERNEL_INLINE {
-                    bytes[J] = (pp.template byte<J>() + pq.template byte<J>() + up) >> 1;
-                });
+                const uint32_t up = uint32_t(h >> 5) & 1;
+                for (size_t i = 0; i < std::size(levels.w); ++i) {
+                    levels.w[i] = byteMeans(pp.w[i], pq.w[i], up);
+                }
             } else {
-                const PointWords<Inks> pt = pointWords<Inks>(
+                levels = pointWords<Inks>(
                     lutPoint<Inks>(luts[p[0].sel == kSelectFirstLut ? 0 : 1], (noise + ar) >> 8,
                                    (noise + ag) >> 8, (noise + ab) >> 8));
-                forEachPlane<Inks>(
-                    [&]<int J>() HL_KERNEL_INLINE { bytes[J] = pt.template byte<J>(); });
             }
             if (smooth) {
-                forEachPlane<Inks>([&]<int J>() HL_KERNEL_INLINE {
-                    bytes[J] = (bytes[J] + prev_bytes[J] + rbit) >> 1;
-                });
+                for (size_t i = 0; i < std::size(levels.w); ++i) {
+                    levels.w[i] = byteMeans(levels.w[i], prev_levels.w[i], uint32_t(rbit));
+                }
             }
+            prev_levels = levels;
             forEachPlane<Inks>([&]<int J>() HL_KERNEL_INLINE {
-                lines[J][n] = uint32_t(bytes[J]);
-                prev_bytes[J] = bytes[J];
+                lines[J][n] = uint32_t(levels.template byte<J>());
             });
             prev = p[0];
             prev_uniform = true;
