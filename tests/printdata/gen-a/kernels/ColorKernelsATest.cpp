@@ -561,6 +561,41 @@ TEST(Separation, SmoothingLimitsAre8And8And20) {
     }
 }
 
+// A smoothed cell takes (its level + the cell before's + r) >> 1, r bit 1 of its random word
+// (the band's word moved on once): levels 11 (grid 5) and 20 (grid 6) give 15 or 16, and the
+// generator states below give both.
+TEST(Separation, SmoothingRoundsByTheCellsRandomBit) {
+    int32_t seen[2] = {0, 0};
+    for (uint32_t word = 1; word <= 16; ++word) {
+        Separation s;
+        COLOR_HT_STRUCT_tag& st = *s.k.st;
+        st.level_to_grid[10] = 5 * 256; // grid 5 at every noise
+        st.level_to_grid[14] = 6 * 256;
+        for (const auto& [grid, level] : {std::pair{5, 11u}, std::pair{6, 20u}}) {
+            uint32_t& point = s.k.lut[size_t(grid) << 12];
+            point = (point & 0x00FFFFFFu) | level << 24;
+        }
+        for (int32_t x = 0; x < 4; ++x) {
+            const int32_t r = x < 2 ? 10 : 14; // within 8: the second cell is smoothed
+            s.pixels(x, {r, 0, 0}, {r, 0, 0});
+        }
+        st.run_x = 0;
+        st.run_pixels = 4;
+        st.rand = {0, 0, 0, word};
+        MPS_RAND_STRUCT_tag drawn = st.rand;
+        const uint32_t bit = ((init_rand_num(&drawn) * 17u - 1u) >> 1) & 1u;
+        const uint8_t* in[4] = {s.k.in[0].data(), s.k.in[1].data(), s.k.sel[0].data(),
+                                s.k.sel[1].data()};
+        ASSERT_EQ((kern::rgb2_cmyk<4, kern::MinusOne::Reduce, false>(&st, 0, 0, in)), 0);
+        ASSERT_EQ(st.edge_flags[0] & 3u, 0u);
+        EXPECT_EQ(st.ink_line[0][0], 11u);
+        EXPECT_EQ(st.ink_line[0][1], (31u + bit) >> 1) << std::hex << word;
+        ++seen[bit];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
 // The pre-twice noise of the cell at column 2 is the column-0 noise moved by 128: an edge cell
 // there reads grid 6 at a level placed 118 (or 184) past grid 5, and grid 5 at 116 (182).
 TEST(Separation, PreTwiceMovesTheSavedNoiseByHalfTheRange) {
