@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace hl::genA::kern {
 
@@ -460,9 +461,28 @@ void ink_halftone(const PlaneArgs& a) {
 using genB::kern::EdCell;
 using genB::kern::EdLayer;
 
-// The pool of a diffusion call: one word of the state's generator, then the inline generator.
+// The pool of a diffusion call: one word of the state's generator, then the inline generator,
+// slice for slice the shared MpsPool's. Its 16-bit words run empty every few slices, at places
+// the random bits decide: the refill is taken without a branch (both generator steps made, the
+// empty word's chosen by a mask), so that no turn waits on a mispredicted refill.
 template <class Rules>
-using Pool = genB::kern::MpsPool<Rules>;
+struct Pool {
+    uint32_t seed;
+    uint32_t r = 0;
+    explicit Pool(uint32_t start) : seed(start) {}
+    HL_KERNEL_INLINE void next(bool small) {
+        r >>= genB::THRESH_ADD_RAND_BIT - 1;
+        const uint32_t empty = 0u - uint32_t(r == 0);
+        const uint32_t drawn = seed * (small ? 9u : 17u) - 1u;
+        seed = (drawn & empty) | (seed & ~empty);
+        r |= (drawn >> 16) & empty;
+    }
+    HL_KERNEL_INLINE void refill(bool small) {
+        seed = seed * (small ? 9u : 17u) - 1u;
+        r = seed >> 16;
+    }
+};
+static_assert(genB::THRESH_ADD_RAND_BIT - 1 > 0 && genB::THRESH_ADD_RAND_BIT - 1 < 16);
 
 // The error diffusion of one plane with one bit per dot: `ink_halftone_edMS` (Hybrid false, the
 // diffusion amount `b`), or `ink_halftone_ed_dt` (Hybrid true: the dither places the share `m`
@@ -622,8 +642,14 @@ void diffuse2(const PlaneArgs& a) {
                 }
             };
             int32_t no_limit = INT32_MAX;
-            genB::kern::twoLayerRun<false>(run, rates, medium, small, pool, mask, nullptr,
+            // A run of one entry walks the same slices on the shared pool, whose refill test
+            // costs fewer instructions where the run's one band leaves the walk few others.
+            genB::kern::MpsPool<Rules> shared(pool.seed);
+            shared.r = pool.r;
+            genB::kern::twoLayerRun<false>(run, rates, medium, small, shared, mask, nullptr,
                                            no_limit, turn);
+            pool.seed = shared.seed;
+            pool.r = shared.r;
         }
         idx = run.offset;
         out.d = run.pos;
@@ -632,20 +658,29 @@ void diffuse2(const PlaneArgs& a) {
         out.w[1] = run.w1;
         run_n = 0;
     };
+    // The run walk compares the big-dot rate in the mask's 16 bits.
+    const auto plainEntry = [](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
+        return entry->b >= INT16_MIN && entry->b <= INT16_MAX;
+    };
+    // A new entry after a stretch of one entry starts a run of its own, so that the stretch
+    // keeps its constant amounts.
+    const auto joins = [&](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
+        return run_mixed || entry == run_entries[0] || run_n < kEqualStretch;
+    };
+    const auto join = [&](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
+        run_mixed |= entry != run_entries[0];
+        run_entries[run_n++] = entry;
+    };
     const auto visit = [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
                                           const SMB_STRUCT_tag* tc, int32_t w) HL_KERNEL_INLINE {
         last = x;
         if constexpr (Constant) {
             if (c.same && !c.zero) {
                 const SMB_STRUCT_tag* entry = ta + c.v[0];
-                // The run walk compares the big-dot rate in the mask's 16 bits.
-                const bool plain = entry->b >= INT16_MIN && entry->b <= INT16_MAX;
-                // A new entry after a stretch of one entry starts a run of its own, so that the
-                // stretch keeps its constant amounts.
+                const bool plain = plainEntry(entry);
                 if (plain && run_n > 0 && run_n < kRunMax && x == run_x + 2 * run_n &&
-                    (run_mixed || entry == run_entries[0] || run_n < kEqualStretch)) {
-                    run_mixed |= entry != run_entries[0];
-                    run_entries[run_n++] = entry;
+                    joins(entry)) {
+                    join(entry);
                     return;
                 }
                 flush();
@@ -702,6 +737,20 @@ void diffuse2(const PlaneArgs& a) {
                 run_n += same;
                 i += same;
                 last = x0 + 2 * (i - 1);
+            }
+            // Then the uniform cells after them that the visit would add to the run (of a level
+            // other than 0, a plain entry that joins), without its tests of the cell's kind.
+            for (; i < count && run_n < kRunMax; ++i) {
+                const uint32_t next = cells[cell0 + i];
+                if (next == 0 || edgeBit(cell0 + i) != 0) {
+                    break;
+                }
+                const SMB_STRUCT_tag* e = ta + (next & 0xFF);
+                if (!plainEntry(e) || !joins(e)) {
+                    break;
+                }
+                join(e);
+                last = x0 + 2 * i;
             }
         }
         return count;
@@ -768,37 +817,60 @@ HL_KERNEL_INLINE inline const uint32_t* lutPoint(const uint32_t* lut, int32_t r,
     return lut + size_t(index) * PointBytes<Inks>::words;
 }
 
-struct Px {
-    int32_t r, g, b, sel;
-};
-inline Px readPx(const uint8_t* rgb, const uint8_t* sel) {
-    return {rgb[INPUT_OFF0], rgb[INPUT_OFF1], rgb[INPUT_OFF2], sel[0]};
+// The input pixels and the separation's tests on them are the shared kernel frame's
+// (engine-b/kernels/KernelParts.h): the reading of a pixel, the darker of two pixels, the edge
+// test of a cell's four pixels and the smoothing chain's test, with the same limits.
+using genB::kern::Px;
+using genB::kern::readPx;
+
+// f.template operator()<J>() for every plane J of a module of `Inks` planes, unrolled at
+// compile time, so that each plane's word and shift in a point are constants.
+template <int Inks, class F>
+HL_KERNEL_INLINE inline void forEachPlane(F&& f) {
+    [&]<int... J>(std::integer_sequence<int, J...>) HL_KERNEL_INLINE {
+        (f.template operator()<J>(), ...);
+    }(std::make_integer_sequence<int, Inks>{});
 }
-// Of two consecutive pixels the one with the smaller 8 G + 4 R + B (the first on a tie).
-inline Px darkerPx(const uint8_t* rgb, const uint8_t* sel) {
-    const Px a = readPx(rgb, sel);
-    const Px b = readPx(rgb + SRC_ADR_INC, sel + 1);
-    return 8 * b.g + 4 * b.r + b.b < 8 * a.g + 4 * a.r + a.b ? b : a;
+
+// A packed LUT point's words, read once: the cell words stored after it could otherwise be the
+// LUT's (both are 32-bit words), and each plane's byte would be read from memory again.
+template <int Inks>
+struct PointWords {
+    uint32_t w[PointBytes<Inks>::words];
+    template <int J>
+    HL_KERNEL_INLINE int32_t byte() const {
+        return int32_t((w[PointBytes<Inks>::word[J]] >> PointBytes<Inks>::shift[J]) & 0xFF);
+    }
+};
+template <int Inks>
+HL_KERNEL_INLINE inline PointWords<Inks> pointWords(const uint32_t* point) {
+    PointWords<Inks> p;
+    std::memcpy(p.w, point, sizeof p.w);
+    return p;
+}
+
+// (a + b + up) >> 1 in each of the four byte lanes of a and b, `up` 0 or 1: the mean of two
+// points' levels (or of a point's and the cell before it) for every plane at once, with no carry
+// between the lanes.
+HL_KERNEL_INLINE inline uint32_t byteMeans(uint32_t a, uint32_t b, uint32_t up) {
+    const uint32_t half = ((a ^ b) & 0xFEFEFEFEu) >> 1;
+    const uint32_t down = (a & b) + half; // rounded down
+    const uint32_t raised = (a | b) - half; // rounded up
+    const uint32_t pick = 0u - up;
+    return (raised & pick) | (down & ~pick);
 }
 
 // The levels of pixel `p` on the grid with `noise`, from the LUT its selector chooses.
 template <int Inks>
-inline const uint32_t* pixelPoint(const COLOR_HT_STRUCT_tag* st, const Px& p, int32_t noise) {
-    const int32_t* ltg = st->level_to_grid;
-    const uint32_t* lut = st->lut_3d[p.sel == kSelectFirstLut ? 0 : 1];
-    return lutPoint<Inks>(lut, (noise + ltg[p.r]) >> 8, (noise + ltg[p.g]) >> 8,
-                          (noise + ltg[p.b]) >> 8);
+HL_KERNEL_INLINE inline const uint32_t* pixelPoint(const int32_t* ltg, const uint32_t* const* luts,
+                                                   const Px& p, int32_t noise) {
+    return lutPoint<Inks>(luts[p.sel == kSelectFirstLut ? 0 : 1], (noise + ltg[p.r]) >> 8,
+                          (noise + ltg[p.g]) >> 8, (noise + ltg[p.b]) >> 8);
 }
-
-inline constexpr int32_t EDGE_CHECK_R = 25;
-inline constexpr int32_t EDGE_CHECK_G = 25;
-inline constexpr int32_t EDGE_CHECK_B = 25;
-inline constexpr int32_t EDGE_CHECK_W = 8;
-inline constexpr int32_t EDGE_CHECK_WB = 20;
-
-inline bool near(const Px& a, const Px& b) {
-    return std::abs(a.r - b.r) <= EDGE_CHECK_R && std::abs(a.g - b.g) <= EDGE_CHECK_G &&
-           std::abs(a.b - b.b) <= EDGE_CHECK_B;
+template <int Inks>
+inline const uint32_t* pixelPoint(const COLOR_HT_STRUCT_tag* st, const Px& p, int32_t noise) {
+    const uint32_t* const luts[2] = {st->lut_3d[0], st->lut_3d[1]};
+    return pixelPoint<Inks>(st->level_to_grid, luts, p, noise);
 }
 
 // `rgb2_cmyk` (PreTwice false) and `rgb2_cmyk_pre_twice` (true): the band's RGB input from
@@ -806,6 +878,10 @@ inline bool near(const Px& a, const Px& b) {
 // cell. `in` are the four input pointers (RGB lines 0, 1, selector lines 0, 1), moved past what
 // is read; `q` the first position in the input-step row. 0, or 768 for a two-column cell in
 // state -1 under MinusOne::Refuse (the cells before it stored, no partial edge word).
+//
+// A uniform cell takes one point of its pixels' mean (with pre-twice the mean of two points,
+// half the noise range apart), smoothed with the cell before it while the chain of near
+// uniform cells goes on; an edge cell packs the four pixels' own points.
 template <int Inks, MinusOne Minus, bool PreTwice>
 int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t** in) {
     const int32_t end = int32_t(st->run_x + st->run_pixels);
@@ -814,34 +890,33 @@ int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t*
     uint32_t rnd = init_rand_num(&st->rand);
     const int32_t s = st->h_conversion;
     int32_t saved = int32_t((rnd >> (RAND_BIT - PRE_NOISE_BIT)) & ~1u);
+    // What the walk reads of the state, in locals: the cell words it stores are 32-bit words,
+    // which the compiler must otherwise take for possible fields of the state.
+    const int32_t* const ltg = st->level_to_grid;
+    const uint32_t* const luts[2] = {st->lut_3d[0], st->lut_3d[1]};
+    uint32_t* lines[Inks];
+    std::copy_n(st->ink_line, Inks, lines);
+    uint32_t* edges = st->edge_flags;
+    const uint8_t* rgb[2] = {in[0], in[1]};
+    const uint8_t* sel[2] = {in[2], in[3]};
+    const auto handBack = [&]() {
+        in[0] = rgb[0];
+        in[1] = rgb[1];
+        in[2] = sel[0];
+        in[3] = sel[1];
+    };
     bool prev_uniform = false;
     Px prev{};
-    int32_t prev_bytes[Inks] = {};
+    PointWords<Inks> prev_levels{}; // the levels the last uniform cell stored, as its point
     uint32_t edge_word = 0;
     int32_t edge_bits = 0;
-    uint32_t* edges = st->edge_flags;
     int32_t n = 0;
     const Px white0{255, 255, 255, 0};
-    auto onePixel = [&](Px* p) {
-        p[1] = readPx(in[0], in[2]);
-        p[3] = readPx(in[1], in[3]);
-        p[0] = p[1];
-        p[2] = p[3];
-        if (step[q] != 0) {
-            in[0] += SRC_ADR_INC;
-            in[1] += SRC_ADR_INC;
-            in[2] += 1;
-            in[3] += 1;
-        }
-        if (step[++q] < 0) {
-            q = 0;
-        }
-    };
-    auto advance = [&](int32_t pixels) {
-        in[0] += SRC_ADR_INC * pixels;
-        in[1] += SRC_ADR_INC * pixels;
-        in[2] += pixels;
-        in[3] += pixels;
+    const auto advance = [&](int32_t pixels) {
+        rgb[0] += SRC_ADR_INC * pixels;
+        rgb[1] += SRC_ADR_INC * pixels;
+        sel[0] += pixels;
+        sel[1] += pixels;
     };
     for (int32_t x = x0; x < end; x += 2, ++n) {
         int32_t noise = 0;
@@ -860,83 +935,91 @@ int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t*
         const bool two = x + 1 < end;
         if (s == -1 && two) {
             if constexpr (Minus == MinusOne::Refuse) {
+                handBack();
                 return pd::kStatusBadResource;
             } else {
-                p[0] = darkerPx(in[0], in[2]);
-                p[1] = darkerPx(in[0] + 2 * SRC_ADR_INC, in[2] + 2);
-                p[2] = darkerPx(in[1], in[3]);
-                p[3] = darkerPx(in[1] + 2 * SRC_ADR_INC, in[3] + 2);
+                p[0] = genB::kern::reducePair(rgb[0], sel[0]);
+                p[1] = genB::kern::reducePair(rgb[0] + 2 * SRC_ADR_INC, sel[0] + 2);
+                p[2] = genB::kern::reducePair(rgb[1], sel[1]);
+                p[3] = genB::kern::reducePair(rgb[1] + 2 * SRC_ADR_INC, sel[1] + 2);
                 advance(4);
             }
         } else if (s == -1 && Minus == MinusOne::Reduce) {
-            p[0] = darkerPx(in[0], in[2]);
-            p[2] = darkerPx(in[1], in[3]);
+            p[0] = genB::kern::reducePair(rgb[0], sel[0]);
+            p[2] = genB::kern::reducePair(rgb[1], sel[1]);
             p[1] = white0;
             p[1].sel = p[0].sel;
             p[3] = white0;
             p[3].sel = p[2].sel;
             advance(2);
         } else if (s == 0 && two) {
-            p[0] = readPx(in[0], in[2]);
-            p[1] = readPx(in[0] + SRC_ADR_INC, in[2] + 1);
-            p[2] = readPx(in[1], in[3]);
-            p[3] = readPx(in[1] + SRC_ADR_INC, in[3] + 1);
+            p[0] = readPx(rgb[0], sel[0]);
+            p[1] = readPx(rgb[0] + SRC_ADR_INC, sel[0] + 1);
+            p[2] = readPx(rgb[1], sel[1]);
+            p[3] = readPx(rgb[1] + SRC_ADR_INC, sel[1] + 1);
             advance(2);
         } else {
-            onePixel(p);
+            // One pixel for both columns, the input moving on by the step row.
+            p[1] = readPx(rgb[0], sel[0]);
+            p[3] = readPx(rgb[1], sel[1]);
+            p[0] = p[1];
+            p[2] = p[3];
+            if (step[q] != 0) {
+                advance(1);
+            }
+            if (step[++q] < 0) {
+                q = 0;
+            }
         }
-        const bool uniform = near(p[0], p[3]) && near(p[1], p[0]) && near(p[1], p[2]);
-        if (uniform) {
-            const bool smooth = prev_uniform && std::abs(p[0].r - prev.r) <= EDGE_CHECK_W &&
-                                std::abs(p[0].g - prev.g) <= EDGE_CHECK_W &&
-                                std::abs(p[0].b - prev.b) <= EDGE_CHECK_WB;
-            const int32_t* ltg = st->level_to_grid;
+        if (!genB::kern::edgeCell(p[0], p[1], p[2], p[3])) {
+            const bool smooth = genB::kern::chainGoesOn(prev_uniform, prev, p[0]);
             const int32_t ar = ltg[(p[0].r + p[1].r + p[2].r + p[3].r) >> 2];
             const int32_t ag = ltg[(p[0].g + p[1].g + p[2].g + p[3].g) >> 2];
             const int32_t ab = ltg[(p[0].b + p[1].b + p[2].b + p[3].b) >> 2];
-            int32_t bytes[Inks];
+            PointWords<Inks> levels;
             if constexpr (PreTwice) {
+                // The mean of the points at noise h and h + 127 (rounded up by bit 5 of h); where
+                // both are one point, that point's levels.
                 const int32_t h = noise >> 1;
                 const int32_t hq = h + (1 << (PRE_NOISE_BIT - 1)) - 1;
-                const int32_t P[3] = {(h + ar) >> 8, (h + ag) >> 8, (h + ab) >> 8};
-                const int32_t Q[3] = {(hq + ar) >> 8, (hq + ag) >> 8, (hq + ab) >> 8};
-                const uint32_t* pp = lutPoint<Inks>(st->lut_3d[0], P[0], P[1], P[2]);
-                const bool same = P[0] == Q[0] && P[1] == Q[1] && P[2] == Q[2];
-                const uint32_t* pq = lutPoint<Inks>(st->lut_3d[0], Q[0], Q[1], Q[2]);
-                const int32_t up = (h >> 5) & 1;
-                for (int32_t j = 0; j < Inks; ++j) {
-                    bytes[j] = same ? pointByte<Inks>(pp, j)
-                                    : (pointByte<Inks>(pp, j) + pointByte<Inks>(pq, j) + up) >> 1;
+                const PointWords<Inks> pp =
+                    pointWords<Inks>(lutPoint<Inks>(luts[0], (h + ar) >> 8, (h + ag) >> 8,
+                                                    (h + ab) >> 8));
+                const PointWords<Inks> pq =
+                    pointWords<Inks>(lutPoint<Inks>(luts[0], (hq + ar) >> 8, (hq + ag) >> 8,
+                                                    (hq + ab) >> 8));
+                const uint32_t up = uint32_t(h >> 5) & 1;
+                for (size_t i = 0; i < std::size(levels.w); ++i) {
+                    levels.w[i] = byteMeans(pp.w[i], pq.w[i], up);
                 }
             } else {
-                const uint32_t* lut = st->lut_3d[p[0].sel == kSelectFirstLut ? 0 : 1];
-                const uint32_t* pt =
-                    lutPoint<Inks>(lut, (noise + ar) >> 8, (noise + ag) >> 8, (noise + ab) >> 8);
-                for (int32_t j = 0; j < Inks; ++j) {
-                    bytes[j] = pointByte<Inks>(pt, j);
+                levels = pointWords<Inks>(
+                    lutPoint<Inks>(luts[p[0].sel == kSelectFirstLut ? 0 : 1], (noise + ar) >> 8,
+                                   (noise + ag) >> 8, (noise + ab) >> 8));
+            }
+            if (smooth) {
+                for (size_t i = 0; i < std::size(levels.w); ++i) {
+                    levels.w[i] = byteMeans(levels.w[i], prev_levels.w[i], uint32_t(rbit));
                 }
             }
-            for (int32_t j = 0; j < Inks; ++j) {
-                if (smooth) {
-                    bytes[j] = (bytes[j] + prev_bytes[j] + rbit) >> 1;
-                }
-                st->ink_line[j][n] = uint32_t(bytes[j]);
-                prev_bytes[j] = bytes[j];
-            }
+            prev_levels = levels;
+            forEachPlane<Inks>([&]<int J>() HL_KERNEL_INLINE {
+                lines[J][n] = uint32_t(levels.template byte<J>());
+            });
             prev = p[0];
             prev_uniform = true;
         } else {
             edge_word |= 1u << edge_bits;
-            const uint32_t* pt[4];
-            for (int32_t i = 0; i < 4; ++i) {
-                pt[i] = pixelPoint<Inks>(st, p[i], noise);
-            }
-            for (int32_t j = 0; j < Inks; ++j) {
-                st->ink_line[j][n] = uint32_t(pointByte<Inks>(pt[0], j)) << 24 |
-                                     uint32_t(pointByte<Inks>(pt[1], j)) << 16 |
-                                     uint32_t(pointByte<Inks>(pt[2], j)) << 8 |
-                                     uint32_t(pointByte<Inks>(pt[3], j));
-            }
+            const PointWords<Inks> p0 = pointWords<Inks>(pixelPoint<Inks>(ltg, luts, p[0], noise));
+            const PointWords<Inks> p1 = pointWords<Inks>(pixelPoint<Inks>(ltg, luts, p[1], noise));
+            const PointWords<Inks> p2 = pointWords<Inks>(pixelPoint<Inks>(ltg, luts, p[2], noise));
+            const PointWords<Inks> p3 = pointWords<Inks>(pixelPoint<Inks>(ltg, luts, p[3], noise));
+            forEachPlane<Inks>([&]<int J>() HL_KERNEL_INLINE {
+                lines[J][n] = uint32_t(p0.template byte<J>()) << 24 |
+                              uint32_t(p1.template byte<J>()) << 16 |
+                              uint32_t(p2.template byte<J>()) << 8 |
+                              uint32_t(p3.template byte<J>());
+            });
             prev_uniform = false;
         }
         rnd = rnd * 17u - 1u;
@@ -949,6 +1032,7 @@ int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t*
     if (edge_bits != 0) {
         *edges = edge_word;
     }
+    handBack();
     return pd::kStatusOk;
 }
 

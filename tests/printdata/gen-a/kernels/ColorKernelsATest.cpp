@@ -561,6 +561,41 @@ TEST(Separation, SmoothingLimitsAre8And8And20) {
     }
 }
 
+// A smoothed cell takes (its level + the cell before's + r) >> 1, r bit 1 of its random word
+// (the band's word moved on once): levels 11 (grid 5) and 20 (grid 6) give 15 or 16, and the
+// generator states below give both.
+TEST(Separation, SmoothingRoundsByTheCellsRandomBit) {
+    int32_t seen[2] = {0, 0};
+    for (uint32_t word = 1; word <= 16; ++word) {
+        Separation s;
+        COLOR_HT_STRUCT_tag& st = *s.k.st;
+        st.level_to_grid[10] = 5 * 256; // grid 5 at every noise
+        st.level_to_grid[14] = 6 * 256;
+        for (const auto& [grid, level] : {std::pair{5, 11u}, std::pair{6, 20u}}) {
+            uint32_t& point = s.k.lut[size_t(grid) << 12];
+            point = (point & 0x00FFFFFFu) | level << 24;
+        }
+        for (int32_t x = 0; x < 4; ++x) {
+            const int32_t r = x < 2 ? 10 : 14; // within 8: the second cell is smoothed
+            s.pixels(x, {r, 0, 0}, {r, 0, 0});
+        }
+        st.run_x = 0;
+        st.run_pixels = 4;
+        st.rand = {0, 0, 0, word};
+        MPS_RAND_STRUCT_tag drawn = st.rand;
+        const uint32_t bit = ((init_rand_num(&drawn) * 17u - 1u) >> 1) & 1u;
+        const uint8_t* in[4] = {s.k.in[0].data(), s.k.in[1].data(), s.k.sel[0].data(),
+                                s.k.sel[1].data()};
+        ASSERT_EQ((kern::rgb2_cmyk<4, kern::MinusOne::Reduce, false>(&st, 0, 0, in)), 0);
+        ASSERT_EQ(st.edge_flags[0] & 3u, 0u);
+        EXPECT_EQ(st.ink_line[0][0], 11u);
+        EXPECT_EQ(st.ink_line[0][1], (31u + bit) >> 1) << std::hex << word;
+        ++seen[bit];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
 // The pre-twice noise of the cell at column 2 is the column-0 noise moved by 128: an edge cell
 // there reads grid 6 at a level placed 118 (or 184) past grid 5, and grid 5 at 116 (182).
 TEST(Separation, PreTwiceMovesTheSavedNoiseByHalfTheRange) {
@@ -583,6 +618,39 @@ TEST(Separation, PreTwiceMovesTheSavedNoiseByHalfTheRange) {
         ASSERT_EQ((kern::rgb2_cmyk<4, kern::MinusOne::Reduce, true>(&st, 0, 0, in)), 0);
         ASSERT_EQ(s.edgeBit(1), 1u);
         EXPECT_EQ(st.ink_line[0][1], 24u << 24 | 20u << 16 | 24u << 8 | 20u) << std::hex << c.word;
+    }
+}
+
+// A uniform pre-twice cell takes the mean of the points at noise h and h + 127 (here grid 5 and
+// grid 6 on the red axis, levels 11 and 20), rounded up when bit 5 of h is set; where both
+// noises reach one point, that point's level, whatever bit 5.
+TEST(Separation, PreTwiceUniformCellTakesTheRoundedMeanOfTwoPoints) {
+    struct Case {
+        uint32_t word; // the generator's next word: noise (word >> 24) at column 0, h its half
+        int32_t place; // the red level's place past grid 5
+        uint32_t level;
+    };
+    const Case cases[] = {{0x14000000u, 200, 15}, // h 10: grid 5 and 6, bit 5 clear
+                          {0x50000000u, 200, 16}, // h 40: grid 5 and 6, bit 5 set
+                          {0x50000000u, 60, 11}}; // h 40: grid 5 for both
+    for (const Case& c : cases) {
+        Separation s;
+        COLOR_HT_STRUCT_tag& st = *s.k.st;
+        st.level_to_grid[10] = 5 * 256 + c.place;
+        for (const auto& [grid, level] : {std::pair{5, 11u}, std::pair{6, 20u}}) {
+            uint32_t& point = s.k.lut[size_t(grid) << 12];
+            point = (point & 0x00FFFFFFu) | level << 24;
+        }
+        s.pixels(0, {10, 0, 0}, {10, 0, 0});
+        s.pixels(1, {10, 0, 0}, {10, 0, 0});
+        st.run_x = 0;
+        st.run_pixels = 2;
+        st.rand = {0, 0, 0, c.word >> 1};
+        const uint8_t* in[4] = {s.k.in[0].data(), s.k.in[1].data(), s.k.sel[0].data(),
+                                s.k.sel[1].data()};
+        ASSERT_EQ((kern::rgb2_cmyk<4, kern::MinusOne::Reduce, true>(&st, 0, 0, in)), 0);
+        ASSERT_EQ(s.edgeBit(0), 0u);
+        EXPECT_EQ(st.ink_line[0][0], c.level) << std::hex << c.word << " " << std::dec << c.place;
     }
 }
 
