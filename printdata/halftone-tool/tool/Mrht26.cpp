@@ -22,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace hl::genB {
 
@@ -813,21 +814,23 @@ namespace {
 // The tool's bands as the band pipeline's source: the ordered step reads a band's source lines
 // itself (a line then goes from the input chain to the band's conversion in one core's cache)
 // and splits it. A band's lines are done with once the next band's step has run (which reads
-// the last one again when the page ends on a short band): two bands' lines are kept.
+// the last one again when the page ends on a short band): two bands' lines are kept. The intent
+// lines, which every band reads, are the source's own for the whole page.
 class ToolBandSource final : public road::BandSource {
 public:
     ToolBandSource(EngineApi& api, void* handle, const HtInternalParamST& ip, InputCL& input,
                    int32_t band, int64_t sourceBytes, int64_t lineBytes,
-                   const std::vector<std::vector<uint8_t>>& intent, int32_t& linePosition,
+                   std::vector<std::vector<uint8_t>> intent, int32_t& linePosition,
                    double* halftoneTime)
         : m_api(api), m_handle(handle), m_ip(ip), m_input(input), m_band(band),
           m_sourceBytes(size_t(sourceBytes)), m_lineBytes(size_t(lineBytes)),
           m_sourceLines(4 * size_t(sourceBytes)), m_zeros(size_t(sourceBytes), 0),
-          m_linePosition(linePosition), m_halftoneTime(halftoneTime) {
+          m_intent(std::move(intent)), m_linePosition(linePosition),
+          m_halftoneTime(halftoneTime) {
         m_src[0] = m_src[1] = m_zeros.data();
-        if (!intent.empty()) {
-            m_src[2] = intent[0].data();
-            m_src[3] = intent[1].data();
+        if (!m_intent.empty()) {
+            m_src[2] = m_intent[0].data();
+            m_src[3] = m_intent[1].data();
         }
     }
 
@@ -880,6 +883,7 @@ private:
     const size_t m_lineBytes;
     std::vector<uint8_t> m_sourceLines; // a ring of four source lines
     const std::vector<uint8_t> m_zeros;
+    const std::vector<std::vector<uint8_t>> m_intent;
     const uint8_t* m_src[4] = {};
     int64_t m_sourceRead = 0;
     bool m_last = false;

@@ -103,6 +103,7 @@ public:
     int32_t Halftone(void*, const uint8_t* const* src, uint8_t* const* dst, uint32_t planeBytes,
                      uint32_t pixels, uint32_t lines, uint32_t lineNo) override {
         bands.push_back({lines, lineNo});
+        checkIntent(src, pixels);
         // Each output line carries its source line's first byte.
         for (uint32_t i = 0; i < lines; ++i) {
             std::fill_n(dst[i], planeBytes, src[i][0]);
@@ -127,6 +128,20 @@ public:
         return rc;
     }
     bool leavesConversion = false;
+    // With `readsIntent`, each band's intent lines (src[2] and src[3]) are read: bands that had
+    // them, and their bytes that were not the zeros the loop gives.
+    bool readsIntent = false;
+    int32_t intentBands = 0;
+    int32_t intentWrong = 0;
+    void checkIntent(const uint8_t* const* src, uint32_t pixels) {
+        if (!readsIntent || src[2] == nullptr || src[3] == nullptr) {
+            return;
+        }
+        ++intentBands;
+        for (uint32_t i = 0; i < pixels; ++i) {
+            intentWrong += (src[2][i] != 0 ? 1 : 0) + (src[3][i] != 0 ? 1 : 0);
+        }
+    }
 
 private:
     int m_cmHandle = 0, m_htHandle = 0;
@@ -442,6 +457,21 @@ TEST_P(Mrht26LoopTest, AStepThatLeavesItsConversionFailsThePipelinedRun) {
     EXPECT_NE(m_messages.find("A band's conversion was left to a worker"), std::string::npos)
         << m_messages;
     EXPECT_EQ(out.flushes, 1);
+}
+
+// The colour matching's intent lines, zeros the engine reads beside each band's source lines,
+// stay through the whole page on both loops.
+TEST_P(Mrht26LoopTest, TheIntentLinesStayThroughThePage) {
+    Image(9);
+    m_r.ip.intent2 = 5;
+    m_api.readsIntent = true;
+    Mrht26 engine(m_api);
+    ASSERT_EQ(engine.ProcCm(m_r.cmm, m_r.ht, m_r.ip, 0), pd::kPdOk);
+    RecordingOutput out(16);
+    EXPECT_EQ(Loop(engine, out), pd::kPdOk) << m_messages;
+    EXPECT_EQ(out.lines, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(m_api.intentBands, 5);
+    EXPECT_EQ(m_api.intentWrong, 0);
 }
 
 // Memory that runs out at any one allocation of a run, in line or on the stage threads, fails the
