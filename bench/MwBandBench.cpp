@@ -174,25 +174,32 @@ void BM_StoreRasterLineCounted(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreRasterLineCounted)->Args({0, 0})->Args({3, 0})->Args({3, 600});
 
+// The division record of a row split into `passes` parts (2, 4 or 8) by the authored tables of
+// two bits per dot, and the mask code of one part; false when the tables cannot be built.
+bool DivisionOf(int32_t passes, hl::mw::MW_DATA_REC& d, uint16_t& code) {
+    d.nzl_main = 1;
+    d.nzl_pol = passes - 1;
+    d.overlap = passes;
+    d.mask_count = passes;
+    const auto tables = hl::res::WriteMwMaskTables(2);
+    code = passes == 2 ? 0x3333 : passes == 4 ? 0x0303 : 0x0003;
+    return hl::mw::detail::BuildMaskTables(d, hl::mw::MwValues(tables), 2) == hl::pd::kPdOk;
+}
+
 // Dot division of one raster row of 2976 bytes (A4 at 1440 dpi, 2 bits per dot) by the authored
 // tables: arg 0 the passes (2, 4 or 8 parts of the row's dots), arg 1 how: each byte looked up
 // (0), the tables' dot moves with the processor's widest vectors (1) or with 128-bit ones (2).
 void BM_DivideRow(benchmark::State& state) {
     const int32_t passes = int32_t(state.range(0));
     hl::mw::MW_DATA_REC d;
-    d.nzl_main = 1;
-    d.nzl_pol = passes - 1;
-    d.overlap = passes;
-    d.mask_count = passes;
-    const auto tables = hl::res::WriteMwMaskTables(2);
-    if (hl::mw::detail::BuildMaskTables(d, hl::mw::MwValues(tables), 2) != hl::pd::kPdOk) {
+    uint16_t code = 0;
+    if (!DivisionOf(passes, d, code)) {
         state.SkipWithError("no tables");
         return;
     }
     const auto vectors = state.range(1) == 0   ? hl::mw::detail::MaskVectors::None
                          : state.range(1) == 1 ? hl::mw::detail::WidestMaskVectors()
                                                : hl::mw::detail::MaskVectors::Vector128;
-    const uint16_t code = passes == 2 ? 0x3333 : passes == 4 ? 0x0303 : 0x0003;
     std::vector<uint8_t> row(2976);
     uint32_t s = 1;
     for (uint8_t& b : row) {
@@ -217,16 +224,11 @@ void BM_DividePreparedRow(benchmark::State& state) {
     const int32_t passes = int32_t(state.range(0));
     const int32_t margin = int32_t(state.range(1));
     hl::mw::MW_DATA_REC d;
-    d.nzl_main = 1;
-    d.nzl_pol = passes - 1;
-    d.overlap = passes;
-    d.mask_count = passes;
-    const auto tables = hl::res::WriteMwMaskTables(2);
-    if (hl::mw::detail::BuildMaskTables(d, hl::mw::MwValues(tables), 2) != hl::pd::kPdOk) {
+    uint16_t code = 0;
+    if (!DivisionOf(passes, d, code)) {
         state.SkipWithError("no tables");
         return;
     }
-    const uint16_t code = passes == 2 ? 0x3333 : passes == 4 ? 0x0303 : 0x0003;
     hl::mw::detail::PreparedMask prepared;
     if (!hl::mw::detail::PrepareBitMask(hl::mw::detail::WidestMaskVectors(), code, d, 2,
                                         prepared)) {

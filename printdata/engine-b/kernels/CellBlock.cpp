@@ -430,6 +430,42 @@ HL_VECTOR_INLINE uint32_t laneBits(__m256i v) {
     return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(v)));
 }
 
+// The noise of a flat block's cells, eight cells a step (lane i: cell 8q + i of step q), as
+// the cell-by-cell count draws it: each cell's carry set (bit 2 from `carry_from[0]` on, bit 1
+// from [1], bit 0 from [2]) and its rounding bit.
+struct CellNoiseLanes {
+    __m256i nv, jump_mul, jump_add, from[3];
+    HL_VECTOR_INLINE CellNoiseLanes(uint32_t n, const int32_t* carry_from) {
+        alignas(32) uint32_t first[8];
+        for (int32_t i = 0; i < 8; ++i) {
+            first[i] = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
+        }
+        nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+        constexpr NoiseJump kJump = noiseJump(8);
+        jump_mul = _mm256_set1_epi32(int32_t(kJump.mul));
+        jump_add = _mm256_set1_epi32(int32_t(kJump.add));
+        // A carry from noise c on: noise > c - 1.
+        for (int32_t k = 0; k < 3; ++k) {
+            from[k] = _mm256_set1_epi32(carry_from[k] - 1);
+        }
+    }
+    HL_VECTOR_INLINE __m256i carries() const {
+        const __m256i noise = _mm256_and_si256(_mm256_srli_epi32(nv, RAND_BIT - PRE_NOISE_BIT),
+                                               _mm256_set1_epi32(0xFE));
+        return _mm256_or_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[0]), _mm256_set1_epi32(4)),
+            _mm256_or_si256(
+                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[1]), _mm256_set1_epi32(2)),
+                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[2]), _mm256_set1_epi32(1))));
+    }
+    HL_VECTOR_INLINE __m256i roundingBits() const {
+        return _mm256_and_si256(_mm256_srli_epi32(nv, 1), _mm256_set1_epi32(1));
+    }
+    HL_VECTOR_INLINE void next() {
+        nv = _mm256_add_epi32(_mm256_mullo_epi32(nv, jump_mul), jump_add);
+    }
+};
+
 // Two: one pixel for both columns, where the edge test is one difference a channel and the
 // mean that of two pixels.
 template <bool Two>
@@ -601,33 +637,15 @@ __attribute__((target("avx2"))) uint32_t vectorCountFlatBlock(const FlatBlock& f
     }
     const __m256i low_entries = _mm256_load_si256(reinterpret_cast<const __m256i*>(low));
     const __m256i high_entries = _mm256_load_si256(reinterpret_cast<const __m256i*>(high));
-    alignas(32) uint32_t first[8];
-    for (int32_t i = 0; i < 8; ++i) {
-        first[i] = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
-    }
-    __m256i nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
-    constexpr NoiseJump kJump = noiseJump(8);
-    const __m256i jump_mul = _mm256_set1_epi32(int32_t(kJump.mul));
-    const __m256i jump_add = _mm256_set1_epi32(int32_t(kJump.add));
-    // A carry from noise c on: noise > c - 1.
-    const __m256i from[3] = {_mm256_set1_epi32(f.carry_from[0] - 1),
-                             _mm256_set1_epi32(f.carry_from[1] - 1),
-                             _mm256_set1_epi32(f.carry_from[2] - 1)};
+    CellNoiseLanes noise(n, f.carry_from);
     alignas(32) uint64_t sums[CellBlock::kCells]; // entry + rounding bit, in lanes
     alignas(32) uint64_t entries[CellBlock::kCells];
     for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
-        const __m256i noise = _mm256_and_si256(_mm256_srli_epi32(nv, RAND_BIT - PRE_NOISE_BIT),
-                                               _mm256_set1_epi32(0xFE));
-        const __m256i carries = _mm256_or_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[0]), _mm256_set1_epi32(4)),
-            _mm256_or_si256(
-                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[1]), _mm256_set1_epi32(2)),
-                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[2]), _mm256_set1_epi32(1))));
+        const __m256i carries = noise.carries();
         const __m256i lo = _mm256_permutevar8x32_epi32(low_entries, carries);
         const __m256i hi = _mm256_permutevar8x32_epi32(high_entries, carries);
         const __m256i up =
-            _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(nv, 1), _mm256_set1_epi32(1)),
-                               _mm256_set1_epi32(0x00010001));
+            _mm256_mullo_epi32(noise.roundingBits(), _mm256_set1_epi32(0x00010001));
         // Cells 0 1 4 5 and 2 3 6 7 of the step, as 64-bit words, put back in order.
         const __m256i e0 = _mm256_unpacklo_epi32(lo, hi), e1 = _mm256_unpackhi_epi32(lo, hi);
         const __m256i s0 =
@@ -640,7 +658,7 @@ __attribute__((target("avx2"))) uint32_t vectorCountFlatBlock(const FlatBlock& f
         _mm256_store_si256(e + 1, _mm256_permute2x128_si256(e0, e1, 0x31));
         _mm256_store_si256(s, _mm256_permute2x128_si256(s0, s1, 0x20));
         _mm256_store_si256(s + 1, _mm256_permute2x128_si256(s0, s1, 0x31));
-        nv = _mm256_add_epi32(_mm256_mullo_epi32(nv, jump_mul), jump_add);
+        noise.next();
     }
     alignas(32) uint64_t levels[CellBlock::kCells];
     uint64_t lanes = spreadBytes(level);
@@ -710,31 +728,15 @@ __attribute__((target("avx2"))) void vectorSmoothFlat(const FlatEntries& f, uint
         sums[2 * s] = e;
         sums[2 * s + 1] = _mm_add_epi16(e, ones);
     }
-    alignas(32) uint32_t first[8];
-    for (int32_t i = 0; i < 8; ++i) {
-        first[i] = kCellJumps[size_t(i)].mul * n + kCellJumps[size_t(i)].add;
-    }
-    __m256i nv = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
-    constexpr NoiseJump kJump = noiseJump(8);
-    const __m256i jump_mul = _mm256_set1_epi32(int32_t(kJump.mul));
-    const __m256i jump_add = _mm256_set1_epi32(int32_t(kJump.add));
-    const __m256i from[3] = {_mm256_set1_epi32(f.carry_from[0] - 1),
-                             _mm256_set1_epi32(f.carry_from[1] - 1),
-                             _mm256_set1_epi32(f.carry_from[2] - 1)};
+    CellNoiseLanes noise(n, f.carry_from);
     alignas(32) int32_t row[CellBlock::kCells];
     for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
-        const __m256i noise = _mm256_and_si256(_mm256_srli_epi32(nv, RAND_BIT - PRE_NOISE_BIT),
-                                               _mm256_set1_epi32(0xFE));
-        const __m256i carries = _mm256_or_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[0]), _mm256_set1_epi32(8)),
-            _mm256_or_si256(
-                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[1]), _mm256_set1_epi32(4)),
-                _mm256_and_si256(_mm256_cmpgt_epi32(noise, from[2]), _mm256_set1_epi32(2))));
-        const __m256i up = _mm256_and_si256(_mm256_srli_epi32(nv, 1), _mm256_set1_epi32(1));
-        // The row's byte offset in the tables.
-        _mm256_store_si256(reinterpret_cast<__m256i*>(row + 8 * q),
-                           _mm256_slli_epi32(_mm256_or_si256(carries, up), 4));
-        nv = _mm256_add_epi32(_mm256_mullo_epi32(nv, jump_mul), jump_add);
+        // The row's byte offset in the tables: the carry set and the rounding bit.
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(row + 8 * q),
+            _mm256_slli_epi32(
+                _mm256_or_si256(_mm256_slli_epi32(noise.carries(), 1), noise.roundingBits()), 4));
+        noise.next();
     }
     const auto tableRow = [](const __m128i* table, int32_t offset)
         __attribute__((target("avx2"), always_inline)) {

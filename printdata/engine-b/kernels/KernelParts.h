@@ -1480,7 +1480,8 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
             OneLevel && !std::is_same_v<std::remove_cvref_t<White>, NoWhiteRuns> &&
             zeroRates<Bits>(ar.from[0]) && (ar.single || zeroRates<Bits>(ar.to[0]));
         // Moves the walk past n cells that place no dot.
-        auto skip = [&](int32_t n) HL_KERNEL_INLINE {
+        // Moves the cells, their levels and edge bits past n cells.
+        auto passCells = [&](int32_t n) HL_KERNEL_INLINE {
             cells += n;
             if constexpr (LevelBytes) {
                 levels += n;
@@ -1488,6 +1489,17 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
             bit += n;
             edge += bit >> 5;
             bit &= 31;
+        };
+        // Takes over the walk's place from a run a step walked whole.
+        auto takeRun = [&](const WalkRun& run) HL_KERNEL_INLINE {
+            offset = run.offset;
+            pos = run.pos;
+            at = run.at;
+            w0 = run.w0;
+            w1 = run.w1;
+        };
+        auto skip = [&](int32_t n) HL_KERNEL_INLINE {
+            passCells(n);
             offset = advanceOffset(offset, n, wrap);
             pos += 2 * n;
             while (pos >= kPerWord) {
@@ -1553,19 +1565,11 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                         WalkRun run{x, n, offset, wrap, pos, at, w0, w1, {job.out[0], job.out[1]}};
                         if constexpr (LevelBytes) {
                             plain(run, PlainCells<uint8_t>{levels, ar.from});
-                            levels += n;
                         } else {
                             plain(run, PlainCells<uint32_t>{cells, ar.from});
                         }
-                        offset = run.offset;
-                        pos = run.pos;
-                        at = run.at;
-                        w0 = run.w0;
-                        w1 = run.w1;
-                        cells += n;
-                        bit += n;
-                        edge += bit >> 5;
-                        bit &= 31;
+                        takeRun(run);
+                        passCells(n);
                         x += 2 * (n - 1);
                         continue;
                     }
@@ -1599,16 +1603,9 @@ HL_KERNEL_INLINE inline int32_t walkPlane(const PlaneJob& job, Empty&& empty, Ce
                             run);
                         if (whole) {
                             x += 2 * n;
-                            offset = run.offset;
-                            pos = run.pos;
-                            at = run.at;
-                            w0 = run.w0;
-                            w1 = run.w1;
+                            takeRun(run);
                         }
-                        cells += n;
-                        bit += n;
-                        edge += bit >> 5;
-                        bit &= 31;
+                        passCells(n);
                         x -= 2; // the loop's own step follows
                         continue;
                     }
