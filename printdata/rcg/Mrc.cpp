@@ -169,9 +169,11 @@ private:
     [[gnu::always_inline]] uint64_t bitsFrom(int32_t p) const {
         if constexpr (kByteLoads) {
             // The last word is clear and the load of the byte p / 8 stays within the words.
+            // Unsigned, p / 8 and p % 8 are a shift and a mask (p is never negative).
+            const auto u = static_cast<uint32_t>(p);
             uint64_t w;
-            std::memcpy(&w, reinterpret_cast<const uint8_t*>(m_words) + p / 8, 8);
-            return w >> (p % 8);
+            std::memcpy(&w, reinterpret_cast<const uint8_t*>(m_words) + u / 8, 8);
+            return w >> (u % 8);
         }
         const size_t w = static_cast<size_t>(p) / 64;
         const int32_t s = p % 64;
