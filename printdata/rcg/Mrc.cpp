@@ -589,6 +589,14 @@ RcgCode MRC_SendDirection(MRC_OBJ* mrc, uint8_t direction) {
     return send(mrc, c, RcgCode::SendDirection);
 }
 
+int64_t MRC_RunLengthEncodingBound(const MRC_OBJ* mrc, int32_t length) {
+    if (mrc->esc->compression == 0) {
+        return INT32_MAX;
+    }
+    // A literal of the plus form takes at least two bytes before its repeat of two or more.
+    return mrc->esc->compression > 0 ? 5 * int64_t{length} / 4 + 1 : 4 * int64_t{length} / 3 + 1;
+}
+
 int32_t MRC_ClacRunLengthEncodingSize(const MRC_OBJ* mrc, const uint8_t* source, int32_t length) {
     if (mrc->esc->compression == 0) {
         return INT32_MAX;

@@ -360,6 +360,44 @@ TEST_F(EmitterTest, RasterDataRawCodedAndBlank) {
     EXPECT_EQ(MRC_ClacRunLengthEncodingSize(mrc, data.data(), 8), INT32_MAX);
 }
 
+// The bound that lets the pass stop counting early is never below a raster's coded length: for
+// every minimum run, the dearest rasters (one literal byte before each two-byte repeat, literals
+// of two before repeats of two, the longest literals, a lone last byte) and the plain walk's
+// mixtures; without compression it is INT32_MAX like the count.
+TEST_F(EmitterTest, NoRasterCodesLongerThanTheBound) {
+    std::vector<Bytes> rasters;
+    for (size_t n : {0, 1, 2, 3, 4, 5, 127, 128, 129, 300, 1000}) {
+        Bytes oneThenPair, twoThenPair, noise, lone;
+        for (size_t i = 0; i < n; ++i) {
+            oneThenPair.push_back(static_cast<uint8_t>(i % 3 == 0 ? 100 + i : i / 3));
+            twoThenPair.push_back(static_cast<uint8_t>(i % 4 < 2 ? 100 + i : i / 4));
+            noise.push_back(static_cast<uint8_t>(i * 37 + i / 256));
+            lone.push_back(static_cast<uint8_t>(i + 1 == n ? 1 : 0));
+        }
+        rasters.insert(rasters.end(), {oneThenPair, twoThenPair, noise, lone});
+    }
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 200; ++trial) {
+        Bytes src(random() % 400);
+        for (uint8_t& b : src) {
+            b = static_cast<uint8_t>(random() % (trial % 3 + 2));
+        }
+        rasters.push_back(src);
+    }
+    for (int32_t compression : {-128, -40, -3, -2, -1, 1, 2, 3, 4, 33, 127}) {
+        esc.compression = static_cast<int8_t>(compression);
+        make();
+        for (size_t k = 0; k < rasters.size(); ++k) {
+            const auto n = static_cast<int32_t>(rasters[k].size());
+            ASSERT_LE(MRC_ClacRunLengthEncodingSize(mrc, rasters[k].data(), n), MRC_RunLengthEncodingBound(mrc, n))
+                << compression << " raster " << k;
+        }
+    }
+    esc.compression = 0;
+    make();
+    EXPECT_EQ(MRC_RunLengthEncodingBound(mrc, 8), INT32_MAX);
+}
+
 TEST_F(EmitterTest, EachFailedSendAnswersItsCommandsCode) {
     const Bytes blank(8, 0);
     struct Case {
