@@ -41,6 +41,38 @@ void BM_RcgMaskRaster(benchmark::State& state) {
 }
 BENCHMARK(BM_RcgMaskRaster);
 
+// The masking of one nozzle raster at repeat 2 (the normal routine), every other dot of each
+// pair of source bytes kept: each table entry the OR of a low-nibble and a high-nibble entry, as
+// the ink charts' jump tables are.
+void BM_RcgMaskRasterRepeat2(benchmark::State& state) {
+    const std::vector<uint8_t> row = HalftonedRow(3);
+    std::vector<int16_t> table(2 * 256);
+    for (int r = 0; r < 2; ++r) {
+        for (int x = 0; x < 256; ++x) {
+            const int kept = ((x & 0xC0) | ((x & 0x0C) << 2)) >> (4 * r);
+            table[static_cast<size_t>(r * 256 + x)] = static_cast<int16_t>(kept << 8);
+        }
+    }
+    RSC_ICM_DATA icm{};
+    icm.jt_phases = 1;
+    icm.jt_table = table.data();
+    icm.jt_table_bytes = static_cast<uint32_t>(2 * table.size());
+    ICM_JUMP_STATE js{};
+    std::vector<uint16_t> jump(table.size());
+    js.repeat = 2;
+    js.jump_table = jump.data();
+    ICM_Make_jumptable(icm, 2, 0xFFFF, 1, js, jump.data());
+    MaskRoutine routine = ICM_MaskingRoutine(2, MaskMember::Normal);
+    const int32_t count = kPlaneBytes & ~1;
+    std::vector<uint8_t> out(static_cast<size_t>(count / 2 + 1));
+    for (auto _ : state) {
+        routine(0, row.data(), 0, count, js, icm, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * count);
+}
+BENCHMARK(BM_RcgMaskRasterRepeat2);
+
 // The run-length coding of one masked raster, both forms.
 void BM_RcgRunLength(benchmark::State& state) {
     const std::vector<uint8_t> row = HalftonedRow(5);

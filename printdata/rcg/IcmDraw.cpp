@@ -257,13 +257,19 @@ RcgCode outputColourRowsE(IRAC_JOB& job, const RasterBlockE& b) {
     return RcgCode::Ok;
 }
 
-// 1 when run-length coding would make the plane's rasters of this pass larger than raw.
+// 1 when run-length coding would make the plane's rasters of this pass larger than raw. The
+// count stops as soon as the rasters left could not make it larger even if each coded to the
+// most any raster of the width can.
 bool codedLarger(IRAC_JOB& job, int32_t slot, int32_t N, int32_t P, const MleScheduleInfo& info,
                  int32_t start, int32_t width) {
     const int64_t raw = int64_t{width} * N;
+    const int64_t most = MRC_RunLengthEncodingBound(job.mrc, width);
     int64_t sum = 0;
     int32_t blank = -1;
     for (int32_t n = 0; n < N; ++n) {
+        if (sum + (N - n) * most <= raw) {
+            return false;
+        }
         const uint8_t* data = info.nozzle_state[n] != 0
                                   ? RBM_GetRasterdata(job.rbm, info.head_position + n * P, slot)
                                   : nullptr;

@@ -1,5 +1,8 @@
 #include "rcg/IcmMask.h"
 
+#include "common/CpuFeatures.h"
+#include "common/VectorIntrinsics.h"
+
 #include <bit>
 #include <cstring>
 
@@ -53,6 +56,80 @@ bool maskByByteMap(const uint16_t* table, const uint8_t* src, int32_t count, uin
     return true;
 }
 
+#if defined(__x86_64__)
+// Sixteen table bytes in both 128-bit lanes.
+__attribute__((target("avx2"))) __m256i bothLanes(const uint8_t* bytes) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+// The normal routine of repeat 2 where both of the group's tables are the OR of a table of the
+// byte's low nibble and one of its high nibble (entry x is entry x & 15 ORed with entry x & 0xF0,
+// as where every dot field maps on its own): sixteen groups a step, each table byte looked up
+// by nibble with byte shuffles. Writes the output bytes of the first `done` groups, a multiple of
+// 16, and answers `done` with the byte the last of them pushes out in `carry`; answers 0,
+// writing nothing, for any other table or a raster of fewer than 32 bytes.
+__attribute__((target("avx2"))) int32_t maskPairsByNibbles256(const uint16_t* table, const uint8_t* src,
+                                                              int32_t count, uint8_t* dst, uint8_t& carry) {
+    if (count < 32) {
+        return 0;
+    }
+    __m256i differs = _mm256_setzero_si256();
+    for (int r = 0; r < 2; ++r) {
+        const uint16_t* t = table + r * 256;
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+        for (int h = 0; h < 16; ++h) {
+            const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + h * 16));
+            const __m256i made = _mm256_or_si256(low, _mm256_set1_epi16(static_cast<int16_t>(t[h * 16])));
+            differs = _mm256_or_si256(differs, _mm256_xor_si256(row, made));
+        }
+    }
+    if (!_mm256_testz_si256(differs, differs)) {
+        return 0;
+    }
+    // Per table r: the high bytes by low nibble and by high nibble, then the low bytes likewise.
+    alignas(16) uint8_t bytes[2][4][16];
+    for (int r = 0; r < 2; ++r) {
+        const uint16_t* t = table + r * 256;
+        for (int i = 0; i < 16; ++i) {
+            bytes[r][0][i] = static_cast<uint8_t>(t[i] >> 8);
+            bytes[r][1][i] = static_cast<uint8_t>(t[i * 16] >> 8);
+            bytes[r][2][i] = static_cast<uint8_t>(t[i]);
+            bytes[r][3][i] = static_cast<uint8_t>(t[i * 16]);
+        }
+    }
+    const __m256i hiLow0 = bothLanes(bytes[0][0]), hiHigh0 = bothLanes(bytes[0][1]);
+    const __m256i loLow0 = bothLanes(bytes[0][2]), loHigh0 = bothLanes(bytes[0][3]);
+    const __m256i hiLow1 = bothLanes(bytes[1][0]), hiHigh1 = bothLanes(bytes[1][1]);
+    const __m256i loLow1 = bothLanes(bytes[1][2]), loHigh1 = bothLanes(bytes[1][3]);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i evenByte = _mm256_set1_epi16(0x00FF);
+    __m128i pushed = _mm_cvtsi32_si128(carry);
+    int32_t j = 0;
+    for (; 2 * j + 32 <= count; j += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 2 * j));
+        const __m256i n0 = _mm256_and_si256(v, nibble);
+        const __m256i n1 = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        // Every byte through both tables; the even bytes (r = 0) keep table 0's, the odd ones
+        // table 1's, ORed into their group's 16-bit lane.
+        const __m256i hi0 = _mm256_or_si256(_mm256_shuffle_epi8(hiLow0, n0), _mm256_shuffle_epi8(hiHigh0, n1));
+        const __m256i hi1 = _mm256_or_si256(_mm256_shuffle_epi8(hiLow1, n0), _mm256_shuffle_epi8(hiHigh1, n1));
+        const __m256i lo0 = _mm256_or_si256(_mm256_shuffle_epi8(loLow0, n0), _mm256_shuffle_epi8(loHigh0, n1));
+        const __m256i lo1 = _mm256_or_si256(_mm256_shuffle_epi8(loLow1, n0), _mm256_shuffle_epi8(loHigh1, n1));
+        const __m256i hi = _mm256_or_si256(_mm256_and_si256(hi0, evenByte), _mm256_srli_epi16(hi1, 8));
+        const __m256i lo = _mm256_or_si256(_mm256_and_si256(lo0, evenByte), _mm256_srli_epi16(lo1, 8));
+        // Lane halves: high bytes of groups 0-7, low bytes 0-7, high 8-15, low 8-15; put in order.
+        const __m256i both = _mm256_permute4x64_epi64(_mm256_packus_epi16(hi, lo), 0xD8);
+        const __m128i his = _mm256_castsi256_si128(both);
+        const __m128i los = _mm256_extracti128_si256(both, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j),
+                         _mm_or_si128(_mm_or_si128(his, _mm_slli_si128(los, 1)), pushed));
+        pushed = _mm_srli_si128(los, 15);
+    }
+    carry = static_cast<uint8_t>(_mm_cvtsi128_si32(pushed));
+    return j;
+}
+#endif
+
 // The one skeleton of the thirty-five routines: R table reads and an OR per output byte, the
 // member deciding the set read and the pattern ANDed on the two bytes written.
 template <int R, MaskMember K>
@@ -86,6 +163,13 @@ void maskRaster(int32_t m, const uint8_t* src, int32_t start, int32_t count,
     uint8_t carry = 0;
     int32_t ext_j = 0;
     int32_t j = 0;
+#if defined(__x86_64__)
+    if constexpr (R == 2 && K == MaskMember::Normal) {
+        if (pd::HasVector256()) {
+            j = maskPairsByNibbles256(base, src, count, dst, carry);
+        }
+    }
+#endif
     for (; j * R < count; ++j) {
         const uint16_t* table = base;
         if constexpr (pol) {

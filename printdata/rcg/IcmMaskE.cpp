@@ -2,6 +2,9 @@
 
 #include "rcg/IcmMask.h"
 
+#include "common/CpuFeatures.h"
+#include "common/VectorIntrinsics.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -34,6 +37,32 @@ void storeBigEndian(uint8_t* p, uint64_t w) {
     std::memcpy(p, &w, sizeof w);
 }
 
+#if defined(__x86_64__)
+// Output bytes x to the last whole step of 32 before `length` of the shift kernel's bit string
+// (from x >= 1, so byte x - 1 is read in place): byte x is (in[x] & a) >> s beside
+// (in[x - 1] & a) << (8 - s), ANDed with c. Answers the first byte not written.
+__attribute__((target("avx2"))) int32_t shiftBytes256(const uint8_t* in, int32_t x, int32_t length,
+                                                      uint8_t a, int s, uint8_t c, uint8_t* out) {
+    const __m256i keep = _mm256_set1_epi8(static_cast<char>(a));
+    const __m256i mask = _mm256_set1_epi8(static_cast<char>(c));
+    // Shifted in 16-bit lanes, the bits that crossed from the lane's other byte cleared.
+    const __m256i ownBits = _mm256_set1_epi8(static_cast<char>(0xFF >> s));
+    const __m256i carriedBits = _mm256_set1_epi8(static_cast<char>((0xFF << (8 - s)) & 0xFF));
+    const __m128i right = _mm_cvtsi32_si128(s);
+    const __m128i left = _mm_cvtsi32_si128(8 - s);
+    for (; x + 32 <= length; x += 32) {
+        const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x)), keep);
+        const __m256i before =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x - 1)), keep);
+        const __m256i own = _mm256_and_si256(_mm256_srl_epi16(v, right), ownBits);
+        const __m256i carried = _mm256_and_si256(_mm256_sll_epi16(before, left), carriedBits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_and_si256(_mm256_or_si256(own, carried), mask));
+    }
+    return x;
+}
+#endif
+
 // The repeat-1 kernel of a shift table (see ICM_MASKING_E::shift_tables): the output is the
 // raster ANDed with the table's byte a and shifted right by s bits as one bit string, one byte
 // longer than the input; the kind's mask then thins output byte x as the table kernel does.
@@ -60,12 +89,23 @@ void shiftKernel(const uint8_t* in, int32_t length, const ICM_MASKING_E& m, uint
     int32_t x = 0;
     if constexpr (K == MaskKernelKind::Normal || K == MaskKernelKind::PolPol) {
         const uint64_t c8 = K == MaskKernelKind::PolPol ? 0x0101010101010101ull * m.constant : ~0ull;
-        for (; x + 8 <= length; x += 8) {
-            const uint64_t w = loadBigEndian(in + x) & a8;
-            const uint64_t carried = s == 0 ? 0 : uint64_t{previous} << (64 - s);
-            storeBigEndian(out + x, ((w >> s) | carried) & c8);
-            previous = static_cast<uint8_t>(w);
+        auto words = [&](int32_t end) {
+            for (; x + 8 <= end; x += 8) {
+                const uint64_t w = loadBigEndian(in + x) & a8;
+                const uint64_t carried = s == 0 ? 0 : uint64_t{previous} << (64 - s);
+                storeBigEndian(out + x, ((w >> s) | carried) & c8);
+                previous = static_cast<uint8_t>(w);
+            }
+        };
+        // The first word, then 32 bytes a step where the processor has 256-bit vectors.
+        words(std::min(length, 8));
+#if defined(__x86_64__)
+        if (x > 0 && length - x >= 32 && pd::HasVector256()) {
+            x = shiftBytes256(in, x, length, a, s, static_cast<uint8_t>(c8), out);
+            previous = static_cast<uint8_t>(in[x - 1] & a);
         }
+#endif
+        words(length);
     }
     for (; x < length; ++x) {
         const auto v = static_cast<uint8_t>(in[x] & a);

@@ -150,12 +150,16 @@ public:
         return m_n;
     }
 
-private:
+    // The pair bits of positions p to p + kWindow - 1 (p < n), those past the raster clear.
+    [[gnu::always_inline]] uint64_t window(int32_t p) const { return bitsFrom(p) & kWindowMask; }
+
     // A read gives the pair bits of kWindow positions: one unaligned load of the bit array where
     // its bytes are in the order of its bits, else two words joined.
     static constexpr bool kByteLoads = std::endian::native == std::endian::little;
     static constexpr int32_t kWindow = kByteLoads ? 56 : 64;
     static constexpr uint64_t kWindowMask = kByteLoads ? (uint64_t{1} << 56) - 1 : ~uint64_t{0};
+
+private:
     // Minimum runs whose pair bits are found by the window step; longer ones go run by run.
     static constexpr int32_t kWordRuns = 33;
     static constexpr size_t kStackWords = (kMaxHeaderCount + 1) / 64 + 2;
@@ -165,9 +169,11 @@ private:
     [[gnu::always_inline]] uint64_t bitsFrom(int32_t p) const {
         if constexpr (kByteLoads) {
             // The last word is clear and the load of the byte p / 8 stays within the words.
+            // Unsigned, p / 8 and p % 8 are a shift and a mask (p is never negative).
+            const auto u = static_cast<uint32_t>(p);
             uint64_t w;
-            std::memcpy(&w, reinterpret_cast<const uint8_t*>(m_words) + p / 8, 8);
-            return w >> (p % 8);
+            std::memcpy(&w, reinterpret_cast<const uint8_t*>(m_words) + u / 8, 8);
+            return w >> (u % 8);
         }
         const size_t w = static_cast<size_t>(p) / 64;
         const int32_t s = p % 64;
@@ -289,10 +295,51 @@ int32_t encodeRunsWith(const uint8_t* src, int32_t length, int32_t compression, 
     }
 }
 
+// The coder for the minimum run of 2, the common one: one read of the pair bits at a record's
+// start gives both a repeat's length (its first clear bit) and, where the record is a literal,
+// the next repeat's start (its first set bit after the bytes the literal takes unexamined: two in
+// the plus form, the byte at hand in the minus form); only a repeat or literal longer than the
+// window reads further. The records are those of encodeRunsWith.
+template <bool Plus, class Out>
+int32_t encodeRunsOfTwo(const uint8_t* src, int32_t length, Out out) {
+    if (length < 2) {
+        if (length > 0) {
+            out.literal(src, length);
+        }
+        return out.total;
+    }
+    const RasterPairs pairs(src, length);
+    constexpr int32_t kFirst = Plus ? 2 : 1;
+    int32_t pos = 0;
+    while (length - pos >= 2) {
+        const uint64_t w = pairs.window(pos);
+        if ((w & 1) != 0) {
+            // The raster's last position is clear, so a run ends inside it.
+            const uint64_t clear = ~w & RasterPairs::kWindowMask;
+            const int32_t run = clear != 0 ? std::min(kMaxRepeat, std::countr_zero(clear) + 1)
+                                           : pairs.runLength(pos, std::min(kMaxRepeat, length - pos));
+            out.repeat(run, src[pos]);
+            pos += run;
+            continue;
+        }
+        const uint64_t starts = w >> kFirst;
+        const int32_t next = starts != 0 ? pos + kFirst + std::countr_zero(starts)
+                                         : pairs.repeatStart(pos + RasterPairs::kWindow, 2);
+        // At least kFirst bytes: the next start lies at pos + kFirst or later, and two remain.
+        const int32_t d = std::min({next - pos, kMaxLiteral, length - pos});
+        out.literal(src + pos, d);
+        pos += d;
+    }
+    if (pos < length) {
+        out.literal(src + pos, length - pos);
+    }
+    return out.total;
+}
+
 template <bool Plus, class Out>
 int32_t encodeRuns(const uint8_t* src, int32_t length, int32_t compression, Out out) {
     const int32_t c = Plus ? compression : -compression;
-    return c <= 2 ? encodeRunsWith<Plus, 2>(src, length, compression, out)
+    return c <= 2 ? encodeRunsOfTwo<Plus>(src, length, out)
                   : encodeRunsWith<Plus, 0>(src, length, compression, out);
 }
 
@@ -540,6 +587,14 @@ RcgCode MRC_SendDirection(MRC_OBJ* mrc, uint8_t direction) {
     Command c(kDirection);
     c.u8(direction);
     return send(mrc, c, RcgCode::SendDirection);
+}
+
+int64_t MRC_RunLengthEncodingBound(const MRC_OBJ* mrc, int32_t length) {
+    if (mrc->esc->compression == 0) {
+        return INT32_MAX;
+    }
+    // A literal of the plus form takes at least two bytes before its repeat of two or more.
+    return mrc->esc->compression > 0 ? 5 * int64_t{length} / 4 + 1 : 4 * int64_t{length} / 3 + 1;
 }
 
 int32_t MRC_ClacRunLengthEncodingSize(const MRC_OBJ* mrc, const uint8_t* source, int32_t length) {

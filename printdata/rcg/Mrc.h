@@ -74,5 +74,11 @@ RcgCode MRC_SendColorMonoSelection(MRC_OBJ* mrc, uint8_t selection);
 RcgCode MRC_SendDirection(MRC_OBJ* mrc, uint8_t direction);
 // The coded length of one raster under the job's coder; INT32_MAX without compression.
 int32_t MRC_ClacRunLengthEncodingSize(const MRC_OBJ* mrc, const uint8_t* source, int32_t length);
+// The most that MRC_ClacRunLengthEncodingSize answers for any raster of `length` bytes (length
+// >= 0): each literal but one at the raster's end or at the longest literal is followed by a
+// repeat, so the dearest pair of records is one literal byte before a two-byte repeat in the
+// minus form (4 x length / 3 + 1) and two literal bytes before it in the plus form
+// (5 x length / 4 + 1); INT32_MAX without compression.
+int64_t MRC_RunLengthEncodingBound(const MRC_OBJ* mrc, int32_t length);
 
 } // namespace hl::rcg

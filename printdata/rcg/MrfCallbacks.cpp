@@ -1,6 +1,8 @@
 #include "rcg/MrfCallbacks.h"
 
+#include "common/CpuFeatures.h"
 #include "common/ResourcePull.h"
+#include "common/VectorIntrinsics.h"
 #include "foundation/SafeFiles.h"
 
 #include <algorithm>
@@ -19,11 +21,43 @@ uint32_t loadWord(const uint8_t* p) {
     std::memcpy(&w, p, sizeof w);
     return w;
 }
+#if defined(__x86_64__)
+// The length of the zero bytes that lead p[0, len) in whole steps of 32.
+__attribute__((target("avx2"))) int32_t zeroLead256(const uint8_t* p, int32_t len) {
+    int32_t i = 0;
+    for (; i + 32 <= len; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        if (!_mm256_testz_si256(v, v)) {
+            break;
+        }
+    }
+    return i;
+}
+
+// The length of the zero bytes that end p[0, len) in whole steps of 32.
+__attribute__((target("avx2"))) int32_t zeroTrail256(const uint8_t* p, int32_t len) {
+    int32_t n = len;
+    for (; n >= 32; n -= 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 32));
+        if (!_mm256_testz_si256(v, v)) {
+            break;
+        }
+    }
+    return len - n;
+}
+#endif
 } // namespace
 
+// A blank stretch is passed 32 bytes a step where the processor has 256-bit vectors, the rest
+// a word at a time.
 int32_t MRF_memsearch(const void* ptr, int32_t len) {
     const auto* p = static_cast<const uint8_t*>(ptr);
     int32_t i = 0;
+#if defined(__x86_64__)
+    if (pd::HasVector256()) {
+        i = zeroLead256(p, len);
+    }
+#endif
     while (i < len && !wordAligned(p + i)) {
         if (p[i] != 0) {
             return i;
@@ -42,6 +76,11 @@ int32_t MRF_memsearch(const void* ptr, int32_t len) {
 int32_t MRF_memrsearch(const void* ptr, int32_t len) {
     const auto* p = static_cast<const uint8_t*>(ptr);
     int32_t n = len; // bytes not yet known to be zero, from the start
+#if defined(__x86_64__)
+    if (pd::HasVector256()) {
+        n -= zeroTrail256(p, len);
+    }
+#endif
     while (n > 0 && !wordAligned(p + n)) {
         if (p[n - 1] != 0) {
             return len - n;

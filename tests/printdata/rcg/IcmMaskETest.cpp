@@ -170,7 +170,7 @@ TEST(IcmMaskETest, TwentyKernelsOrTheirGroupsAndApplyTheirMasks) {
 
 // Repeat 1 with one phase at every start offset of 2-bit dots (shift s = 0, 2, 4, 6, 8 bits),
 // with the normal table and the tables of mask value 0x4B and its complement, every kind, and
-// lengths around whole words: the rule written out is the raster ANDed with the table's mask
+// lengths around whole words and 32-byte steps: the rule written out is the raster ANDed with the table's mask
 // byte, read as one bit string shifted right by s (one byte longer), each output byte x then
 // ANDed with the kind's mask at x.
 TEST(IcmMaskETest, OnePhaseRepeatOneKernelsShiftTheMaskedRasterAsABitString) {
@@ -190,7 +190,8 @@ TEST(IcmMaskETest, OnePhaseRepeatOneKernelsShiftTheMaskedRasterAsABitString) {
             for (MaskKernelKind kind : {MaskKernelKind::Normal, MaskKernelKind::PolPol,
                                         MaskKernelKind::DisPolPol, MaskKernelKind::DisPolPolPol}) {
                 for (size_t length : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9},
-                                      size_t{16}, size_t{23}, size_t{70}}) {
+                                      size_t{16}, size_t{23}, size_t{39}, size_t{40}, size_t{41},
+                                      size_t{70}, size_t{72}, size_t{79}, size_t{200}}) {
                     std::vector<uint8_t> p1(64), p2(64), in(length);
                     for (auto* v : {&p1, &p2, &in}) {
                         for (uint8_t& x : *v) {

@@ -152,6 +152,80 @@ TEST(IcmMaskTest, EveryRoutineFollowsItsMembersRule) {
     EXPECT_EQ(ICM_MaskingRoutine(3, MaskMember::Pol2), ICM_MaskingRoutine(1, MaskMember::Pol2));
 }
 
+// Tables whose entries are the OR of a low-nibble and a high-nibble entry (as where each dot field
+// maps on its own) may be looked up by nibble sixteen groups at a time; tables that are not,
+// if only in one entry, must still give each entry's own bytes. Every case against the rule of
+// the normal routine, over raster lengths around the sixteen-group step and sources of zeros,
+// full bytes, runs and noise.
+TEST(IcmMaskTest, NormalRoutineOfNibbleTablesFollowsTheEntries) {
+    struct TableCase {
+        const char* name;
+        uint16_t common; // ORed into every entry: the entry of byte 0
+        int32_t brokenEntry; // -1, or the entry (of the second phase's repeat block) changed
+    };
+    const TableCase tables[] = {
+        {"nibble tables", 0, -1},
+        {"nibble tables with a non-zero entry 0", 0x4004, -1},
+        {"one high-nibble entry of the first block changed", 0, 0x30},
+        {"the last entry of the second block changed", 0, 256 + 0xFF},
+        {"a mixed entry of the second block changed", 0, 256 + 0x5A},
+    };
+    const int32_t counts[] = {2, 30, 32, 34, 62, 64, 66, 96, 1000, 1002};
+    for (const TableCase& tc : tables) {
+        Description d(2, 2, 41);
+        std::mt19937 random(17);
+        for (int32_t phase = 0; phase < 2; ++phase) {
+            for (int32_t r = 0; r < 2; ++r) {
+                uint16_t low[16], high[16];
+                for (int i = 0; i < 16; ++i) {
+                    low[i] = static_cast<uint16_t>(i == 0 ? 0 : random());
+                    high[i] = static_cast<uint16_t>(i == 0 ? 0 : random());
+                }
+                // Each block's bits of its own, high and low bytes apart (as dots kept in the byte
+                // and dots pushed into the next), so that no entry's bits hide another's.
+                const uint16_t bits = r == 0 ? 0xC00C : 0x3003;
+                int16_t* t = d.table.data() + (phase * 2 + r) * 256;
+                for (int x = 0; x < 256; ++x) {
+                    t[x] = static_cast<int16_t>(((low[x & 15] | high[x >> 4]) & bits) | tc.common);
+                }
+            }
+        }
+        if (tc.brokenEntry >= 0) {
+            d.table[static_cast<size_t>(512 + tc.brokenEntry)] ^= tc.brokenEntry < 256 ? 0x4004 : 0x1001;
+        }
+        Jump j(d.icm);
+        ICM_Make_jumptable_area(d.icm, 0, 2, j.js);
+        const MaskRoutine routine = ICM_MaskingRoutine(2, MaskMember::Normal);
+        const uint16_t* set = j.js.jump_table + 512;
+        for (int32_t count : counts) {
+            // Zeros, full bytes, runs, noise, and every byte value in the even bytes of a group
+            // and in its odd bytes beside zeros (so that no other entry hides the entry's bits).
+            std::vector<std::vector<uint8_t>> sources(6, std::vector<uint8_t>(static_cast<size_t>(count)));
+            for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+                sources[1][i] = 0xFF;
+                sources[2][i] = static_cast<uint8_t>(i / 7 % 3 == 0 ? 0x55 : 0);
+                sources[3][i] = static_cast<uint8_t>(random());
+                sources[4][i] = static_cast<uint8_t>(i % 2 == 0 ? i / 2 * 37 : 0);
+                sources[5][i] = static_cast<uint8_t>(i % 2 == 1 ? i / 2 * 37 : 0);
+            }
+            for (size_t k = 0; k < sources.size(); ++k) {
+                const std::vector<uint8_t>& src = sources[k];
+                std::vector<uint8_t> dst(static_cast<size_t>(count / 2 + 2), 0xEE);
+                routine(1, src.data(), 4, count, j.js, d.icm, dst.data());
+                std::vector<uint8_t> expect(static_cast<size_t>(count / 2 + 1), 0);
+                for (int32_t g = 0; g < count / 2; ++g) {
+                    const uint32_t e = set[src[2 * g]] | set[256 + src[2 * g + 1]];
+                    expect[g] = static_cast<uint8_t>(expect[g] | (e >> 8));
+                    expect[g + 1] = static_cast<uint8_t>(e);
+                }
+                EXPECT_EQ(dst.back(), 0xEE) << tc.name << ": no byte past count/2 + 1";
+                dst.pop_back();
+                ASSERT_EQ(dst, expect) << tc.name << ", " << count << " bytes, source " << k;
+            }
+        }
+    }
+}
+
 TEST(IcmMaskTest, FourColourMergeOrsItsSources) {
     Description d(1, 1, 3);
     Jump j(d.icm);

@@ -176,6 +176,52 @@ TEST(MrcTest, CodersMakeTheRecordsOfThePlainWalk) {
     }
 }
 
+// The edges of the coders' reads and limits: runs and literals at the longest record and one
+// either side, runs across the 56 and 64 positions one read of the pair bits covers, rasters that
+// end inside a run or one byte after it, all-zero and all-equal rasters of every short length.
+TEST(MrcTest, RunsAndLiteralsAtTheCodersLimitsMakeThePlainWalksRecords) {
+    auto run = [](size_t n, uint8_t v) { return Bytes(n, v); };
+    auto distinct = [](size_t n, uint8_t from) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) {
+            b[i] = static_cast<uint8_t>(from + i);
+        }
+        return b;
+    };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes b;
+        for (const Bytes& p : parts) {
+            b.insert(b.end(), p.begin(), p.end());
+        }
+        return b;
+    };
+    std::vector<Bytes> rasters;
+    for (size_t n : {1, 2, 3, 4, 55, 56, 57, 58, 63, 64, 65, 127, 128, 129, 130, 256, 257, 258, 1000}) {
+        rasters.push_back(run(n, 0));
+        rasters.push_back(run(n, 0x5A));
+        rasters.push_back(join({distinct(1, 1), run(n, 0)}));
+        rasters.push_back(join({distinct(2, 1), run(n, 7), distinct(1, 9)}));
+        rasters.push_back(join({distinct(n, 1), run(2, 0)}));
+        rasters.push_back(join({distinct(n, 1), run(3, 0), distinct(n, 40)}));
+    }
+    // A pair right after a literal's unexamined bytes, and pairs at the window's edges.
+    rasters.push_back(join({distinct(1, 1), run(2, 0), distinct(1, 5), run(2, 6)}));
+    for (size_t at : {54, 55, 56, 57, 62, 63, 64, 65, 126, 127, 128}) {
+        rasters.push_back(join({distinct(at, 1), run(2, 0), distinct(70, 3)}));
+        rasters.push_back(join({run(at, 0), distinct(1, 9), run(2, 9)}));
+    }
+    for (int32_t compression : {-2, -1, 0, 1, 2}) {
+        for (size_t k = 0; k < rasters.size(); ++k) {
+            const Bytes& src = rasters[k];
+            const Bytes expected = ReferenceCode(src, compression);
+            ASSERT_EQ(Encode(src, compression), expected) << compression << " raster " << k;
+            EXPECT_EQ(MRC_RunLengthEncodingSize(src.data(), static_cast<int32_t>(src.size()), compression),
+                      static_cast<int32_t>(expected.size()))
+                << compression << " raster " << k;
+        }
+    }
+}
+
 class EmitterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -312,6 +358,44 @@ TEST_F(EmitterTest, RasterDataRawCodedAndBlank) {
     ASSERT_EQ(MRC_SendRasterImage_data(mrc, data.data(), false), RcgCode::Ok);
     EXPECT_EQ(host.stream, data);
     EXPECT_EQ(MRC_ClacRunLengthEncodingSize(mrc, data.data(), 8), INT32_MAX);
+}
+
+// The bound that lets the pass stop counting early is never below a raster's coded length: for
+// every minimum run, the dearest rasters (one literal byte before each two-byte repeat, literals
+// of two before repeats of two, the longest literals, a lone last byte) and the plain walk's
+// mixtures; without compression it is INT32_MAX like the count.
+TEST_F(EmitterTest, NoRasterCodesLongerThanTheBound) {
+    std::vector<Bytes> rasters;
+    for (size_t n : {0, 1, 2, 3, 4, 5, 127, 128, 129, 300, 1000}) {
+        Bytes oneThenPair, twoThenPair, noise, lone;
+        for (size_t i = 0; i < n; ++i) {
+            oneThenPair.push_back(static_cast<uint8_t>(i % 3 == 0 ? 100 + i : i / 3));
+            twoThenPair.push_back(static_cast<uint8_t>(i % 4 < 2 ? 100 + i : i / 4));
+            noise.push_back(static_cast<uint8_t>(i * 37 + i / 256));
+            lone.push_back(static_cast<uint8_t>(i + 1 == n ? 1 : 0));
+        }
+        rasters.insert(rasters.end(), {oneThenPair, twoThenPair, noise, lone});
+    }
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 200; ++trial) {
+        Bytes src(random() % 400);
+        for (uint8_t& b : src) {
+            b = static_cast<uint8_t>(random() % (trial % 3 + 2));
+        }
+        rasters.push_back(src);
+    }
+    for (int32_t compression : {-128, -40, -3, -2, -1, 1, 2, 3, 4, 33, 127}) {
+        esc.compression = static_cast<int8_t>(compression);
+        make();
+        for (size_t k = 0; k < rasters.size(); ++k) {
+            const auto n = static_cast<int32_t>(rasters[k].size());
+            ASSERT_LE(MRC_ClacRunLengthEncodingSize(mrc, rasters[k].data(), n), MRC_RunLengthEncodingBound(mrc, n))
+                << compression << " raster " << k;
+        }
+    }
+    esc.compression = 0;
+    make();
+    EXPECT_EQ(MRC_RunLengthEncodingBound(mrc, 8), INT32_MAX);
 }
 
 TEST_F(EmitterTest, EachFailedSendAnswersItsCommandsCode) {

@@ -13,10 +13,11 @@ namespace {
 
 TEST(MrfCallbacksTest, ZeroSearchesAgreeWithAByteScanAtEveryAlignment) {
     std::mt19937 random(4);
-    alignas(8) uint8_t buffer[96];
-    for (int trial = 0; trial < 3000; ++trial) {
+    // Lengths of several 32-byte steps, with blank stretches that end at and around them.
+    alignas(8) uint8_t buffer[336];
+    for (int trial = 0; trial < 6000; ++trial) {
         const int32_t offset = random() % 8;
-        const int32_t len = random() % 80;
+        const int32_t len = random() % (trial % 2 == 0 ? 80 : 320);
         uint8_t* p = buffer + offset;
         for (int32_t i = 0; i < len; ++i) {
             p[i] = 0;
