@@ -367,9 +367,16 @@ void inkDirectChannel(const InkDirectCells& c, const std::vector<uint8_t>& flat,
         if (flat[g] != 0) {
             const uint32_t cell = c.cells[k0];
             const size_t first = (cell & ~kPairCell) + s;
-            std::fill(
-                pix + k0, pix + k1,
-                cellWord(level, up + first, low + first, c.secondBytes, (cell & kPairCell) != 0));
+            const uint32_t word =
+                cellWord(level, up + first, low + first, c.secondBytes, (cell & kPairCell) != 0);
+            if (k1 - k0 == kGroupCells) {
+                // A whole group: a fixed count, stored a vector at a time.
+                for (size_t k = 0; k < kGroupCells; ++k) {
+                    pix[k0 + k] = word;
+                }
+            } else {
+                std::fill(pix + k0, pix + k1, word);
+            }
             continue;
         }
         for (size_t k = k0; k < k1; ++k) {
