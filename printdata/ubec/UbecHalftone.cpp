@@ -3,6 +3,7 @@
 // three output forms share one skeleton.
 #include "ubec/Ubec.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -239,18 +240,29 @@ void blockLoop(const Grid& g, int32_t blocks, int32_t block, const uint32_t* pix
         const uint32_t words[2] = {pix[2 * j], pix[2 * j + 1]};
         if (words[0] == words[1] && uniformWord(words[0])) {
             const uint64_t same = pairAt(j);
+            int32_t n = 1;
+            while (j + n < blocks && pairAt(j + n) == same) {
+                ++n;
+            }
+            flags.skip(2 * n);
             const typename Levels::Run run = lv.run(words[0]);
-            const int32_t first = j;
-            do {
-                lv.nextBlock();
-                const uint8_t* const encode = g.encode + static_cast<size_t>(block) * kUbecLevels;
-                const uint32_t* const decode = g.decode + static_cast<size_t>(block) * g.stride;
-                emit(j, lv.template runBlock<Bits::left, Bits::right>(
-                            run, [&](uint32_t level) { return decode[encode[level & 0xFFu]]; }));
+            // Up to the end of the tile row at a time, the tables' rows read one after another.
+            while (n > 0) {
+                const int32_t part = std::min(n, g.perRow - column);
+                const uint8_t* encode = g.encode + static_cast<size_t>(block) * kUbecLevels;
+                const uint32_t* decode = g.decode + static_cast<size_t>(block) * g.stride;
+                for (const int32_t last = j + part; j < last; ++j) {
+                    lv.nextBlock();
+                    emit(j, lv.template runBlock<Bits::left, Bits::right>(
+                                run, [&](uint32_t level) { return decode[encode[level & 0xFFu]]; }));
+                    encode += kUbecLevels;
+                    decode += g.stride;
+                }
+                n -= part;
+                block += part - 1;
+                column += part - 1;
                 nextBlock();
-                ++j;
-            } while (j < blocks && pairAt(j) == same);
-            flags.skip(2 * (j - first));
+            }
             continue;
         }
         const bool edges[2] = {flags.next(), flags.next()};
