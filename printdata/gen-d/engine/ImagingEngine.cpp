@@ -345,15 +345,30 @@ inline bool onePixel(const uint8_t* line, size_t lo, size_t hi, size_t channels)
            std::memcmp(line + lo, line + lo + channels, hi - lo - channels) == 0;
 }
 
-// For every group of the band's cells, whether all its cells have one word (in every channel).
+// For every group of the band's cells, whether all its cells have one word (in every channel):
+// kFlatGroup, or kSameAsBefore when that word is also the previous group's, a flat group of the
+// same kind of cells over the same pixels; else 0.
+inline constexpr uint8_t kFlatGroup = 1;
+inline constexpr uint8_t kSameAsBefore = 2;
 void flatGroups(const InkDirectCells& c, const uint8_t* up, const uint8_t* low,
                 std::vector<uint8_t>& flat) {
     const size_t groups = c.groupLo.size();
     flat.resize(groups);
     for (size_t g = 0; g < groups; ++g) {
         const size_t lo = c.groupLo[g], hi = c.groupHi[g];
-        flat[g] = hi != 0 && onePixel(up, lo, hi, c.channels) &&
-                  (low == up || onePixel(low, lo, hi, c.channels));
+        const bool one = hi != 0 && onePixel(up, lo, hi, c.channels) &&
+                         (low == up || onePixel(low, lo, hi, c.channels));
+        if (!one) {
+            flat[g] = 0;
+            continue;
+        }
+        const size_t before = g == 0 ? 0 : c.groupLo[g - 1];
+        const bool same =
+            g > 0 && flat[g - 1] != 0 &&
+            ((c.cells[g * kGroupCells] ^ c.cells[(g - 1) * kGroupCells]) & kPairCell) == 0 &&
+            std::memcmp(up + lo, up + before, c.channels) == 0 &&
+            (low == up || std::memcmp(low + lo, low + before, c.channels) == 0);
+        flat[g] = same ? kSameAsBefore : kFlatGroup;
     }
 }
 
@@ -362,13 +377,16 @@ void inkDirectChannel(const InkDirectCells& c, const std::vector<uint8_t>& flat,
                       const uint8_t (&level)[256], const uint8_t* up, const uint8_t* low,
                       uint32_t* pix) {
     const size_t n = c.cells.size();
+    uint32_t word = 0; // the last flat group's
     for (size_t g = 0, k0 = 0; k0 < n; ++g, k0 += kGroupCells) {
         const size_t k1 = std::min(n, k0 + kGroupCells);
         if (flat[g] != 0) {
-            const uint32_t cell = c.cells[k0];
-            const size_t first = (cell & ~kPairCell) + s;
-            const uint32_t word =
-                cellWord(level, up + first, low + first, c.secondBytes, (cell & kPairCell) != 0);
+            if (flat[g] != kSameAsBefore) {
+                const uint32_t cell = c.cells[k0];
+                const size_t first = (cell & ~kPairCell) + s;
+                word = cellWord(level, up + first, low + first, c.secondBytes,
+                                (cell & kPairCell) != 0);
+            }
             if (k1 - k0 == kGroupCells) {
                 // A whole group: a fixed count, stored a vector at a time.
                 for (size_t k = 0; k < kGroupCells; ++k) {

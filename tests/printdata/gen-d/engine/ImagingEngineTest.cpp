@@ -771,7 +771,7 @@ TEST(InputInkDirect, BuildsEdgeWordsByTheInputStep) {
     EXPECT_EQ(input_ink_direct(&bad), kStatusBadResource); // RGB input
 }
 
-// Chart-like input (patches of one pixel, 1 to 40 pixels wide, with single pixels that differ in
+// Chart-like input (patches of one pixel, 1 to 80 pixels wide, with single pixels that differ in
 // one channel) through every input step, channel count and with one or two lines: every cell's
 // word is its own pixels' (a cell of one pixel repeats the upper one), flat patch or not.
 TEST(InputInkDirect, FlatPatchesGiveEveryCellItsOwnPixels) {
@@ -796,7 +796,7 @@ TEST(InputInkDirect, FlatPatchesGiveEveryCellItsOwnPixels) {
                     const size_t pixels = 4 * kWidth;
                     line.resize(pixels * ch);
                     for (size_t p = 0; p < pixels;) {
-                        const size_t width = 1 + next() % 40;
+                        const size_t width = 1 + next() % 80;
                         const uint32_t v = next();
                         for (size_t q = p; q < std::min(pixels, p + width); ++q) {
                             for (size_t c = 0; c < ch; ++c) {
