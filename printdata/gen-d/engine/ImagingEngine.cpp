@@ -350,25 +350,45 @@ inline bool onePixel(const uint8_t* line, size_t lo, size_t hi, size_t channels)
 // same kind of cells over the same pixels; else 0.
 inline constexpr uint8_t kFlatGroup = 1;
 inline constexpr uint8_t kSameAsBefore = 2;
+// Groups are tried kGroupSpan at a time first: a chart's patch usually covers them all.
+inline constexpr size_t kGroupSpan = 8;
 void flatGroups(const InkDirectCells& c, const uint8_t* up, const uint8_t* low,
                 std::vector<uint8_t>& flat) {
     const size_t groups = c.groupLo.size();
     flat.resize(groups);
-    for (size_t g = 0; g < groups; ++g) {
-        const size_t lo = c.groupLo[g], hi = c.groupHi[g];
-        const bool one = hi != 0 && onePixel(up, lo, hi, c.channels) &&
-                         (low == up || onePixel(low, lo, hi, c.channels));
-        if (!one) {
-            flat[g] = 0;
+    auto kindOf = [&](size_t g) { return c.cells[g * kGroupCells] & kPairCell; };
+    auto onePixelBoth = [&](size_t lo, size_t hi) {
+        return onePixel(up, lo, hi, c.channels) && (low == up || onePixel(low, lo, hi, c.channels));
+    };
+    // Whether flat group g's word is the previous group's.
+    auto sameAsBefore = [&](size_t g) {
+        const size_t lo = c.groupLo[g], before = c.groupLo[g - 1];
+        return flat[g - 1] != 0 && kindOf(g) == kindOf(g - 1) &&
+               std::memcmp(up + lo, up + before, c.channels) == 0 &&
+               (low == up || std::memcmp(low + lo, low + before, c.channels) == 0);
+    };
+    auto flagOf = [&](size_t g) {
+        return g > 0 && sameAsBefore(g) ? kSameAsBefore : kFlatGroup;
+    };
+    for (size_t g = 0; g < groups;) {
+        const size_t end = std::min(groups, g + kGroupSpan);
+        bool span = end - g > 1;
+        for (size_t k = g; span && k < end; ++k) {
+            span = c.groupHi[k] != 0 && kindOf(k) == kindOf(g);
+        }
+        // One pixel over the whole span: every group flat, each after the first over the same
+        // pixels as the one before it.
+        if (span && onePixelBoth(c.groupLo[g], c.groupHi[end - 1])) {
+            flat[g] = flagOf(g);
+            std::fill(flat.begin() + ptrdiff_t(g) + 1, flat.begin() + ptrdiff_t(end),
+                      kSameAsBefore);
+            g = end;
             continue;
         }
-        const size_t before = g == 0 ? 0 : c.groupLo[g - 1];
-        const bool same =
-            g > 0 && flat[g - 1] != 0 &&
-            ((c.cells[g * kGroupCells] ^ c.cells[(g - 1) * kGroupCells]) & kPairCell) == 0 &&
-            std::memcmp(up + lo, up + before, c.channels) == 0 &&
-            (low == up || std::memcmp(low + lo, low + before, c.channels) == 0);
-        flat[g] = same ? kSameAsBefore : kFlatGroup;
+        for (; g < end; ++g) {
+            const size_t hi = c.groupHi[g];
+            flat[g] = hi != 0 && onePixelBoth(c.groupLo[g], hi) ? flagOf(g) : uint8_t{0};
+        }
     }
 }
 

@@ -771,9 +771,10 @@ TEST(InputInkDirect, BuildsEdgeWordsByTheInputStep) {
     EXPECT_EQ(input_ink_direct(&bad), kStatusBadResource); // RGB input
 }
 
-// Chart-like input (patches of one pixel, 1 to 80 pixels wide, with single pixels that differ in
-// one channel) through every input step, channel count and with one or two lines: every cell's
-// word is its own pixels' (a cell of one pixel repeats the upper one), flat patch or not.
+// Chart-like input (patches of one pixel, 1 to 80 or 100 to 500 pixels wide, with single pixels
+// that differ in one channel) through every input step, channel count and with one or two lines:
+// every cell's word is its own pixels' (a cell of one pixel repeats the upper one), flat patch or
+// not.
 TEST(InputInkDirect, FlatPatchesGiveEveryCellItsOwnPixels) {
     const struct {
         int32_t kind, channels;
@@ -796,7 +797,8 @@ TEST(InputInkDirect, FlatPatchesGiveEveryCellItsOwnPixels) {
                     const size_t pixels = 4 * kWidth;
                     line.resize(pixels * ch);
                     for (size_t p = 0; p < pixels;) {
-                        const size_t width = 1 + next() % 80;
+                        const size_t width = next() % 2 == 0 ? 1 + next() % 80
+                                                             : 100 + next() % 400;
                         const uint32_t v = next();
                         for (size_t q = p; q < std::min(pixels, p + width); ++q) {
                             for (size_t c = 0; c < ch; ++c) {
