@@ -2,7 +2,8 @@
 // EngineBBench.cpp so that one run compares them: ubec_halftone_8ink (output kind 2) on an A4-wide
 // band at 1440 dpi (11904 dots, two lines) of the same chart-like page as BM_ColourKernel, over
 // the authored QM15 UBEC set with three dot sizes per ink; and the once-per-job set-up of its
-// pattern tables. Items are ink positions (dots x lines x inks); bytes are RGB input bytes.
+// pattern tables. Items are ink positions (dots x lines x inks); bytes are RGB input bytes. Beside
+// them the ink halftone alone, generation D's and E's, over an ink-direct chart's pixel words.
 #include "ChartRow.h"
 #include "common/MemoryManager.h"
 #include "htgen/QM15UbecSet.h"
@@ -153,5 +154,52 @@ void BM_UbecKernel8(benchmark::State& state) {
     set.release();
 }
 BENCHMARK(BM_UbecKernel8);
+
+// One ink's halftone of an A4-wide band of two lines (11904 dots, 2976 blocks) whose pixel words
+// are an ink-direct chart's: patches of 384 dots, each one word of four equal bytes, every edge
+// flag set. Argument 0: generation D's word levels (ubec_ink_halftone); 1: generation E's noisy
+// levels (ubec_ink_halftone_noisy) through a 16-bit level table. Items are dots x lines.
+void BM_UbecInkHalftoneChart(benchmark::State& state) {
+    UbecSet set;
+    if (set.build() != 0) {
+        state.SkipWithError("set-up refused");
+        return;
+    }
+    constexpr int32_t kBlocks = kWidth / 4;
+    constexpr int32_t kPatchWords = 192;
+    std::vector<uint32_t> words(2 * kBlocks);
+    for (size_t k = 0; k < words.size(); ++k) {
+        words[k] = static_cast<uint32_t>((37 * (k / kPatchWords)) % 256) * 0x01010101u;
+    }
+    const std::vector<uint32_t> flags(words.size() / 32 + 1, 0xFFFFFFFFu);
+    std::vector<int32_t> levels(256);
+    for (int32_t v = 0; v < 256; ++v) {
+        levels[size_t(v)] = 257 * v;
+    }
+    std::vector<uint8_t> out(size_t{kBlocks} * 2);
+    const UbecPlane plane{out.data(), out.data() + kBlocks};
+    const UBEC_TABLE_STRUCT_tag& t = set.rec->table[0];
+    const UbecBlockGrid grid{t.encode, t.decode, t.decode_stride, set.rec->blocks_per_row,
+                             set.rec->block_count / set.rec->blocks_per_row, 0};
+    const bool noisy = state.range(0) == 1;
+    int32_t line = 0;
+    uint32_t seed = 12345;
+    for (auto _ : state) {
+        if (noisy) {
+            ubec_ink_halftone_noisy(UbecOutput::TwoBit, grid, kWidth, (line / 2) % 16 * 16,
+                                    words.data(), flags.data(), levels.data(), seed, plane,
+                                    plane);
+            seed = seed * 17 - 1;
+        } else {
+            ubec_ink_halftone(set.rec.get(), kWidth, 0, line, words.data(), flags.data(),
+                              edge_flag_mask, plane, set.rec->ink[0]);
+        }
+        line += 2;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * 2);
+    set.release();
+}
+BENCHMARK(BM_UbecInkHalftoneChart)->Arg(0)->Arg(1);
 
 } // namespace

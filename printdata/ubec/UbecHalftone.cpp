@@ -3,7 +3,9 @@
 // three output forms share one skeleton.
 #include "ubec/Ubec.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace hl::ubec {
@@ -74,6 +76,15 @@ struct WordLevels {
     void nextBlock() {}
     uint32_t flat(uint32_t word, int32_t) const { return word; }
     uint32_t dot(uint32_t word, int32_t, int32_t i) const { return word >> (24 - 8 * i); }
+    // A block of two equal one-level words: both halves take the same level, one look-up.
+    struct Run {
+        uint32_t level;
+    };
+    Run run(uint32_t word) const { return {word & 0xFFu}; }
+    template <uint32_t Left, uint32_t Right, class LookUp>
+    uint32_t runBlock(const Run& run, LookUp&& lookUp) const {
+        return lookUp(run.level) & (Left | Right);
+    }
 };
 
 // Levels through the ink's level table, with noise h1 for the block's first word and h3 for its
@@ -102,6 +113,25 @@ struct NoisyLevels {
     uint32_t dot(uint32_t word, int32_t half, int32_t i) const {
         return level(word >> (24 - 8 * i), half);
     }
+    // A block of two equal one-level words: the table is read once for the run; each half
+    // rounds with its own noise.
+    struct Run {
+        int32_t t;
+        bool full;
+    };
+    Run run(uint32_t word) const {
+        const int32_t t = table[word & 0xFFu];
+        return {t, t > 65279};
+    }
+    template <uint32_t Left, uint32_t Right, class LookUp>
+    uint32_t runBlock(const Run& run, LookUp&& lookUp) const {
+        const auto rounded = [&](int32_t half) {
+            return run.full ? 255u
+                            : static_cast<uint32_t>((run.t + static_cast<int32_t>(h[half])) >> 8) &
+                                  0xFFu;
+        };
+        return (lookUp(rounded(0)) & Left) | (lookUp(rounded(1)) & Right);
+    }
 };
 
 // The tables one block loop reads.
@@ -129,6 +159,11 @@ struct MaskTableFlags {
         }
         return edge;
     }
+    void skip(int32_t words) {
+        for (int32_t i = 0; i < words; ++i) {
+            next();
+        }
+    }
 };
 // The same for edge_flag_mask itself: bit k mod 32 of flag word k / 32.
 struct BitFlags {
@@ -139,16 +174,24 @@ struct BitFlags {
         ++k;
         return edge;
     }
+    void skip(int32_t words) { k += static_cast<uint32_t>(words); }
 };
+
+// Whether a pixel word's four bytes are equal: its cells share that level whatever its edge flag.
+[[gnu::always_inline]] inline bool uniformWord(uint32_t word) {
+    return word == (word & 0xFFu) * 0x01010101u;
+}
 
 // A pixel word whose four levels come from one byte: a flat word, or an edge word of four equal
 // bytes, whose cells all take the same level (the noise is per word, not per cell).
 [[gnu::always_inline]] inline bool oneLevel(uint32_t word, bool edge) {
-    return !edge || word == (word & 0xFFu) * 0x01010101u;
+    return !edge || uniformWord(word);
 }
 
 // `blocks` blocks from block `block`: two pixel words per block, one look-up per word where its
 // cells share a level and one per cell where they do not; the tile row wraps at its right edge.
+// A run of blocks whose two words are one and the same uniform word (a chart's flat patch) goes
+// through a loop of its own that reads neither edge flags nor the level's source again.
 template <Output O, class Levels, class Flags>
 void blockLoop(const Grid& g, int32_t blocks, int32_t block, const uint32_t* pix, Flags flags,
                Levels lv, bool lowHalf, UbecPlane a, UbecPlane b) {
@@ -158,27 +201,7 @@ void blockLoop(const Grid& g, int32_t blocks, int32_t block, const uint32_t* pix
     constexpr uint32_t kHalf[2] = {Bits::left, Bits::right};
 
     size_t byteAt = 0;
-    for (int32_t j = 0; j < blocks; ++j) {
-        const uint32_t words[2] = {pix[2 * j], pix[2 * j + 1]};
-        const bool edges[2] = {flags.next(), flags.next()};
-        lv.nextBlock();
-        const size_t at = static_cast<size_t>(block);
-        const uint8_t* const encode = g.encode + at * kUbecLevels;
-        const uint32_t* const decode = g.decode + at * g.stride;
-        auto lookUp = [&](uint32_t level) { return decode[encode[level & 0xFFu]]; };
-        // The cells of word h; both words written out, so that their look-ups overlap.
-        auto half = [&]<int32_t h>(std::integral_constant<int32_t, h>) {
-            if (oneLevel(words[h], edges[h])) {
-                return lookUp(lv.flat(words[h], h)) & kHalf[h];
-            }
-            uint32_t bits = 0;
-            for (int32_t i = 0; i < 4; ++i) {
-                bits |= lookUp(lv.dot(words[h], h, i)) & Bits::cell(kWordCells[h][i]);
-            }
-            return bits;
-        };
-        const uint32_t result =
-            half(std::integral_constant<int32_t, 0>{}) | half(std::integral_constant<int32_t, 1>{});
+    auto emit = [&](int32_t j, uint32_t result) {
         if constexpr (O == Output::OneBit) {
             const uint8_t lowerNibble = result & 0x0F, upperNibble = (result >> 4) & 0x0F;
             if (lowHalf) {
@@ -198,11 +221,71 @@ void blockLoop(const Grid& g, int32_t blocks, int32_t block, const uint32_t* pix
                 b.upper[j] = static_cast<uint8_t>(result >> 24);
             }
         }
+    };
+    auto nextBlock = [&] {
         ++block;
         if (++column == g.perRow) {
             column = 0;
             block = g.shiftV > 0 ? (rowJump + block) % g.blockCount : block + rowJump;
         }
+    };
+    auto pairAt = [&](int32_t j) {
+        uint64_t v;
+        std::memcpy(&v, pix + 2 * static_cast<ptrdiff_t>(j), sizeof v);
+        return v;
+    };
+
+    int32_t j = 0;
+    while (j < blocks) {
+        const uint32_t words[2] = {pix[2 * j], pix[2 * j + 1]};
+        if (words[0] == words[1] && uniformWord(words[0])) {
+            const uint64_t same = pairAt(j);
+            int32_t n = 1;
+            while (j + n < blocks && pairAt(j + n) == same) {
+                ++n;
+            }
+            flags.skip(2 * n);
+            const typename Levels::Run run = lv.run(words[0]);
+            // Up to the end of the tile row at a time, the tables' rows read one after another.
+            while (n > 0) {
+                const int32_t part = std::min(n, g.perRow - column);
+                const uint8_t* encode = g.encode + static_cast<size_t>(block) * kUbecLevels;
+                const uint32_t* decode = g.decode + static_cast<size_t>(block) * g.stride;
+                for (const int32_t last = j + part; j < last; ++j) {
+                    lv.nextBlock();
+                    emit(j, lv.template runBlock<Bits::left, Bits::right>(
+                                run, [&](uint32_t level) { return decode[encode[level & 0xFFu]]; }));
+                    encode += kUbecLevels;
+                    decode += g.stride;
+                }
+                n -= part;
+                block += part - 1;
+                column += part - 1;
+                nextBlock();
+            }
+            continue;
+        }
+        const bool edges[2] = {flags.next(), flags.next()};
+        lv.nextBlock();
+        const size_t at = static_cast<size_t>(block);
+        const uint8_t* const encode = g.encode + at * kUbecLevels;
+        const uint32_t* const decode = g.decode + at * g.stride;
+        auto lookUp = [&](uint32_t level) { return decode[encode[level & 0xFFu]]; };
+        // The cells of word h; both words written out, so that their look-ups overlap.
+        auto half = [&]<int32_t h>(std::integral_constant<int32_t, h>) {
+            if (oneLevel(words[h], edges[h])) {
+                return lookUp(lv.flat(words[h], h)) & kHalf[h];
+            }
+            uint32_t bits = 0;
+            for (int32_t i = 0; i < 4; ++i) {
+                bits |= lookUp(lv.dot(words[h], h, i)) & Bits::cell(kWordCells[h][i]);
+            }
+            return bits;
+        };
+        emit(j, half(std::integral_constant<int32_t, 0>{}) |
+                    half(std::integral_constant<int32_t, 1>{}));
+        nextBlock();
+        ++j;
     }
 }
 

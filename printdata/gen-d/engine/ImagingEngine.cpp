@@ -285,10 +285,16 @@ inline uint32_t cellWord(const uint8_t (&level)[256], const uint8_t* up, const u
 // The cells of a band as its planes' workers read them: each cell's first pixel's byte offset in
 // a line, with kPairCell set when the cell takes two pixels; kept while the band's shape stays.
 inline constexpr uint32_t kPairCell = 1u << 31;
+// The cells go in groups of kGroupCells: a group whose cells all take one pixel or all two, and
+// whose input bytes in both lines are each one pixel repeated (a chart's flat patch), has one word
+// for all its cells.
+inline constexpr size_t kGroupCells = 8;
 struct InkDirectCells {
     std::vector<uint32_t> cells;
     size_t secondBytes = 0; // from a cell's first pixel to its second
     size_t lineBytes = 0;   // of each input line the cells read
+    // Per group: the bytes [lo, hi) its cells read; hi 0 for a group that mixes the two kinds.
+    std::vector<uint32_t> groupLo, groupHi;
     // What they were made for.
     const ubec::UbecStepRow* row = nullptr;
     int32_t width = -1;
@@ -311,19 +317,112 @@ void keepCells(InkDirectCells& c, const ubec::UbecBand& b, const InkDirectShape&
     });
     c.secondBytes = second * shape.channels;
     c.lineBytes = pixels * shape.channels;
+    const size_t groups = (c.cells.size() + kGroupCells - 1) / kGroupCells;
+    c.groupLo.assign(groups, 0);
+    c.groupHi.assign(groups, 0);
+    for (size_t g = 0; g < groups; ++g) {
+        const size_t end = std::min(c.cells.size(), (g + 1) * kGroupCells);
+        const uint32_t kind = c.cells[g * kGroupCells] & kPairCell;
+        size_t hi = 0;
+        bool mixed = false;
+        for (size_t k = g * kGroupCells; k < end; ++k) {
+            const uint32_t cell = c.cells[k];
+            mixed = mixed || (cell & kPairCell) != kind;
+            hi = std::max(hi,
+                          (cell & ~kPairCell) + (kind != 0 ? c.secondBytes : 0) + shape.channels);
+        }
+        c.groupLo[g] = c.cells[g * kGroupCells] & ~kPairCell;
+        c.groupHi[g] = mixed ? 0 : uint32_t(hi);
+    }
     c.row = shape.row;
     c.width = b.width;
     c.channels = shape.channels;
 }
 
-// Channel s's pixel words into `pix` over the band's cells.
-void inkDirectChannel(const InkDirectCells& c, size_t s, const uint8_t (&level)[256],
-                      const uint8_t* up, const uint8_t* low, uint32_t* pix) {
+// Whether bytes [lo, hi) of a line of `channels`-byte pixels are one pixel repeated.
+inline bool onePixel(const uint8_t* line, size_t lo, size_t hi, size_t channels) {
+    return hi <= lo + channels ||
+           std::memcmp(line + lo, line + lo + channels, hi - lo - channels) == 0;
+}
+
+// For every group of the band's cells, whether all its cells have one word (in every channel):
+// kFlatGroup, or kSameAsBefore when that word is also the previous group's, a flat group of the
+// same kind of cells over the same pixels; else 0.
+inline constexpr uint8_t kFlatGroup = 1;
+inline constexpr uint8_t kSameAsBefore = 2;
+// Groups are tried kGroupSpan at a time first: a chart's patch usually covers them all.
+inline constexpr size_t kGroupSpan = 8;
+void flatGroups(const InkDirectCells& c, const uint8_t* up, const uint8_t* low,
+                std::vector<uint8_t>& flat) {
+    const size_t groups = c.groupLo.size();
+    flat.resize(groups);
+    auto kindOf = [&](size_t g) { return c.cells[g * kGroupCells] & kPairCell; };
+    auto onePixelBoth = [&](size_t lo, size_t hi) {
+        return onePixel(up, lo, hi, c.channels) && (low == up || onePixel(low, lo, hi, c.channels));
+    };
+    // Whether flat group g's word is the previous group's.
+    auto sameAsBefore = [&](size_t g) {
+        const size_t lo = c.groupLo[g], before = c.groupLo[g - 1];
+        return flat[g - 1] != 0 && kindOf(g) == kindOf(g - 1) &&
+               std::memcmp(up + lo, up + before, c.channels) == 0 &&
+               (low == up || std::memcmp(low + lo, low + before, c.channels) == 0);
+    };
+    auto flagOf = [&](size_t g) {
+        return g > 0 && sameAsBefore(g) ? kSameAsBefore : kFlatGroup;
+    };
+    for (size_t g = 0; g < groups;) {
+        const size_t end = std::min(groups, g + kGroupSpan);
+        bool span = end - g > 1;
+        for (size_t k = g; span && k < end; ++k) {
+            span = c.groupHi[k] != 0 && kindOf(k) == kindOf(g);
+        }
+        // One pixel over the whole span: every group flat, each after the first over the same
+        // pixels as the one before it.
+        if (span && onePixelBoth(c.groupLo[g], c.groupHi[end - 1])) {
+            flat[g] = flagOf(g);
+            std::fill(flat.begin() + ptrdiff_t(g) + 1, flat.begin() + ptrdiff_t(end),
+                      kSameAsBefore);
+            g = end;
+            continue;
+        }
+        for (; g < end; ++g) {
+            const size_t hi = c.groupHi[g];
+            flat[g] = hi != 0 && onePixelBoth(c.groupLo[g], hi) ? flagOf(g) : uint8_t{0};
+        }
+    }
+}
+
+// Channel s's pixel words into `pix` over the band's cells; a flat group's word made once.
+void inkDirectChannel(const InkDirectCells& c, const std::vector<uint8_t>& flat, size_t s,
+                      const uint8_t (&level)[256], const uint8_t* up, const uint8_t* low,
+                      uint32_t* pix) {
     const size_t n = c.cells.size();
-    for (size_t k = 0; k < n; ++k) {
-        const uint32_t cell = c.cells[k];
-        const size_t first = (cell & ~kPairCell) + s;
-        pix[k] = cellWord(level, up + first, low + first, c.secondBytes, (cell & kPairCell) != 0);
+    uint32_t word = 0; // the last flat group's
+    for (size_t g = 0, k0 = 0; k0 < n; ++g, k0 += kGroupCells) {
+        const size_t k1 = std::min(n, k0 + kGroupCells);
+        if (flat[g] != 0) {
+            if (flat[g] != kSameAsBefore) {
+                const uint32_t cell = c.cells[k0];
+                const size_t first = (cell & ~kPairCell) + s;
+                word = cellWord(level, up + first, low + first, c.secondBytes,
+                                (cell & kPairCell) != 0);
+            }
+            if (k1 - k0 == kGroupCells) {
+                // A whole group: a fixed count, stored a vector at a time.
+                for (size_t k = 0; k < kGroupCells; ++k) {
+                    pix[k0 + k] = word;
+                }
+            } else {
+                std::fill(pix + k0, pix + k1, word);
+            }
+            continue;
+        }
+        for (size_t k = k0; k < k1; ++k) {
+            const uint32_t cell = c.cells[k];
+            const size_t first = (cell & ~kPairCell) + s;
+            pix[k] =
+                cellWord(level, up + first, low + first, c.secondBytes, (cell & kPairCell) != 0);
+        }
     }
 }
 
@@ -348,6 +447,7 @@ struct SplitBand final : genB::kern::BandWork {
     // words; no channels: the step made them.
     InkDirectShape direct;
     InkDirectCells cells;
+    std::vector<uint8_t> flat; // flatGroups of the input
     std::vector<uint8_t> input[2];
     bool oneLine = true;
     uint8_t levels[8][256]{};
@@ -397,7 +497,7 @@ void runInkDirectPlane(const genB::kern::BandJobs& jobs, int32_t job, genB::kern
     const int32_t s = ubec::ubec_plane_pixels(band.inks, job);
     if (s >= 0 && size_t(s) < band.direct.channels && band.band.pix_buf[s] != nullptr) {
         const uint8_t* up = band.input[0].data();
-        inkDirectChannel(band.cells, size_t(s), band.levels[s], up,
+        inkDirectChannel(band.cells, band.flat, size_t(s), band.levels[s], up,
                          band.oneLine ? up : band.input[1].data(), band.band.pix_buf[s]);
     }
     runSplitPlane(jobs, job, wave);
@@ -414,6 +514,8 @@ void keepInkDirectInput(SplitBand& split) {
     if (!split.oneLine) {
         split.input[1].assign(b.in_image[1], b.in_image[1] + bytes);
     }
+    const uint8_t* up = split.input[0].data();
+    flatGroups(split.cells, up, split.oneLine ? up : split.input[1].data(), split.flat);
     for (size_t s = 0; s < shape.channels; ++s) {
         inkDirectLevels(b, s, split.levels[s]);
     }
@@ -706,13 +808,15 @@ int32_t input_ink_direct(ubec::UbecBand* b) {
     // The cells' table is kept while the bands' shape stays, as a split band keeps its own: the
     // bands of a page share one shape, so each thread builds it once a page.
     thread_local InkDirectCells cells;
+    thread_local std::vector<uint8_t> flat;
     keepCells(cells, *b, shape);
+    flatGroups(cells, b->in_image[0], b->in_image[1], flat);
     for (size_t s = 0; s < shape.channels; ++s) {
         // Channel s is plane s's ink: its buffer is plane s's, whose slot prints there.
         if (b->pix_buf[s] != nullptr) {
             uint8_t level[256];
             inkDirectLevels(*b, s, level);
-            inkDirectChannel(cells, s, level, b->in_image[0], b->in_image[1], b->pix_buf[s]);
+            inkDirectChannel(cells, flat, s, level, b->in_image[0], b->in_image[1], b->pix_buf[s]);
         }
     }
     return kStatusOk;

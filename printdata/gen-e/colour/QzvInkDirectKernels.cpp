@@ -105,10 +105,10 @@ constexpr EightInkShuffles MakeEightInkShuffles() {
 
 constexpr EightInkShuffles kEightInkShuffles = MakeEightInkShuffles();
 
-// expandLine<8>'s cells, with the same patterns and cursor moves. The words go out by streaming
-// stores: the band's buffers are read on the planes' threads, not here, so fetching their lines
-// into this core's cache first would only slow the ordered step; the fence at the end orders the
-// stores before the band is handed on.
+// expandLine<8>'s cells, with the same patterns and cursor moves. Eight cells at a time: their
+// words (a cell's eight inks a register) are transposed into each ink's eight consecutive words
+// and stored 32 bytes an ink; the cells before and after whole groups go one at a time, their
+// words by streaming stores.
 __attribute__((target("avx2"))) void expandEightInks(INK_INFO* ink, const uint8_t** cursors,
                                                      const H_CONV_STRUCT_TAG* conv, int32_t start,
                                                      int32_t end) {
@@ -126,8 +126,8 @@ __attribute__((target("avx2"))) void expandEightInks(INK_INFO* ink, const uint8_
     const uint8_t* l1 = cursors[1];
     uint32_t read = conv->read_pattern;
     uint32_t step = conv->step_pattern;
-    alignas(32) uint32_t words[8];
-    for (int32_t x = start; x < end; x += 2) {
+    // The next cell's eight words, the cursors and patterns moved on.
+    auto nextCell = [&]() __attribute__((target("avx2"), always_inline)) {
         __m256i w;
         if ((read & 0xFu) == 1) {
             const __m128i both = _mm_unpacklo_epi64(
@@ -141,12 +141,6 @@ __attribute__((target("avx2"))) void expandEightInks(INK_INFO* ink, const uint8_
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(l1)));
             w = _mm256_or_si256(_mm256_shuffle_epi8(b, line1), _mm256_shuffle_epi8(a, line0));
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(words), w);
-        uint32_t* const at = planes + x / 2;
-        for (int32_t i = 0; i < 8; ++i) {
-            _mm_stream_si32(reinterpret_cast<int*>(at + ptrdiff_t(i) * c1),
-                            static_cast<int>(words[i]));
-        }
         const int32_t advance = static_cast<int32_t>(step & 0xFu) * stride;
         l0 += advance;
         l1 += advance;
@@ -156,6 +150,46 @@ __attribute__((target("avx2"))) void expandEightInks(INK_INFO* ink, const uint8_
             read = conv->read_pattern;
             step = conv->step_pattern;
         }
+        return w;
+    };
+    auto oneCell = [&](int32_t x) __attribute__((target("avx2"), always_inline)) {
+        alignas(32) uint32_t words[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(words), nextCell());
+        uint32_t* const at = planes + x / 2;
+        for (int32_t i = 0; i < 8; ++i) {
+            _mm_stream_si32(reinterpret_cast<int*>(at + ptrdiff_t(i) * c1),
+                            static_cast<int>(words[i]));
+        }
+    };
+    int32_t x = start;
+    for (; x + 16 <= end; x += 16) {
+        // Cells c = 0..7 in w[c], ink i in lane i; out: ink i's cells in r[i].
+        __m256i w[8];
+        for (__m256i& c : w) {
+            c = nextCell();
+        }
+        // 2 x 2 blocks of words, then of pairs, then the 128-bit halves.
+        const __m256i p0 = _mm256_unpacklo_epi32(w[0], w[1]), p1 = _mm256_unpackhi_epi32(w[0], w[1]);
+        const __m256i p2 = _mm256_unpacklo_epi32(w[2], w[3]), p3 = _mm256_unpackhi_epi32(w[2], w[3]);
+        const __m256i p4 = _mm256_unpacklo_epi32(w[4], w[5]), p5 = _mm256_unpackhi_epi32(w[4], w[5]);
+        const __m256i p6 = _mm256_unpacklo_epi32(w[6], w[7]), p7 = _mm256_unpackhi_epi32(w[6], w[7]);
+        const __m256i q0 = _mm256_unpacklo_epi64(p0, p2), q1 = _mm256_unpackhi_epi64(p0, p2);
+        const __m256i q2 = _mm256_unpacklo_epi64(p1, p3), q3 = _mm256_unpackhi_epi64(p1, p3);
+        const __m256i q4 = _mm256_unpacklo_epi64(p4, p6), q5 = _mm256_unpackhi_epi64(p4, p6);
+        const __m256i q6 = _mm256_unpacklo_epi64(p5, p7), q7 = _mm256_unpackhi_epi64(p5, p7);
+        // q0: inks 0 and 4 of cells 0-3; q4: the same of cells 4-7; q1 inks 1, 5; q2 2, 6; q3 3, 7.
+        const __m256i r[8] = {
+            _mm256_permute2x128_si256(q0, q4, 0x20), _mm256_permute2x128_si256(q1, q5, 0x20),
+            _mm256_permute2x128_si256(q2, q6, 0x20), _mm256_permute2x128_si256(q3, q7, 0x20),
+            _mm256_permute2x128_si256(q0, q4, 0x31), _mm256_permute2x128_si256(q1, q5, 0x31),
+            _mm256_permute2x128_si256(q2, q6, 0x31), _mm256_permute2x128_si256(q3, q7, 0x31)};
+        uint32_t* const at = planes + x / 2;
+        for (int32_t i = 0; i < 8; ++i) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + ptrdiff_t(i) * c1), r[i]);
+        }
+    }
+    for (; x < end; x += 2) {
+        oneCell(x);
     }
     _mm_sfence();
     cursors[0] = l0;

@@ -1,5 +1,6 @@
 // The UBEC ink halftone: mask placement, flat and edge words, and the three output forms.
 #include "UbecFixture.h"
+#include "htgen/QM15UbecSet.h"
 
 #include <string>
 
@@ -228,6 +229,170 @@ TEST_F(UbecInk, EdgeFlagsMoveToTheNextWordAfterThirtyTwo) {
     // Cell 0 from level 255, cells 1, 4, 5 from level 0; cells 2, 3, 6, 7 from word 33 at 69.
     EXPECT_EQ(upper[16], 0x44);
     EXPECT_EQ(lower[16], 0x00);
+}
+
+
+// Pixel words of chart-like bands and their two forms: in `runs` a flat patch is a run of blocks
+// whose words are one and the same word of four equal bytes (flagged at random, as the flag does
+// not matter for such a word), in `flat` the same patch is flat words (flag 0) with other bits
+// above the level. Between patches, blocks of single words: four equal bytes, edge words and
+// flat words, the same in both forms.
+struct ChartWords {
+    std::vector<uint32_t> runs, flat;
+    std::vector<uint32_t> runFlags, flatFlags;
+};
+
+ChartWords MakeChartWords(int32_t blocks, uint32_t seed) {
+    ChartWords w;
+    uint32_t r = seed;
+    auto next = [&] {
+        r = r * 1103515245u + 12345u;
+        return r >> 8;
+    };
+    auto push = [&](uint32_t run, uint32_t flat, bool runEdge, bool flatEdge) {
+        w.runs.push_back(run);
+        w.flat.push_back(flat);
+        w.runFlags.push_back(runEdge ? 1 : 0);
+        w.flatFlags.push_back(flatEdge ? 1 : 0);
+    };
+    while (static_cast<int32_t>(w.runs.size()) < 2 * blocks) {
+        const uint32_t length = 1 + next() % 40;
+        if (next() % 2 == 0) {
+            const uint32_t level = next() % 256;
+            for (uint32_t k = 0; k < 2 * length; ++k) {
+                push(level * 0x01010101u, level | (((level + 1 + k) & 0xFF) << 8),
+                     next() % 2 == 0, false);
+            }
+        } else {
+            for (uint32_t k = 0; k < 2 * length; ++k) {
+                const uint32_t v = next();
+                switch (v % 3) {
+                case 0: push((v >> 8 & 0xFF) * 0x01010101u, (v >> 8 & 0xFF) * 0x01010101u, true, true); break;
+                case 1: push(v | 0x01000000u, v | 0x01000000u, true, true); break;
+                default: push(v, v, false, false); break;
+                }
+            }
+        }
+    }
+    for (auto* words : {&w.runs, &w.flat, &w.runFlags, &w.flatFlags}) {
+        words->resize(size_t(2 * blocks));
+    }
+    return w;
+}
+
+std::vector<uint32_t> FlagWords(const std::vector<uint32_t>& flags) {
+    std::vector<uint32_t> words(flags.size() / 32 + 1, 0);
+    for (size_t k = 0; k < flags.size(); ++k) {
+        words[k / 32] |= flags[k] << (k % 32);
+    }
+    return words;
+}
+
+// The authored set's tables (16 x 16 blocks, every ink on three dot sizes) under bands of
+// chart-like words: a flat patch given as a run of equal words of four equal bytes dots as the
+// same patch given as flat words, for every output form, both flag readers, band starts that
+// begin mid-row and lines whose tile rows wrap.
+TEST_F(UbecRecord, RunsOfEqualWordsDotAsTheirFlatWords) {
+    const Bytes mask = res::QM15UbecMaskResource();
+    const Bytes offsets = res::QM15UbecOffsetResource();
+    ASSERT_EQ(set_ubec_dither_mask(rec.get(), work, View(mask)), kStatusOk);
+    ASSERT_EQ(set_ubec_dither_offset(rec.get(), work, View(offsets)), kStatusOk);
+    const auto three = SizeTable(3, [](int32_t k, int32_t l) { return (16 - 5 * k) * l; });
+    ASSERT_EQ(Initialize({three}, std::vector<int32_t>(8, 0)), kStatusOk);
+
+    enum class Form { TwoBit, TwoPlanes, OneBit };
+    const struct {
+        std::string name;
+        Form form;
+        int32_t x, y, phase, slot;
+        bool maskCopy; // a copy of edge_flag_mask: the table-reading flags
+    } cases[] = {
+        {"two bits", Form::TwoBit, 0, 0, 0, 0, false},
+        {"two bits mid-row, slot 3", Form::TwoBit, 36, 6, 0, 3, false},
+        {"two bits, mask table", Form::TwoBit, 8, 30, 0, 5, true},
+        {"two planes", Form::TwoPlanes, 12, 3, 0, 1, false},
+        {"two planes, mask table", Form::TwoPlanes, 0, 17, 0, 2, true},
+        {"one bit", Form::OneBit, 4, 1, 0, 6, false},
+        {"one bit from phase 4", Form::OneBit, 20, 9, 4, 7, false},
+        {"one bit, mask table", Form::OneBit, 0, 2, 4, 4, true},
+    };
+    constexpr int32_t kBlocks = 700;
+    const std::vector<uint32_t> maskCopy(std::begin(edge_flag_mask), std::end(edge_flag_mask));
+    uint32_t seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChartWords w = MakeChartWords(kBlocks, seed++);
+        const uint32_t* maskTbl = c.maskCopy ? maskCopy.data() : edge_flag_mask;
+        auto dots = [&](const std::vector<uint32_t>& pix, const std::vector<uint32_t>& flags) {
+            const std::vector<uint32_t> fw = FlagWords(flags);
+            std::vector<uint8_t> out(4 * kBlocks, 0x5A);
+            const UbecPlane a{out.data(), out.data() + kBlocks};
+            const UbecPlane b{out.data() + 2 * kBlocks, out.data() + 3 * kBlocks};
+            const auto ink = rec->ink[c.slot];
+            switch (c.form) {
+            case Form::TwoBit:
+                ubec_ink_halftone(rec.get(), 4 * kBlocks, c.x, c.y, pix.data(), fw.data(), maskTbl,
+                                  a, ink);
+                break;
+            case Form::TwoPlanes:
+                ubec_ink_halftone_v6(rec.get(), 4 * kBlocks, c.x, c.y, pix.data(), fw.data(),
+                                     maskTbl, a, b, ink);
+                break;
+            case Form::OneBit:
+                ubec_ink_halftone_1bit(rec.get(), 4 * kBlocks, c.x, c.y, c.phase, pix.data(),
+                                       fw.data(), maskTbl, a, ink);
+                break;
+            }
+            return out;
+        };
+        const std::vector<uint8_t> runs = dots(w.runs, w.runFlags);
+        EXPECT_EQ(runs, dots(w.flat, w.flatFlags));
+        EXPECT_NE(runs, std::vector<uint8_t>(runs.size(), 0x5A));
+    }
+}
+
+// The same for generation E's noisy levels: a level table that rounds with the noise, reaches
+// above 65279 and leaves some values without noise; both vertical shifts.
+TEST_F(UbecRecord, NoisyRunsOfEqualWordsDotAsTheirFlatWords) {
+    const Bytes mask = res::QM15UbecMaskResource();
+    const Bytes offsets = res::QM15UbecOffsetResource();
+    ASSERT_EQ(set_ubec_dither_mask(rec.get(), work, View(mask)), kStatusOk);
+    ASSERT_EQ(set_ubec_dither_offset(rec.get(), work, View(offsets)), kStatusOk);
+    const auto three = SizeTable(3, [](int32_t k, int32_t l) { return (16 - 5 * k) * l; });
+    ASSERT_EQ(Initialize({three}, std::vector<int32_t>(8, 0)), kStatusOk);
+    std::vector<int32_t> levels(256);
+    for (int32_t v = 0; v < 256; ++v) {
+        levels[size_t(v)] = v % 5 == 0 ? 256 * v : 263 * v + 97;
+    }
+    const UBEC_TABLE_STRUCT_tag& t = rec->table[0];
+    const int32_t across = rec->blocks_per_row, down = rec->block_count / across;
+    const struct {
+        UbecOutput output;
+        int32_t shiftV, start;
+        uint32_t seed;
+    } cases[] = {
+        {UbecOutput::TwoBit, 0, 0, 1},        {UbecOutput::TwoBit, 4, 37, 0x9E3779B9u},
+        {UbecOutput::TwoPlanes, 6, 200, 77u}, {UbecOutput::TwoPlanes, 0, 15, 5u},
+        {UbecOutput::OneBit, 2, 3, 12345u},   {UbecOutput::OneBit, 0, 250, 0xFFFFFFFFu},
+    };
+    constexpr int32_t kBlocks = 700;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.output) * 100 + c.shiftV);
+        const ChartWords w = MakeChartWords(kBlocks, c.seed);
+        const UbecBlockGrid grid{t.encode, t.decode, t.decode_stride, across, down, c.shiftV};
+        auto dots = [&](const std::vector<uint32_t>& pix, const std::vector<uint32_t>& flags) {
+            const std::vector<uint32_t> fw = FlagWords(flags);
+            std::vector<uint8_t> out(4 * kBlocks, 0x5A);
+            const UbecPlane a{out.data(), out.data() + kBlocks};
+            const UbecPlane b{out.data() + 2 * kBlocks, out.data() + 3 * kBlocks};
+            ubec_ink_halftone_noisy(c.output, grid, 4 * kBlocks, c.start, pix.data(), fw.data(),
+                                    levels.data(), c.seed, a, b);
+            return out;
+        };
+        const std::vector<uint8_t> runs = dots(w.runs, w.runFlags);
+        EXPECT_EQ(runs, dots(w.flat, w.flatFlags));
+        EXPECT_NE(runs, std::vector<uint8_t>(runs.size(), 0x5A));
+    }
 }
 
 

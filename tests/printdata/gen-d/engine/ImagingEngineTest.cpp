@@ -771,5 +771,82 @@ TEST(InputInkDirect, BuildsEdgeWordsByTheInputStep) {
     EXPECT_EQ(input_ink_direct(&bad), kStatusBadResource); // RGB input
 }
 
+// Chart-like input (patches of one pixel, 1 to 80 or 100 to 500 pixels wide, with single pixels
+// that differ in one channel) through every input step, channel count and with one or two lines:
+// every cell's word is its own pixels' (a cell of one pixel repeats the upper one), flat patch or
+// not.
+TEST(InputInkDirect, FlatPatchesGiveEveryCellItsOwnPixels) {
+    const struct {
+        int32_t kind, channels;
+    } inputs[] = {{4, 4}, {6, 6}, {8, 8}, {9, 8}};
+    const int32_t steps[] = {0, 1, 3, 7, 15, 1027, 2051, ubec::kUbecStepFourPixels};
+    constexpr int32_t kWidth = 602; // 301 cells: the last group partial
+    uint32_t r = 7;
+    auto next = [&] {
+        r = r * 1103515245u + 12345u;
+        return r >> 8;
+    };
+    for (const auto& in : inputs) {
+        for (const int32_t step : steps) {
+            for (const bool oneLine : {false, true}) {
+                SCOPED_TRACE(std::to_string(in.kind) + " step " + std::to_string(step) +
+                             (oneLine ? " one line" : ""));
+                const size_t ch = size_t(in.channels);
+                Bytes lines[2];
+                for (Bytes& line : lines) {
+                    const size_t pixels = 4 * kWidth;
+                    line.resize(pixels * ch);
+                    for (size_t p = 0; p < pixels;) {
+                        const size_t width = next() % 2 == 0 ? 1 + next() % 80
+                                                             : 100 + next() % 400;
+                        const uint32_t v = next();
+                        for (size_t q = p; q < std::min(pixels, p + width); ++q) {
+                            for (size_t c = 0; c < ch; ++c) {
+                                line[q * ch + c] = uint8_t(v >> c);
+                            }
+                        }
+                        p += width;
+                    }
+                    for (int32_t k = 0; k < 40; ++k) {
+                        line[(next() % pixels) * ch + next() % ch] ^= 0x10;
+                    }
+                }
+                std::vector<uint32_t> pix[8], edges(kWidth / 32 + 2, 0);
+                ubec::UbecBand b{};
+                for (size_t k = 0; k < ch; ++k) {
+                    pix[k].assign(kWidth / 2, 0);
+                    b.pix_buf[k] = pix[k].data();
+                }
+                b.input_kind = in.kind;
+                b.input_step_kind = step;
+                b.width = kWidth;
+                b.in_image[0] = lines[0].data();
+                b.in_image[1] = oneLine ? lines[0].data() : lines[1].data();
+                b.edge_buf = edges.data();
+                ASSERT_EQ(input_ink_direct(&b), kStatusOk);
+                const ubec::UbecStepRow* row = ubec::ubec_input_step_row(step);
+                size_t pixel = 0;
+                for (size_t k = 0; k < kWidth / 2; ++k) {
+                    const int32_t e = row == nullptr ? -1 : row->steps[k % size_t(row->count)];
+                    const bool pair = e < 0 || e >= 2;
+                    const size_t second = e < 0 ? pixel + 3 : pixel + 1;
+                    for (size_t c = 0; c < ch; ++c) {
+                        auto at = [&](const uint8_t* line, size_t px) {
+                            return uint32_t(line[px * ch + c]);
+                        };
+                        const uint32_t want =
+                            pair ? at(b.in_image[0], pixel) << 24 |
+                                       at(b.in_image[0], second) << 16 |
+                                       at(b.in_image[1], pixel) << 8 | at(b.in_image[1], second)
+                                 : at(b.in_image[0], pixel) * 0x01010101u;
+                        ASSERT_EQ(pix[c][k], want) << "cell " << k << " channel " << c;
+                    }
+                    pixel += e < 0 ? 4 : e == 3 ? 1 : size_t(e);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace hl::genD

@@ -4,6 +4,8 @@
 
 #include "ColourChangeFixture.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace hl::genE::test {
@@ -110,6 +112,63 @@ TEST_F(InkDirect, EightInksReadTheirBytesAlongThePatterns) {
         EXPECT_EQ(words(ink, i, 6), expected) << i;
     }
     EXPECT_EQ(QZVGetEdgeBuffer(ink)[0], 0x3Fu); // six per-pixel cells
+}
+
+// Eight inks over long spans (whole groups of eight cells and the cells around them) along
+// several patterns and starts, on pixels of distinct random bytes: every cell's words are its
+// own pixels' bytes, and no word outside the span is written.
+TEST_F(InkDirect, EightInksOverLongSpansFollowThePatterns) {
+    const struct {
+        int32_t start, end;
+        uint32_t read, step;
+    } cases[] = {
+        {0, 12, 0x21, 0x21},     {0, 16, 0x2, 0x2},   {2, 150, 0x21, 0x21},
+        {4, 300, 0x2211, 0x1212}, {0, 258, 0x1, 0x1}, {6, 202, 0x12, 0x21},
+        {10, 64, 0x2, 0x3},      {0, 30, 0x21, 0x21}, {8, 54, 0x2, 0x2},
+    };
+    constexpr int32_t kPixels = 1000;
+    std::vector<uint8_t> l0(kPixels * 8), l1(kPixels * 8);
+    uint32_t r = 99;
+    for (size_t k = 0; k < l0.size(); ++k) {
+        r = r * 1103515245u + 12345u;
+        l0[k] = uint8_t(r >> 24);
+        l1[k] = uint8_t(r >> 16);
+    }
+    const uint32_t order[8] = {0, 2, 4, 5, 1, 3, 6, 7};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        INK_INFO* ink = inkBuffers(8, 600);
+        const int32_t cells = QZVGetInkBufferC1Size(ink);
+        for (int32_t i = 0; i < 8; ++i) {
+            std::fill_n(QZVGetInkBuffer(ink, i), cells, 0xDEADBEEFu);
+        }
+        const H_CONV_STRUCT_TAG conv{kHConvCopy, c.read, c.step, 2};
+        const uint8_t* cursors[2] = {l0.data(), l1.data()};
+        qzv_ink_direct_cmyk_expand(ink, nullptr, cursors, &conv, nullptr, c.start, c.end);
+        std::vector<std::vector<uint32_t>> want(8, std::vector<uint32_t>(size_t(cells), 0xDEADBEEFu));
+        size_t p = 0;
+        uint32_t read = c.read, step = c.step;
+        for (int32_t x = c.start; x < c.end; x += 2) {
+            const size_t q = (read & 0xFu) == 1 ? p : p + 1;
+            for (int32_t i = 0; i < 8; ++i) {
+                const size_t b = order[i];
+                want[size_t(i)][size_t(x / 2)] =
+                    Cell(l0[8 * p + b], l0[8 * q + b], l1[8 * p + b], l1[8 * q + b]);
+            }
+            p += step & 0xFu;
+            read >>= 4;
+            step >>= 4;
+            if (read == 0) {
+                read = c.read;
+                step = c.step;
+            }
+        }
+        for (int32_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(words(ink, i, cells), want[size_t(i)]) << i;
+        }
+        EXPECT_EQ(cursors[0], l0.data() + 8 * p);
+        EXPECT_EQ(cursors[1], l1.data() + 8 * p);
+    }
 }
 
 // Halving: each output pixel the truncated average of two neighbouring input pixels, on each
