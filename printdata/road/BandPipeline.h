@@ -57,12 +57,12 @@ struct HalftoneStageTimes {
 // A page's bands go through three stages: the ordered step on the calling thread (reading a
 // band's input and its ordered step, which takes every random number of the band in the
 // engine's one sequence and so fixes the page order), the bands' conversions and ink planes on
-// plane workers (road/PlaneWorkers.h: each error-diffused plane's bands one after another, the
-// others in any order), and the output on a stage of its own, which takes the bands in page
-// order once their planes have run. Bands go to the workers and the output in groups (a slot),
-// so that one hand-over serves several bands; enough slots are in flight for the ordered step
-// to run ahead of the planes' uneven pace. Waits sleep. The page is the in-line loop's byte for
-// byte: each band's lines are written by its own ordered step and planes only.
+// plane workers (road/PlaneWorkers.h: each error-diffused plane's bands in page order, one after
+// another or two at once in a wave, the others in any order), and the output on a stage of its
+// own, which takes the bands in page order once their planes have run. Bands go to the workers
+// and the output in groups (a slot), so one hand-over serves several bands; enough slots are in
+// flight for the ordered step to run ahead of the planes' uneven pace. Waits sleep. The page is
+// the in-line loop's byte for byte: each band's lines are written by its own step and planes.
 
 // The shape of one run.
 struct BandPipelineShape {

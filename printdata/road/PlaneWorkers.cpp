@@ -30,6 +30,10 @@ constexpr bool hasPlane(uint32_t planes, int32_t plane) {
 // could run: fewer are the plane's own worker's to catch up on, while the rows stay in its cache.
 constexpr int32_t kBehindBands = 16;
 
+// A second task joins a chained plane in a wave once this many of its bands could run: with
+// fewer, the plane keeps up with the bands coming free, and the two would only wait in turn.
+constexpr int32_t kWaveBands = 4;
+
 } // namespace
 
 PlaneWorkers::PlaneWorkers(WorkerPool& pool, int32_t threads) : m_stages(pool) {
@@ -78,7 +82,9 @@ void PlaneWorkers::Submit(const genB::HtBandPlanes* bands, int32_t count, std::a
     int32_t conversions = 0;
     int32_t convertedWithFree = 0; // conversions followed by the band's free planes
     bool stepConverted = false;    // a band the ordered step converted has free planes
+    bool waves = true;             // every band with planes may walk in a wave
     for (int32_t b = 0; b < count; ++b) {
+        waves = waves && (bands[b].Count() == 0 || bands[b].Waves());
         planes = std::max(planes, bands[b].Count());
         conversions += bands[b].Converts() ? 1 : 0;
         for (int32_t i = 0; i < bands[b].Count(); ++i) {
@@ -121,8 +127,9 @@ void PlaneWorkers::Submit(const genB::HtBandPlanes* bands, int32_t count, std::a
     group.left = tasks;
     group.convertLeft = conversions;
     group.stepConverted = stepConverted;
+    group.waves = waves;
     const int32_t chains = std::popcount(chained);
-    m_active = chains > 0 ? std::min(m_owners, chains + 1) : m_owners;
+    m_active = chains > 0 && !waves ? std::min(m_owners, chains + 1) : m_owners;
     // One sleeping worker is woken from here; it hands the group's other tasks out as it starts
     // its own, so that the caller (the page's ordered step) makes one wake-up per group at most.
     handOut(1);
@@ -198,8 +205,8 @@ int32_t PlaneWorkers::nextConversion(Band& group) {
     return group.convertNext;
 }
 
-int32_t PlaneWorkers::nextBandOf(Band& group, int32_t plane) {
-    int32_t& n = group.next[plane];
+int32_t PlaneWorkers::nextBandOf(const Band& group, int32_t plane) {
+    int32_t n = std::min(group.claim[plane].load(std::memory_order_relaxed), group.count);
     while (n < group.count && plane >= group.bands[n].Count()) {
         ++n; // a band without the plane
     }
@@ -217,7 +224,14 @@ int32_t PlaneWorkers::wholePlane(const Band& group) {
 
 bool PlaneWorkers::runnable(const Scan& s, int32_t plane) const {
     return hasPlane(s.found, plane) && s.next[plane].group->convertLeft == 0 &&
-           m_walks[plane].group == nullptr;
+           m_chains[plane].walkers == 0;
+}
+
+bool PlaneWorkers::joinable(const Scan& s, int32_t plane) const {
+    const int32_t walkers = m_chains[plane].walkers;
+    return hasPlane(s.found, plane) && s.next[plane].group->convertLeft == 0 &&
+           s.next[plane].group->waves && walkers > 0 && walkers < kWaveWalkers &&
+           s.next[plane].waiting >= kWaveBands;
 }
 
 bool PlaneWorkers::takeOwnPlane(const Scan& s, int32_t self, Task& task) {
@@ -269,6 +283,24 @@ bool PlaneWorkers::takeBehindPlane(const Scan& s, int32_t self, Task& task) {
     return true;
 }
 
+bool PlaneWorkers::takeWave(const Scan& s, int32_t self, Task& task) {
+    int32_t best = -1;
+    for (int32_t i = 0; i < 32; ++i) {
+        if (!joinable(s, i)) {
+            continue;
+        }
+        auto rank = [&](int32_t k) { return std::pair(ownerOf(k) == self, s.next[k].waiting); };
+        if (best < 0 || rank(i) > rank(best)) {
+            best = i;
+        }
+    }
+    if (best < 0) {
+        return false;
+    }
+    task = start(*s.next[best].group, best);
+    return true;
+}
+
 bool PlaneWorkers::pick(Task& task, int32_t self) {
     if (self >= m_active) {
         return false;
@@ -277,7 +309,7 @@ bool PlaneWorkers::pick(Task& task, int32_t self) {
     // group's planes run.
     const Scan s = scan();
     return takeOwnPlane(s, self, task) || takeConversion(s, task) || takeWholePlane(s, task) ||
-           takeBehindPlane(s, self, task);
+           takeBehindPlane(s, self, task) || takeWave(s, self, task);
 }
 
 void PlaneWorkers::handOut(int32_t most) {
@@ -305,13 +337,72 @@ void PlaneWorkers::release(std::unique_lock<std::mutex>& lock) {
 }
 
 PlaneWorkers::Task PlaneWorkers::start(Band& group, int32_t plane) {
-    Task task{&group, plane, group.next[plane]};
-    for (int32_t b = task.band; b < group.count; ++b) {
-        task.bands += plane < group.bands[b].Count() ? 1 : 0;
+    Chain& chain = m_chains[plane];
+    if (!hasPlane(group.opened, plane)) {
+        group.opened |= planeBit(plane);
+        // With no task of the plane running, every band of it before the group has ended. Else
+        // the group before, which a running task holds (so it is still queued), may still run
+        // its last band of the plane, unless it has completed.
+        Band* before = chain.walkers > 0 ? chain.group : nullptr;
+        if (before != nullptr && before->left > 0) {
+            for (int32_t b = before->count; b-- > 0;) {
+                if (plane < before->bands[b].Count()) {
+                    group.above[plane] = &before->bands[b];
+                    group.held[plane] = before;
+                    ++before->left; // until the band walking behind it has ended
+                    break;
+                }
+            }
+        }
+        chain.group = &group;
     }
-    group.next[plane] = group.count;
-    m_walks[plane] = Walk{&group, task.band}; // the next group's band starts once it has ended
-    return task;
+    ++chain.walkers;
+    ++group.left; // the task's own: the group stays until the task has ended
+    return Task{&group, plane, 0};
+}
+
+void PlaneWorkers::runChained(const Task& task, std::unique_lock<std::mutex>& lock) {
+    Band* const group = task.group;
+    const int32_t plane = task.plane;
+    int32_t ran = 0;
+    for (;;) {
+        const int32_t b = group->claim[plane].fetch_add(1, std::memory_order_relaxed);
+        if (b >= group->count) {
+            break;
+        }
+        const genB::HtBandPlanes& band = group->bands[b];
+        if (plane >= band.Count()) {
+            continue;
+        }
+        // The band taken before this one, which has run or runs on another task's worker.
+        const genB::HtBandPlanes* above = nullptr;
+        Band* held = nullptr;
+        int32_t a = b;
+        while (a-- > 0 && plane >= group->bands[a].Count()) {
+        }
+        if (a >= 0) {
+            above = &group->bands[a];
+        } else {
+            above = group->above[plane];
+            held = group->held[plane];
+        }
+        if (group->waves) {
+            genB::PlaneWave wave;
+            wave.above = above;
+            band.Run(plane, wave);
+        } else {
+            band.Run(plane);
+        }
+        ++ran;
+        if (held != nullptr) {
+            lock.lock();
+            finish(held, lock);
+            release(lock);
+        }
+    }
+    lock.lock();
+    --m_chains[plane].walkers;
+    finish(group, lock, ran + 1);
 }
 
 void PlaneWorkers::finish(Band* group, std::unique_lock<std::mutex>& lock, int32_t tasks) {
@@ -394,17 +485,7 @@ void PlaneWorkers::work(int32_t self) noexcept {
         }
         if (task.band >= 0) {
             release(lock);
-            for (int32_t b = task.band; b < group->count; ++b) {
-                if (task.plane < group->bands[b].Count()) {
-                    group->bands[b].Run(task.plane);
-                }
-            }
-            lock.lock();
-            Walk& walk = m_walks[task.plane];
-            if (walk.group == group && walk.band == task.band) {
-                walk = Walk{}; // the next group's band may start
-            }
-            finish(group, lock, task.bands);
+            runChained(task, lock);
             continue;
         }
         release(lock);

@@ -18,6 +18,10 @@ bool HtBandPlanes::CarriesError(int32_t i) const {
     return i < m_jobs->error_jobs;
 }
 
+bool HtBandPlanes::Waves() const {
+    return m_jobs->waves;
+}
+
 bool HtBandPlanes::Converts() const {
     return m_jobs->convert != nullptr;
 }
@@ -48,6 +52,7 @@ void HtBandPlanes::Clear() {
     m_jobs->count = 0;
     m_jobs->error_jobs = 0;
     m_jobs->convert = nullptr;
+    m_jobs->waves = false;
 }
 
 void HtBandPlanes::ConvertInOrderedStep(bool here) {

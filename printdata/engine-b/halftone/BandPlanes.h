@@ -42,6 +42,9 @@ public:
     int32_t Count() const;
     // Whether plane `i` carries error rows from one band to the next.
     bool CarriesError(int32_t i) const;
+    // Whether a plane that carries error rows may run behind the same plane of the band above
+    // while that one still runs (Run with a PlaneWave); else only once it has ended.
+    bool Waves() const;
     // Whether the band's conversion is still to run (Convert).
     bool Converts() const;
     // The band's conversion, which its ordered step put off: once, before any plane runs; nothing

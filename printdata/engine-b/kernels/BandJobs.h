@@ -38,6 +38,9 @@ struct BandJobs {
     int32_t clear_from = 0;
     // Runs a job; an error-diffused one walks behind the band above with a `wave` (EdWave.h).
     void (*run)(const BandJobs& band, int32_t job, EdWave* wave) = nullptr;
+    // Whether `run` keeps to the wave it is given, so that a job that carries error rows may run
+    // while the same job of the band above still runs; else it must run after that one ended.
+    bool waves = false;
 
     // Split bands only: the band's cells and edge words (the ordered step converts into these
     // instead of the state's buffers) and the generator of each error-diffused job.

@@ -29,10 +29,11 @@ inline constexpr int32_t kWaveChunk = 512;
 // A walk's published progress: columns left of it are done with by this band and every band
 // above it. INT32_MIN: none yet; INT32_MAX: the walk is over. One walk at a time waits for it
 // (the band below). A walk that has to wait sleeps in the kernel at once (a futex on the column
-// word), so that it leaves its core to the walks it waits for, and asks for a chunk more than it
-// needs, so that it sleeps once per chunk at most rather than once per publication; a
-// publication wakes it only once it has come as far as the sleeper asked, and only the first
-// such publication calls the kernel: with no walk asleep, publishing is two memory accesses.
+// word), so that it leaves its core to the walks it waits for, and asks for more than it needs
+// (a chunk, and at least half the band), so that it sleeps once per chunk at most rather than
+// once per publication; a publication wakes it only once it has come as far as the sleeper
+// asked, and only the first such publication calls the kernel: with no walk asleep, publishing
+// is two memory accesses.
 class WaveProgress {
 public:
     // Before the walks of a band: none yet.
@@ -67,7 +68,7 @@ struct EdWave {
     int32_t Start(const PlaneJob& job) {
         // The areas come left to right, so the walk's columns only grow; otherwise the walk waits
         // for the band above to end and publishes only its own end.
-        int32_t last = INT32_MIN;
+        int32_t last = INT32_MIN, first = INT32_MAX;
         for (int32_t a = 0; a < 5; ++a) {
             const AREA_STRUCT_tag& area = job.areas[a];
             if (area.start < area.end) {
@@ -76,9 +77,11 @@ struct EdWave {
                     m_ordered = false;
                     return INT32_MAX;
                 }
+                first = std::min(first, area.start);
                 last = area.end;
             }
         }
+        m_lead = last > first ? int32_t((int64_t(last) - first) / 2) : 0;
         return INT32_MIN;
     }
 
@@ -125,7 +128,7 @@ private:
         if (above == nullptr) {
             return INT32_MAX;
         }
-        const int64_t enough = int64_t(column) + chunk;
+        const int64_t enough = int64_t(column) + std::max(chunk, m_lead);
         return above->WaitFor(column, int32_t(std::min<int64_t>(enough, INT32_MAX)));
     }
     void publish(int32_t column) {
@@ -138,6 +141,10 @@ private:
     int32_t m_ready = INT32_MIN; // the band above is done with the columns left of it
     int32_t m_published = INT32_MIN;
     int32_t m_cleared = INT32_MIN;
+    // How far ahead the band above is asked to be when the walk has to sleep: half the band's
+    // columns, so that two walks that take the plane's bands in turn settle half a band apart,
+    // where neither has to wait for the other.
+    int32_t m_lead = 0;
     bool m_ordered = true;
 };
 

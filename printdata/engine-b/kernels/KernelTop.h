@@ -374,6 +374,7 @@ int32_t prepareBand(COLOR_HT_STRUCT_tag* st, BandJobs& band, uint32_t* const* ce
     band.count = Inks;
     band.error_jobs = error_jobs;
     band.run = &runPlane<Bits, Inks, Fam, Gen>;
+    band.waves = true;
     return kStatusOk;
 }
 

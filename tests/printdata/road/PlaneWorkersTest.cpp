@@ -27,6 +27,8 @@ using std::chrono::microseconds;
 
 // What the workers ran: stand-in conversions and planes that note their band, plane and thread,
 // when they started and ended (one count over all of them) and the band a plane walked behind.
+// A stand-in that walks behind a band starts once that one has started, and ends once it has
+// ended, as a kernel's walk does (HtBandPlanes::Run).
 struct Ran {
     int32_t band = 0;
     int32_t plane = 0; // -1: the band's conversion
@@ -43,13 +45,22 @@ struct Record {
     std::map<const kern::BandJobs*, int32_t> bandOf;
     std::map<const kern::WaveProgress*, int32_t> bandOfWalk;
     microseconds takes[8]{}; // how long each plane runs
+    std::vector<int64_t> completed; // per group: when its completion was told (its `after`)
 };
 Record* g_record = nullptr;
 
 void note(const kern::BandJobs& band, int32_t plane, const kern::EdWave* wave) {
     Record& r = *g_record;
+    if (wave != nullptr && wave->above != nullptr) {
+        while (wave->above->Load() == INT32_MIN) {
+            std::this_thread::yield();
+        }
+    }
     Ran ran;
     ran.start = r.clock++;
+    if (wave != nullptr) {
+        wave->own->Publish(0); // started
+    }
     if (plane >= 0 && r.takes[plane].count() > 0) {
         std::this_thread::sleep_for(r.takes[plane]);
     }
@@ -81,6 +92,7 @@ struct PageShape {
     int32_t group;     // bands a submission
     bool oneByOne;     // each group completes before the next is submitted
     int32_t slowPlane; // this plane takes a while (-1: none)
+    bool waves = false; // the chained planes may walk behind the band above
 };
 
 // A page of bands of stand-in planes, run on plane workers.
@@ -103,6 +115,7 @@ struct Page {
                 jobs.error_jobs = s.chained;
                 jobs.run = &fakeRun;
                 jobs.convert = s.converts ? &fakeConvert : nullptr;
+                jobs.waves = s.waves;
                 for (kern::WaveProgress& w : jobs.walked) {
                     w.Reset();
                     record.bandOfWalk[&w] = b;
@@ -113,9 +126,13 @@ struct Page {
         WorkerPool pool(16);
         PlaneWorkers workers(pool, s.threads);
         std::vector<std::unique_ptr<std::atomic<bool>>> done;
-        for (const auto& group : groups) {
+        record.completed.assign(groups.size(), -1);
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const auto& group = groups[g];
             done.push_back(std::make_unique<std::atomic<bool>>(false));
-            workers.Submit(group->data(), int32_t(group->size()), *done.back());
+            Record* r = &record;
+            workers.Submit(group->data(), int32_t(group->size()), *done.back(),
+                           [r, g] { r->completed[g] = r->clock++; });
             if (s.oneByOne) {
                 std::unique_lock lock(workers.Mutex());
                 workers.Done().wait(lock, [&] { return done.back()->load(); });
@@ -158,7 +175,8 @@ std::string Describe(const PageShape& s) {
            std::to_string(s.chained) + " chained), " +
            (s.converts ? "converted on workers, " : "") + std::to_string(s.bands) +
            " bands in groups of " + std::to_string(s.group) + (s.oneByOne ? " one by one" : "") +
-           (s.slowPlane >= 0 ? ", plane " + std::to_string(s.slowPlane) + " slow" : "");
+           (s.slowPlane >= 0 ? ", plane " + std::to_string(s.slowPlane) + " slow" : "") +
+           (s.waves ? ", in waves" : "");
 }
 
 // Every conversion and plane runs once; a band's planes after its conversion; a chained plane's
@@ -270,6 +288,68 @@ TEST(PlaneWorkers, UseAWorkerPerChainedPlaneAndOneMore) {
             all.insert(r.thread);
         }
         EXPECT_LE(all.size(), size_t(s.chained + 1));
+    }
+}
+
+// Bands whose chained planes may walk in a wave: a slow chained plane, with workers that have
+// nothing else to run, is walked by two of them at once, each band behind the band above it
+// (never another one) while that one runs, or once it has ended; never three of a plane at once;
+// and a group whose band a band of the next group walks behind completes only once that walk has
+// ended (its rows are still read). Every plane of every band still runs once.
+TEST(PlaneWorkers, WalkAPlaneThatFallsBehindInAWaveOnIdleWorkers) {
+    const PageShape shapes[] = {
+        {4, 8, 1, false, 64, 8, false, 0, true},  {4, 8, 3, true, 64, 8, false, 1, true},
+        {6, 4, 2, false, 48, 16, false, 0, true}, {3, 8, 3, false, 40, 1, false, 2, true},
+        {4, 8, 2, true, 48, 8, true, 0, true},
+    };
+    for (const PageShape& s : shapes) {
+        SCOPED_TRACE(Describe(s));
+        const Page page(s);
+        const int32_t tasks = s.planes + (s.converts ? 1 : 0);
+        ASSERT_EQ(page.record.ran.size(), size_t(s.bands) * size_t(tasks));
+        int32_t behind = 0; // bands of the slow plane that walked behind a running band
+        for (int32_t i = 0; i < s.chained; ++i) {
+            for (int32_t b = 0; b < s.bands; ++b) {
+                const Ran* plane = page.find(b, i);
+                if (plane == nullptr) {
+                    continue;
+                }
+                if (s.converts) {
+                    const Ran* convert = page.find(b, -1);
+                    ASSERT_NE(convert, nullptr);
+                    EXPECT_GT(plane->start, convert->end) << "band " << b << " plane " << i;
+                }
+                if (b == 0) {
+                    EXPECT_EQ(plane->above, -1) << "plane " << i;
+                    continue;
+                }
+                const Ran* above = page.find(b - 1, i);
+                ASSERT_NE(above, nullptr);
+                if (plane->above < 0) {
+                    EXPECT_GT(plane->start, above->end) << "band " << b << " plane " << i;
+                    continue;
+                }
+                EXPECT_EQ(plane->above, b - 1) << "band " << b << " plane " << i;
+                behind += i == s.slowPlane && plane->start < above->end ? 1 : 0;
+                const int32_t groupAbove = (b - 1) / s.group;
+                if (groupAbove != b / s.group) {
+                    EXPECT_GT(page.record.completed[size_t(groupAbove)], plane->end)
+                        << "band " << b << " plane " << i;
+                }
+            }
+            // Never three bands of the plane at once.
+            for (const Ran& r : page.record.ran) {
+                if (r.plane != i) {
+                    continue;
+                }
+                int32_t running = 0;
+                for (const Ran& o : page.record.ran) {
+                    running += o.plane == i && o.start <= r.start && r.start < o.end ? 1 : 0;
+                }
+                EXPECT_LE(running, PlaneWorkers::kWaveWalkers) << "band " << r.band;
+            }
+        }
+        EXPECT_GT(behind, 0);
     }
 }
 
