@@ -855,12 +855,14 @@ template <class Rules, bool Waves, class Pool, class Cells>
 }
 
 // The dense step of two layers side by side, a layer a lane of a vector (lane 0 and lane 1; the
-// other two lanes carry zeros along): the same sums, decisions and shares as denseStep, lane by
+// other two lanes carry a copy along): the same sums, decisions and shares as denseStep, lane by
 // lane. The lanes' bands differ at most in their history masks (`lm` for lane 0, `ls` for lane
 // 1), take no random gate, raise no pixel by the pool, have no alternative terms, count the
 // occupied pixels as set and send no share straight into the error row.
 using LaneInts = int32_t __attribute__((vector_size(16)));
 using LaneBits = uint32_t __attribute__((vector_size(16)));
+// Two values of an error row side by side (columns x and x + 1).
+using RowPair = int32_t __attribute__((vector_size(8)));
 
 // A layer a lane: its carries, pending next-strip values and dot history.
 struct LaneLayers {
@@ -939,12 +941,10 @@ HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, Lane
     auto decide = [&](int32_t p, LaneInts v) HL_ED_INLINE {
         const LaneBits hm = LaneBits{lm.mask[p], ls.mask[p], 0, 0};
         const LaneBits bit = LaneBits{} + (1u << p);
-        // The raised threshold where the history matches; the lowest where the pixel is occupied.
-        LaneInts t = base + (ta & LaneInts((L.hist & hm) != 0));
-        const LaneInts counted = LaneInts((on & bit) != 0);
-        const LaneInts lowest = LaneInts{} + kAlwaysSet;
-        t = (t & ~counted) | (lowest & counted);
-        const LaneInts set = v > t;
+        // The raised threshold where the history matches; an occupied pixel is set (as over the
+        // lowest threshold: no value reaches kAlwaysSet itself).
+        const LaneInts t = base + (ta & LaneInts((L.hist & hm) != 0));
+        const LaneInts set = (v > t) | LaneInts((on & bit) != 0);
         flags |= bit & LaneBits(set);
         e[p + 1] = v - (set & kDot);
     };
@@ -974,10 +974,10 @@ HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, Lane
 // drawn in the order of the turns they belong to, and the first cell's medium turn and the last
 // cell's small turn go alone.
 template <class Rules, bool Waves, const DenseBand& bm, const DenseBand& bs, class Pool>
-[[gnu::noinline]] void denseLayersRun(WalkRun& run, int16_t big, int32_t am, int32_t as,
-                                      int32_t thr_m, int32_t thr_s, EdLayer& medium_layer,
-                                      EdLayer& small_layer, Pool& pool_state,
-                                      const int16_t* mask, EdWave* wave, int32_t& limit_state) {
+HL_ED_FN void denseLayersWalk(WalkRun& run, int16_t big, int32_t am, int32_t as, int32_t thr_m,
+                              int32_t thr_s, EdLayer& medium_layer, EdLayer& small_layer,
+                              Pool& pool_state, const int16_t* mask, EdWave* wave,
+                              int32_t& limit_state) {
     EdLayer medium = medium_layer;
     EdLayer small = small_layer;
     Pool pool = pool_state;
@@ -1019,14 +1019,20 @@ template <class Rules, bool Waves, const DenseBand& bm, const DenseBand& bs, cla
             pool.next(false);
             const LaneBits r = {pool.r, rs, 0, 0};
             const LaneBits on = {next_bigs, hi, 0, 0};
+            // Each lane's columns x and x + 1 (lanes 2 and 3 take the second ones along).
+            RowPair row_m, row_s;
+            std::memcpy(&row_m, em + x, sizeof row_m);
+            std::memcpy(&row_s, es + xs, sizeof row_s);
+            const LaneInts at0 = __builtin_shufflevector(row_m, row_s, 0, 2, 1, 3);
+            const LaneInts at1 = __builtin_shufflevector(at0, at0, 2, 3, 2, 3);
             LaneInts behind0, behind1;
             const LaneBits placed =
-                denseLanes<bm, bs>(L, amount, base, r, on, LaneInts{em[x], es[xs], 0, 0},
-                                   LaneInts{em[x + 1], es[xs + 1], 0, 0}, behind0, behind1);
-            em[x - 2] = behind0[0];
-            em[x - 1] = behind1[0];
-            es[xs - 2] = behind0[1];
-            es[xs - 1] = behind1[1];
+                denseLanes<bm, bs>(L, amount, base, r, on, at0, at1, behind0, behind1);
+            const LaneInts behind = __builtin_shufflevector(behind0, behind1, 0, 4, 1, 5);
+            const RowPair behind_m = __builtin_shufflevector(behind, behind, 0, 1);
+            const RowPair behind_s = __builtin_shufflevector(behind, behind, 2, 3);
+            std::memcpy(em + x - 2, &behind_m, sizeof behind_m);
+            std::memcpy(es + xs - 2, &behind_s, sizeof behind_s);
             words.put(kCellNibbles[hi << 4 | (bigs | placed[1])]);
             bigs = next_bigs;
             hi = bigs | placed[0];
@@ -1048,6 +1054,29 @@ template <class Rules, bool Waves, const DenseBand& bm, const DenseBand& bs, cla
     run.offset = offset;
     words.handBack(run);
 }
+
+// denseLayersWalk as a function of its own, in the processor's base instruction set and, where
+// the processor has them (hasVector256), in its 256-bit vector one, whose three-operand forms
+// spare the lanes' copies.
+template <class Rules, bool Waves, const DenseBand& bm, const DenseBand& bs, class Pool>
+[[gnu::noinline]] void denseLayersRun(WalkRun& run, int16_t big, int32_t am, int32_t as,
+                                      int32_t thr_m, int32_t thr_s, EdLayer& medium,
+                                      EdLayer& small, Pool& pool, const int16_t* mask,
+                                      EdWave* wave, int32_t& limit) {
+    denseLayersWalk<Rules, Waves, bm, bs>(run, big, am, as, thr_m, thr_s, medium, small, pool,
+                                          mask, wave, limit);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HL_ED_DENSE_VECTOR256 1
+template <class Rules, bool Waves, const DenseBand& bm, const DenseBand& bs, class Pool>
+[[gnu::noinline]] __attribute__((target("avx2"))) void
+denseLayersRun256(WalkRun& run, int16_t big, int32_t am, int32_t as, int32_t thr_m, int32_t thr_s,
+                  EdLayer& medium, EdLayer& small, Pool& pool, const int16_t* mask, EdWave* wave,
+                  int32_t& limit) {
+    denseLayersWalk<Rules, Waves, bm, bs>(run, big, am, as, thr_m, thr_s, medium, small, pool,
+                                          mask, wave, limit);
+}
+#endif
 
 // A layer's full-cell turns on n cells (at least one) from column x, in one loop that holds the
 // layer in locals.
@@ -1109,6 +1138,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     EdLayer small{err_small};
     medium.countdown = small.countdown = Rules::kCountdown;
     int32_t limit = Waves ? wave->Start(job) : INT32_MAX; // cells below it go on
+    [[maybe_unused]] const bool vector256 = Bits == 2 && hasVector256();
     auto empty = [&](int32_t x, int32_t n) HL_ED_INLINE {
         if (Waves && x + 2 * (n - 1) >= limit) [[unlikely]] {
             limit = wave->Reach(x, x + 2 * (n - 1));
@@ -1182,6 +1212,14 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                     Rules::withDense(rates.sum_m, [&]<const DenseBand& bm>() HL_ED_INLINE {
                         Rules::withDense(rates.sum_s, [&]<const DenseBand& bs>() HL_ED_INLINE {
                             if constexpr (laneBands(bm, bs)) {
+#if defined(HL_ED_DENSE_VECTOR256)
+                                if (vector256) {
+                                    denseLayersRun256<Rules, Waves, bm, bs>(
+                                        run, int16_t(rates.b[0]), am, as, thr_m, thr_s, medium,
+                                        small, pool, mask, wave, limit);
+                                    return;
+                                }
+#endif
                                 denseLayersRun<Rules, Waves, bm, bs>(
                                     run, int16_t(rates.b[0]), am, as, thr_m, thr_s, medium,
                                     small, pool, mask, wave, limit);
