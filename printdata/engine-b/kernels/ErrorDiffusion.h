@@ -936,17 +936,20 @@ HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, Lane
     static_assert(laneBands(lm, ls));
     const LaneBits rand_part = LaneBits{} + uint32_t(THRESH_ADD_RAND >> 1);
     const LaneInts ta = LaneInts((rand_part & r) << 5) + int32_t(THRESH_ADD_BASE << 4);
+    const LaneInts lowest = LaneInts{} + kAlwaysSet;
     LaneInts e[5] = {};
     LaneBits flags = {};
     auto decide = [&](int32_t p, LaneInts v) HL_ED_INLINE {
         const LaneBits hm = LaneBits{lm.mask[p], ls.mask[p], 0, 0};
         const LaneBits bit = LaneBits{} + (1u << p);
-        // The raised threshold where the history matches; an occupied pixel is set (as over the
-        // lowest threshold: no value reaches kAlwaysSet itself).
-        const LaneInts t = base + (ta & LaneInts((L.hist & hm) != 0));
-        const LaneInts set = (v > t) | LaneInts((on & bit) != 0);
+        // The raised threshold where the history matches, the lowest where the pixel is
+        // occupied: both known before the value, so that the value's own path is the compare
+        // and the choice of its error.
+        const LaneInts raised = base + (ta & LaneInts((L.hist & hm) != 0));
+        const LaneInts t = LaneInts((on & bit) != 0) ? lowest : raised;
+        const LaneInts set = v > t;
         flags |= bit & LaneBits(set);
-        e[p + 1] = v - (set & kDot);
+        e[p + 1] = set ? v - kDot : v;
     };
     decide(0, amount + at0 + L.U);
     decide(1, amount + at1 + sumLanes<lm.vb>(e));
