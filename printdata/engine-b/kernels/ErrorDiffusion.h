@@ -854,6 +854,233 @@ template <class Rules, bool Waves, class Pool, class Cells>
         });
 }
 
+// The dense step of two layers side by side, a layer a lane of a vector (lane 0 and lane 1; the
+// other two lanes carry a copy along): the same sums, decisions and shares as denseStep, lane by
+// lane. The lanes' bands differ at most in their history masks (`lm` for lane 0, `ls` for lane
+// 1), take no random gate, raise no pixel by the pool, have no alternative terms, count the
+// occupied pixels as set and send no share straight into the error row.
+using LaneInts = int32_t __attribute__((vector_size(16)));
+using LaneBits = uint32_t __attribute__((vector_size(16)));
+// Two values of an error row side by side (columns x and x + 1).
+using RowPair = int32_t __attribute__((vector_size(8)));
+
+// A layer a lane: its carries, pending next-strip values and dot history.
+struct LaneLayers {
+    LaneInts U, S, W, R, V;
+    LaneBits hist;
+    HL_ED_FN void set(int32_t lane, const EdLayer& L) {
+        U[lane] = L.U;
+        S[lane] = L.S;
+        W[lane] = L.W;
+        R[lane] = L.R;
+        V[lane] = L.V;
+        hist[lane] = L.hist;
+    }
+    HL_ED_FN void get(int32_t lane, EdLayer& L) const {
+        L.U = U[lane];
+        L.S = S[lane];
+        L.W = W[lane];
+        L.R = R[lane];
+        L.V = V[lane];
+        L.hist = hist[lane];
+    }
+};
+
+template <Term t>
+HL_ED_FN LaneInts termLanes(const LaneInts* src) {
+    static_assert(t.dst != FAR, "the lanes' shares stay within the pending values");
+    const LaneInts s = src[t.src];
+    LaneInts v = s >> t.a;
+    if constexpr (t.b >= 0) {
+        v += s >> t.b;
+    }
+    if constexpr (t.post != 0) {
+        v >>= t.post;
+    }
+    if constexpr (t.neg != 0) {
+        v = -v;
+    }
+    return v;
+}
+template <Terms Ts>
+HL_ED_FN LaneInts sumLanes(const LaneInts* src) {
+    return [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        return (LaneInts{} + ... + termLanes<Ts.p[I]>(src));
+    }(std::make_index_sequence<size_t(Ts.n)>{});
+}
+template <Terms Ts>
+HL_ED_FN void sharesLanes(const LaneInts* src, LaneInts* acc) {
+    [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        ((acc[Ts.p[I].dst] += termLanes<Ts.p[I]>(src)), ...);
+    }(std::make_index_sequence<size_t(Ts.n)>{});
+}
+
+// Whether two dense bands take the same terms and differ at most in their history masks, in the
+// form denseLanes walks.
+constexpr bool laneBands(const DenseBand& a, const DenseBand& b) {
+    const auto same = [](Terms x, Terms y) { return x.p == y.p && x.n == y.n; };
+    return a.gate == Gate::None && b.gate == Gate::None && !a.raise_ab && !b.raise_ab &&
+           a.alt == Alt::None && b.alt == Alt::None && a.medium == Occ::Counted &&
+           b.small == Occ::Counted && same(a.vb, b.vb) && same(a.vc, b.vc) &&
+           same(a.vd, b.vd) && same(a.share[0], b.share[0]);
+}
+
+// One dense step of both lanes: amounts `amount`, thresholds `base`, pool words `r`, occupied
+// pixels `on`, the error row's values at the lanes' columns x and x + 1 (`at0`, `at1`); the
+// values for columns x - 2 and x - 1 behind each lane's cell come back in `behind0`, `behind1`
+// (closeCell's), and the pixels each lane placed its dots on are returned.
+template <const DenseBand& lm, const DenseBand& ls>
+HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, LaneBits r,
+                             LaneBits on, LaneInts at0, LaneInts at1, LaneInts& behind0,
+                             LaneInts& behind1) {
+    static_assert(laneBands(lm, ls));
+    const LaneBits rand_part = LaneBits{} + uint32_t(THRESH_ADD_RAND >> 1);
+    const LaneInts ta = LaneInts((rand_part & r) << 5) + int32_t(THRESH_ADD_BASE << 4);
+    const LaneInts lowest = LaneInts{} + kAlwaysSet;
+    LaneInts e[5] = {};
+    LaneBits flags = {};
+    auto decide = [&](int32_t p, LaneInts v) HL_ED_INLINE {
+        const LaneBits hm = LaneBits{lm.mask[p], ls.mask[p], 0, 0};
+        const LaneBits bit = LaneBits{} + (1u << p);
+        // The raised threshold where the history matches, the lowest where the pixel is
+        // occupied: both known before the value, so that the value's own path is the compare
+        // and the choice of its error.
+        const LaneInts raised = base + (ta & LaneInts((L.hist & hm) != 0));
+        const LaneInts t = LaneInts((on & bit) != 0) ? lowest : raised;
+        const LaneInts set = v > t;
+        flags |= bit & LaneBits(set);
+        e[p + 1] = set ? v - kDot : v;
+    };
+    decide(0, amount + at0 + L.U);
+    decide(1, amount + at1 + sumLanes<lm.vb>(e));
+    decide(2, amount + L.S + sumLanes<lm.vc>(e));
+    decide(3, amount + sumLanes<lm.vd>(e));
+    LaneInts acc[kShareDsts] = {};
+    sharesLanes<lm.share[0]>(e, acc);
+    behind0 = L.W + acc[M2];
+    behind1 = L.R + acc[M1];
+    L.W = L.V + acc[X0];
+    L.R = acc[X1];
+    L.V = acc[X2];
+    L.U = acc[UP];
+    L.S = acc[DN];
+    L.hist = (L.hist << 4) | flags;
+    return flags & ~on;
+}
+
+// A run of equal cells whose layers both fall in the densest bands (`bm` the medium layer's,
+// `bs` the small layer's; `big` the run's big-dot rate, `am`, `as` the layers' amounts on every
+// pixel, `thr_m`, `thr_s` their thresholds), walked from `run` as twoLayerRun walks it with those
+// bands' steps. The medium layer's turn on a cell needs only the cell's big dots, and the small
+// layer's the cell's medium ones: so the medium layer's turn on each cell after the first goes
+// side by side with the small layer's turn on the cell before it (denseLanes), the pool's slices
+// drawn in the order of the turns they belong to, and the first cell's medium turn and the last
+// cell's small turn go alone.
+template <class Rules, bool Waves, const DenseBand& bm, const DenseBand& bs, class Pool>
+HL_ED_FN void denseLayersWalk(WalkRun& run, int16_t big, int32_t am, int32_t as, int32_t thr_m,
+                              int32_t thr_s, EdLayer& medium_layer, EdLayer& small_layer,
+                              Pool& pool_state, const int16_t* mask, EdWave* wave,
+                              int32_t& limit_state) {
+    EdLayer medium = medium_layer;
+    EdLayer small = small_layer;
+    Pool pool = pool_state;
+    int32_t limit = limit_state;
+    int32_t x = run.x, offset = run.offset;
+    const int32_t wrap = run.wrap, n = run.n;
+    RunWords words(run);
+    const auto reach = [&](int32_t column) HL_ED_INLINE {
+        if (Waves && column >= limit) [[unlikely]] {
+            limit = wave->Reach(column, column);
+        }
+    };
+    const int32_t amounts_m[4] = {am, am, am, am}, amounts_s[4] = {as, as, as, as};
+    // The first cell's medium turn.
+    reach(x);
+    offset = (offset + 4) & wrap;
+    uint32_t bigs = plainBigDots(mask + offset, big);
+    EdCell first{x};
+    first.on = bigs;
+    pool.next(false);
+    denseStep<2, bm>(medium, first, amounts_m, thr_m, pool.r, false);
+    uint32_t hi = bigs | first.placed; // the cell's code bit 1: medium or big
+    if (n > 1) {
+        LaneLayers L{};
+        L.set(0, medium);
+        L.set(1, small);
+        const LaneInts amount = {am, as, 0, 0};
+        const LaneInts base = {thr_m, thr_s, 0, 0};
+        int32_t* const em = medium.E;
+        int32_t* const es = small.E;
+        for (int32_t i = 1; i < n; ++i) {
+            const int32_t xs = x; // the small layer's cell, the medium layer's is the next
+            x += 2;
+            reach(x);
+            pool.next(true);
+            const uint32_t rs = pool.r;
+            offset = (offset + 4) & wrap;
+            const uint32_t next_bigs = plainBigDots(mask + offset, big);
+            pool.next(false);
+            const LaneBits r = {pool.r, rs, 0, 0};
+            const LaneBits on = {next_bigs, hi, 0, 0};
+            // Each lane's columns x and x + 1 (lanes 2 and 3 take the second ones along).
+            RowPair row_m, row_s;
+            std::memcpy(&row_m, em + x, sizeof row_m);
+            std::memcpy(&row_s, es + xs, sizeof row_s);
+            const LaneInts at0 = __builtin_shufflevector(row_m, row_s, 0, 2, 1, 3);
+            const LaneInts at1 = __builtin_shufflevector(at0, at0, 2, 3, 2, 3);
+            LaneInts behind0, behind1;
+            const LaneBits placed =
+                denseLanes<bm, bs>(L, amount, base, r, on, at0, at1, behind0, behind1);
+            const LaneInts behind = __builtin_shufflevector(behind0, behind1, 0, 4, 1, 5);
+            const RowPair behind_m = __builtin_shufflevector(behind, behind, 0, 1);
+            const RowPair behind_s = __builtin_shufflevector(behind, behind, 2, 3);
+            std::memcpy(em + x - 2, &behind_m, sizeof behind_m);
+            std::memcpy(es + xs - 2, &behind_s, sizeof behind_s);
+            words.put(kCellNibbles[hi << 4 | (bigs | placed[1])]);
+            bigs = next_bigs;
+            hi = bigs | placed[0];
+        }
+        L.get(0, medium);
+        L.get(1, small);
+    }
+    // The last cell's small turn.
+    pool.next(true);
+    EdCell last{x};
+    last.on = hi;
+    denseStep<2, bs>(small, last, amounts_s, thr_s, pool.r, true);
+    words.put(kCellNibbles[hi << 4 | (bigs | last.placed)]);
+    medium.countdown = small.countdown = Rules::kCountdown;
+    medium_layer = medium;
+    small_layer = small;
+    pool_state = pool;
+    limit_state = limit;
+    run.offset = offset;
+    words.handBack(run);
+}
+
+// denseLayersWalk as a function of its own, in the processor's base instruction set and, where
+// the processor has them (hasVector256), in its 256-bit vector one, whose three-operand forms
+// spare the lanes' copies.
+template <class Rules, bool Waves, const DenseBand& bm, const DenseBand& bs, class Pool>
+[[gnu::noinline]] void denseLayersRun(WalkRun& run, int16_t big, int32_t am, int32_t as,
+                                      int32_t thr_m, int32_t thr_s, EdLayer& medium,
+                                      EdLayer& small, Pool& pool, const int16_t* mask,
+                                      EdWave* wave, int32_t& limit) {
+    denseLayersWalk<Rules, Waves, bm, bs>(run, big, am, as, thr_m, thr_s, medium, small, pool,
+                                          mask, wave, limit);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HL_ED_DENSE_VECTOR256 1
+template <class Rules, bool Waves, const DenseBand& bm, const DenseBand& bs, class Pool>
+[[gnu::noinline]] __attribute__((target("avx2"))) void
+denseLayersRun256(WalkRun& run, int16_t big, int32_t am, int32_t as, int32_t thr_m, int32_t thr_s,
+                  EdLayer& medium, EdLayer& small, Pool& pool, const int16_t* mask, EdWave* wave,
+                  int32_t& limit) {
+    denseLayersWalk<Rules, Waves, bm, bs>(run, big, am, as, thr_m, thr_s, medium, small, pool,
+                                          mask, wave, limit);
+}
+#endif
+
 // A layer's full-cell turns on n cells (at least one) from column x, in one loop that holds the
 // layer in locals.
 template <class Rules>
@@ -914,6 +1141,7 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
     EdLayer small{err_small};
     medium.countdown = small.countdown = Rules::kCountdown;
     int32_t limit = Waves ? wave->Start(job) : INT32_MAX; // cells below it go on
+    [[maybe_unused]] const bool vector256 = Bits == 2 && hasVector256();
     auto empty = [&](int32_t x, int32_t n) HL_ED_INLINE {
         if (Waves && x + 2 * (n - 1) >= limit) [[unlikely]] {
             limit = wave->Reach(x, x + 2 * (n - 1));
@@ -964,8 +1192,9 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
         empty(x, n);
     };
     // A run of equal edge cells (direct ink input): a run of full cells (medium and small rates
-    // of a dot on every pixel) goes to fullRun, and a cell whose layers both fall
-    // in the densest bands takes those bands' steps, each settled once for the run; any other
+    // of a dot on every pixel) goes to fullRun, a run whose layers both fall in the densest bands
+    // to denseLayersRun (both layers' bands settled once for the run), a run of any other plain
+    // cells through twoLayerRun with each layer's band settled as far as it can be; any other
     // cell goes through diffuse.
     auto equal = [&](const CellRates& rates, auto&& loop, WalkRun& run) HL_ED_INLINE {
         if constexpr (Bits == 2) {
@@ -985,6 +1214,20 @@ void ink_halftone_ed(const PlaneJob& job, int32_t* err_medium, int32_t* err_smal
                     const int32_t am = rates.m[0], as = rates.s[0];
                     Rules::withDense(rates.sum_m, [&]<const DenseBand& bm>() HL_ED_INLINE {
                         Rules::withDense(rates.sum_s, [&]<const DenseBand& bs>() HL_ED_INLINE {
+                            if constexpr (laneBands(bm, bs)) {
+#if defined(HL_ED_DENSE_VECTOR256)
+                                if (vector256) {
+                                    denseLayersRun256<Rules, Waves, bm, bs>(
+                                        run, int16_t(rates.b[0]), am, as, thr_m, thr_s, medium,
+                                        small, pool, mask, wave, limit);
+                                    return;
+                                }
+#endif
+                                denseLayersRun<Rules, Waves, bm, bs>(
+                                    run, int16_t(rates.b[0]), am, as, thr_m, thr_s, medium,
+                                    small, pool, mask, wave, limit);
+                                return;
+                            }
                             each([am, as, thr_m, thr_s](EdLayer& L, EdCell& cell, uint32_t r,
                                                         bool is_small) HL_ED_INLINE {
                                 L.countdown = Rules::kCountdown;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hl::genB {
@@ -405,6 +406,7 @@ struct OneLevelCase {
     std::vector<uint32_t> cells; // the band's cells (every one an edge cell)
     SMB_STRUCT_tag level0;       // the rates of level 0
     std::vector<int32_t> below0; // mask values set to -1 (all others lie in 0..4079)
+    std::vector<std::pair<uint32_t, SMB_STRUCT_tag>> entries = {}; // levels of rates of their own
 };
 
 // One error-diffused plane walk's results: both output rows, both error rows and the pools'
@@ -421,7 +423,8 @@ struct Walked {
 class EdPlaneBand {
 public:
     EdPlaneBand(size_t cells, int32_t dot_mode, SMB_STRUCT_tag level0,
-                const std::vector<int32_t>& below0)
+                const std::vector<int32_t>& below0,
+                const std::vector<std::pair<uint32_t, SMB_STRUCT_tag>>& entries = {})
         : width_(int32_t(cells) * 2), eng_(width_, 8, 2, dot_mode, 1) {
         COLOR_HT_STRUCT_tag* s = eng_.state.get();
         for (auto& table : s->smb[1]) {
@@ -436,6 +439,9 @@ public:
             table[2 * 254] = {.s = 4080, .m = 4080, .b = 2040};
             table[2 * 253] = {.s = 4080, .m = 4080, .b = 0};
             table[2 * 252] = {.s = 4080, .m = 4079, .b = 4079};
+            for (const auto& [level, rates] : entries) {
+                table[2 * level] = rates;
+            }
         }
         for (const int32_t at : below0) {
             eng_.mask[size_t(at)] = -1;
@@ -494,7 +500,7 @@ template <kern::EdFamily Fam, template <class> class Pool>
 void expectOneLevelWalk(const OneLevelCase& c, int32_t dot_mode) {
     SCOPED_TRACE(c.name);
     SCOPED_TRACE(dot_mode);
-    EdPlaneBand band(c.cells.size(), dot_mode, c.level0, c.below0);
+    EdPlaneBand band(c.cells.size(), dot_mode, c.level0, c.below0, c.entries);
     const std::vector<uint32_t> edges((c.cells.size() + 31) / 32 + 1, 0xFFFFFFFFu);
     const Walked four =
         band.walk(c.cells, edges, nullptr, [](const kern::PlaneJob& job, int32_t* m, int32_t* sm) {
@@ -552,8 +558,27 @@ TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
     for (const int32_t cell : {17, 45, 46, 100}) {
         below0.push_back(4 * (cell + 1));
     }
+    // Runs of dense cells whose big dots leave pixels free for the layers' own decisions: each
+    // layer in either of the densest bands, back to back (each run taking over the layers as
+    // the run before left them) and between white and lighter cells. Levels 0x70 to 0x75 take
+    // rates of their own (small, medium, big); in dot mode 2x1 the layers' bands (medium / small)
+    // are: 3073..6528 / 3073..6528, 6529..11520 / 3073..6528, 3073..6528 / 6529..11520,
+    // 6529..11520 / 6529..11520, above 11520 / above 11520, and above 11520 / 3073..6528.
+    const std::vector<std::pair<uint32_t, SMB_STRUCT_tag>> dense_entries = {
+        {0x70, {.s = 1000, .m = 1000, .b = 0}},    {0x71, {.s = 1000, .m = 2000, .b = 500}},
+        {0x72, {.s = 2000, .m = 1000, .b = 1500}}, {0x73, {.s = 2500, .m = 2000, .b = 0}},
+        {0x74, {.s = 3000, .m = 3500, .b = 2500}}, {0x75, {.s = 900, .m = 4000, .b = 100}}};
+    std::vector<uint32_t> dense_runs;
+    for (size_t i = 0; i < 4 * std::size(lengths); ++i) {
+        dense_runs.insert(dense_runs.end(), size_t(lengths[i % std::size(lengths)]),
+                          (0x70u + uint32_t(i % 6)) * 0x01010101u);
+        if (i % 3 == 1) {
+            dense_runs.push_back(i % 2 == 0 ? 0u : 0x10101010u);
+        }
+    }
     const std::vector<OneLevelCase> cases = {
         {"mixed levels", mixed, {0, 0, 0}, {}},
+        {"dense runs of free pixels", dense_runs, {0, 0, 0}, {}, dense_entries},
         {"white runs", runs, {0, 0, 0}, {}},
         {"white runs over mask values below 0", runs, {0, 0, 0}, below0},
         {"level 0 with a small-dot rate", runs, {.s = 600, .m = 0, .b = 0}, {}},
