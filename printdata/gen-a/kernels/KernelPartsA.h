@@ -767,8 +767,13 @@ void diffuse2(const PlaneArgs& a) {
     const auto joins = [&](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
         return run_mixed || entry == run_entries[0] || run_n < kEqualStretch;
     };
+    // A run of one entry keeps only its first entry: the cells that join it in stretches of one
+    // word are not written down until another entry joins.
     const auto join = [&](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
-        run_mixed |= entry != run_entries[0];
+        if (!run_mixed && entry != run_entries[0]) {
+            std::fill(run_entries + 1, run_entries + run_n, run_entries[0]);
+            run_mixed = true;
+        }
         run_entries[run_n++] = entry;
     };
     const auto visit = [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
@@ -828,12 +833,24 @@ void diffuse2(const PlaneArgs& a) {
             const SMB_STRUCT_tag* entry = run_entries[run_n - 1];
             int32_t same = 0;
             const int32_t room = std::min(count - i, kRunMax - run_n);
-            while (same < room && cells[cell0 + i + same] == word &&
-                   edgeBit(cell0 + i + same) == edge) {
-                ++same;
+            if (room > 0) {
+                // Up to the next cell of another edge bit, then of another word, four at a time.
+                const int32_t limit =
+                    genB::kern::edgeBitRun(edges, at, room + 1, edge != 0 ? ~0u : 0u) - 1;
+                const uint32_t* const next = cells + at + 1;
+                while (same + 4 <= limit &&
+                       ((next[same] ^ word) | (next[same + 1] ^ word) | (next[same + 2] ^ word) |
+                        (next[same + 3] ^ word)) == 0) {
+                    same += 4;
+                }
+                while (same < limit && next[same] == word) {
+                    ++same;
+                }
             }
             if (same > 0) {
-                std::fill_n(run_entries + run_n, same, entry);
+                if (run_mixed) {
+                    std::fill_n(run_entries + run_n, same, entry);
+                }
                 run_n += same;
                 i += same;
                 last = x0 + 2 * (i - 1);
