@@ -557,11 +557,127 @@ template <class Rules>
         small, pool, mask, nullptr, no_limit, turn);
 }
 
+// A run of cells whose medium and small layers both have nothing to place (one entry of small
+// and medium rates 0 on every pixel): each layer's turns are those of an empty run, the pool
+// skips the run's slices, and the output words take the big dots by the mask, as code bits 1 and
+// 0 both.
+template <class Rules, class Pool>
+[[gnu::noinline]] void blankRun(genB::kern::WalkRun& run, int16_t big, EdLayer& medium,
+                                EdLayer& small, Pool& pool, const int16_t* mask) {
+    const int32_t n = run.n, wrap = run.wrap;
+    genB::kern::skipSlices<true>(pool, 2 * n);
+    genB::kern::emptyRun<Rules>(medium, run.x, n);
+    genB::kern::emptyRun<Rules>(small, run.x, n);
+    genB::kern::RunWords words(run);
+    int32_t offset = run.offset;
+    for (int32_t i = 0; i < n; ++i) {
+        offset = (offset + 4) & wrap;
+        const uint32_t bigs = genB::kern::plainBigDots(mask + offset, big);
+        words.put(genB::kern::kCellNibbles[bigs << 4 | bigs]);
+    }
+    run.offset = offset;
+    words.handBack(run);
+}
+
+// A run of cells of one table entry `e` (a plain entry: one rate a dot size on every pixel),
+// walked from `run` on `pool` as each cell's two layer steps walk it. Each layer's amount is the
+// same for the whole run, so what the layer step decides by the amount is decided here once:
+// a run of full cells goes to the shared full run, a run with nothing for either layer to place
+// to blankRun, a layer with nothing to place takes an empty run's turns before the walk, and a
+// layer in the densest bands takes its band's step directly. Without `Settled` every cell takes
+// both layer steps (as the tests of the settled runs compare).
+template <class Rules, bool Settled, class Pool>
+HL_KERNEL_INLINE inline void equalCellsRun(genB::kern::WalkRun& run, const SMB_STRUCT_tag& e,
+                                           EdLayer& medium, EdLayer& small, Pool& pool,
+                                           const int16_t* mask, const int32_t* thr) {
+    using genB::kern::kFull;
+    genB::kern::CellRates rates{};
+    rates.b[0] = e.b;
+    const int32_t am = e.m, as = e.s;
+    const int32_t gm = 4 * am, gs = 4 * as;
+    int32_t no_limit = INT32_MAX;
+    const auto each = [&](const auto& turn) HL_KERNEL_INLINE {
+        genB::kern::twoLayerRun<false>(run, rates, medium, small, pool, mask, nullptr, no_limit,
+                                       turn);
+    };
+    const auto mediumStep = [am, gm, thr](EdLayer& L, EdCell& cell, uint32_t r) HL_KERNEL_INLINE {
+        const int32_t a[4] = {am, am, am, am};
+        genB::kern::layerStep<Rules, 2>(L, cell, a, gm, thr, r, false);
+    };
+    const auto smallStep = [as, gs, thr](EdLayer& L, EdCell& cell, uint32_t r) HL_KERNEL_INLINE {
+        const int32_t a[4] = {as, as, as, as};
+        genB::kern::layerStep<Rules, 2>(L, cell, a, gs, thr, r, true);
+    };
+    // Both layers' turns from the medium one's and the small one's.
+    const auto turns = [](auto medium_turn, auto small_turn) HL_KERNEL_INLINE {
+        return [medium_turn, small_turn](EdLayer& L, EdCell& cell, uint32_t r,
+                                         bool is_small) HL_KERNEL_INLINE {
+            if (is_small) {
+                small_turn(L, cell, r);
+            } else {
+                medium_turn(L, cell, r);
+            }
+        };
+    };
+    if constexpr (!Settled) {
+        each(turns(mediumStep, smallStep));
+        return;
+    }
+    if (gm == kFull && gs == kFull) {
+        genB::kern::fullRun<Rules, false>(run, int16_t(e.b), medium, small, pool, mask, nullptr,
+                                          no_limit);
+        return;
+    }
+    if (gm == 0 && gs == 0) {
+        blankRun<Rules>(run, int16_t(e.b), medium, small, pool, mask);
+        return;
+    }
+    // f(medium's turn): a medium layer with nothing to place keeps its own error row and reads
+    // no slice, so its turns are an empty run's, taken over the whole run first.
+    const auto withMedium = [&](auto&& f) HL_KERNEL_INLINE {
+        if (gm == 0) {
+            genB::kern::emptyRun<Rules>(medium, run.x, run.n);
+            f([](EdLayer&, EdCell&, uint32_t) HL_KERNEL_INLINE {});
+        } else {
+            f(mediumStep);
+        }
+    };
+    if constexpr (requires { Rules::kDenseFrom; }) {
+        const auto dense = [](int32_t G) { return G >= Rules::kDenseFrom && G != kFull; };
+        // A layer in the densest bands: its band's step, as the layer step takes it.
+        const auto denseTurn = [thr]<const genB::kern::DenseBand& band, bool Small>(
+                                   int32_t amount, int32_t G) HL_KERNEL_INLINE {
+            return [amount, t = thr[G >> 6]](EdLayer& L, EdCell& cell,
+                                             uint32_t r) HL_KERNEL_INLINE {
+                L.countdown = Rules::kCountdown;
+                const int32_t a[4] = {amount, amount, amount, amount};
+                genB::kern::denseStep<2, band>(L, cell, a, t, r, Small);
+            };
+        };
+        if (dense(gs)) {
+            Rules::withDense(gs, [&]<const genB::kern::DenseBand& bs>() HL_KERNEL_INLINE {
+                const auto small_turn = denseTurn.template operator()<bs, true>(as, gs);
+                if (dense(gm)) {
+                    Rules::withDense(gm, [&]<const genB::kern::DenseBand& bm>() HL_KERNEL_INLINE {
+                        each(turns(denseTurn.template operator()<bm, false>(am, gm), small_turn));
+                    });
+                } else {
+                    withMedium([&](auto medium_turn)
+                                   HL_KERNEL_INLINE { each(turns(medium_turn, small_turn)); });
+                }
+            });
+            return;
+        }
+    }
+    withMedium([&](auto medium_turn) HL_KERNEL_INLINE { each(turns(medium_turn, smallStep)); });
+}
+
 // The error diffusion of one plane with two bits per dot: big dots by the dither mask, then the
 // medium layer, then the small layer, which counts the larger dots. Without SameWordRuns every
 // cell of an area of one table takes the visit (as the tests of the stretches of one word
-// compare).
-template <class Rules, bool SameWordRuns = true>
+// compare); without SettledRuns every run of one table entry takes both layer steps on each cell
+// (equalCellsRun).
+template <class Rules, bool SameWordRuns = true, bool SettledRuns = true>
 void diffuse2(const PlaneArgs& a) {
     COLOR_HT_STRUCT_tag* st = a.st;
     const int32_t* thr = st->ed_thresh;
@@ -627,27 +743,11 @@ void diffuse2(const PlaneArgs& a) {
         if (run_mixed) {
             plainCellsRun<Rules>(run, run_entries, medium, small, pool, mask, thr);
         } else {
-            genB::kern::CellRates rates{};
-            rates.b[0] = e.b;
-            const int32_t gm = e.m + e.m + e.m + e.m;
-            const int32_t gs = e.s + e.s + e.s + e.s;
-            const std::array<int32_t, 4> am = {e.m, e.m, e.m, e.m};
-            const std::array<int32_t, 4> as = {e.s, e.s, e.s, e.s};
-            const auto turn = [am, as, gm, gs, thr](EdLayer& L, EdCell& cell, uint32_t r,
-                                                    bool small_layer) HL_KERNEL_INLINE {
-                if (small_layer) {
-                    genB::kern::layerStep<Rules, 2>(L, cell, as.data(), gs, thr, r, true);
-                } else {
-                    genB::kern::layerStep<Rules, 2>(L, cell, am.data(), gm, thr, r, false);
-                }
-            };
-            int32_t no_limit = INT32_MAX;
             // A run of one entry walks the same slices on the shared pool, whose refill test
             // costs fewer instructions where the run's one band leaves the walk few others.
             genB::kern::MpsPool<Rules> shared(pool.seed);
             shared.r = pool.r;
-            genB::kern::twoLayerRun<false>(run, rates, medium, small, shared, mask, nullptr,
-                                           no_limit, turn);
+            equalCellsRun<Rules, SettledRuns>(run, e, medium, small, shared, mask, thr);
             pool.seed = shared.seed;
             pool.r = shared.r;
         }
@@ -667,8 +767,13 @@ void diffuse2(const PlaneArgs& a) {
     const auto joins = [&](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
         return run_mixed || entry == run_entries[0] || run_n < kEqualStretch;
     };
+    // A run of one entry keeps only its first entry: the cells that join it in stretches of one
+    // word are not written down until another entry joins.
     const auto join = [&](const SMB_STRUCT_tag* entry) HL_KERNEL_INLINE {
-        run_mixed |= entry != run_entries[0];
+        if (!run_mixed && entry != run_entries[0]) {
+            std::fill(run_entries + 1, run_entries + run_n, run_entries[0]);
+            run_mixed = true;
+        }
         run_entries[run_n++] = entry;
     };
     const auto visit = [&]<bool Constant>(int32_t x, const CellLevels& c, const SMB_STRUCT_tag* ta,
@@ -728,12 +833,24 @@ void diffuse2(const PlaneArgs& a) {
             const SMB_STRUCT_tag* entry = run_entries[run_n - 1];
             int32_t same = 0;
             const int32_t room = std::min(count - i, kRunMax - run_n);
-            while (same < room && cells[cell0 + i + same] == word &&
-                   edgeBit(cell0 + i + same) == edge) {
-                ++same;
+            if (room > 0) {
+                // Up to the next cell of another edge bit, then of another word, four at a time.
+                const int32_t limit =
+                    genB::kern::edgeBitRun(edges, at, room + 1, edge != 0 ? ~0u : 0u) - 1;
+                const uint32_t* const next = cells + at + 1;
+                while (same + 4 <= limit &&
+                       ((next[same] ^ word) | (next[same + 1] ^ word) | (next[same + 2] ^ word) |
+                        (next[same + 3] ^ word)) == 0) {
+                    same += 4;
+                }
+                while (same < limit && next[same] == word) {
+                    ++same;
+                }
             }
             if (same > 0) {
-                std::fill_n(run_entries + run_n, same, entry);
+                if (run_mixed) {
+                    std::fill_n(run_entries + run_n, same, entry);
+                }
                 run_n += same;
                 i += same;
                 last = x0 + 2 * (i - 1);

@@ -374,6 +374,119 @@ TEST(PlaneRoutines, DiffusionStretchesOfOneWordGiveTheCellByCellDots) {
     }
 }
 
+// The two-bit diffusion's runs of one table entry give the dots and error rows of the same runs
+// walked with both layer steps on every cell, for every rule family the modules diffuse with:
+// runs of full cells (in both layers or the medium one), of cells with nothing for either layer
+// to place, with nothing for the medium layer, with either layer in the densest bands (both
+// dense bands) or in the lighter ones, of random lengths (some longer than the run buffer)
+// between edge and white cells, in every area kind, over rows of error from the band above.
+template <class Rules>
+void ExpectSettledRunsAsSteppedRuns(int32_t seed_base) {
+    constexpr int32_t kW = 1400, kMargin = 16;
+    std::mt19937 rng{uint32_t(seed_base)};
+    auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    enum Entry { Full, FullMedium, Blank, SmallOnly, BothDense, MidDense, LightMediumDenseSmall, Light, Any };
+    for (int32_t round = 0; round < 8; ++round) {
+        KernelStateA k(kW, 10, 2);
+        COLOR_HT_STRUCT_tag& st = *k.st;
+        k.tables([&](int32_t v) {
+            const int32_t b = pick(0, 3) == 0 ? 0 : pick(0, 4080);
+            const int32_t light = pick(1, 192), dense = pick(769, 4079), mid = pick(1633, 2880);
+            switch (v == 0 ? -1 : pick(Full, Any)) {
+            case -1: return SMB_STRUCT_tag{0, 0, 0};
+            case Full: return SMB_STRUCT_tag{4080, 4080, b};
+            case FullMedium: return SMB_STRUCT_tag{dense, 4080, b};
+            case Blank: return SMB_STRUCT_tag{0, 0, b};
+            case SmallOnly: return SMB_STRUCT_tag{dense, 0, b};
+            case BothDense: return SMB_STRUCT_tag{pick(769, 4079), dense, b};
+            case MidDense: return SMB_STRUCT_tag{pick(0, 1) == 0 ? mid : dense, mid, b};
+            case LightMediumDenseSmall:
+                return SMB_STRUCT_tag{dense, pick(0, 1) == 0 ? light : pick(193, 768), b};
+            case Light: return SMB_STRUCT_tag{light, pick(1, light), b};
+            default: return SMB_STRUCT_tag{pick(0, 4080), pick(0, 4080), pick(0, 4080)};
+            }
+        });
+        st.h_border[BORDER_AREA][3] = round % 2 == 0 ? 0 : 20;
+        st.h_border[BORDER_AREA][2] = round % 2 == 0 ? 0 : 22;
+        st.h_border[TRANSITION_AREA][3] = round % 3 == 0 ? 0 : 90;
+        st.h_border[TRANSITION_AREA][2] = round % 3 == 0 ? 0 : 60;
+        st.run_x = 0;
+        st.run_pixels = kW;
+        kern::build_line_area(&st);
+        AREA_STRUCT_tag band[5];
+        ASSERT_EQ(set_real_ht_area(&st, 0, band), 0);
+        const size_t n = size_t(kW) / 2 + 2;
+        std::vector<uint32_t> cells(n, 0);
+        std::vector<uint32_t> edges(n / 32 + 2, 0);
+        for (size_t i = 0; i < n;) {
+            // Mostly uniform runs of one level, broken by white and edge cells.
+            const int32_t kind = pick(0, 7);
+            const uint32_t word = kind == 0 ? 0u : kind == 1 ? uint32_t(pick(0, INT32_MAX))
+                                                            : uint32_t(pick(1, 255));
+            const int32_t length = kind <= 1 ? pick(1, 3) : pick(0, 2) == 0 ? pick(200, 300)
+                                                                           : pick(2, 40);
+            for (size_t end = std::min(n, i + size_t(length)); i < end; ++i) {
+                cells[i] = word;
+                edges[i / 32] |= uint32_t(kind == 1) << (i % 32);
+            }
+        }
+        std::vector<int32_t> errors(size_t(kW) + 2 * kMargin);
+        for (int32_t& e : errors) {
+            e = pick(-2000, 2000);
+        }
+        const int32_t table = pick(0, 2);
+        const int32_t mask_index = 2 * pick(-2, 2047);
+        const uint32_t seed = uint32_t(pick(0, INT32_MAX));
+        struct Walk {
+            const char* name;
+            void (*diffuse)(const kern::PlaneArgs&);
+            std::vector<uint8_t> line[2];
+            std::vector<int32_t> err[2];
+        } walks[] = {{"stepped runs", kern::diffuse2<Rules, true, false>, {}, {}},
+                     {"settled runs", kern::diffuse2<Rules>, {}, {}},
+                     {"settled runs, cells visited", kern::diffuse2<Rules, false>, {}, {}}};
+        for (Walk& w : walks) {
+            for (auto& l : w.line) {
+                l.assign(size_t(kW) / 4 + 24, 0);
+            }
+            w.err[0] = w.err[1] = errors;
+            kern::PlaneArgs a{&st,
+                              band,
+                              {0, 0},
+                              st.smb[HT_COLOR_ORDER[0]],
+                              table,
+                              0,
+                              mask_index,
+                              cells.data(),
+                              edges.data(),
+                              {w.line[0].data() + 8, w.line[1].data() + 8},
+                              {w.err[0].data() + kMargin, w.err[1].data() + kMargin}};
+            a.seed = &seed;
+            w.diffuse(a);
+        }
+        for (const Walk& w : walks) {
+            for (int32_t l = 0; l < 2; ++l) {
+                EXPECT_EQ(w.line[l], walks[0].line[l])
+                    << w.name << ", round " << round << ", line " << l;
+                EXPECT_EQ(w.err[l], walks[0].err[l])
+                    << w.name << ", round " << round << ", error row " << l;
+            }
+        }
+    }
+}
+
+TEST(PlaneRoutines, SettledRunsOfOneEntryGiveTheSteppedRunsDots) {
+    using genB::kern::EdFamily;
+    ExpectSettledRunsAsSteppedRuns<kern::MultiPlaneRules2x1<2>>(401);
+    ExpectSettledRunsAsSteppedRuns<genB::kern::EdRules<EdFamily::Mode2x1, 2, 4>>(402);
+    ExpectSettledRunsAsSteppedRuns<kern::EdRulesOf<kern::EdRuleSet::Plain>>(403);
+    ExpectSettledRunsAsSteppedRuns<kern::EdRulesOf<kern::EdRuleSet::Gated>>(404);
+    ExpectSettledRunsAsSteppedRuns<genB::kern::EdRules<EdFamily::Mode1x2, 2, 10>>(405);
+    ExpectSettledRunsAsSteppedRuns<genB::kern::EdRules<EdFamily::Mode4x1, 2, 10>>(406);
+}
+
 // A flat patch's dot share is its amount / 4080 (error diffusion over many bands, one-bit and
 // two-bit, and the ordered dither).
 TEST(PlaneRoutines, FlatPatchDensityFollowsTheAmount) {
