@@ -18,23 +18,30 @@ using hl::bench::kPlaneBytes;
 void BM_RcgPageA4(benchmark::State& state) { hl::bench::RcgPageA4(state); }
 BENCHMARK(BM_RcgPageA4)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One phase of jump table `table` made into the jump state of a nozzle raster at `repeat`.
+struct MaskTables {
+    MaskTables(std::vector<int16_t>& table, int32_t repeat) : jump(table.size()) {
+        icm.jt_phases = 1;
+        icm.jt_table = table.data();
+        icm.jt_table_bytes = static_cast<uint32_t>(2 * table.size());
+        js.repeat = repeat;
+        js.jump_table = jump.data();
+        ICM_Make_jumptable(icm, 2, 0xFFFF, 1, js, jump.data());
+    }
+    RSC_ICM_DATA icm{};
+    ICM_JUMP_STATE js{};
+    std::vector<uint16_t> jump;
+};
+
 // The masking of one nozzle raster of the page (repeat 1, the normal routine).
 void BM_RcgMaskRaster(benchmark::State& state) {
     const std::vector<uint8_t> row = HalftonedRow(3);
     std::vector<int16_t> table = hl::res::RcgPassThroughJumpTable(1, {});
-    RSC_ICM_DATA icm{};
-    icm.jt_phases = 1;
-    icm.jt_table = table.data();
-    icm.jt_table_bytes = static_cast<uint32_t>(2 * table.size());
-    ICM_JUMP_STATE js{};
-    std::vector<uint16_t> jump(table.size());
-    js.repeat = 1;
-    js.jump_table = jump.data();
-    ICM_Make_jumptable(icm, 2, 0xFFFF, 1, js, jump.data());
+    MaskTables masking(table, 1);
     MaskRoutine routine = ICM_MaskingRoutine(1, MaskMember::Normal);
     std::vector<uint8_t> out(kPlaneBytes + 2);
     for (auto _ : state) {
-        routine(0, row.data(), 0, kPlaneBytes, js, icm, out.data());
+        routine(0, row.data(), 0, kPlaneBytes, masking.js, masking.icm, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kPlaneBytes);
@@ -53,20 +60,12 @@ void BM_RcgMaskRasterRepeat2(benchmark::State& state) {
             table[static_cast<size_t>(r * 256 + x)] = static_cast<int16_t>(kept << 8);
         }
     }
-    RSC_ICM_DATA icm{};
-    icm.jt_phases = 1;
-    icm.jt_table = table.data();
-    icm.jt_table_bytes = static_cast<uint32_t>(2 * table.size());
-    ICM_JUMP_STATE js{};
-    std::vector<uint16_t> jump(table.size());
-    js.repeat = 2;
-    js.jump_table = jump.data();
-    ICM_Make_jumptable(icm, 2, 0xFFFF, 1, js, jump.data());
+    MaskTables masking(table, 2);
     MaskRoutine routine = ICM_MaskingRoutine(2, MaskMember::Normal);
     const int32_t count = kPlaneBytes & ~1;
     std::vector<uint8_t> out(static_cast<size_t>(count / 2 + 1));
     for (auto _ : state) {
-        routine(0, row.data(), 0, count, js, icm, out.data());
+        routine(0, row.data(), 0, count, masking.js, masking.icm, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * count);

@@ -86,11 +86,12 @@ struct CellBits {
 };
 
 // Compile-time forms of the term sums: a band's tables are constant, so each term becomes its
-// own shifts and adds in the cell's code (no loop over the table at run time).
-template <Term t>
-HL_ED_FN int32_t termC(const int32_t* src) {
-    const int32_t s = src[t.src];
-    int32_t v = s >> t.a;
+// own shifts and adds in the cell's code (no loop over the table at run time). `V` is a value
+// (int32_t) or a vector of lanes (LaneInts, the dense lanes below).
+template <Term t, class V>
+HL_ED_FN V termC(const V* src) {
+    const V s = src[t.src];
+    V v = s >> t.a;
     if constexpr (t.b >= 0) {
         v += s >> t.b;
     }
@@ -102,10 +103,10 @@ HL_ED_FN int32_t termC(const int32_t* src) {
     }
     return v;
 }
-template <Terms Ts>
-HL_ED_FN int32_t sumC(const int32_t* src) {
+template <Terms Ts, class V>
+HL_ED_FN V sumC(const V* src) {
     return [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
-        return (0 + ... + termC<Ts.p[I]>(src));
+        return (V{} + ... + termC<Ts.p[I]>(src));
     }(std::make_index_sequence<size_t(Ts.n)>{});
 }
 template <Terms Ts>
@@ -886,32 +887,13 @@ struct LaneLayers {
     }
 };
 
-template <Term t>
-HL_ED_FN LaneInts termLanes(const LaneInts* src) {
-    static_assert(t.dst != FAR, "the lanes' shares stay within the pending values");
-    const LaneInts s = src[t.src];
-    LaneInts v = s >> t.a;
-    if constexpr (t.b >= 0) {
-        v += s >> t.b;
-    }
-    if constexpr (t.post != 0) {
-        v >>= t.post;
-    }
-    if constexpr (t.neg != 0) {
-        v = -v;
-    }
-    return v;
-}
-template <Terms Ts>
-HL_ED_FN LaneInts sumLanes(const LaneInts* src) {
-    return [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
-        return (LaneInts{} + ... + termLanes<Ts.p[I]>(src));
-    }(std::make_index_sequence<size_t(Ts.n)>{});
-}
+// The shares of the lanes' values `src` into `acc`, as sharesC gives one cell's.
 template <Terms Ts>
 HL_ED_FN void sharesLanes(const LaneInts* src, LaneInts* acc) {
     [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
-        ((acc[Ts.p[I].dst] += termLanes<Ts.p[I]>(src)), ...);
+        static_assert(((Ts.p[I].dst != FAR) && ...),
+                      "the lanes' shares stay within the pending values");
+        ((acc[Ts.p[I].dst] += termC<Ts.p[I]>(src)), ...);
     }(std::make_index_sequence<size_t(Ts.n)>{});
 }
 
@@ -952,9 +934,9 @@ HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, Lane
         e[p + 1] = set ? v - kDot : v;
     };
     decide(0, amount + at0 + L.U);
-    decide(1, amount + at1 + sumLanes<lm.vb>(e));
-    decide(2, amount + L.S + sumLanes<lm.vc>(e));
-    decide(3, amount + sumLanes<lm.vd>(e));
+    decide(1, amount + at1 + sumC<lm.vb>(e));
+    decide(2, amount + L.S + sumC<lm.vc>(e));
+    decide(3, amount + sumC<lm.vd>(e));
     LaneInts acc[kShareDsts] = {};
     sharesLanes<lm.share[0]>(e, acc);
     behind0 = L.W + acc[M2];

@@ -280,36 +280,99 @@ TEST(PlaneRoutines, OrderedDitherBlocksGiveTheCellByCellDots) {
     }
 }
 
+// A band of plane 0 for the two-bit diffusion's walk tests: `width` pixels over areas of every
+// kind (border and transition areas in the rounds that `round` picks), its cells and edge words,
+// rows of error from the band above, a table, a mask place and a seed; Diffuse gives the dots
+// and error rows one walk makes of it.
+struct DiffusionBand {
+    static constexpr int32_t kMargin = 16;
+    struct Result {
+        std::vector<uint8_t> line[2];
+        std::vector<int32_t> err[2];
+    };
+    KernelStateA k;
+    AREA_STRUCT_tag band[5];
+    std::vector<uint32_t> cells, edges;
+    std::vector<int32_t> errors;
+    int32_t width, table = 0, mask_index = 0;
+    uint32_t seed = 0;
+
+    DiffusionBand(int32_t w, int32_t round) : k(w, 10, 2), width(w) {
+        COLOR_HT_STRUCT_tag& st = *k.st;
+        st.h_border[BORDER_AREA][3] = round % 2 == 0 ? 0 : 20;
+        st.h_border[BORDER_AREA][2] = round % 2 == 0 ? 0 : 22;
+        st.h_border[TRANSITION_AREA][3] = round % 3 == 0 ? 0 : 90;
+        st.h_border[TRANSITION_AREA][2] = round % 3 == 0 ? 0 : 60;
+        st.run_x = 0;
+        st.run_pixels = uint32_t(w);
+        const size_t n = size_t(w) / 2 + 2;
+        cells.assign(n, 0);
+        edges.assign(n / 32 + 2, 0);
+    }
+    // The areas, once the tables are set; the errors, table, mask place and seed from `pick`.
+    template <class Pick>
+    void prepare(Pick&& pick) {
+        kern::build_line_area(k.st.get());
+        ASSERT_EQ(set_real_ht_area(k.st.get(), 0, band), 0);
+        errors.resize(size_t(width) + 2 * kMargin);
+        for (int32_t& e : errors) {
+            e = pick(-2000, 2000);
+        }
+        table = pick(0, 2);
+        mask_index = 2 * pick(-2, 2047);
+        seed = uint32_t(pick(0, INT32_MAX));
+    }
+    Result Diffuse(void (*diffuse)(const kern::PlaneArgs&)) {
+        Result r;
+        for (auto& l : r.line) {
+            l.assign(size_t(width) / 4 + 24, 0);
+        }
+        r.err[0] = r.err[1] = errors;
+        COLOR_HT_STRUCT_tag& st = *k.st;
+        kern::PlaneArgs a{&st,
+                          band,
+                          {0, 0},
+                          st.smb[HT_COLOR_ORDER[0]],
+                          table,
+                          0,
+                          mask_index,
+                          cells.data(),
+                          edges.data(),
+                          {r.line[0].data() + 8, r.line[1].data() + 8},
+                          {r.err[0].data() + kMargin, r.err[1].data() + kMargin}};
+        a.seed = &seed;
+        diffuse(a);
+        return r;
+    }
+};
+
 // The two-bit diffusion's stretches of one cell word join its run walk as the cell-by-cell
 // visit joins them: patches of white, smooth and edge cells (of one level and mixed) of random
 // lengths, some longer than the run buffer, in every area kind, over rows of error from the
 // band above; the dots and the error rows left for the next band are the same.
 TEST(PlaneRoutines, DiffusionStretchesOfOneWordGiveTheCellByCellDots) {
-    constexpr int32_t kW = 1400, kMargin = 16;
+    constexpr int32_t kW = 1400;
     std::mt19937 rng(7130);
     auto pick = [&](int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
+    using Diffuse = void (*)(const kern::PlaneArgs&);
+    const struct {
+        Diffuse runs, cellwise;
+    } walks[] = {
+        {kern::diffuse2<kern::MultiPlaneRules2x1<2>>,
+         kern::diffuse2<kern::MultiPlaneRules2x1<2>, false>},
+        {kern::diffuse2<kern::EdRulesOf<kern::EdRuleSet::Plain>>,
+         kern::diffuse2<kern::EdRulesOf<kern::EdRuleSet::Plain>, false>},
+    };
     for (int32_t rules = 0; rules < 2; ++rules) {
         for (int32_t round = 0; round < 6; ++round) {
-            KernelStateA k(kW, 10, 2);
-            COLOR_HT_STRUCT_tag& st = *k.st;
-            k.tables([&](int32_t v) {
+            DiffusionBand b(kW, round);
+            b.k.tables([&](int32_t v) {
                 return v == 0 ? SMB_STRUCT_tag{0, 0, 0}
                               : SMB_STRUCT_tag{pick(0, 4080), pick(0, 4080), pick(0, 4080)};
             });
-            st.h_border[BORDER_AREA][3] = round % 2 == 0 ? 0 : 20;
-            st.h_border[BORDER_AREA][2] = round % 2 == 0 ? 0 : 22;
-            st.h_border[TRANSITION_AREA][3] = round % 3 == 0 ? 0 : 90;
-            st.h_border[TRANSITION_AREA][2] = round % 3 == 0 ? 0 : 60;
-            st.run_x = 0;
-            st.run_pixels = kW;
-            kern::build_line_area(&st);
-            AREA_STRUCT_tag band[5];
-            ASSERT_EQ(set_real_ht_area(&st, 0, band), 0);
-            const size_t n = size_t(kW) / 2 + 2;
-            std::vector<uint32_t> cells(n, 0);
-            std::vector<uint32_t> edges(n / 32 + 2, 0);
+            const size_t n = b.cells.size();
             for (size_t i = 0; i < n;) {
                 const auto level = uint32_t(pick(0, 255));
                 uint32_t word = 0;
@@ -323,52 +386,18 @@ TEST(PlaneRoutines, DiffusionStretchesOfOneWordGiveTheCellByCellDots) {
                 }
                 const int32_t length = pick(0, 3) == 0 ? pick(200, 320) : pick(1, 12);
                 for (size_t end = std::min(n, i + size_t(length)); i < end; ++i) {
-                    cells[i] = word;
-                    edges[i / 32] |= uint32_t(edge) << (i % 32);
+                    b.cells[i] = word;
+                    b.edges[i / 32] |= uint32_t(edge) << (i % 32);
                 }
             }
-            std::vector<int32_t> errors(size_t(kW) + 2 * kMargin);
-            for (int32_t& e : errors) {
-                e = pick(-2000, 2000);
-            }
-            const int32_t table = pick(0, 2);
-            const int32_t mask_index = 2 * pick(-2, 2047);
-            const uint32_t seed = uint32_t(pick(0, INT32_MAX));
-            struct Side {
-                std::vector<uint8_t> line[2];
-                std::vector<int32_t> err[2];
-            } sides[2];
-            for (Side& side : sides) {
-                for (auto& l : side.line) {
-                    l.assign(size_t(kW) / 4 + 24, 0);
-                }
-                side.err[0] = side.err[1] = errors;
-                kern::PlaneArgs a{&st,
-                                  band,
-                                  {0, 0},
-                                  st.smb[HT_COLOR_ORDER[0]],
-                                  table,
-                                  0,
-                                  mask_index,
-                                  cells.data(),
-                                  edges.data(),
-                                  {side.line[0].data() + 8, side.line[1].data() + 8},
-                                  {side.err[0].data() + kMargin, side.err[1].data() + kMargin}};
-                a.seed = &seed;
-                const bool runs = &side == &sides[0];
-                if (rules == 0) {
-                    runs ? kern::diffuse2<kern::MultiPlaneRules2x1<2>>(a)
-                         : kern::diffuse2<kern::MultiPlaneRules2x1<2>, false>(a);
-                } else {
-                    runs ? kern::diffuse2<kern::EdRulesOf<kern::EdRuleSet::Plain>>(a)
-                         : kern::diffuse2<kern::EdRulesOf<kern::EdRuleSet::Plain>, false>(a);
-                }
-            }
+            ASSERT_NO_FATAL_FAILURE(b.prepare(pick));
+            const DiffusionBand::Result runs = b.Diffuse(walks[rules].runs);
+            const DiffusionBand::Result cellwise = b.Diffuse(walks[rules].cellwise);
             for (int32_t l = 0; l < 2; ++l) {
-                EXPECT_EQ(sides[0].line[l], sides[1].line[l]) << "rules " << rules << ", round "
-                                                              << round << ", line " << l;
-                EXPECT_EQ(sides[0].err[l], sides[1].err[l]) << "rules " << rules << ", round "
-                                                            << round << ", error row " << l;
+                EXPECT_EQ(runs.line[l], cellwise.line[l])
+                    << "rules " << rules << ", round " << round << ", line " << l;
+                EXPECT_EQ(runs.err[l], cellwise.err[l])
+                    << "rules " << rules << ", round " << round << ", error row " << l;
             }
         }
     }
@@ -382,16 +411,25 @@ TEST(PlaneRoutines, DiffusionStretchesOfOneWordGiveTheCellByCellDots) {
 // between edge and white cells, in every area kind, over rows of error from the band above.
 template <class Rules>
 void ExpectSettledRunsAsSteppedRuns(int32_t seed_base) {
-    constexpr int32_t kW = 1400, kMargin = 16;
+    constexpr int32_t kW = 1400;
     std::mt19937 rng{uint32_t(seed_base)};
     auto pick = [&](int32_t lo, int32_t hi) {
         return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
     };
-    enum Entry { Full, FullMedium, Blank, SmallOnly, BothDense, MidDense, LightMediumDenseSmall, Light, Any };
+    enum Entry {
+        Full,
+        FullMedium,
+        Blank,
+        SmallOnly,
+        BothDense,
+        MidDense,
+        LightMediumDenseSmall,
+        Light,
+        Any
+    };
     for (int32_t round = 0; round < 8; ++round) {
-        KernelStateA k(kW, 10, 2);
-        COLOR_HT_STRUCT_tag& st = *k.st;
-        k.tables([&](int32_t v) {
+        DiffusionBand d(kW, round);
+        d.k.tables([&](int32_t v) {
             const int32_t b = pick(0, 3) == 0 ? 0 : pick(0, 4080);
             const int32_t light = pick(1, 192), dense = pick(769, 4079), mid = pick(1633, 2880);
             switch (v == 0 ? -1 : pick(Full, Any)) {
@@ -408,18 +446,7 @@ void ExpectSettledRunsAsSteppedRuns(int32_t seed_base) {
             default: return SMB_STRUCT_tag{pick(0, 4080), pick(0, 4080), pick(0, 4080)};
             }
         });
-        st.h_border[BORDER_AREA][3] = round % 2 == 0 ? 0 : 20;
-        st.h_border[BORDER_AREA][2] = round % 2 == 0 ? 0 : 22;
-        st.h_border[TRANSITION_AREA][3] = round % 3 == 0 ? 0 : 90;
-        st.h_border[TRANSITION_AREA][2] = round % 3 == 0 ? 0 : 60;
-        st.run_x = 0;
-        st.run_pixels = kW;
-        kern::build_line_area(&st);
-        AREA_STRUCT_tag band[5];
-        ASSERT_EQ(set_real_ht_area(&st, 0, band), 0);
-        const size_t n = size_t(kW) / 2 + 2;
-        std::vector<uint32_t> cells(n, 0);
-        std::vector<uint32_t> edges(n / 32 + 2, 0);
+        const size_t n = d.cells.size();
         for (size_t i = 0; i < n;) {
             // Mostly uniform runs of one level, broken by white and edge cells.
             const int32_t kind = pick(0, 7);
@@ -428,50 +455,27 @@ void ExpectSettledRunsAsSteppedRuns(int32_t seed_base) {
             const int32_t length = kind <= 1 ? pick(1, 3) : pick(0, 2) == 0 ? pick(200, 300)
                                                                            : pick(2, 40);
             for (size_t end = std::min(n, i + size_t(length)); i < end; ++i) {
-                cells[i] = word;
-                edges[i / 32] |= uint32_t(kind == 1) << (i % 32);
+                d.cells[i] = word;
+                d.edges[i / 32] |= uint32_t(kind == 1) << (i % 32);
             }
         }
-        std::vector<int32_t> errors(size_t(kW) + 2 * kMargin);
-        for (int32_t& e : errors) {
-            e = pick(-2000, 2000);
-        }
-        const int32_t table = pick(0, 2);
-        const int32_t mask_index = 2 * pick(-2, 2047);
-        const uint32_t seed = uint32_t(pick(0, INT32_MAX));
-        struct Walk {
+        ASSERT_NO_FATAL_FAILURE(d.prepare(pick));
+        const struct {
             const char* name;
             void (*diffuse)(const kern::PlaneArgs&);
-            std::vector<uint8_t> line[2];
-            std::vector<int32_t> err[2];
-        } walks[] = {{"stepped runs", kern::diffuse2<Rules, true, false>, {}, {}},
-                     {"settled runs", kern::diffuse2<Rules>, {}, {}},
-                     {"settled runs, cells visited", kern::diffuse2<Rules, false>, {}, {}}};
-        for (Walk& w : walks) {
-            for (auto& l : w.line) {
-                l.assign(size_t(kW) / 4 + 24, 0);
-            }
-            w.err[0] = w.err[1] = errors;
-            kern::PlaneArgs a{&st,
-                              band,
-                              {0, 0},
-                              st.smb[HT_COLOR_ORDER[0]],
-                              table,
-                              0,
-                              mask_index,
-                              cells.data(),
-                              edges.data(),
-                              {w.line[0].data() + 8, w.line[1].data() + 8},
-                              {w.err[0].data() + kMargin, w.err[1].data() + kMargin}};
-            a.seed = &seed;
-            w.diffuse(a);
+        } walks[] = {{"stepped runs", kern::diffuse2<Rules, true, false>},
+                     {"settled runs", kern::diffuse2<Rules>},
+                     {"settled runs, cells visited", kern::diffuse2<Rules, false>}};
+        std::vector<DiffusionBand::Result> results;
+        for (const auto& w : walks) {
+            results.push_back(d.Diffuse(w.diffuse));
         }
-        for (const Walk& w : walks) {
+        for (size_t i = 1; i < results.size(); ++i) {
             for (int32_t l = 0; l < 2; ++l) {
-                EXPECT_EQ(w.line[l], walks[0].line[l])
-                    << w.name << ", round " << round << ", line " << l;
-                EXPECT_EQ(w.err[l], walks[0].err[l])
-                    << w.name << ", round " << round << ", error row " << l;
+                EXPECT_EQ(results[i].line[l], results[0].line[l])
+                    << walks[i].name << ", round " << round << ", line " << l;
+                EXPECT_EQ(results[i].err[l], results[0].err[l])
+                    << walks[i].name << ", round " << round << ", error row " << l;
             }
         }
     }
