@@ -443,6 +443,7 @@ void BM_Job(benchmark::State& state, const JobModel* row, bool planes) {
         state.counters["plane_threads"] = t.planeThreads;
     }
     state.counters["one_cpu"] = pin.pinned() ? 1.0 : 0.0;
+    state.counters["load1"] = hl::bench::HostLoad();
     // The page's pixels at the print resolution times the planes the job halftones.
     state.counters["plane_pixels"] = double(hl::bench::kA4Width) * double(c.h) / 180.0 *
                                      double(c.lines) * double(c.v) / 180.0 * double(model.planes);

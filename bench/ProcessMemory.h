@@ -1,5 +1,5 @@
-// The process's peak resident memory and processor time, for benchmarks that report what a run
-// takes.
+// The process's peak resident memory and processor time, and the host's load, for benchmarks that
+// report what a run takes.
 #pragma once
 
 #include <ctime>
@@ -31,6 +31,15 @@ inline double ProcessCpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The host's one-minute load average (the first field of /proc/loadavg); -1 when it cannot be
+// read. Benchmarks report it beside their figures: on a shared host only same-run ratios hold,
+// and a round's load tells which rounds ran quiet.
+inline double HostLoad() {
+    std::ifstream loadavg("/proc/loadavg");
+    double load = -1;
+    return loadavg >> load ? load : -1;
 }
 
 } // namespace hl::bench
