@@ -4,7 +4,8 @@
 # on one processor (taskset, the halftone loop in line: threads:0) and on all of them (threads:1),
 # and prints per model and mode each round's wall time and job processor time (job_cpu_s) with
 # the new/old ratios, then the medians over the rounds, their ratios and the medians of the
-# rounds' ratios.
+# rounds' ratios. Each round's line ends with the host's one-minute load average at the end of
+# its two runs (the higher), so quiet and loaded rounds can be told apart.
 #
 # Both binaries are copied into a private folder first, with the chosen models' bundle resources
 # when the binary lies in a build folder (<build>/bench/job_bench beside <build>/HueLedger), so a
@@ -73,7 +74,7 @@ snapshot() {
 snapshot old "$old"
 snapshot new "$new"
 
-# run SIDE MODEL MODE ROUND: one run of the case; appends "model mode round side wall_ms cpu_s".
+# run SIDE MODEL MODE ROUND: one run of the case; appends "model mode round side wall_ms cpu_s load".
 run() {
   local side=$1 model=$2 mode=$3 round=$4
   local threads=1 pin=()
@@ -100,7 +101,9 @@ run() {
           exit 1 ;;
     error*) echo "ab-job: $side $model ($mode): ${row#error }" >&2; exit 1 ;;
   esac
-  echo "$model $mode $round $side $row" >>"$work/results"
+  local load
+  read -r load _ </proc/loadavg || load=-1
+  echo "$model $mode $round $side $row $load" >>"$work/results"
 }
 
 echo "old: $old"
@@ -129,7 +132,10 @@ awk -v models="$models" '
     }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
-  { key = $1 " " $2; wall[key, $3, $4] = $5; cpu[key, $3, $4] = $6; if ($3 > rounds) rounds = $3 }
+  {
+    key = $1 " " $2; wall[key, $3, $4] = $5; cpu[key, $3, $4] = $6; if ($3 > rounds) rounds = $3
+    if (!((key, $3) in load) || $7 > load[key, $3]) { load[key, $3] = $7 }
+  }
   END {
     n = split(models, m, " ")
     for (i = 1; i <= n; i++) {
@@ -137,11 +143,11 @@ awk -v models="$models" '
         mode = k == 1 ? "one" : "all"
         key = m[i] " " mode
         printf "\n%s, %s\n", m[i], mode == "one" ? "one processor (threads:0)" : "all processors (threads:1)"
-        printf "%-8s %10s %10s %7s %10s %10s %7s\n", "round", "old ms", "new ms", "new/old", "old cpu s", "new cpu s", "new/old"
+        printf "%-8s %10s %10s %7s %10s %10s %7s %6s\n", "round", "old ms", "new ms", "new/old", "old cpu s", "new cpu s", "new/old", "load"
         wo = wn = co = cn = wr = cr = ""
         for (r = 1; r <= rounds; r++) {
           a = wall[key, r, "old"]; b = wall[key, r, "new"]; c = cpu[key, r, "old"]; d = cpu[key, r, "new"]
-          printf "%-8d %10.1f %10.1f %7.3f %10.3f %10.3f %7.3f\n", r, a, b, b / a, c, d, d / c
+          printf "%-8d %10.1f %10.1f %7.3f %10.3f %10.3f %7.3f %6.1f\n", r, a, b, b / a, c, d, d / c, load[key, r]
           wo = wo " " a; wn = wn " " b; co = co " " c; cn = cn " " d; wr = wr " " b / a; cr = cr " " d / c
         }
         a = median(wo); b = median(wn); c = median(co); d = median(cn)
