@@ -910,35 +910,37 @@ constexpr bool laneBands(const DenseBand& a, const DenseBand& b) {
 // One dense step of both lanes: amounts `amount`, thresholds `base`, pool words `r`, occupied
 // pixels `on`, the error row's values at the lanes' columns x and x + 1 (`at0`, `at1`); the
 // values for columns x - 2 and x - 1 behind each lane's cell come back in `behind0`, `behind1`
-// (closeCell's), and the pixels each lane placed its dots on are returned.
-template <const DenseBand& lm, const DenseBand& ls>
-HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, LaneBits r,
-                             LaneBits on, LaneInts at0, LaneInts at1, LaneInts& behind0,
-                             LaneInts& behind1) {
-    static_assert(laneBands(lm, ls));
+// (closeCell's), and the pixels each lane placed its dots on are returned. The terms are those
+// of `band`, the lanes' history masks given at run time (`hm[p]`: pixel p's mask of each lane),
+// so that lanes whose bands share the terms may change their masks from cell to cell (each lane's
+// bands as laneBands checks them).
+template <const DenseBand& band>
+HL_ED_FN LaneBits denseLanesMasked(LaneLayers& L, const LaneBits* hm, LaneInts amount,
+                                   LaneInts base, LaneBits r, LaneBits on, LaneInts at0,
+                                   LaneInts at1, LaneInts& behind0, LaneInts& behind1) {
+    static_assert(band.gate == Gate::None && !band.raise_ab && band.alt == Alt::None);
     const LaneBits rand_part = LaneBits{} + uint32_t(THRESH_ADD_RAND >> 1);
     const LaneInts ta = LaneInts((rand_part & r) << 5) + int32_t(THRESH_ADD_BASE << 4);
     const LaneInts lowest = LaneInts{} + kAlwaysSet;
     LaneInts e[5] = {};
     LaneBits flags = {};
     auto decide = [&](int32_t p, LaneInts v) HL_ED_INLINE {
-        const LaneBits hm = LaneBits{lm.mask[p], ls.mask[p], 0, 0};
         const LaneBits bit = LaneBits{} + (1u << p);
         // The raised threshold where the history matches, the lowest where the pixel is
         // occupied: both known before the value, so that the value's own path is the compare
         // and the choice of its error.
-        const LaneInts raised = base + (ta & LaneInts((L.hist & hm) != 0));
+        const LaneInts raised = base + (ta & LaneInts((L.hist & hm[p]) != 0));
         const LaneInts t = LaneInts((on & bit) != 0) ? lowest : raised;
         const LaneInts set = v > t;
         flags |= bit & LaneBits(set);
         e[p + 1] = set ? v - kDot : v;
     };
     decide(0, amount + at0 + L.U);
-    decide(1, amount + at1 + sumC<lm.vb>(e));
-    decide(2, amount + L.S + sumC<lm.vc>(e));
-    decide(3, amount + sumC<lm.vd>(e));
+    decide(1, amount + at1 + sumC<band.vb>(e));
+    decide(2, amount + L.S + sumC<band.vc>(e));
+    decide(3, amount + sumC<band.vd>(e));
     LaneInts acc[kShareDsts] = {};
-    sharesLanes<lm.share[0]>(e, acc);
+    sharesLanes<band.share[0]>(e, acc);
     behind0 = L.W + acc[M2];
     behind1 = L.R + acc[M1];
     L.W = L.V + acc[X0];
@@ -948,6 +950,18 @@ HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, Lane
     L.S = acc[DN];
     L.hist = (L.hist << 4) | flags;
     return flags & ~on;
+}
+// The same with the masks of the lanes' bands, `lm` for lane 0 and `ls` for lane 1.
+template <const DenseBand& lm, const DenseBand& ls>
+HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, LaneBits r,
+                             LaneBits on, LaneInts at0, LaneInts at1, LaneInts& behind0,
+                             LaneInts& behind1) {
+    static_assert(laneBands(lm, ls));
+    const LaneBits hm[4] = {LaneBits{lm.mask[0], ls.mask[0], 0, 0},
+                            LaneBits{lm.mask[1], ls.mask[1], 0, 0},
+                            LaneBits{lm.mask[2], ls.mask[2], 0, 0},
+                            LaneBits{lm.mask[3], ls.mask[3], 0, 0}};
+    return denseLanesMasked<lm>(L, hm, amount, base, r, on, at0, at1, behind0, behind1);
 }
 
 // A run of equal cells whose layers both fall in the densest bands (`bm` the medium layer's,

@@ -535,10 +535,194 @@ void diffuse1(const PlaneArgs& a) {
     }
 }
 
+// The densest bands of a rule family in which both layers of a cell can take their turns side
+// by side in vector lanes (genB::kern::denseLanesMasked) on cells of differing table entries:
+// every summed amount from `kFrom` on but a full cell's takes `kBand`, but those from `kMidFrom`
+// to `kMidTo`, which take `kMid`, a band of the same terms with other history masks (as the
+// family's layer step chooses them). Families without such bands have none.
+template <class Rules>
+struct DenseLaneBands {
+    static constexpr bool kHas = false;
+};
+// Dot mode 1x1, both rule sets: above 3392 (its rule step's last band and the middle one).
+template <int Inks>
+struct DenseLaneBands<genB::kern::EdRules<EdFamily::Mode1x1, 2, Inks>> {
+    static constexpr bool kHas = true;
+    static constexpr int32_t kFrom = 3393, kMidFrom = 6529, kMidTo = 10240;
+    static constexpr const genB::kern::DenseBand& kBand = genB::kern::kA_B3;
+    static constexpr const genB::kern::DenseBand& kMid = genB::kern::kA_B3Mid;
+};
+// Dot mode 2x1, every two-bit form of the shared phase engine (the multi-plane family changes
+// nothing in the densest bands): its dense bands (EdRules2x1::withDense).
+template <class Rules>
+    requires std::is_base_of_v<genB::kern::EdRules2x1<2, 8>, Rules> ||
+             std::is_base_of_v<genB::kern::EdRules2x1<2, 4>, Rules>
+struct DenseLaneBands<Rules> {
+    static constexpr bool kHas = true;
+    static constexpr int32_t kFrom = Rules::kDenseFrom, kMidFrom = 6529, kMidTo = 11520;
+    static constexpr const genB::kern::DenseBand& kBand = genB::kern::kC_D3;
+    static constexpr const genB::kern::DenseBand& kMid = genB::kern::kC_D3Mid;
+};
+
+// Whether both layers of a plain entry's cells fall in the lane bands.
+template <class Lanes>
+HL_KERNEL_INLINE inline bool laneEntry(const SMB_STRUCT_tag& e) {
+    const auto dense = [](int32_t G) HL_KERNEL_INLINE {
+        return G >= Lanes::kFrom && G != genB::kern::kFull;
+    };
+    return dense(4 * e.m) && dense(4 * e.s);
+}
+
+// A run of plain cells of several table entries (`entries`, one a cell) whose layers all fall in
+// the lane bands, walked from `run` as the cell steps walk it: the medium layer's turn on each
+// cell after the first goes side by side with the small layer's turn on the cell before it (the
+// medium turn needs only the cell's big dots, the small turn the cell's medium ones), each lane
+// with its cell's amount, threshold and band's history masks; the pool's slices are drawn in the
+// order of the turns they belong to, and the first cell's medium turn and the last cell's small
+// turn go alone.
+template <class Rules, class Pool>
+HL_KERNEL_INLINE inline void denseEntriesWalk(genB::kern::WalkRun& run,
+                                              const SMB_STRUCT_tag* const* entries,
+                                              EdLayer& medium_layer, EdLayer& small_layer,
+                                              Pool& pool_state, const int16_t* mask,
+                                              const int32_t* thr) {
+    using Lanes = DenseLaneBands<Rules>;
+    using genB::kern::LaneBits;
+    using genB::kern::LaneInts;
+    using genB::kern::RowPair;
+    constexpr const genB::kern::DenseBand& kBand = Lanes::kBand;
+    constexpr const genB::kern::DenseBand& kMid = Lanes::kMid;
+    static_assert(genB::kern::laneBands(kBand, kMid) && genB::kern::laneBands(kMid, kBand) &&
+                  genB::kern::laneBands(kBand, kBand) && genB::kern::laneBands(kMid, kMid));
+    struct Cell {
+        int16_t big;
+        int32_t am, as;   // the layers' amounts on every pixel
+        int32_t tm, ts;   // their thresholds
+        uint32_t mm, ms;  // their bands: 1 the middle one
+    };
+    const auto cellAt = [entries, thr](int32_t i) HL_KERNEL_INLINE {
+        const SMB_STRUCT_tag& e = *entries[i];
+        const int32_t gm = 4 * e.m, gs = 4 * e.s;
+        const auto mid = [](int32_t G) HL_KERNEL_INLINE {
+            return uint32_t(G >= Lanes::kMidFrom && G <= Lanes::kMidTo);
+        };
+        return Cell{int16_t(e.b), e.m, e.s, thr[gm >> 6], thr[gs >> 6], mid(gm), mid(gs)};
+    };
+    // The lanes' history masks by the medium lane's band and the small lane's.
+    static constexpr LaneBits kMasks[4][4] = {
+        {{kBand.mask[0], kBand.mask[0], 0, 0}, {kBand.mask[1], kBand.mask[1], 0, 0},
+         {kBand.mask[2], kBand.mask[2], 0, 0}, {kBand.mask[3], kBand.mask[3], 0, 0}},
+        {{kBand.mask[0], kMid.mask[0], 0, 0}, {kBand.mask[1], kMid.mask[1], 0, 0},
+         {kBand.mask[2], kMid.mask[2], 0, 0}, {kBand.mask[3], kMid.mask[3], 0, 0}},
+        {{kMid.mask[0], kBand.mask[0], 0, 0}, {kMid.mask[1], kBand.mask[1], 0, 0},
+         {kMid.mask[2], kBand.mask[2], 0, 0}, {kMid.mask[3], kBand.mask[3], 0, 0}},
+        {{kMid.mask[0], kMid.mask[0], 0, 0}, {kMid.mask[1], kMid.mask[1], 0, 0},
+         {kMid.mask[2], kMid.mask[2], 0, 0}, {kMid.mask[3], kMid.mask[3], 0, 0}}};
+    const auto alone = [](EdLayer& L, EdCell& cell, int32_t amount, int32_t t, uint32_t mid,
+                          uint32_t r, bool small) HL_KERNEL_INLINE {
+        const int32_t a[4] = {amount, amount, amount, amount};
+        if (mid != 0) {
+            genB::kern::denseStep<2, kMid>(L, cell, a, t, r, small);
+        } else {
+            genB::kern::denseStep<2, kBand>(L, cell, a, t, r, small);
+        }
+    };
+    EdLayer medium = medium_layer;
+    EdLayer small = small_layer;
+    Pool pool = pool_state;
+    int32_t x = run.x, offset = run.offset;
+    const int32_t wrap = run.wrap, n = run.n;
+    genB::kern::RunWords words(run);
+    // The first cell's medium turn.
+    Cell c = cellAt(0);
+    offset = (offset + 4) & wrap;
+    uint32_t bigs = genB::kern::plainBigDots(mask + offset, c.big);
+    EdCell first{x};
+    first.on = bigs;
+    pool.next(false);
+    alone(medium, first, c.am, c.tm, c.mm, pool.r, false);
+    uint32_t hi = bigs | first.placed; // the cell's code bit 1: medium or big
+    if (n > 1) {
+        genB::kern::LaneLayers L{};
+        L.set(0, medium);
+        L.set(1, small);
+        int32_t* const em = medium.E;
+        int32_t* const es = small.E;
+        for (int32_t i = 1; i < n; ++i) {
+            const Cell next = cellAt(i);
+            const int32_t xs = x; // the small layer's cell, the medium layer's is the next
+            x += 2;
+            pool.next(true);
+            const uint32_t rs = pool.r;
+            offset = (offset + 4) & wrap;
+            const uint32_t next_bigs = genB::kern::plainBigDots(mask + offset, next.big);
+            pool.next(false);
+            const LaneBits r = {pool.r, rs, 0, 0};
+            const LaneBits on = {next_bigs, hi, 0, 0};
+            const LaneInts amount = {next.am, c.as, 0, 0};
+            const LaneInts base = {next.tm, c.ts, 0, 0};
+            // Each lane's columns x and x + 1 (lanes 2 and 3 take the second ones along).
+            RowPair row_m, row_s;
+            std::memcpy(&row_m, em + x, sizeof row_m);
+            std::memcpy(&row_s, es + xs, sizeof row_s);
+            const LaneInts at0 = __builtin_shufflevector(row_m, row_s, 0, 2, 1, 3);
+            const LaneInts at1 = __builtin_shufflevector(at0, at0, 2, 3, 2, 3);
+            LaneInts behind0, behind1;
+            const LaneBits placed = genB::kern::denseLanesMasked<kBand>(
+                L, kMasks[next.mm << 1 | c.ms], amount, base, r, on, at0, at1, behind0, behind1);
+            const LaneInts behind = __builtin_shufflevector(behind0, behind1, 0, 4, 1, 5);
+            const RowPair behind_m = __builtin_shufflevector(behind, behind, 0, 1);
+            const RowPair behind_s = __builtin_shufflevector(behind, behind, 2, 3);
+            std::memcpy(em + x - 2, &behind_m, sizeof behind_m);
+            std::memcpy(es + xs - 2, &behind_s, sizeof behind_s);
+            words.put(genB::kern::kCellNibbles[hi << 4 | (bigs | placed[1])]);
+            bigs = next_bigs;
+            hi = bigs | placed[0];
+            c = next;
+        }
+        L.get(0, medium);
+        L.get(1, small);
+    }
+    // The last cell's small turn.
+    pool.next(true);
+    EdCell last{x};
+    last.on = hi;
+    alone(small, last, c.as, c.ts, c.ms, pool.r, true);
+    words.put(genB::kern::kCellNibbles[hi << 4 | (bigs | last.placed)]);
+    medium.countdown = small.countdown = Rules::kCountdown;
+    medium_layer = medium;
+    small_layer = small;
+    pool_state = pool;
+    run.offset = offset;
+    words.handBack(run);
+}
+
+// denseEntriesWalk as a function of its own, in the processor's base instruction set and, where
+// the processor has them (genB::kern::hasVector256), in its 256-bit vector one.
+template <class Rules, class Pool>
+[[gnu::noinline]] void denseEntriesRun(genB::kern::WalkRun& run,
+                                       const SMB_STRUCT_tag* const* entries, EdLayer& medium,
+                                       EdLayer& small, Pool& pool, const int16_t* mask,
+                                       const int32_t* thr) {
+    denseEntriesWalk<Rules>(run, entries, medium, small, pool, mask, thr);
+}
+#if defined(HL_ED_DENSE_VECTOR256)
+template <class Rules, class Pool>
+[[gnu::noinline]] __attribute__((target("avx2"))) void
+denseEntriesRun256(genB::kern::WalkRun& run, const SMB_STRUCT_tag* const* entries,
+                   EdLayer& medium, EdLayer& small, Pool& pool, const int16_t* mask,
+                   const int32_t* thr) {
+    denseEntriesWalk<Rules>(run, entries, medium, small, pool, mask, thr);
+}
+#endif
+
 // The shared run walk over plain cells of several table entries (`entries`, one a cell, the
 // first at run.x), each layer's turn on a cell that of its entry's amount on every pixel; in a
-// function of its own so that the walk keeps its locals in registers.
-template <class Rules>
+// function of its own so that the walk keeps its locals in registers. With `Lanes`, stretches of
+// at least two cells whose layers all fall in the family's lane bands go through
+// denseEntriesRun, the cells between them through the run walk (without, every cell, as the
+// tests of the lanes compare).
+template <class Rules, bool Lanes = true>
 [[gnu::noinline]] void plainCellsRun(genB::kern::WalkRun& run,
                                      const SMB_STRUCT_tag* const* entries, EdLayer& medium,
                                      EdLayer& small, Pool<Rules>& pool, const int16_t* mask,
@@ -552,9 +736,60 @@ template <class Rules>
         genB::kern::layerStep<Rules, 2>(L, cell, amt, v + v + v + v, thr, r, small_layer);
     };
     int32_t no_limit = INT32_MAX;
-    genB::kern::twoLayerWalk<false>(
-        run, [entries](int32_t i) HL_KERNEL_INLINE { return int16_t(entries[i]->b); }, medium,
-        small, pool, mask, nullptr, no_limit, turn);
+    // Cells `from` to `to` (not included) through the run walk.
+    const auto walk = [&](int32_t from, int32_t to) HL_KERNEL_INLINE {
+        run.x = x0 + 2 * from;
+        run.n = to - from;
+        const SMB_STRUCT_tag* const* const at = entries + from;
+        genB::kern::twoLayerWalk<false>(
+            run, [at](int32_t i) HL_KERNEL_INLINE { return int16_t(at[i]->b); }, medium, small,
+            pool, mask, nullptr, no_limit, turn);
+    };
+    if constexpr (Lanes && DenseLaneBands<Rules>::kHas) {
+        constexpr int32_t kMinLanes = 2;
+        const int32_t n = run.n;
+        const auto lane = [entries](int32_t i) HL_KERNEL_INLINE {
+            return laneEntry<DenseLaneBands<Rules>>(*entries[i]);
+        };
+        [[maybe_unused]] const bool vector256 = genB::kern::hasVector256();
+        int32_t i = 0; // the cells before it are walked
+        int32_t k = 0; // the next cell to look at
+        while (k < n) {
+            if (!lane(k)) {
+                ++k;
+                continue;
+            }
+            int32_t j = k + 1;
+            while (j < n && lane(j)) {
+                ++j;
+            }
+            if (j - k < kMinLanes) {
+                k = j;
+                continue;
+            }
+            if (i < k) {
+                walk(i, k);
+            }
+            run.x = x0 + 2 * k;
+            run.n = j - k;
+#if defined(HL_ED_DENSE_VECTOR256)
+            if (vector256) {
+                denseEntriesRun256<Rules>(run, entries + k, medium, small, pool, mask, thr);
+            } else
+#endif
+            {
+                denseEntriesRun<Rules>(run, entries + k, medium, small, pool, mask, thr);
+            }
+            i = k = j;
+        }
+        if (i < n) {
+            walk(i, n);
+        }
+        run.x = x0;
+        run.n = n;
+    } else {
+        walk(0, run.n);
+    }
 }
 
 // A run of cells whose medium and small layers both have nothing to place (one entry of small
@@ -676,8 +911,8 @@ HL_KERNEL_INLINE inline void equalCellsRun(genB::kern::WalkRun& run, const SMB_S
 // medium layer, then the small layer, which counts the larger dots. Without SameWordRuns every
 // cell of an area of one table takes the visit (as the tests of the stretches of one word
 // compare); without SettledRuns every run of one table entry takes both layer steps on each cell
-// (equalCellsRun).
-template <class Rules, bool SameWordRuns = true, bool SettledRuns = true>
+// (equalCellsRun); without DenseLanes the runs of several entries take no lanes (plainCellsRun).
+template <class Rules, bool SameWordRuns = true, bool SettledRuns = true, bool DenseLanes = true>
 void diffuse2(const PlaneArgs& a) {
     COLOR_HT_STRUCT_tag* st = a.st;
     const int32_t* thr = st->ed_thresh;
@@ -741,7 +976,7 @@ void diffuse2(const PlaneArgs& a) {
         genB::kern::WalkRun run{run_x,    run_n,    idx, wrap, out.d, int32_t(out.q),
                                 out.w[0], out.w[1], {out.out[0], out.out[1]}};
         if (run_mixed) {
-            plainCellsRun<Rules>(run, run_entries, medium, small, pool, mask, thr);
+            plainCellsRun<Rules, DenseLanes>(run, run_entries, medium, small, pool, mask, thr);
         } else {
             // A run of one entry walks the same slices on the shared pool, whose refill test
             // costs fewer instructions where the run's one band leaves the walk few others.

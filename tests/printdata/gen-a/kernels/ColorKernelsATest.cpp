@@ -491,6 +491,68 @@ TEST(PlaneRoutines, SettledRunsOfOneEntryGiveTheSteppedRunsDots) {
     ExpectSettledRunsAsSteppedRuns<genB::kern::EdRules<EdFamily::Mode4x1, 2, 10>>(406);
 }
 
+// The two-bit diffusion's runs of several table entries, whose cells' layers walk side by side in
+// vector lanes where both fall in the densest bands, give the dots and error rows of the same
+// runs walked with both layer steps on every cell, for every rule family with such bands: cells
+// whose entries change from cell to cell or every few cells, at the bands' bounds (the lowest
+// dense amount, the middle band's ends, the full cell) and between them, broken by lighter,
+// full, white and edge cells, in every area kind, over rows of error from the band above.
+template <class Rules>
+void ExpectDenseLanesAsCellSteps(int32_t seed_base) {
+    constexpr int32_t kW = 1400;
+    std::mt19937 rng{uint32_t(seed_base)};
+    auto pick = [&](int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    };
+    // Amounts a pixel at and about the bands' bounds (x 4 the cell's summed amount).
+    static constexpr int32_t kBounds[] = {768,  769,  770,  848,  849,  850,  1632,
+                                          1633, 2560, 2561, 2880, 2881, 4079, 4080};
+    const auto dense = [&]() {
+        return pick(0, 1) == 0 ? kBounds[pick(0, int32_t(std::size(kBounds)) - 1)]
+                               : pick(769, 4079);
+    };
+    for (int32_t round = 0; round < 8; ++round) {
+        DiffusionBand d(kW, round);
+        d.k.tables([&](int32_t v) {
+            const int32_t b = pick(0, 3) == 0 ? 0 : pick(0, 4080);
+            switch (v == 0 ? -1 : pick(0, 9)) {
+            case -1: return SMB_STRUCT_tag{0, 0, 0};
+            case 0: return SMB_STRUCT_tag{dense(), pick(1, 768), b};
+            case 1: return SMB_STRUCT_tag{4080, 4080, b};
+            case 2: return SMB_STRUCT_tag{pick(0, 4080), pick(0, 4080), b};
+            default: return SMB_STRUCT_tag{dense(), dense(), b};
+            }
+        });
+        const size_t n = d.cells.size();
+        for (size_t i = 0; i < n;) {
+            // Mostly uniform cells of levels that change every one to six cells.
+            const int32_t kind = pick(0, 15);
+            const uint32_t word = kind == 0 ? 0u : kind == 1 ? uint32_t(pick(0, INT32_MAX))
+                                                            : uint32_t(pick(1, 255));
+            const int32_t length = kind <= 1 ? pick(1, 3) : pick(0, 5) == 0 ? pick(1, 6) : 1;
+            for (size_t end = std::min(n, i + size_t(length)); i < end; ++i) {
+                d.cells[i] = word;
+                d.edges[i / 32] |= uint32_t(kind == 1) << (i % 32);
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(d.prepare(pick));
+        const DiffusionBand::Result lanes = d.Diffuse(kern::diffuse2<Rules>);
+        const DiffusionBand::Result steps = d.Diffuse(kern::diffuse2<Rules, true, true, false>);
+        for (int32_t l = 0; l < 2; ++l) {
+            EXPECT_EQ(lanes.line[l], steps.line[l]) << "round " << round << ", line " << l;
+            EXPECT_EQ(lanes.err[l], steps.err[l]) << "round " << round << ", error row " << l;
+        }
+    }
+}
+
+TEST(PlaneRoutines, DenseLanesOfSeveralEntriesGiveTheCellStepsDots) {
+    using genB::kern::EdFamily;
+    ExpectDenseLanesAsCellSteps<kern::MultiPlaneRules2x1<2>>(501);
+    ExpectDenseLanesAsCellSteps<genB::kern::EdRules<EdFamily::Mode2x1, 2, 4>>(502);
+    ExpectDenseLanesAsCellSteps<kern::EdRulesOf<kern::EdRuleSet::Plain>>(503);
+    ExpectDenseLanesAsCellSteps<kern::EdRulesOf<kern::EdRuleSet::Gated>>(504);
+}
+
 // A flat patch's dot share is its amount / 4080 (error diffusion over many bands, one-bit and
 // two-bit, and the ordered dither).
 TEST(PlaneRoutines, FlatPatchDensityFollowsTheAmount) {
