@@ -302,7 +302,7 @@ PdCode BandLink::InitMRHT(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, CDataI
     m_input = input;
     m_writer = writer;
     m_threads = ReadHalftoneThreads();
-    writer->HalftoneOnThreads(m_threads.pipelined);
+    writer->HalftoneOnThreads(m_threads.pipelined, m_threads.writeStages);
     const PdCode result = pd::CatchingFailures([&] {
         const PdCode code = CreateEngine(*cmm, *ht);
         if (code == kPdOk) {
