@@ -152,6 +152,9 @@ public:
     // after its last (the model's top and bottom dummy rasters): none in the base.
     virtual int32_t ReturnTopDummy() const { return 0; }
     virtual int32_t ReturnBottomDummy() const { return 0; }
+    // The stages the writer runs beside the halftone loop for its file writes and their coding,
+    // once its raster has started: none in the base.
+    virtual int32_t WriteStages() const { return 0; }
 
     bool IsOpen() const { return m_file != nullptr; }
     // Whether a write of the raster failed (sticky for the job).
