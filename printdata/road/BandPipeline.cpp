@@ -372,6 +372,7 @@ HalftoneThreads ReadHalftoneThreads() {
     t.outputHelpers = t.pipelined ? int32_t(std::clamp<int64_t>(cap / 5, 0, 3)) : 0;
     t.planeThreads = int32_t(std::clamp<int64_t>(cap - 1 - t.outputHelpers, 1, 13));
     t.setUpThreads = t.pipelined ? int32_t(std::clamp<int64_t>(cap, 1, 4)) : 1;
+    t.writeStages = t.pipelined ? int32_t(std::clamp<int64_t>(cap / 2, 1, 3)) : 1;
     return t;
 }
 

@@ -33,6 +33,11 @@ struct HalftoneThreads {
     // takes them above 720 dpi vertically): a fifth of the cap, at most 3, so that the planes,
     // which set the pace, keep their cores; none when the loop runs in line.
     int32_t outputHelpers = 0;
+    // Stages that code and write the job file's rasters behind the output (road/WriteBehind.h),
+    // for a writer that leaves its rasters' coding to them: half the cap, at most 3, so that the
+    // coding, the dearest part of such an output, does not set the page's pace; 1 when the loop
+    // runs in line (the writer then codes and writes in line).
+    int32_t writeStages = 1;
 };
 // The knobs from the variable and the processors the job may run on, each read once.
 HalftoneThreads ReadHalftoneThreads();

@@ -126,9 +126,13 @@ public:
     // after the raster start goes to it as well.
     void CollectPlanes(HalftonePlanes* planes) { m_planes = planes; }
     // Whether the job's halftone loop runs on threads, as the engine link chose it from the
-    // job's thread knobs at its set-up: a writer may then hand its file writes to a stage of
-    // their own. Off until the link says so.
-    void HalftoneOnThreads(bool onThreads) { m_halftoneOnThreads = onThreads; }
+    // job's thread knobs at its set-up: a writer may then hand its file writes to stages of
+    // their own, `writeStages` of them (HalftoneThreads::writeStages). Off until the link says
+    // so.
+    void HalftoneOnThreads(bool onThreads, int32_t writeStages = 1) {
+        m_halftoneOnThreads = onThreads;
+        m_writeStages = writeStages;
+    }
 
     virtual PdCode PreviousRasterOutput(const pd::HT_INFO* ht, const RasterMode* mode,
                                         float width, float height);
@@ -148,6 +152,9 @@ public:
     // after its last (the model's top and bottom dummy rasters): none in the base.
     virtual int32_t ReturnTopDummy() const { return 0; }
     virtual int32_t ReturnBottomDummy() const { return 0; }
+    // The stages the writer runs beside the halftone loop for its file writes and their coding,
+    // once its raster has started: none in the base.
+    virtual int32_t WriteStages() const { return 0; }
 
     bool IsOpen() const { return m_file != nullptr; }
     // Whether a write of the raster failed (sticky for the job).
@@ -191,6 +198,7 @@ protected:
     int m_jobFile = pd::kNoJobFile; // the path is opened
     HalftonePlanes* m_planes = nullptr;
     bool m_halftoneOnThreads = false; // HalftoneOnThreads
+    int32_t m_writeStages = 1;
     std::FILE* m_file = nullptr;
     bool m_writeFailed = false;
     std::unique_ptr<bw::BandWeaver> m_weaver; // one per job: its tables start afresh

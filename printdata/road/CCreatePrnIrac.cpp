@@ -212,7 +212,11 @@ int32_t CCreatePrnIrac::Send(void* context, const uint8_t* data, int32_t len, in
 
 namespace {
 
-// The generator's coder (rcg/Mrc.h) on the writes' stage.
+// The blocks of the writes' stages: as WriteBehind's own.
+constexpr size_t kSendBlockBytes = size_t{1} << 18;
+constexpr size_t kSendBlocks = 16;
+
+// The generator's coder (rcg/Mrc.h) on the writes' stages.
 size_t CodeRaster(const uint8_t* bytes, size_t length, int32_t compression, uint8_t* out) {
     const auto n = int32_t(length);
     return size_t(compression > 0 ? rcg::MRC_RunLengthEncoding_Plus(bytes, out, n, compression)
@@ -372,7 +376,9 @@ PdCode CCreatePrnIrac::PreviousRasterOutput(const pd::HT_INFO* ht, const RasterM
         if (std::fflush(m_file) != 0) {
             return kPdFlushFailed;
         }
-        m_sends = std::make_unique<WriteBehind>(ModuleWorkerPool(), fileno(m_file), CodeRaster);
+        // The rasters' coding, most of the stage's work, runs on several stages at once.
+        m_sends = std::make_unique<WriteBehind>(ModuleWorkerPool(), fileno(m_file), CodeRaster,
+                                                kSendBlockBytes, kSendBlocks, m_writeStages);
         m_coder = {&CCreatePrnIrac::SendRaster, this};
         rcg::IRAC_SetRasterCoder(m_job, &m_coder);
     }

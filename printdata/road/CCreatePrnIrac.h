@@ -77,6 +77,7 @@ public:
     PdCode AfterRasterOutput() override;
     int32_t ReturnTopDummy() const override { return m_topDummy; }
     int32_t ReturnBottomDummy() const override { return m_bottomDummy; }
+    int32_t WriteStages() const override { return m_sends != nullptr ? m_sends->stages() : 0; }
 
     // The graphics header of a page of `pageRasters` and the generator's offsets.
     virtual Bytes HeaderGRA(int32_t pageRasters, float scaleX,

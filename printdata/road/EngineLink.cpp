@@ -266,13 +266,16 @@ PdCode HalftonePipelined(CDataInput& input, CCreatePrn& writer, const pd::HT_INF
     WriterSink sink(writer, lineBytes);
     // This output has no helpers: their threads run planes instead, which gives each diffused
     // plane a worker of its own and leaves one for the other planes and for a plane that falls
-    // behind; workers beyond those stay asleep.
+    // behind; workers beyond those stay asleep. A writer's write stages beyond one take cores
+    // the workers would otherwise have: its engines' planes carry no error rows and keep up on
+    // fewer workers, which wake less often.
     BandPipelineShape shape;
     shape.slots = 8;
     shape.bandsPerSlot = 8;
     shape.linesPerBand = 2;
     shape.lineBytes = lineBytes;
-    shape.planeThreads = threads.planeThreads + threads.outputHelpers;
+    shape.planeThreads = std::max(1, threads.planeThreads + threads.outputHelpers -
+                                         std::max(0, writer.WriteStages() - 1));
     const BandRunEnd end = RunBandPipeline(ModuleWorkerPool(), shape, source, sink);
     if (end.thrown) {
         std::rethrow_exception(end.thrown);
@@ -302,7 +305,7 @@ PdCode BandLink::InitMRHT(const pd::CMM_INFO* cmm, const pd::HT_INFO* ht, CDataI
     m_input = input;
     m_writer = writer;
     m_threads = ReadHalftoneThreads();
-    writer->HalftoneOnThreads(m_threads.pipelined);
+    writer->HalftoneOnThreads(m_threads.pipelined, m_threads.writeStages);
     const PdCode result = pd::CatchingFailures([&] {
         const PdCode code = CreateEngine(*cmm, *ht);
         if (code == kPdOk) {

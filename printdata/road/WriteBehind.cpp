@@ -13,24 +13,35 @@
 namespace hl::road {
 
 WriteBehind::WriteBehind(WorkerPool& pool, int fd, Coder coder, size_t blockBytes,
-                         size_t blocks)
+                         size_t blocks, int32_t stages)
     : m_coder(coder), m_blocks(std::max<size_t>(blocks, 2)), m_stage(pool) {
     blockBytes = std::max<size_t>(blockBytes, 1);
     for (Block& b : m_blocks) {
         b.bytes.resize(blockBytes);
     }
+    // Without a coder a block goes out as it is: one stage writes them all.
+    const auto count = coder == nullptr
+                           ? size_t{1}
+                           : std::clamp<size_t>(size_t(std::max(stages, 1)), 1, m_blocks.size());
     if (m_coder != nullptr) {
-        m_coded.resize(2 * blockBytes);
+        m_coded.resize(count);
+        for (std::vector<uint8_t>& coded : m_coded) {
+            coded.resize(2 * blockBytes);
+        }
     }
     m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (m_fd < 0) {
         throw std::system_error(errno, std::generic_category(), "the job file's descriptor");
     }
     try {
-        m_stage.start([this] { write(); });
-    } catch (...) {
-        ::close(m_fd);
-        throw;
+        for (size_t i = 0; i < count; ++i) {
+            m_stage.start([this, i] { write(int32_t(i)); });
+        }
+    } catch (...) { // system_error, or bad_alloc for a thread's state
+        if (m_stage.count() == 0) {
+            ::close(m_fd);
+            throw;
+        }
     }
 }
 
@@ -135,13 +146,13 @@ bool WriteBehind::handOver() {
         std::lock_guard lock(m_mutex);
         ++m_handed;
     }
-    m_moved.notify_all();
+    m_moved.notify_one(); // one block: one stage takes it
     return !m_failed;
 }
 
 bool WriteBehind::nextBlock() {
     std::unique_lock lock(m_mutex);
-    m_moved.wait(lock, [&] { return m_failed || m_handed - m_written < m_blocks.size(); });
+    m_freed.wait(lock, [&] { return m_failed || m_handed - m_written < m_blocks.size(); });
     if (m_failed) {
         return false;
     }
@@ -151,7 +162,7 @@ bool WriteBehind::nextBlock() {
     return true;
 }
 
-const uint8_t* WriteBehind::output(Block& b, size_t& length) {
+const uint8_t* WriteBehind::output(Block& b, uint8_t* coded, size_t& length) const {
     if (!b.coded) {
         length = b.used;
         return b.bytes.data();
@@ -161,31 +172,38 @@ const uint8_t* WriteBehind::output(Block& b, size_t& length) {
     for (const Piece& p : b.pieces) {
         const uint8_t* from = b.bytes.data() + p.from;
         if (p.coded) {
-            at += m_coder(from, p.length, p.param, m_coded.data() + at);
+            at += m_coder(from, p.length, p.param, coded + at);
         } else {
-            std::memcpy(m_coded.data() + at, from, p.length);
+            std::memcpy(coded + at, from, p.length);
             at += p.length;
         }
     }
     length = at;
-    return m_coded.data();
+    return coded;
 }
 
-void WriteBehind::write() {
-    for (uint64_t n = 0;; ++n) {
+void WriteBehind::write(int32_t self) {
+    uint8_t* const coded = m_coded.empty() ? nullptr : m_coded[size_t(self)].data();
+    for (;;) {
+        uint64_t n = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_moved.wait(lock, [&] { return m_closed || m_handed > n; });
-            if (m_handed == n) {
-                return; // closed with every block written
+            m_moved.wait(lock, [&] { return m_closed || m_handed > m_taken; });
+            if (m_handed == m_taken) {
+                return; // closed with every block taken
             }
+            n = m_taken++;
         }
-        bool written = false;
-        if (!m_failed) {
-            size_t length = 0;
-            const uint8_t* bytes = output(m_blocks[n % m_blocks.size()], length);
-            written = !WriteAll(m_fd, std::span(bytes, length));
+        // The block stays until it is written: the appends refill it only after that.
+        size_t length = 0;
+        const uint8_t* bytes =
+            m_failed ? nullptr : output(m_blocks[n % m_blocks.size()], coded, length);
+        {
+            std::unique_lock lock(m_mutex);
+            m_turn.wait(lock, [&] { return m_written == n; });
         }
+        const bool written =
+            bytes != nullptr && !m_failed && !WriteAll(m_fd, std::span(bytes, length));
         {
             std::lock_guard lock(m_mutex);
             if (!written) {
@@ -193,7 +211,8 @@ void WriteBehind::write() {
             }
             ++m_written;
         }
-        m_moved.notify_all();
+        m_turn.notify_all();
+        m_freed.notify_one();
     }
 }
 

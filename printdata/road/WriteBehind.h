@@ -1,10 +1,13 @@
-// A job file's writes on a stage of their own: the bytes a writer appends on its thread are
-// gathered into blocks, and a pool stage writes the blocks to the stream in the order they were
+// A job file's writes on stages of their own: the bytes a writer appends on its thread are
+// gathered into blocks, and pool stages write the blocks to the stream in the order they were
 // appended, so that the writer's thread goes on with the next raster while the file system takes
-// the last ones. Bytes may also be appended to be coded (appendCoded): the stage runs the coder
+// the last ones. Bytes may also be appended to be coded (appendCoded): a stage runs the coder
 // over them and writes what it makes in their place, so that the coding leaves the writer's
-// thread too. A few blocks are in flight at most; an append waits (sleeping) for a free one.
-// The file holds the same bytes as if the writer had coded and written each piece itself.
+// thread too. With several stages, each takes the next block handed over, codes it into a buffer
+// of its own while the others code theirs, and writes it once the block before it is written:
+// the coding runs on as many cores as there are stages, the writes stay in order. A few blocks
+// are in flight at most; an append waits (sleeping) for a free one. The file holds the same
+// bytes as if the writer had coded and written each piece itself.
 //
 // The stage writes through a duplicate of the descriptor it is given, at the offset the two
 // share: what the caller wrote before must be out of its own buffers first, and the caller may
@@ -30,13 +33,15 @@ public:
     // 2 x length bytes, and answers the coded length (at most 2 x length).
     using Coder = size_t (*)(const uint8_t* bytes, size_t length, int32_t param, uint8_t* out);
 
-    // Starts the stage on `pool` that writes to the file of descriptor `fd`: `blocks` blocks of
-    // `blockBytes` (at least 2 and 1). Many blocks of a moderate size let the writer's thread run
-    // on while the stage waits for a processor on a busy machine. Throws std::bad_alloc or std::system_error when the
-    // buffers, the duplicate descriptor or the stage cannot be had.
+    // Starts the stages on `pool` that write to the file of descriptor `fd`: `blocks` blocks of
+    // `blockBytes` (at least 2 and 1); `stages` of them (1 to `blocks`; one without a coder),
+    // each with its own buffer for a block's coded bytes. Many blocks of a moderate size let the
+    // writer's thread run on while a stage waits for a processor on a busy machine. Throws
+    // std::bad_alloc or std::system_error when the buffers, the duplicate descriptor or the
+    // first stage cannot be had (fewer stages run when only some can be had).
     WriteBehind(WorkerPool& pool, int fd, Coder coder = nullptr,
-                size_t blockBytes = size_t{1} << 18, size_t blocks = 16);
-    // Ends the stage (what is still gathered is written first) and closes its descriptor.
+                size_t blockBytes = size_t{1} << 18, size_t blocks = 16, int32_t stages = 1);
+    // Ends the stages (what is still gathered is written first) and closes their descriptor.
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
@@ -46,9 +51,11 @@ public:
     // Appends what the coder makes of `length` bytes with `param` (false as append, and without
     // a coder).
     bool appendCoded(const uint8_t* data, size_t length, int32_t param);
-    // Writes what is gathered and waits until the stage has written every block and ended: true
-    // when every byte was written. Once ended, appends answer false.
+    // Writes what is gathered and waits until the stages have written every block and ended:
+    // true when every byte was written. Once ended, appends answer false.
     bool finish();
+    // The stages that run.
+    int32_t stages() const { return m_stage.count(); }
 
 private:
     // A piece of a block: bytes as they are, or bytes to code with `param`.
@@ -66,24 +73,30 @@ private:
 
     // Room for `length` bytes in a block being filled; false after a failure or the end.
     bool room(size_t length);
-    void write();     // the stage
-    bool handOver();  // the block being filled goes to the stage; false after a failure
+    // Stage `self`: takes the blocks handed over one at a time, in order, codes each into its
+    // own buffer and writes it in its turn.
+    void write(int32_t self);
+    bool handOver();  // the block being filled goes to the stages; false after a failure
     bool nextBlock(); // waits for a free block to fill; false after a failure
-    // The bytes the stage writes for `b`: its own, or its pieces with the coded ones coded.
-    const uint8_t* output(Block& b, size_t& length);
+    // The bytes a stage writes for `b`: its own, or its pieces with the coded ones coded into
+    // `coded` (2 x the block's bytes).
+    const uint8_t* output(Block& b, uint8_t* coded, size_t& length) const;
 
-    int m_fd = -1; // the stage's duplicate
+    int m_fd = -1; // the stages' duplicate
     const Coder m_coder;
     std::vector<Block> m_blocks;
-    std::vector<uint8_t> m_coded; // the stage's: a block's bytes with its pieces coded
+    std::vector<std::vector<uint8_t>> m_coded; // per stage: a block's bytes with its pieces coded
     std::mutex m_mutex;
-    std::condition_variable m_moved;
-    uint64_t m_handed = 0, m_written = 0; // blocks handed over and written, under the lock
+    std::condition_variable m_moved; // a block handed over, or the end: for the stages
+    std::condition_variable m_freed; // a block written: for the appends
+    std::condition_variable m_turn;  // a block written: for the stages that wait to write theirs
+    // Blocks handed over, taken by a stage and written, under the lock.
+    uint64_t m_handed = 0, m_taken = 0, m_written = 0;
     bool m_closed = false;
-    std::atomic<bool> m_failed{false}; // set by the stage, read by the appends
+    std::atomic<bool> m_failed{false}; // set by the stages, read by the appends
     Block* m_filling = nullptr;
     bool m_ended = false;
-    WorkerPool::Stages m_stage; // last: the stage ends before the members it uses go
+    WorkerPool::Stages m_stage; // last: the stages end before the members they use go
 };
 
 } // namespace hl::road

@@ -492,15 +492,23 @@ void runSplitPlane(const genB::kern::BandJobs& jobs, int32_t job, genB::kern::Ed
 }
 
 // A plane of ink-direct input: the pixel words of the channel its buffer holds, then the plane.
+// The words go to the worker's own buffer, which the plane reads at once while the core still
+// holds it: the band's buffer for them would be cold memory on that core, one of many bands'.
 void runInkDirectPlane(const genB::kern::BandJobs& jobs, int32_t job, genB::kern::EdWave* wave) {
     const auto& band = static_cast<const SplitBand&>(*jobs.work);
     const int32_t s = ubec::ubec_plane_pixels(band.inks, job);
-    if (s >= 0 && size_t(s) < band.direct.channels && band.band.pix_buf[s] != nullptr) {
-        const uint8_t* up = band.input[0].data();
-        inkDirectChannel(band.cells, band.flat, size_t(s), band.levels[s], up,
-                         band.oneLine ? up : band.input[1].data(), band.band.pix_buf[s]);
+    if (s < 0 || size_t(s) >= band.direct.channels || band.band.pix_buf[s] == nullptr) {
+        runSplitPlane(jobs, job, wave);
+        return;
     }
-    runSplitPlane(jobs, job, wave);
+    thread_local std::vector<uint32_t> words;
+    words.resize(band.pixels[s].size());
+    const uint8_t* up = band.input[0].data();
+    inkDirectChannel(band.cells, band.flat, size_t(s), band.levels[s], up,
+                     band.oneLine ? up : band.input[1].data(), words.data());
+    ubec::UbecBand own = band.band;
+    own.pix_buf[s] = words.data();
+    ubec::ubec_band_plane(band.inks, &own, job);
 }
 
 // What a split ink-direct band keeps for its planes: its input lines and level curves.

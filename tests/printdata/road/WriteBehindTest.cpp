@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace hl::road {
@@ -86,32 +88,52 @@ size_t Spread(const uint8_t* bytes, size_t length, int32_t param, uint8_t* out) 
     return at;
 }
 
+// Spread, slower for the parameters 11 and 12: a block that holds such a piece is coded long
+// after the blocks behind it, on stages that code blocks side by side.
+size_t SlowSpread(const uint8_t* bytes, size_t length, int32_t param, uint8_t* out) {
+    if (param == 11 || param == 12) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(param - 10));
+    }
+    return Spread(bytes, length, param, out);
+}
+
 // Pieces to code between bytes as they are: the file holds each coded piece in its place, in
 // blocks that hold only pieces as they are, both kinds, or that a piece to code opens; a piece
-// larger than a block is coded at once.
+// larger than a block is coded at once. With several stages every block still goes out in its
+// place, whichever stage coded it and however long it took (blocks slow to code among quick
+// ones, more stages than the ring has blocks).
 TEST(WriteBehindTest, CodedPiecesTakeTheirPlaceInOrder) {
     struct Case {
         size_t blockBytes, blocks;
+        int32_t stages;
         std::vector<std::pair<size_t, int32_t>> pieces; // length, param (0: as it is)
         size_t total;
     };
     const Case cases[] = {
-        {64, 2, {{10, 0}, {20, 3}, {5, 0}, {40, 8}}, 3000},
-        {64, 3, {{64, 5}, {1, 0}, {63, 2}}, 5000},
-        {100, 2, {{150, 7}, {30, 0}, {99, 4}, {101, 0}}, 6000},
-        {4096, 4, {{700, 0}, {1300, 9}, {17, 0}, {1, 6}}, 200000},
+        {64, 2, 1, {{10, 0}, {20, 3}, {5, 0}, {40, 8}}, 3000},
+        {64, 3, 1, {{64, 5}, {1, 0}, {63, 2}}, 5000},
+        {100, 2, 1, {{150, 7}, {30, 0}, {99, 4}, {101, 0}}, 6000},
+        {4096, 4, 1, {{700, 0}, {1300, 9}, {17, 0}, {1, 6}}, 200000},
+        {64, 2, 2, {{10, 0}, {20, 3}, {5, 0}, {40, 8}}, 3000},
+        {64, 8, 3, {{30, 11}, {60, 3}, {64, 5}, {64, 2}, {1, 0}, {63, 12}, {70, 4}}, 6000},
+        {128, 16, 3, {{100, 0}, {120, 12}, {128, 3}, {128, 5}, {128, 7}, {50, 0}}, 20000},
+        {4096, 4, 3, {{700, 0}, {1300, 9}, {17, 0}, {1, 6}}, 200000},
+        {64, 3, 8, {{64, 11}, {64, 2}, {64, 3}}, 3000},
     };
     WorkerPool pool(4);
     const test::ScratchDir dir("hl-writebehind");
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "blocks of " << c.blockBytes << " x " << c.blocks);
+        SCOPED_TRACE(testing::Message() << "blocks of " << c.blockBytes << " x " << c.blocks
+                                        << ", " << c.stages << " stages");
         const std::filesystem::path path = dir / "job.prn";
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
         const std::vector<uint8_t> bytes = Pattern(c.total);
         std::vector<uint8_t> expected;
         {
-            WriteBehind writes(pool, Descriptor(file), Spread, c.blockBytes, c.blocks);
+            WriteBehind writes(pool, Descriptor(file), SlowSpread, c.blockBytes, c.blocks,
+                               c.stages);
+            EXPECT_EQ(writes.stages(), std::min<int32_t>(c.stages, int32_t(c.blocks)));
             size_t at = 0;
             for (size_t k = 0; at < bytes.size(); ++k) {
                 const auto [length, param] = c.pieces[k % c.pieces.size()];
@@ -134,7 +156,7 @@ TEST(WriteBehindTest, CodedPiecesTakeTheirPlaceInOrder) {
     }
 }
 
-// Without a coder nothing is taken to be coded.
+// Without a coder nothing is taken to be coded, and one stage writes the blocks as they are.
 TEST(WriteBehindTest, NoCoderTakesNoPieceToCode) {
     WorkerPool pool(2);
     const test::ScratchDir dir("hl-writebehind");
@@ -142,7 +164,8 @@ TEST(WriteBehindTest, NoCoderTakesNoPieceToCode) {
     ASSERT_NE(file, nullptr);
     const uint8_t byte = 7;
     {
-        WriteBehind writes(pool, Descriptor(file));
+        WriteBehind writes(pool, Descriptor(file), nullptr, 64, 4, 3);
+        EXPECT_EQ(writes.stages(), 1);
         EXPECT_FALSE(writes.appendCoded(&byte, 1, 2));
         EXPECT_TRUE(writes.finish());
     }
@@ -185,24 +208,28 @@ TEST(WriteBehindTest, TheEndWritesWhatIsGathered) {
 }
 
 // A file that takes no byte: the failure reaches the appends (which then take nothing and never
-// wait for a block the stage will not free) and the end.
+// wait for a block the stages will not free) and the end, with one stage or several that code.
 TEST(WriteBehindTest, AFailedWriteIsStickyAndReachesTheEnd) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    WorkerPool pool(2);
-    std::FILE* file = std::fopen("/dev/full", "wb");
-    ASSERT_NE(file, nullptr);
-    const std::vector<uint8_t> bytes = Pattern(100);
-    WriteBehind writes(pool, Descriptor(file), nullptr, 64, 2);
-    bool taken = true;
-    for (int32_t i = 0; i < 1000 && taken; ++i) {
-        taken = writes.append(bytes.data(), bytes.size());
+    for (const int32_t stages : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << stages << " stages");
+        WorkerPool pool(4);
+        std::FILE* file = std::fopen("/dev/full", "wb");
+        ASSERT_NE(file, nullptr);
+        const std::vector<uint8_t> bytes = Pattern(100);
+        WriteBehind writes(pool, Descriptor(file), stages > 1 ? Spread : nullptr, 64, 4, stages);
+        bool taken = true;
+        for (int32_t i = 0; i < 1000 && taken; ++i) {
+            taken = stages > 1 ? writes.appendCoded(bytes.data(), 30, 3)
+                               : writes.append(bytes.data(), bytes.size());
+        }
+        EXPECT_FALSE(taken) << "the appends learn of the failure";
+        EXPECT_FALSE(writes.append(bytes.data(), 1));
+        EXPECT_FALSE(writes.finish());
+        std::fclose(file);
     }
-    EXPECT_FALSE(taken) << "the appends learn of the failure";
-    EXPECT_FALSE(writes.append(bytes.data(), 1));
-    EXPECT_FALSE(writes.finish());
-    std::fclose(file);
 }
 
 } // namespace
