@@ -894,6 +894,23 @@ HL_KERNEL_INLINE inline void equalCellsRun(genB::kern::WalkRun& run, const SMB_S
                 const auto small_turn = denseTurn.template operator()<bs, true>(as, gs);
                 if (dense(gm)) {
                     Rules::withDense(gm, [&]<const genB::kern::DenseBand& bm>() HL_KERNEL_INLINE {
+                        // Both layers in bands the shared lanes walk: the medium layer's turn
+                        // on each cell beside the small layer's on the cell before it.
+                        if constexpr (genB::kern::laneBands(bm, bs)) {
+                            const int32_t tm = thr[gm >> 6], ts = thr[gs >> 6];
+#if defined(HL_ED_DENSE_VECTOR256)
+                            if (genB::kern::hasVector256()) {
+                                genB::kern::denseLayersRun256<Rules, false, bm, bs>(
+                                    run, int16_t(e.b), am, as, tm, ts, medium, small, pool, mask,
+                                    nullptr, no_limit);
+                                return;
+                            }
+#endif
+                            genB::kern::denseLayersRun<Rules, false, bm, bs>(
+                                run, int16_t(e.b), am, as, tm, ts, medium, small, pool, mask,
+                                nullptr, no_limit);
+                            return;
+                        }
                         each(turns(denseTurn.template operator()<bm, false>(am, gm), small_turn));
                     });
                 } else {
