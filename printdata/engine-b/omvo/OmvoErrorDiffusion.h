@@ -635,6 +635,136 @@ template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F = kOmvoFormBlend
 inline constexpr std::array<EqualRunFn<Pool, F>, kRunKinds * kRunKinds> kEqualRuns =
     equalRunsOf<R, Pool, F>(std::make_index_sequence<kRunKinds * kRunKinds>{});
 
+// --- Settled runs: cells whose passes keep their rules -----------------------------------------
+
+// Whether a pass's sum gives the run kind `Kind` (one that runKept keeps), as runKindOf does:
+// the sums of each such kind form one range.
+template <const OmvoModeRules* R, int Kind>
+HL_KERNEL_INLINE inline bool inRunKind(int32_t sum) {
+    if constexpr (Kind == kRunBlank) {
+        return sum == 0;
+    } else if constexpr (Kind == kRunFull) {
+        return sum == OMVO_FULL_CELL;
+    } else {
+        bool above = true, below = true;
+        if constexpr (Kind > 0) {
+            above = sum > R->cell[Kind - 1].max_sum;
+        }
+        if constexpr (Kind + 1 < R->cells) { // the last rule's bound is never tested
+            below = sum <= R->cell[Kind].max_sum;
+        }
+        return above && below && sum != 0 && sum != OMVO_FULL_CELL;
+    }
+}
+
+// The cells from cell c at column x on, up to the area's end column `end`, whose two passes keep
+// the run kinds of cell c, each cell's thresholds read from its levels in the area's set `set`
+// (`t` cell c's, as the walk read them): the walk's place in, the cells walked (`n`) and the
+// place after them out.
+template <OmvoCoreForm F, bool Direct, typename Set>
+struct SettledRun {
+    OmvoRowWords<2, F> words;
+    int32_t index;
+    int32_t x, c, end;
+    const Set* set;
+    const uint32_t* input;
+    const int32_t* thresh;
+    const int16_t* mask;
+    int32_t wrap;
+    const OmvoPlaneOut* out;
+    int32_t* err_m;
+    int32_t* err_s;
+    OmvoThresholds t[4];
+    int32_t n = 0;
+};
+
+// The settled run walked as equalRun walks its cells, with both passes' state in registers: one
+// rule routine a pass for every cell, no choice of rule a cell. It stops before the first cell
+// whose passes change their kinds, and before a cell that starts a run of equal cells (which
+// the walk hands to its run routine).
+template <const OmvoModeRules* R, int KindM, int KindS, typename Pool, OmvoCoreForm F, bool Direct,
+          typename Set>
+[[gnu::noinline, gnu::flatten]] void settledRun(SettledRun<F, Direct, Set>& run,
+                                                PassState& medium_state, PassState& small_state,
+                                                Pool& pool_state) {
+    PassState medium = medium_state, small = small_state;
+    Pool pool = pool_state;
+    OmvoRowWords<2, F> words = run.words;
+    int32_t index = run.index, x = run.x, c = run.c;
+    const int32_t first = c, end = run.end, wrap = run.wrap;
+    const Set& set = *run.set;
+    const uint32_t* const input = run.input;
+    const int32_t* const thresh = run.thresh;
+    const int16_t* const mask = run.mask;
+    const OmvoPlaneOut out = *run.out;
+    int32_t* const err_m = run.err_m;
+    int32_t* const err_s = run.err_s;
+    OmvoThresholds t[4] = {run.t[0], run.t[1], run.t[2], run.t[3]};
+    int32_t sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
+    int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
+    const auto thr = [thresh](int32_t sum) { return thresh[std::clamp(sum >> 6, 0, 255)]; };
+    for (;;) {
+        const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
+        const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
+        const kern::CellRates big{{t[0].b, t[1].b, t[2].b, t[3].b}, {}, {}, 0, 0, 0};
+        const int32_t t_m = thr(sum_m), t_s = thr(sum_s);
+        const int32_t sm = sum_m, ss = sum_s;
+        diffuseCell<2>(
+            words, index, wrap, mask, big, out,
+            [&](CellDots& d) HL_KERNEL_INLINE {
+                runPass<PassKind::kMedium, R, KindM>(medium, err_m, x, lm, sm, t_m, pool, d);
+            },
+            [&](CellDots& d) HL_KERNEL_INLINE {
+                runPass<PassKind::kSmall, R, KindS>(small, err_s, x, ls, ss, t_s, pool, d);
+            });
+        x += 2;
+        ++c;
+        if (x >= end) {
+            break;
+        }
+#pragma GCC unroll 4
+        for (int32_t q = 0; q < 4; ++q) {
+            t[q] = omvo_thresholds_of(set[omvo_cell_level<Direct>(input, c, q)]);
+        }
+        sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
+        sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
+        if (!inRunKind<R, KindM>(sum_m) || !inRunKind<R, KindS>(sum_s) ||
+            (x + 2 < end && omvo_equal_cells<Direct>(input, c, 2) >= kOmvoMinRun)) {
+            break;
+        }
+    }
+    medium_state = medium;
+    small_state = small;
+    pool_state = pool;
+    run.words = words;
+    run.index = index;
+    run.n = c - first;
+}
+
+// The settled-run routines of a mode by the kinds of its two passes, as kEqualRuns.
+template <typename Pool, OmvoCoreForm F, bool Direct, typename Set>
+using SettledRunFn = void (*)(SettledRun<F, Direct, Set>&, PassState&, PassState&, Pool&);
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, bool Direct, typename Set,
+          size_t I>
+constexpr SettledRunFn<Pool, F, Direct, Set> settledRunOf() {
+    constexpr int m = int(I) / kRunKinds - 1, s = int(I) % kRunKinds - 1;
+    if constexpr (runKept<R>(m) && runKept<R>(s) && m <= s) {
+        return &settledRun<R, m, s, Pool, F, Direct, Set>;
+    } else {
+        return nullptr;
+    }
+}
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, bool Direct, typename Set,
+          size_t... I>
+constexpr std::array<SettledRunFn<Pool, F, Direct, Set>, sizeof...(I)>
+settledRunsOf(std::index_sequence<I...>) {
+    return {settledRunOf<R, Pool, F, Direct, Set, I>()...};
+}
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, bool Direct, typename Set>
+inline constexpr std::array<SettledRunFn<Pool, F, Direct, Set>, kRunKinds * kRunKinds>
+    kSettledRuns = settledRunsOf<R, Pool, F, Direct, Set>(
+        std::make_index_sequence<kRunKinds * kRunKinds>{});
+
 } // namespace omvo_ed
 
 // Error diffusion of one plane: `sets` the colour's three table sets (smb256[c] or smb1bit[c] for
@@ -728,9 +858,35 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
             cell(s, x + 2 * i, t);
         }
     };
+    const auto settled = [&](Walk& s, int32_t x, const OmvoThresholds* t, const Set& f,
+                             int32_t c, int32_t end) HL_KERNEL_INLINE -> int32_t {
+        if constexpr (R != nullptr && Bits == 2) {
+            const int32_t sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
+            const int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
+            constexpr OmvoCoreForm kForm = kOmvoCoreForm<Ht>;
+            const auto fn = kSettledRuns<R, Pool<Draw>, kForm, Direct,
+                                         Set>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
+                                              size_t(runKindOf<R>(sum_s) + 1)];
+            if (fn == nullptr) {
+                return 0;
+            }
+            SettledRun<kForm, Direct, Set> r{s.words, s.index, x,     c,      end,
+                                             &f,      input,   ht->thresh,    mask,
+                                             wrap,    &out,    err_m, err_s,
+                                             {t[0], t[1], t[2], t[3]}};
+            fn(r, medium, small, pool);
+            s.words = r.words;
+            s.index = r.index;
+            s.last_x = x + 2 * (r.n - 1);
+            return r.n;
+        } else {
+            return 0;
+        }
+    };
     constexpr bool kRuns = Runs && R != nullptr && Bits == 2;
     const Walk end = omvo_walk_cells<Direct, kRuns>(ht, areas, sets, table_sel, input,
-                                                    Walk{{{w0, w1}, pos}, index, -1}, cell, run);
+                                                    Walk{{{w0, w1}, pos}, index, -1}, cell, run,
+                                                    settled);
     auto words = end.words;
     words.finish(ht->px_count, ht->out_shift, out);
     const int32_t last_x = end.last_x; // -1: no cell, the rows left as they are
