@@ -534,6 +534,17 @@ template <const OmvoModeRules* R>
 constexpr int runKindOf(int32_t sum) {
     return sum == 0 ? kRunBlank : sum == OMVO_FULL_CELL ? kRunFull : ruleOf<R>(sum);
 }
+// runKindOf for the walk: the rule by its slot where the bounds allow (as chooseCell takes it).
+template <const OmvoModeRules* R>
+inline int runKindAt(int32_t sum) {
+    if constexpr (kRuleBySlot<R>) {
+        return sum == 0                ? kRunBlank
+               : sum == OMVO_FULL_CELL ? kRunFull
+                                       : int(kRuleOfSlot<R>[ruleSlotOf(sum)]);
+    } else {
+        return runKindOf<R>(sum);
+    }
+}
 
 // The run routines kept: blank, full and dense cells in both passes, with the small-dot pass's
 // sum not below the medium pass's (their tables grow together). Any other run goes cell by cell.
@@ -825,8 +836,8 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
             const int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
             constexpr OmvoCoreForm kForm = kOmvoCoreForm<Ht>;
             const auto fn =
-                kEqualRuns<R, Pool<Draw>, kForm>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
-                                                 size_t(runKindOf<R>(sum_s) + 1)];
+                kEqualRuns<R, Pool<Draw>, kForm>[size_t(runKindAt<R>(sum_m) + 1) * kRunKinds +
+                                                 size_t(runKindAt<R>(sum_s) + 1)];
             if (fn != nullptr) {
                 const auto thr = [ht](int32_t sum) {
                     return ht->thresh[std::clamp(sum >> 6, 0, 255)];
@@ -865,8 +876,8 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
             const int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
             constexpr OmvoCoreForm kForm = kOmvoCoreForm<Ht>;
             const auto fn = kSettledRuns<R, Pool<Draw>, kForm, Direct,
-                                         Set>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
-                                              size_t(runKindOf<R>(sum_s) + 1)];
+                                         Set>[size_t(runKindAt<R>(sum_m) + 1) * kRunKinds +
+                                              size_t(runKindAt<R>(sum_s) + 1)];
             if (fn == nullptr) {
                 return 0;
             }

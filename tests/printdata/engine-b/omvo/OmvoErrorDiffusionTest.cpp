@@ -658,8 +658,8 @@ WalkResult walkRuns(int32_t width, bool transitions, Table table, int32_t out_po
 // Runs of equal cells and settled runs (cells that keep their rules) walked at once give the
 // dots, the error rows and the draws of the same cells walked one by one: every two-bit mode with
 // its generation's pool, gray and direct input, with and without transitions, tables whose
-// small-dot sums lie above the medium sums (the run routines) and below them (cell by cell),
-// three row pairs carrying their error rows.
+// small-dot sums lie above the medium sums (the run routines), below them (cell by cell) and on
+// them (both passes of a dense rule side by side), three row pairs carrying their error rows.
 TEST(OmvoErrorDiffusion, RunsGiveTheDotsOfTheCellWalk) {
     using Table = OMVO_SMB_STRUCT_tag (*)(int32_t, int32_t);
     const struct {
@@ -674,8 +674,12 @@ TEST(OmvoErrorDiffusion, RunsGiveTheDotsOfTheCellWalk) {
          [](int32_t set, int32_t i) {
              return OMVO_SMB_STRUCT_tag{4 * i + 3 * set, 16 * i, i * i / 64};
          }},
-        {"crossing", [](int32_t set, int32_t i) {
+        {"crossing",
+         [](int32_t set, int32_t i) {
              return OMVO_SMB_STRUCT_tag{16 * i, 4080 - 16 * i, (i & 7) * 80 + set};
+         }},
+        {"small as medium", [](int32_t set, int32_t i) {
+             return OMVO_SMB_STRUCT_tag{14 * i + set, 14 * i + set, (i & 3) * 200};
          }}};
     int32_t compared = 0;
     for (const NamedRules& mode : kModes) {
@@ -720,7 +724,7 @@ TEST(OmvoErrorDiffusion, RunsGiveTheDotsOfTheCellWalk) {
             }
         }
     }
-    EXPECT_EQ(compared, 6 * 3 * 2 * 2);
+    EXPECT_EQ(compared, 6 * 4 * 2 * 2);
 }
 
 } // namespace
