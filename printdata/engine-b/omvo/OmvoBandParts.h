@@ -301,13 +301,16 @@ inline constexpr int32_t kOmvoMinRun = 2;
 // state after the last cell. The state is the walk's own local: the output's byte stores may
 // alias anything whose address a caller holds, so state reached through a capture would be
 // stored and reloaded around every cell. With `Runs`, a run of n equal cells (n at least
-// kOmvoMinRun) outside the transitions goes to run(state, x, t, n) at once instead.
+// kOmvoMinRun) outside the transitions goes to run(state, x, t, n) at once instead, and any
+// other cell there to settled(state, x, t, set, c, end), which walks the cells from cell c at
+// column x that it can take in one piece, up to the area's end column, with `set` the area's
+// set, and returns how many (0: none, the cell goes to `cell`).
 // Without the form's blend every area reads its "from" set throughout.
 template <bool Direct, bool Runs, typename Ht, typename Set, typename State, typename Cell,
-          typename Run>
+          typename Run, typename Settled>
 inline State omvo_walk_cells(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas, const Set* sets,
                              int32_t table_sel, const uint32_t* input, State state, Cell&& cell,
-                             Run&& run) {
+                             Run&& run, Settled&& settled) {
     constexpr bool kBlend = kOmvoCoreForm<Ht>.blend;
     // The sets an area blends from and to (left border, left transition, normal, right
     // transition, right border).
@@ -332,6 +335,12 @@ inline State omvo_walk_cells(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas, co
                         run(state, x, t, n);
                         x += 2 * n;
                         c += n;
+                        continue;
+                    }
+                    const int32_t m = settled(state, x, t, f, c, a.end);
+                    if (m > 0) {
+                        x += 2 * m;
+                        c += m;
                         continue;
                     }
                 }
@@ -361,8 +370,10 @@ inline State omvo_walk_cells(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas, co
 template <bool Direct, typename Ht, typename Set, typename State, typename Cell>
 inline State omvo_walk_cells(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas, const Set* sets,
                              int32_t table_sel, const uint32_t* input, State state, Cell&& cell) {
-    return omvo_walk_cells<Direct, false>(ht, areas, sets, table_sel, input, state, cell,
-                                          [](State&, int32_t, const OmvoThresholds*, int32_t) {});
+    return omvo_walk_cells<Direct, false>(
+        ht, areas, sets, table_sel, input, state, cell,
+        [](State&, int32_t, const OmvoThresholds*, int32_t) {},
+        [](State&, int32_t, const OmvoThresholds*, const Set&, int32_t, int32_t) { return 0; });
 }
 
 // The two output words of a plane walk (row 0, row 1) at mask position `pos`, and the byte

@@ -121,16 +121,22 @@ struct ValueShareOf {
     }
 };
 
-template <typename Of, size_t... J>
-HL_KERNEL_INLINE inline int32_t foldShare(const int32_t* v, std::index_sequence<J...>) {
-    constexpr OmvoShare s = Of::share();
-    return (0 + ... +
-            (s.term[J].sign > 0 ? (v[static_cast<int>(s.term[J].src)] >> s.term[J].shift)
-                                : -(v[static_cast<int>(s.term[J].src)] >> s.term[J].shift))) >>
-           s.post;
+// The shares of values `v`: int32_t, or a vector of passes a lane (PassLanes below).
+template <OmvoTerm T, typename V>
+HL_KERNEL_INLINE inline V termValue(const V* v) {
+    if constexpr (T.sign > 0) {
+        return v[static_cast<int>(T.src)] >> T.shift;
+    } else {
+        return -(v[static_cast<int>(T.src)] >> T.shift);
+    }
 }
-template <typename Of>
-HL_KERNEL_INLINE inline int32_t shareValue(const int32_t* v) {
+template <typename Of, typename V, size_t... J>
+HL_KERNEL_INLINE inline V foldShare(const V* v, std::index_sequence<J...>) {
+    constexpr OmvoShare s = Of::share();
+    return (V{} + ... + termValue<s.term[J]>(v)) >> s.post;
+}
+template <typename Of, typename V>
+HL_KERNEL_INLINE inline V shareValue(const V* v) {
     return foldShare<Of>(v, std::make_index_sequence<Of::share().count>{});
 }
 
@@ -481,6 +487,18 @@ inline uint32_t oneBitCodes(uint32_t dots) {
     return (dots & 1) << 1 | (dots >> 1 & 1) | ((dots & 4) << 7) | ((dots & 8) << 5);
 }
 
+// A cell's codes (row 0 in bits 0-7, row 1 in bits 8-15) into the words, which hold nothing at
+// its positions yet, and the words on past the cell.
+template <int Bits, OmvoCoreForm F>
+HL_KERNEL_INLINE inline void putCodes(OmvoRowWords<Bits, F>& words, const OmvoPlaneOut& out,
+                                      uint32_t codes) {
+    // Both pixels of a cell row lie in one byte, the left a code above the right.
+    const uint32_t at = out.s[words.pos + 1];
+    words.w[0] |= (codes & 0xFF) * at;
+    words.w[1] |= (codes >> 8) * at;
+    words.next(out);
+}
+
 // One cell of a plane at mask position `words.pos`: for two bits per dot its big dots by the
 // matrix after `index` steps on (the big-dot thresholds `big.b`), then the medium pass
 // `medium(dots)` and the small pass `small(dots)` on pixel sets; for one bit per dot the one
@@ -507,11 +525,7 @@ HL_KERNEL_INLINE inline void diffuseCell(OmvoRowWords<Bits, F>& words, int32_t& 
         small(s);
         codes = oneBitCodes(s.placed);
     }
-    // Both pixels of a cell row lie in one byte, the left a code above the right.
-    const uint32_t at = out.s[words.pos + 1];
-    words.w[0] |= (codes & 0xFF) * at;
-    words.w[1] |= (codes >> 8) * at;
-    words.next(out);
+    putCodes(words, out, codes);
 }
 
 // --- Runs of equal cells ---------------------------------------------------------------------
@@ -533,6 +547,17 @@ constexpr int ruleOf(int32_t sum) {
 template <const OmvoModeRules* R>
 constexpr int runKindOf(int32_t sum) {
     return sum == 0 ? kRunBlank : sum == OMVO_FULL_CELL ? kRunFull : ruleOf<R>(sum);
+}
+// runKindOf for the walk: the rule by its slot where the bounds allow (as chooseCell takes it).
+template <const OmvoModeRules* R>
+inline int runKindAt(int32_t sum) {
+    if constexpr (kRuleBySlot<R>) {
+        return sum == 0                ? kRunBlank
+               : sum == OMVO_FULL_CELL ? kRunFull
+                                       : int(kRuleOfSlot<R>[ruleSlotOf(sum)]);
+    } else {
+        return runKindOf<R>(sum);
+    }
 }
 
 // The run routines kept: blank, full and dense cells in both passes, with the small-dot pass's
@@ -561,6 +586,229 @@ HL_KERNEL_INLINE inline void runPass(PassState& p, int32_t* e, int32_t x, const 
         }
     }
 }
+
+// --- Both passes side by side ---------------------------------------------------------------
+
+// The two passes of a cell as lanes of a vector: lane 0 the medium-dot pass, lane 1 the small-dot
+// pass (lanes 2 and 3 carry copies along), with their pending values and dot histories.
+using PassLanes = kern::LaneInts;
+using PassLaneBits = kern::LaneBits;
+struct LanePasses {
+    PassLanes ct, cb, p0, p1, p2;
+    PassLaneBits history;
+    HL_KERNEL_INLINE void set(int lane, const PassState& p) {
+        ct[lane] = p.ct;
+        cb[lane] = p.cb;
+        p0[lane] = p.p0;
+        p1[lane] = p.p1;
+        p2[lane] = p.p2;
+        history[lane] = p.history;
+    }
+    HL_KERNEL_INLINE void get(int lane, PassState& p) const {
+        p.ct = ct[lane];
+        p.cb = cb[lane];
+        p.p0 = p0[lane];
+        p.p1 = p1[lane];
+        p.p2 = p2[lane];
+        p.history = history[lane];
+    }
+};
+
+// What one dense step of the lanes sends into the error rows: the values behind each lane's cell
+// (columns x - 2 and x - 1) and, target by target of the rule's spread, its shares straight into
+// the row (kAddE, at x + off).
+struct LaneShares {
+    PassLanes em2, em1;
+    PassLanes add[24];
+};
+
+// Pixel Q of a dense rule, lane by lane as `decide` does it for one pass.
+template <const OmvoModeRules* R, int Cell, int Q>
+HL_KERNEL_INLINE inline void decideLanes(PassLanes t, PassLanes noise, PassLaneBits r,
+                                         PassLaneBits on, PassLaneBits history, PassLanes value,
+                                         PassLanes* v, PassLaneBits& flags) {
+    constexpr OmvoCellRule rule = R->cell[Cell];
+    constexpr OmvoNoiseKind kind = rule.noise[Q].kind;
+    PassLanes quiet = t, repeat = t + noise;
+    if constexpr (kind == OmvoNoiseKind::kOrChance) {
+        quiet = t + (noise & PassLanes((r & 14u) == 0u));
+    } else if constexpr (kind == OmvoNoiseKind::kAndChance) {
+        repeat = t + (noise & PassLanes((r & 6u) != 0u));
+    }
+    const PassLanes held = PassLanes((history & rule.noise[Q].mask) != 0u);
+    const PassLanes limit = quiet + ((repeat - quiet) & held);
+    const PassLanes dot = PassLanes(((on >> Q) & 1u) != 0u) | PassLanes(limit < value);
+    flags |= PassLaneBits(dot) & (1u << Q);
+    v[1 + Q] = value - (dot & OMVO_DOT);
+}
+
+// One cell of dense rule `Cell` in both lanes, as applyCell gives it each pass: levels `l` (cell
+// order), thresholds `t`, pool words `r`, the pixels that hold a dot before the pass `on`, the
+// error row's values at the lanes' columns x and x + 1 (`e0`, `e1`). Returns the pixels each lane
+// decided a dot on (those of `on` among them); the lanes' shares for the rows come back in `out`.
+template <const OmvoModeRules* R, int Cell>
+HL_KERNEL_INLINE inline PassLaneBits denseLanes(LanePasses& L, const PassLanes* l, PassLanes t,
+                                                PassLaneBits r, PassLaneBits on, PassLanes e0,
+                                                PassLanes e1, LaneShares& out) {
+    constexpr OmvoCellRule rule = R->cell[Cell];
+    static_assert(rule.kind == OmvoCellKind::kDense, "the lanes take dense rules");
+    const PassLanes noise =
+        PassLanes((uint32_t(OMVO_THRESH_ADD_RAND) >> 1) & r) * 32 + OMVO_THRESH_ADD_BASE * 16;
+    PassLanes v[kOmvoSources] = {};
+    PassLaneBits flags = {};
+    const PassLaneBits h = L.history;
+    decideLanes<R, Cell, 0>(t, noise, r, on, h, l[0] + e0 + L.ct, v, flags);
+    decideLanes<R, Cell, 1>(t, noise, r, on, h,
+                            l[1] + e1 + shareValue<ValueShareOf<R, Cell, Slot::kVtr>>(v), v,
+                            flags);
+    decideLanes<R, Cell, 2>(t, noise, r, on, h,
+                            l[2] + L.cb + shareValue<ValueShareOf<R, Cell, Slot::kVbl>>(v), v,
+                            flags);
+    const PassLanes vbl = v[3];
+    if constexpr (rule.g_swap) {
+        const PassLanes swap = -PassLanes((flags >> 2) & (r >> 1) & 1u);
+        const PassLanes both = (vbl >> 2) + (vbl >> 3);
+        v[5] = (both & swap) | ((vbl >> 1) & ~swap);
+        v[6] = (both & swap) | ((vbl >> 2) & ~swap);
+    } else {
+        v[5] = vbl >> 1;
+        v[6] = vbl >> 2;
+    }
+    decideLanes<R, Cell, 3>(t, noise, r, on, h,
+                            l[3] + shareValue<ValueShareOf<R, Cell, Slot::kVbr>>(v), v, flags);
+    L.history = (L.history << 4) | flags;
+    // The spread of `spread`, lane by lane.
+    PassLanes em2 = L.p0, em1 = L.p1, p0 = L.p2, p1 = {}, p2 = {}, ct = {}, cb = {};
+    [&]<size_t... I>(std::index_sequence<I...>) HL_KERNEL_INLINE {
+        const auto apply = [&]<size_t J>() HL_KERNEL_INLINE {
+            using Of = TargetOf<R, Cell, Slot::kAt0, J>;
+            constexpr OmvoTarget target = Of::target();
+            const PassLanes val = shareValue<Of>(v);
+            if constexpr (target.to == OmvoTo::kAddE) {
+                out.add[J] = val;
+            } else if constexpr (target.to == OmvoTo::kEm2) {
+                em2 += val;
+            } else if constexpr (target.to == OmvoTo::kEm1 || target.to == OmvoTo::kEm1Add) {
+                em1 += val;
+            } else if constexpr (target.to == OmvoTo::kP0) {
+                p0 += val;
+            } else if constexpr (target.to == OmvoTo::kP1) {
+                p1 = val;
+            } else if constexpr (target.to == OmvoTo::kP2) {
+                p2 = val;
+            } else if constexpr (target.to == OmvoTo::kCt) {
+                ct = val;
+            } else {
+                cb = val;
+            }
+        };
+        (apply.template operator()<I>(), ...);
+    }(std::make_index_sequence<R->cell[Cell].at0.count>{});
+    out.em2 = em2;
+    out.em1 = em1;
+    L.p0 = p0;
+    L.p1 = p1;
+    L.p2 = p2;
+    L.ct = ct;
+    L.cb = cb;
+    return flags;
+}
+
+// A lane's shares of one dense step into its error row `e` at its cell's column x, in the order
+// spread writes them.
+template <const OmvoModeRules* R, int Cell>
+HL_KERNEL_INLINE inline void laneSharesOut(const LaneShares& s, int lane, int32_t* e, int32_t x) {
+    constexpr bool keep = [] {
+        const OmvoSpread& d = R->cell[Cell].at0;
+        for (uint8_t i = 0; i < d.count; ++i) {
+            if (d.target[i].to == OmvoTo::kEm1Add) {
+                return true;
+            }
+        }
+        return false;
+    }();
+    [&]<size_t... I>(std::index_sequence<I...>) HL_KERNEL_INLINE {
+        const auto add = [&]<size_t J>() HL_KERNEL_INLINE {
+            constexpr OmvoTarget target = TargetOf<R, Cell, Slot::kAt0, J>::target();
+            if constexpr (target.to == OmvoTo::kAddE) {
+                e[x + target.off] += s.add[J][lane];
+            }
+        };
+        (add.template operator()<I>(), ...);
+    }(std::make_index_sequence<R->cell[Cell].at0.count>{});
+    e[x - 2] = s.em2[lane];
+    e[x - 1] = keep ? e[x - 1] + s.em1[lane] : s.em1[lane];
+}
+
+// A cell of a run whose passes go side by side: its levels for each pass (cell order), its
+// big-dot rates, and each pass's sum and threshold.
+struct LaneCell {
+    int32_t lm[4], ls[4];
+    kern::CellRates big;
+    int32_t sum_m, sum_s, t_m, t_s;
+};
+
+// The cells of a run of one dense rule `Kind` in both passes from column x: `cell` the first,
+// `next(cell)` sets the next one and says whether the run goes on to it. The medium pass of a
+// cell needs only its big dots, and the small pass its medium ones: so the medium pass of each
+// cell after the first goes side by side with the small pass of the cell before it
+// (denseLanes), the pool's words drawn in the order of their passes, and the first cell's medium
+// pass and the last cell's small pass go alone. Leaves x at the last cell's column.
+template <const OmvoModeRules* R, int Kind, typename Pool, OmvoCoreForm F, typename Next>
+HL_KERNEL_INLINE inline void laneWalk(const LaneCell& cell, Next&& next, PassState& medium,
+                                      PassState& small, Pool& pool, OmvoRowWords<2, F>& words,
+                                      int32_t& index, int32_t& x, int32_t wrap,
+                                      const int16_t* mask, const OmvoPlaneOut& out,
+                                      int32_t* err_m, int32_t* err_s) {
+    index = (index + 4) & wrap;
+    uint32_t bigs = kern::bigDots(mask + index, cell.big);
+    CellDots first{bigs};
+    runPass<PassKind::kMedium, R, Kind>(medium, err_m, x, cell.lm, cell.sum_m, cell.t_m, pool,
+                                        first);
+    uint32_t hi = bigs | first.placed;
+    LaneCell now = cell; // the small pass's cell
+    LaneCell ahead = cell; // the medium pass's
+    if (next(ahead)) {
+        LanePasses L{};
+        L.set(0, medium);
+        L.set(1, small);
+        do {
+            const int32_t xs = x;
+            x += 2;
+            const uint32_t rs = passDraw<PassKind::kSmall>(pool);
+            index = (index + 4) & wrap;
+            const uint32_t next_bigs = kern::bigDots(mask + index, ahead.big);
+            const uint32_t rm = passDraw<PassKind::kMedium>(pool);
+            const PassLanes l[4] = {{ahead.lm[0], now.ls[0], 0, 0},
+                                    {ahead.lm[1], now.ls[1], 0, 0},
+                                    {ahead.lm[2], now.ls[2], 0, 0},
+                                    {ahead.lm[3], now.ls[3], 0, 0}};
+            const PassLanes e0 = {err_m[x], err_s[xs], 0, 0};
+            const PassLanes e1 = {err_m[x + 1], err_s[xs + 1], 0, 0};
+            LaneShares shares;
+            const PassLaneBits flags = denseLanes<R, Kind>(
+                L, l, PassLanes{ahead.t_m, now.t_s, 0, 0}, PassLaneBits{rm, rs, 0, 0},
+                PassLaneBits{next_bigs, hi, 0, 0}, e0, e1, shares);
+            laneSharesOut<R, Kind>(shares, 0, err_m, x);
+            laneSharesOut<R, Kind>(shares, 1, err_s, xs);
+            putCodes(words, out, kern::kCellCodes[hi << 4 | (bigs | (flags[1] & ~hi))]);
+            bigs = next_bigs;
+            hi = bigs | flags[0];
+            now = ahead;
+        } while (next(ahead));
+        L.get(0, medium);
+        L.get(1, small);
+    }
+    CellDots last{hi};
+    runPass<PassKind::kSmall, R, Kind>(small, err_s, x, now.ls, now.sum_s, now.t_s, pool, last);
+    putCodes(words, out, kern::kCellCodes[hi << 4 | (bigs | last.placed)]);
+    medium.countdown = small.countdown = R->countdown;
+}
+
+// Whether both passes of a run of kinds KindM and KindS can go side by side: one dense rule.
+template <const OmvoModeRules* R, int KindM, int KindS>
+inline constexpr bool kLaneRun = KindM == KindS && KindM >= 0 && KindM < R->cells &&
+                                 R->cell[KindM].kind == OmvoCellKind::kDense;
 
 // A run of n equal cells of a two-bit plane from column x, and the walk's place in the plane
 // (its words in the band core's form F).
@@ -596,15 +844,31 @@ template <const OmvoModeRules* R, int KindM, int KindS, typename Pool, OmvoCoreF
     const int32_t ls[4] = {run.ls[0], run.ls[1], run.ls[2], run.ls[3]};
     const kern::CellRates big{{run.lb[0], run.lb[1], run.lb[2], run.lb[3]}, {}, {}, 0, 0, 0};
     const int32_t sum_m = run.sum_m, sum_s = run.sum_s, t_m = run.t_m, t_s = run.t_s;
-    for (int32_t i = 0; i < n; ++i, x += 2) {
-        diffuseCell<2>(
-            words, index, wrap, mask, big, out,
-            [&](CellDots& c) HL_KERNEL_INLINE {
-                runPass<PassKind::kMedium, R, KindM>(medium, err_m, x, lm, sum_m, t_m, pool, c);
-            },
-            [&](CellDots& c) HL_KERNEL_INLINE {
-                runPass<PassKind::kSmall, R, KindS>(small, err_s, x, ls, sum_s, t_s, pool, c);
-            });
+    if constexpr (kLaneRun<R, KindM, KindS>) {
+        int32_t i = 0;
+        laneWalk<R, KindM>(LaneCell{{lm[0], lm[1], lm[2], lm[3]},
+                                    {ls[0], ls[1], ls[2], ls[3]},
+                                    big,
+                                    sum_m,
+                                    sum_s,
+                                    t_m,
+                                    t_s},
+                           [&](LaneCell&) HL_KERNEL_INLINE { return ++i < n; }, medium, small,
+                           pool, words, index, x, wrap, mask, out, err_m, err_s);
+        medium.countdown = small.countdown = R->countdown;
+    } else {
+        for (int32_t i = 0; i < n; ++i, x += 2) {
+            diffuseCell<2>(
+                words, index, wrap, mask, big, out,
+                [&](CellDots& c) HL_KERNEL_INLINE {
+                    runPass<PassKind::kMedium, R, KindM>(medium, err_m, x, lm, sum_m, t_m, pool,
+                                                         c);
+                },
+                [&](CellDots& c) HL_KERNEL_INLINE {
+                    runPass<PassKind::kSmall, R, KindS>(small, err_s, x, ls, sum_s, t_s, pool,
+                                                        c);
+                });
+        }
     }
     medium_state = medium;
     small_state = small;
@@ -634,6 +898,167 @@ constexpr std::array<EqualRunFn<Pool, F>, sizeof...(I)> equalRunsOf(std::index_s
 template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F = kOmvoFormBlend>
 inline constexpr std::array<EqualRunFn<Pool, F>, kRunKinds * kRunKinds> kEqualRuns =
     equalRunsOf<R, Pool, F>(std::make_index_sequence<kRunKinds * kRunKinds>{});
+
+// --- Settled runs: cells whose passes keep their rules -----------------------------------------
+
+// Whether a pass's sum gives the run kind `Kind` (one that runKept keeps), as runKindOf does:
+// the sums of each such kind form one range.
+template <const OmvoModeRules* R, int Kind>
+HL_KERNEL_INLINE inline bool inRunKind(int32_t sum) {
+    if constexpr (Kind == kRunBlank) {
+        return sum == 0;
+    } else if constexpr (Kind == kRunFull) {
+        return sum == OMVO_FULL_CELL;
+    } else {
+        bool above = true, below = true;
+        if constexpr (Kind > 0) {
+            above = sum > R->cell[Kind - 1].max_sum;
+        }
+        if constexpr (Kind + 1 < R->cells) { // the last rule's bound is never tested
+            below = sum <= R->cell[Kind].max_sum;
+        }
+        return above && below && sum != 0 && sum != OMVO_FULL_CELL;
+    }
+}
+
+// The cells from cell c at column x on, up to the area's end column `end`, whose two passes keep
+// the run kinds of cell c, each cell's thresholds read from its levels in the area's set `set`
+// (`t` cell c's, as the walk read them): the walk's place in, the cells walked (`n`) and the
+// place after them out.
+template <OmvoCoreForm F, bool Direct, typename Set>
+struct SettledRun {
+    OmvoRowWords<2, F> words;
+    int32_t index;
+    int32_t x, c, end;
+    const Set* set;
+    const uint32_t* input;
+    const int32_t* thresh;
+    const int16_t* mask;
+    int32_t wrap;
+    const OmvoPlaneOut* out;
+    int32_t* err_m;
+    int32_t* err_s;
+    OmvoThresholds t[4];
+    int32_t n = 0;
+};
+
+// The settled run walked as equalRun walks its cells, with both passes' state in registers: one
+// rule routine a pass for every cell, no choice of rule a cell. It stops before the first cell
+// whose passes change their kinds, and before a cell that starts a run of equal cells (which
+// the walk hands to its run routine).
+template <const OmvoModeRules* R, int KindM, int KindS, typename Pool, OmvoCoreForm F, bool Direct,
+          typename Set>
+[[gnu::noinline, gnu::flatten]] void settledRun(SettledRun<F, Direct, Set>& run,
+                                                PassState& medium_state, PassState& small_state,
+                                                Pool& pool_state) {
+    PassState medium = medium_state, small = small_state;
+    Pool pool = pool_state;
+    OmvoRowWords<2, F> words = run.words;
+    int32_t index = run.index, x = run.x, c = run.c;
+    const int32_t first = c, end = run.end, wrap = run.wrap;
+    const Set& set = *run.set;
+    const uint32_t* const input = run.input;
+    const int32_t* const thresh = run.thresh;
+    const int16_t* const mask = run.mask;
+    const OmvoPlaneOut out = *run.out;
+    int32_t* const err_m = run.err_m;
+    int32_t* const err_s = run.err_s;
+    OmvoThresholds t[4] = {run.t[0], run.t[1], run.t[2], run.t[3]};
+    int32_t sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
+    int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
+    const auto thr = [thresh](int32_t sum) { return thresh[std::clamp(sum >> 6, 0, 255)]; };
+    // Whether the cell after column x continues the run: its thresholds into `t`, its sums.
+    const auto goesOn = [&] HL_KERNEL_INLINE {
+        if (x + 2 >= end) {
+            return false;
+        }
+        const int32_t cn = c + 1;
+#pragma GCC unroll 4
+        for (int32_t q = 0; q < 4; ++q) {
+            t[q] = omvo_thresholds_of(set[omvo_cell_level<Direct>(input, cn, q)]);
+        }
+        sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
+        sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
+        return inRunKind<R, KindM>(sum_m) && inRunKind<R, KindS>(sum_s) &&
+               !(x + 4 < end && omvo_equal_cells<Direct>(input, cn, 2) >= kOmvoMinRun);
+    };
+    if constexpr (kLaneRun<R, KindM, KindS>) {
+        const auto cellOf = [&] HL_KERNEL_INLINE {
+            return LaneCell{{t[0].m, t[1].m, t[2].m, t[3].m},
+                            {t[0].s, t[1].s, t[2].s, t[3].s},
+                            {{t[0].b, t[1].b, t[2].b, t[3].b}, {}, {}, 0, 0, 0},
+                            sum_m,
+                            sum_s,
+                            thr(sum_m),
+                            thr(sum_s)};
+        };
+        // laneWalk asks for the next cell with x at the column of the cell it read last.
+        laneWalk<R, KindM>(
+            cellOf(),
+            [&](LaneCell& next) HL_KERNEL_INLINE {
+                if (!goesOn()) {
+                    return false;
+                }
+                ++c;
+                next = cellOf();
+                return true;
+            },
+            medium, small, pool, words, index, x, wrap, mask, out, err_m, err_s);
+        ++c;
+    } else {
+        for (;;) {
+            const int32_t lm[4] = {t[0].m, t[1].m, t[2].m, t[3].m};
+            const int32_t ls[4] = {t[0].s, t[1].s, t[2].s, t[3].s};
+            const kern::CellRates big{{t[0].b, t[1].b, t[2].b, t[3].b}, {}, {}, 0, 0, 0};
+            const int32_t t_m = thr(sum_m), t_s = thr(sum_s);
+            const int32_t sm = sum_m, ss = sum_s;
+            diffuseCell<2>(
+                words, index, wrap, mask, big, out,
+                [&](CellDots& d) HL_KERNEL_INLINE {
+                    runPass<PassKind::kMedium, R, KindM>(medium, err_m, x, lm, sm, t_m, pool, d);
+                },
+                [&](CellDots& d) HL_KERNEL_INLINE {
+                    runPass<PassKind::kSmall, R, KindS>(small, err_s, x, ls, ss, t_s, pool, d);
+                });
+            if (!goesOn()) {
+                break;
+            }
+            x += 2;
+            ++c;
+        }
+        ++c;
+    }
+    medium_state = medium;
+    small_state = small;
+    pool_state = pool;
+    run.words = words;
+    run.index = index;
+    run.n = c - first;
+}
+
+// The settled-run routines of a mode by the kinds of its two passes, as kEqualRuns.
+template <typename Pool, OmvoCoreForm F, bool Direct, typename Set>
+using SettledRunFn = void (*)(SettledRun<F, Direct, Set>&, PassState&, PassState&, Pool&);
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, bool Direct, typename Set,
+          size_t I>
+constexpr SettledRunFn<Pool, F, Direct, Set> settledRunOf() {
+    constexpr int m = int(I) / kRunKinds - 1, s = int(I) % kRunKinds - 1;
+    if constexpr (runKept<R>(m) && runKept<R>(s) && m <= s) {
+        return &settledRun<R, m, s, Pool, F, Direct, Set>;
+    } else {
+        return nullptr;
+    }
+}
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, bool Direct, typename Set,
+          size_t... I>
+constexpr std::array<SettledRunFn<Pool, F, Direct, Set>, sizeof...(I)>
+settledRunsOf(std::index_sequence<I...>) {
+    return {settledRunOf<R, Pool, F, Direct, Set, I>()...};
+}
+template <const OmvoModeRules* R, typename Pool, OmvoCoreForm F, bool Direct, typename Set>
+inline constexpr std::array<SettledRunFn<Pool, F, Direct, Set>, kRunKinds * kRunKinds>
+    kSettledRuns = settledRunsOf<R, Pool, F, Direct, Set>(
+        std::make_index_sequence<kRunKinds * kRunKinds>{});
 
 } // namespace omvo_ed
 
@@ -695,8 +1120,8 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
             const int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
             constexpr OmvoCoreForm kForm = kOmvoCoreForm<Ht>;
             const auto fn =
-                kEqualRuns<R, Pool<Draw>, kForm>[size_t(runKindOf<R>(sum_m) + 1) * kRunKinds +
-                                                 size_t(runKindOf<R>(sum_s) + 1)];
+                kEqualRuns<R, Pool<Draw>, kForm>[size_t(runKindAt<R>(sum_m) + 1) * kRunKinds +
+                                                 size_t(runKindAt<R>(sum_s) + 1)];
             if (fn != nullptr) {
                 const auto thr = [ht](int32_t sum) {
                     return ht->thresh[std::clamp(sum >> 6, 0, 255)];
@@ -728,9 +1153,35 @@ void omvo_ink_halftone_edMS(const Ht* ht, const OMVO_AREA_STRUCT_tag* areas,
             cell(s, x + 2 * i, t);
         }
     };
+    const auto settled = [&](Walk& s, int32_t x, const OmvoThresholds* t, const Set& f,
+                             int32_t c, int32_t end) HL_KERNEL_INLINE -> int32_t {
+        if constexpr (R != nullptr && Bits == 2) {
+            const int32_t sum_m = t[0].m + t[1].m + t[2].m + t[3].m;
+            const int32_t sum_s = t[0].s + t[1].s + t[2].s + t[3].s;
+            constexpr OmvoCoreForm kForm = kOmvoCoreForm<Ht>;
+            const auto fn = kSettledRuns<R, Pool<Draw>, kForm, Direct,
+                                         Set>[size_t(runKindAt<R>(sum_m) + 1) * kRunKinds +
+                                              size_t(runKindAt<R>(sum_s) + 1)];
+            if (fn == nullptr) {
+                return 0;
+            }
+            SettledRun<kForm, Direct, Set> r{s.words, s.index, x,     c,      end,
+                                             &f,      input,   ht->thresh,    mask,
+                                             wrap,    &out,    err_m, err_s,
+                                             {t[0], t[1], t[2], t[3]}};
+            fn(r, medium, small, pool);
+            s.words = r.words;
+            s.index = r.index;
+            s.last_x = x + 2 * (r.n - 1);
+            return r.n;
+        } else {
+            return 0;
+        }
+    };
     constexpr bool kRuns = Runs && R != nullptr && Bits == 2;
     const Walk end = omvo_walk_cells<Direct, kRuns>(ht, areas, sets, table_sel, input,
-                                                    Walk{{{w0, w1}, pos}, index, -1}, cell, run);
+                                                    Walk{{{w0, w1}, pos}, index, -1}, cell, run,
+                                                    settled);
     auto words = end.words;
     words.finish(ht->px_count, ht->out_shift, out);
     const int32_t last_x = end.last_x; // -1: no cell, the rows left as they are

@@ -517,10 +517,13 @@ struct LeadRun {
     uint32_t cells, level;
 };
 
-// The cells of a row pair: the runs of `lead`, then runs of 1 to 40 equal cells (now and then
-// 70): blank, full, one level on all four pixels or four levels. Gray cells pack the pixels in
-// one word; direct cells take two 16-bit levels a word (a lead's gray level g as 257 g, the
-// others from a few levels that include the table's last entry).
+// The cells of a row pair: the runs of `lead`, then runs of 1 to 40 cells (now and then 70):
+// equal cells (blank, full, one level on all four pixels or four levels), or cells that change
+// from one to the next, a ramp of one level a cell rising or falling by a few steps, or four
+// levels that wander a few steps about their start, so that neighbouring cells mostly keep their
+// rules. Gray cells pack the pixels in one word; direct cells take two 16-bit levels a word (a
+// lead's gray level g as 257 g, the equal cells' others from a few levels that include the
+// table's last entry, the changing cells' from all levels).
 std::vector<uint32_t> cellRuns(int32_t cells, bool direct, uint32_t seed,
                                std::initializer_list<LeadRun> lead) {
     static constexpr uint32_t kDirectLevels[] = {0, 65535, 65534, 123, 1000, 20000, 40000, 64000};
@@ -540,23 +543,33 @@ std::vector<uint32_t> cellRuns(int32_t cells, bool direct, uint32_t seed,
             }
         }
     }
+    const int32_t top = direct ? 65535 : 255;
+    const int32_t unit = direct ? 257 : 1; // one gray step
     while (int32_t(out.size()) < (direct ? 2 : 1) * cells) {
-        const uint32_t kind = next() % 4;
+        const uint32_t kind = next() % 6;
         const uint32_t len = next() % 9 == 0 ? 70 : 1 + next() % 40;
-        uint32_t l[4] = {};
-        for (uint32_t& v : l) {
-            const uint32_t any = direct ? kDirectLevels[next() % 8] : next() % 256;
-            v = kind == 0 ? 0 : kind == 1 ? (direct ? 65535 : 255) : any;
+        int32_t l[4] = {};
+        for (int32_t& v : l) {
+            const int32_t any = direct ? int32_t(kDirectLevels[next() % 8]) : int32_t(next() % 256);
+            v = kind == 0 ? 0 : kind == 1 ? top : kind >= 4 ? int32_t(next()) % (top + 1) : any;
         }
-        if (kind == 2) {
+        if (kind == 2 || kind == 4) {
             l[1] = l[2] = l[3] = l[0];
         }
+        const int32_t step = (int32_t(next() % 7) - 3) * unit;
         for (uint32_t i = 0; i < len; ++i) {
             if (direct) {
-                out.push_back(l[0] << 16 | l[1]);
-                out.push_back(l[2] << 16 | l[3]);
+                out.push_back(uint32_t(l[0]) << 16 | uint32_t(l[1]));
+                out.push_back(uint32_t(l[2]) << 16 | uint32_t(l[3]));
             } else {
-                out.push_back(l[0] << 24 | l[1] << 16 | l[2] << 8 | l[3]);
+                out.push_back(uint32_t(l[0]) << 24 | uint32_t(l[1]) << 16 |
+                              uint32_t(l[2]) << 8 | uint32_t(l[3]));
+            }
+            for (int32_t& v : l) {
+                const int32_t moved = kind == 4   ? v + step
+                                      : kind == 5 ? v + (int32_t(next() % 5) - 2) * unit
+                                                  : v;
+                v = std::clamp(moved, 0, top);
             }
         }
     }
@@ -642,11 +655,12 @@ WalkResult walkRuns(int32_t width, bool transitions, Table table, int32_t out_po
     return res;
 }
 
-// A run of equal cells walked at once gives the dots, the error rows and the draws of the same
-// cells walked one by one: every two-bit mode with its generation's pool, gray and direct input,
-// with and without transitions, tables whose small-dot sums lie above the medium sums (the run
-// routines) and below them (cell by cell), three row pairs carrying their error rows.
-TEST(OmvoErrorDiffusion, EqualRunsGiveTheDotsOfTheCellWalk) {
+// Runs of equal cells and settled runs (cells that keep their rules) walked at once give the
+// dots, the error rows and the draws of the same cells walked one by one: every two-bit mode with
+// its generation's pool, gray and direct input, with and without transitions, tables whose
+// small-dot sums lie above the medium sums (the run routines), below them (cell by cell) and on
+// them (both passes of a dense rule side by side), three row pairs carrying their error rows.
+TEST(OmvoErrorDiffusion, RunsGiveTheDotsOfTheCellWalk) {
     using Table = OMVO_SMB_STRUCT_tag (*)(int32_t, int32_t);
     const struct {
         const char* name;
@@ -660,8 +674,12 @@ TEST(OmvoErrorDiffusion, EqualRunsGiveTheDotsOfTheCellWalk) {
          [](int32_t set, int32_t i) {
              return OMVO_SMB_STRUCT_tag{4 * i + 3 * set, 16 * i, i * i / 64};
          }},
-        {"crossing", [](int32_t set, int32_t i) {
+        {"crossing",
+         [](int32_t set, int32_t i) {
              return OMVO_SMB_STRUCT_tag{16 * i, 4080 - 16 * i, (i & 7) * 80 + set};
+         }},
+        {"small as medium", [](int32_t set, int32_t i) {
+             return OMVO_SMB_STRUCT_tag{14 * i + set, 14 * i + set, (i & 3) * 200};
          }}};
     int32_t compared = 0;
     for (const NamedRules& mode : kModes) {
@@ -706,7 +724,7 @@ TEST(OmvoErrorDiffusion, EqualRunsGiveTheDotsOfTheCellWalk) {
             }
         }
     }
-    EXPECT_EQ(compared, 6 * 3 * 2 * 2);
+    EXPECT_EQ(compared, 6 * 4 * 2 * 2);
 }
 
 } // namespace
