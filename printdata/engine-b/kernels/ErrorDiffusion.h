@@ -730,6 +730,13 @@ struct RunWords {
             k = 0;
         }
     }
+    // Eight cells' output words at once, at a word's start (no cell in the words so far): `w0`
+    // and `w1` as they are stored.
+    HL_ED_FN void putWords(uint32_t w0, uint32_t w1) {
+        storeWordLE(out[1] + at, w1);
+        storeWordLE(out[0] + at, w0);
+        at += 4;
+    }
     HL_ED_FN void handBack(WalkRun& run) const {
         run.pos = 2 * k;
         run.at = at;
@@ -1089,12 +1096,158 @@ HL_ED_FN void fullTurns(EdLayer& layer, int32_t x, int32_t n) {
     layer = L;
 }
 
+// Whether a pass-on's terms all read the cell's one value and stay within the carries and the
+// pending next-strip values (no share straight into the error row).
+constexpr bool nearTerms(Terms ts) {
+    for (int32_t i = 0; i < ts.n; ++i) {
+        if (ts.p[i].dst == FAR || ts.p[i].src != SE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The sum of the terms of Ts that go to `d`, of the value `v` (an int32_t or LaneInts).
+template <Terms Ts, Dst d, class V>
+HL_ED_FN V sumTo(V v) {
+    return [&]<size_t... I>(std::index_sequence<I...>) HL_ED_INLINE {
+        V sum{};
+        (
+            [&]() HL_ED_INLINE {
+                if constexpr (Ts.p[I].dst == d) {
+                    sum += termC<Ts.p[I]>(&v);
+                }
+            }(),
+            ...);
+        return sum;
+    }(std::make_index_sequence<size_t(Ts.n)>{});
+}
+
+// The pending next-strip values of k pass-on cells (a layer's, from column x; `v` their values)
+// as closeCell leaves them cell by cell: the values behind cell i are the previous cells' X2 and
+// X0 shares and its own M2 share (column x_i - 2), the previous cell's X1 share and its own M1
+// share (x_i - 1), so that from the third cell on each pair is a sum over the values alone, four
+// cells a step.
+template <Terms Ts>
+HL_ED_FN void pendingShares(EdLayer& L, int32_t x, const int32_t* v, int32_t k) {
+    int32_t* const behind = L.E + (x - 2); // cell i's pair at behind[2i], behind[2i + 1]
+    behind[0] = L.W + sumTo<Ts, M2>(v[0]);
+    behind[1] = L.R + sumTo<Ts, M1>(v[0]);
+    if (k == 1) {
+        L.W = L.V + sumTo<Ts, X0>(v[0]);
+        L.R = sumTo<Ts, X1>(v[0]);
+        L.V = sumTo<Ts, X2>(v[0]);
+        return;
+    }
+    behind[2] = L.V + sumTo<Ts, X0>(v[0]) + sumTo<Ts, M2>(v[1]);
+    behind[3] = sumTo<Ts, X1>(v[0]) + sumTo<Ts, M1>(v[1]);
+    int32_t i = 2;
+    for (; i + 4 <= k; i += 4) {
+        LaneInts before2, before1, at;
+        std::memcpy(&before2, v + i - 2, sizeof before2);
+        std::memcpy(&before1, v + i - 1, sizeof before1);
+        std::memcpy(&at, v + i, sizeof at);
+        const LaneInts even =
+            sumTo<Ts, X2>(before2) + sumTo<Ts, X0>(before1) + sumTo<Ts, M2>(at);
+        const LaneInts odd = sumTo<Ts, X1>(before1) + sumTo<Ts, M1>(at);
+        const LaneInts lo = __builtin_shufflevector(even, odd, 0, 4, 1, 5);
+        const LaneInts hi = __builtin_shufflevector(even, odd, 2, 6, 3, 7);
+        std::memcpy(behind + 2 * i, &lo, sizeof lo);
+        std::memcpy(behind + 2 * i + 4, &hi, sizeof hi);
+    }
+    for (; i < k; ++i) {
+        behind[2 * i] = sumTo<Ts, X2>(v[i - 2]) + sumTo<Ts, X0>(v[i - 1]) + sumTo<Ts, M2>(v[i]);
+        behind[2 * i + 1] = sumTo<Ts, X1>(v[i - 1]) + sumTo<Ts, M1>(v[i]);
+    }
+    L.W = sumTo<Ts, X2>(v[k - 2]) + sumTo<Ts, X0>(v[k - 1]);
+    L.R = sumTo<Ts, X1>(v[k - 1]);
+    L.V = sumTo<Ts, X2>(v[k - 1]);
+}
+
+// Both layers' full-cell turns on n cells from column x, as fullTurns takes them layer after
+// layer. Where the pass-on's terms stay near (nearTerms), a cell's value depends on the cells
+// before it only through the carries: so the two layers' carries go together cell by cell,
+// their values kept, and the pending values behind the cells follow from the values
+// (pendingShares), a stretch of cells at a time.
+template <class Rules>
+HL_ED_FN void fullLayersTurns(EdLayer& medium_layer, EdLayer& small_layer, int32_t x, int32_t n) {
+    constexpr Terms Ts = Rules::passOn();
+    if constexpr (!nearTerms(Ts)) {
+        fullTurns<Rules>(medium_layer, x, n);
+        fullTurns<Rules>(small_layer, x, n);
+    } else {
+        constexpr int32_t kStretch = 64;
+        EdLayer medium = medium_layer;
+        EdLayer small = small_layer;
+        int32_t values_m[kStretch], values_s[kStretch];
+        for (int32_t done = 0; done < n; done += kStretch) {
+            const int32_t k = std::min(kStretch, n - done);
+            const int32_t from = x + 2 * done;
+            int32_t um = medium.U, sm = medium.S, us = small.U, ss = small.S;
+            for (int32_t i = 0, c = from; i < k; ++i, c += 2) {
+                const int32_t vm = medium.E[c] + medium.E[c + 1] + um + sm;
+                const int32_t vs = small.E[c] + small.E[c + 1] + us + ss;
+                values_m[i] = vm;
+                values_s[i] = vs;
+                um = sumTo<Ts, UP>(vm);
+                sm = sumTo<Ts, DN>(vm);
+                us = sumTo<Ts, UP>(vs);
+                ss = sumTo<Ts, DN>(vs);
+            }
+            medium.U = um;
+            medium.S = sm;
+            small.U = us;
+            small.S = ss;
+            pendingShares<Ts>(medium, from, values_m, k);
+            pendingShares<Ts>(small, from, values_s, k);
+        }
+        medium.countdown = small.countdown = Rules::kCountdown;
+        medium_layer = medium;
+        small_layer = small;
+    }
+}
+
+// The output words of eight full cells whose mask values start at `mask` (a cell's four in the
+// order A, C, B, D): a medium dot on every pixel and a small one where the mask puts no big dot
+// (with `all`, a big dot on every pixel), as RunWords::putWords takes them.
+HL_ED_FN void fullCellWords(const int16_t* mask, int16_t big, bool all, uint32_t& w0,
+                            uint32_t& w1) {
+    // Bit 4c + j for pixel j (A, C, B, D) of cell c: a big dot there.
+    uint32_t bigs = 0xFFFFFFFFu;
+    if (!all) {
+#if defined(__SSE2__)
+        const __m128i rate = _mm_set1_epi16(big);
+        auto below = [&](int32_t c) HL_ED_INLINE {
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + 4 * c));
+            return _mm_cmpgt_epi16(rate, m);
+        };
+        bigs = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(below(0), below(2)))) |
+               uint32_t(_mm_movemask_epi8(_mm_packs_epi16(below(4), below(6)))) << 16;
+#else
+        bigs = 0;
+        for (int32_t j = 0; j < 32; ++j) {
+            bigs |= uint32_t(mask[j] < big) << j;
+        }
+#endif
+    }
+    // Each cell's code nibble of its pair: 0xA (medium dots) with the first pixel's big dot at
+    // bit 2 and the second's at bit 0; the first cell of each byte in its high nibble.
+    auto pairs = [](uint32_t first_second) HL_ED_INLINE {
+        const uint32_t n = ((first_second & 0x11111111u) << 2) |
+                           ((first_second >> 2) & 0x11111111u) | 0xAAAAAAAAu;
+        return ((n & 0x0F0F0F0Fu) << 4) | ((n >> 4) & 0x0F0F0F0Fu);
+    };
+    w0 = pairs(bigs & 0x55555555u);         // A and B
+    w1 = pairs((bigs >> 1) & 0x55555555u);  // C and D
+}
+
 // A run of full cells (a dot on every pixel in both layers; `big` the run's big-dot rate, as in
 // twoLayerRun) walked from `run` as twoLayerRun walks it with the full-cell turns. Those turns
-// read no slice of the pool and neither layer's dots, so each layer passes its errors on over
-// the whole run in one loop, the pool skips the run's slices, and the output words take the big
-// dots by the mask (or, with kFullSmallAll, a big dot on every pixel); with `Waves`, the column
-// limit is reached once for the whole run, as a white run does.
+// read no slice of the pool and neither layer's dots, so the layers pass their errors on over
+// the whole run together (fullLayersTurns), the pool skips the run's slices, and the output words
+// take the big dots by the mask (or, with kFullSmallAll, a big dot on every pixel), eight cells a
+// word where the mask is a power of two long; with `Waves`, the column limit is reached once for
+// the whole run, as a white run does.
 template <class Rules, bool Waves, class Pool>
 [[gnu::noinline]] void fullRun(WalkRun& run, int16_t big, EdLayer& medium, EdLayer& small,
                                Pool& pool, const int16_t* mask, EdWave* wave, int32_t& limit) {
@@ -1103,15 +1256,24 @@ template <class Rules, bool Waves, class Pool>
         limit = wave->Reach(x, x + 2 * (n - 1));
     }
     skipSlices<true>(pool, 2 * n);
-    fullTurns<Rules>(medium, x, n);
-    fullTurns<Rules>(small, x, n);
+    fullLayersTurns<Rules>(medium, small, x, n);
     RunWords words(run);
     int32_t offset = run.offset;
-    for (int32_t i = 0; i < n; ++i) {
+    const bool blocks = (wrap & (wrap + 1)) == 0;
+    for (int32_t i = 0; i < n;) {
+        if (blocks && words.k == 0 && n - i >= 8 && offset + 32 <= wrap) {
+            uint32_t w0, w1;
+            fullCellWords(mask + offset + 4, big, Rules::kFullSmallAll, w0, w1);
+            words.putWords(w0, w1);
+            offset += 32;
+            i += 8;
+            continue;
+        }
         offset = (offset + 4) & wrap;
         // The medium layer's dots on every pixel; the small layer's where the big dots are not.
         const uint32_t lo = Rules::kFullSmallAll ? 0xFu : plainBigDots(mask + offset, big);
         words.put(kCellNibbles[0xF0u | lo]);
+        ++i;
     }
     run.offset = offset;
     words.handBack(run);

@@ -576,8 +576,23 @@ TEST(KernelDiffusion, OneLevelEdgeCellsDiffuseAsFourLookups) {
             dense_runs.push_back(i % 2 == 0 ? 0u : 0x10101010u);
         }
     }
+    // Long runs of full cells of each kind (9 to 79 cells, ending at every place in an output
+    // word), past the stretches the layers' turns take at a time and across the mask's end (the
+    // mask wraps every 1024 cells), each layer taking over the errors of lighter cells before it.
+    std::vector<uint32_t> long_full;
+    for (size_t i = 0; long_full.size() < 900; ++i) {
+        long_full.insert(long_full.end(), 1 + i % 3, 0x30303030u + uint32_t(i % 5) * 0x10101010u);
+        long_full.insert(long_full.end(), 9 + 7 * (i % 11),
+                         0xFFFFFFFFu - uint32_t(i % 4) * 0x01010101u);
+    }
+    // Cells 988 to 1137 full of big dots on half the mask, across the mask's end.
+    long_full.resize(985, 0xFEFEFEFEu);
+    long_full.insert(long_full.end(), 3, 0x40404040u);
+    long_full.insert(long_full.end(), 150, 0xFEFEFEFEu);
+    long_full.insert(long_full.end(), 5, 0x20202020u);
     const std::vector<OneLevelCase> cases = {
         {"mixed levels", mixed, {0, 0, 0}, {}},
+        {"long full runs", long_full, {0, 0, 0}, {}},
         {"dense runs of free pixels", dense_runs, {0, 0, 0}, {}, dense_entries},
         {"white runs", runs, {0, 0, 0}, {}},
         {"white runs over mask values below 0", runs, {0, 0, 0}, below0},
