@@ -971,6 +971,28 @@ HL_ED_FN LaneBits denseLanes(LaneLayers& L, LaneInts amount, LaneInts base, Lane
     return denseLanesMasked<lm>(L, hm, amount, base, r, on, at0, at1, behind0, behind1);
 }
 
+// One step of both lanes over their layers' error rows, the medium lane's cell at column x of
+// `em`, the small lane's at column xs of `es`: each lane's columns x and x + 1 go to `step` as
+// (at0, at1) (lanes 2 and 3 take the second ones along), and the values it leaves behind each
+// lane's cell (behind0, behind1) go back into columns x - 2 and x - 1; answers what `step`
+// answers (the pixels the lanes placed their dots on).
+template <class Step>
+HL_ED_FN LaneBits laneRowsStep(int32_t* em, int32_t x, int32_t* es, int32_t xs, Step&& step) {
+    RowPair row_m, row_s;
+    std::memcpy(&row_m, em + x, sizeof row_m);
+    std::memcpy(&row_s, es + xs, sizeof row_s);
+    const LaneInts at0 = __builtin_shufflevector(row_m, row_s, 0, 2, 1, 3);
+    const LaneInts at1 = __builtin_shufflevector(at0, at0, 2, 3, 2, 3);
+    LaneInts behind0, behind1;
+    const LaneBits placed = step(at0, at1, behind0, behind1);
+    const LaneInts behind = __builtin_shufflevector(behind0, behind1, 0, 4, 1, 5);
+    const RowPair behind_m = __builtin_shufflevector(behind, behind, 0, 1);
+    const RowPair behind_s = __builtin_shufflevector(behind, behind, 2, 3);
+    std::memcpy(em + x - 2, &behind_m, sizeof behind_m);
+    std::memcpy(es + xs - 2, &behind_s, sizeof behind_s);
+    return placed;
+}
+
 // A run of equal cells whose layers both fall in the densest bands (`bm` the medium layer's,
 // `bs` the small layer's; `big` the run's big-dot rate, `am`, `as` the layers' amounts on every
 // pixel, `thr_m`, `thr_s` their thresholds), walked from `run` as twoLayerRun walks it with those
@@ -1025,20 +1047,11 @@ HL_ED_FN void denseLayersWalk(WalkRun& run, int16_t big, int32_t am, int32_t as,
             pool.next(false);
             const LaneBits r = {pool.r, rs, 0, 0};
             const LaneBits on = {next_bigs, hi, 0, 0};
-            // Each lane's columns x and x + 1 (lanes 2 and 3 take the second ones along).
-            RowPair row_m, row_s;
-            std::memcpy(&row_m, em + x, sizeof row_m);
-            std::memcpy(&row_s, es + xs, sizeof row_s);
-            const LaneInts at0 = __builtin_shufflevector(row_m, row_s, 0, 2, 1, 3);
-            const LaneInts at1 = __builtin_shufflevector(at0, at0, 2, 3, 2, 3);
-            LaneInts behind0, behind1;
-            const LaneBits placed =
-                denseLanes<bm, bs>(L, amount, base, r, on, at0, at1, behind0, behind1);
-            const LaneInts behind = __builtin_shufflevector(behind0, behind1, 0, 4, 1, 5);
-            const RowPair behind_m = __builtin_shufflevector(behind, behind, 0, 1);
-            const RowPair behind_s = __builtin_shufflevector(behind, behind, 2, 3);
-            std::memcpy(em + x - 2, &behind_m, sizeof behind_m);
-            std::memcpy(es + xs - 2, &behind_s, sizeof behind_s);
+            const auto step = [&](LaneInts at0, LaneInts at1, LaneInts& behind0,
+                                  LaneInts& behind1) HL_ED_INLINE {
+                return denseLanes<bm, bs>(L, amount, base, r, on, at0, at1, behind0, behind1);
+            };
+            const LaneBits placed = laneRowsStep(em, x, es, xs, step);
             words.put(kCellNibbles[hi << 4 | (bigs | placed[1])]);
             bigs = next_bigs;
             hi = bigs | placed[0];

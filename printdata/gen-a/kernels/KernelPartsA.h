@@ -589,7 +589,6 @@ HL_KERNEL_INLINE inline void denseEntriesWalk(genB::kern::WalkRun& run,
     using Lanes = DenseLaneBands<Rules>;
     using genB::kern::LaneBits;
     using genB::kern::LaneInts;
-    using genB::kern::RowPair;
     constexpr const genB::kern::DenseBand& kBand = Lanes::kBand;
     constexpr const genB::kern::DenseBand& kMid = Lanes::kMid;
     static_assert(genB::kern::laneBands(kBand, kMid) && genB::kern::laneBands(kMid, kBand) &&
@@ -661,20 +660,13 @@ HL_KERNEL_INLINE inline void denseEntriesWalk(genB::kern::WalkRun& run,
             const LaneBits on = {next_bigs, hi, 0, 0};
             const LaneInts amount = {next.am, c.as, 0, 0};
             const LaneInts base = {next.tm, c.ts, 0, 0};
-            // Each lane's columns x and x + 1 (lanes 2 and 3 take the second ones along).
-            RowPair row_m, row_s;
-            std::memcpy(&row_m, em + x, sizeof row_m);
-            std::memcpy(&row_s, es + xs, sizeof row_s);
-            const LaneInts at0 = __builtin_shufflevector(row_m, row_s, 0, 2, 1, 3);
-            const LaneInts at1 = __builtin_shufflevector(at0, at0, 2, 3, 2, 3);
-            LaneInts behind0, behind1;
-            const LaneBits placed = genB::kern::denseLanesMasked<kBand>(
-                L, kMasks[next.mm << 1 | c.ms], amount, base, r, on, at0, at1, behind0, behind1);
-            const LaneInts behind = __builtin_shufflevector(behind0, behind1, 0, 4, 1, 5);
-            const RowPair behind_m = __builtin_shufflevector(behind, behind, 0, 1);
-            const RowPair behind_s = __builtin_shufflevector(behind, behind, 2, 3);
-            std::memcpy(em + x - 2, &behind_m, sizeof behind_m);
-            std::memcpy(es + xs - 2, &behind_s, sizeof behind_s);
+            const LaneBits* const masks = kMasks[next.mm << 1 | c.ms];
+            const auto step = [&](LaneInts at0, LaneInts at1, LaneInts& behind0,
+                                  LaneInts& behind1) HL_KERNEL_INLINE {
+                return genB::kern::denseLanesMasked<kBand>(L, masks, amount, base, r, on, at0,
+                                                           at1, behind0, behind1);
+            };
+            const LaneBits placed = genB::kern::laneRowsStep(em, x, es, xs, step);
             words.put(genB::kern::kCellNibbles[hi << 4 | (bigs | placed[1])]);
             bigs = next_bigs;
             hi = bigs | placed[0];
