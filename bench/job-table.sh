@@ -124,8 +124,14 @@ awk -v reference="$reference" -v cpu="$cpu" -v rounds="$rounds" "$bench_awk_medi
         alls = alls " " wall[k, l, 1, r] / one
         cs = cs " " cpus[k, l, 1, r] * 1000 / one
         if ((ref, page[ref], 0, r) in wall) { px = px " " perPx(k, r) }
-        perRoundPx[k] = perRoundPx[k] sprintf(" %9.3f", (ref, page[ref], 0, r) in wall ? perPx(k, r) : 0)
-        perRoundAll[k] = perRoundAll[k] sprintf(" %9.3f", wall[k, l, 1, r] / one)
+      }
+      # One column a round, "-" where the round lacks a case, so the columns stay under their rounds.
+      for (r = 1; r <= lastRound; r++) {
+        hasOne = (k, l, 0, r) in wall
+        cell = hasOne && (ref, page[ref], 0, r) in wall ? sprintf(" %9.3f", perPx(k, r)) : sprintf(" %9s", "-")
+        perRoundPx[k] = perRoundPx[k] cell
+        cell = hasOne && (k, l, 1, r) in wall ? sprintf(" %9.3f", wall[k, l, 1, r] / wall[k, l, 0, r]) : sprintf(" %9s", "-")
+        perRoundAll[k] = perRoundAll[k] cell
       }
       peak = median(peaks[k, l, 1]); hp = half[k] < l ? median(peaks[k, half[k], 1]) : ""
       printf "%-18s %10.1f %8.3f %8.3f %8.3f %9.1f %9s\n", k, median(ones), median(px), median(alls),
