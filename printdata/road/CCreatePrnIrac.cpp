@@ -399,11 +399,18 @@ PdCode CCreatePrnIrac::WriteData(const uint8_t* line, size_t length) {
     if (line == nullptr || length > m_raster.size()) {
         return kPdInvalid;
     }
-    std::memcpy(m_raster.data(), line, length);
-    std::memset(m_raster.data() + length, 0, m_raster.size() - length);
-    if (m_planes != nullptr) {
-        m_planes->Add(m_raster.data(), m_raster.size());
+    // The generator copies each plane it draws out of the raster before it returns, so a line
+    // of the raster's full length is drawn where it lies; a shorter one is padded here first.
+    const uint8_t* raster = line;
+    if (length < m_raster.size()) {
+        std::memcpy(m_raster.data(), line, length);
+        std::memset(m_raster.data() + length, 0, m_raster.size() - length);
+        raster = m_raster.data();
     }
+    if (m_planes != nullptr) {
+        m_planes->Add(raster, m_raster.size());
+    }
+    m_rows[0] = raster;
     const rcg::IRACS_DRAWDATA draw{m_rows, m_planeBytes, 1, m_rasterNo};
     const RcgCode code = rcg::IRAC_DrawData(m_job, &draw);
     ++m_rasterNo;
