@@ -212,9 +212,10 @@ int32_t CCreatePrnIrac::Send(void* context, const uint8_t* data, int32_t len, in
 
 namespace {
 
-// The blocks of the writes' stages: as WriteBehind's own.
-constexpr size_t kSendBlockBytes = size_t{1} << 18;
-constexpr size_t kSendBlocks = 16;
+// The blocks of the writes' stages: each hand-over wakes a stage, so the blocks are twice
+// WriteBehind's own, half as many, for the same bytes in flight.
+constexpr size_t kSendBlockBytes = size_t{1} << 19;
+constexpr size_t kSendBlocks = 8;
 
 // The generator's coder (rcg/Mrc.h) on the writes' stages.
 size_t CodeRaster(const uint8_t* bytes, size_t length, int32_t compression, uint8_t* out) {
