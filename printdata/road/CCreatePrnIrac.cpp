@@ -212,9 +212,10 @@ int32_t CCreatePrnIrac::Send(void* context, const uint8_t* data, int32_t len, in
 
 namespace {
 
-// The blocks of the writes' stages: as WriteBehind's own.
-constexpr size_t kSendBlockBytes = size_t{1} << 18;
-constexpr size_t kSendBlocks = 16;
+// The blocks of the writes' stages: each hand-over wakes a stage, so the blocks are twice
+// WriteBehind's own, half as many, for the same bytes in flight.
+constexpr size_t kSendBlockBytes = size_t{1} << 19;
+constexpr size_t kSendBlocks = 8;
 
 // The generator's coder (rcg/Mrc.h) on the writes' stages.
 size_t CodeRaster(const uint8_t* bytes, size_t length, int32_t compression, uint8_t* out) {
@@ -399,11 +400,18 @@ PdCode CCreatePrnIrac::WriteData(const uint8_t* line, size_t length) {
     if (line == nullptr || length > m_raster.size()) {
         return kPdInvalid;
     }
-    std::memcpy(m_raster.data(), line, length);
-    std::memset(m_raster.data() + length, 0, m_raster.size() - length);
-    if (m_planes != nullptr) {
-        m_planes->Add(m_raster.data(), m_raster.size());
+    // The generator copies each plane it draws out of the raster before it returns, so a line
+    // of the raster's full length is drawn where it lies; a shorter one is padded here first.
+    const uint8_t* raster = line;
+    if (length < m_raster.size()) {
+        std::memcpy(m_raster.data(), line, length);
+        std::memset(m_raster.data() + length, 0, m_raster.size() - length);
+        raster = m_raster.data();
     }
+    if (m_planes != nullptr) {
+        m_planes->Add(raster, m_raster.size());
+    }
+    m_rows[0] = raster;
     const rcg::IRACS_DRAWDATA draw{m_rows, m_planeBytes, 1, m_rasterNo};
     const RcgCode code = rcg::IRAC_DrawData(m_job, &draw);
     ++m_rasterNo;

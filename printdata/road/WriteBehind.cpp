@@ -10,7 +10,46 @@
 #include <system_error>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace hl::road {
+
+namespace {
+
+// Copies appended bytes into a block. The block was last read by a stage on another core, so
+// that each plain store into it would first wait for that core's copy of its line to be dropped:
+// the whole lines of a longer copy go straight to memory instead (streaming stores, ordered by
+// the fence of the hand-over), where the stage reads them in one pass.
+void intoBlock(uint8_t* to, const uint8_t* from, size_t n) {
+#if defined(__x86_64__)
+    constexpr size_t kLine = 64;
+    if (n >= 4 * kLine) {
+        const size_t head = (kLine - (reinterpret_cast<uintptr_t>(to) & (kLine - 1))) & (kLine - 1);
+        std::memcpy(to, from, head);
+        to += head;
+        from += head;
+        n -= head;
+        for (; n >= kLine; n -= kLine, to += kLine, from += kLine) {
+            for (size_t k = 0; k < kLine; k += 16) {
+                _mm_stream_si128(reinterpret_cast<__m128i*>(to + k),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+            }
+        }
+    }
+#endif
+    std::memcpy(to, from, n);
+}
+
+// Makes the streaming stores of intoBlock visible before a block is handed over.
+void storesOut() {
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
+}
+
+} // namespace
 
 WriteBehind::WriteBehind(WorkerPool& pool, int fd, Coder coder, size_t blockBytes,
                          size_t blocks, int32_t stages)
@@ -61,7 +100,7 @@ bool WriteBehind::append(const uint8_t* data, size_t length) {
         }
         Block& b = *m_filling;
         const size_t n = std::min(length, b.bytes.size() - b.used);
-        std::memcpy(b.bytes.data() + b.used, data, n);
+        intoBlock(b.bytes.data() + b.used, data, n);
         if (b.coded) {
             Piece& last = b.pieces.back();
             if (!last.coded) {
@@ -103,7 +142,7 @@ bool WriteBehind::appendCoded(const uint8_t* data, size_t length, int32_t param)
             b.pieces.push_back({0, b.used, false, 0});
         }
     }
-    std::memcpy(b.bytes.data() + b.used, data, length);
+    intoBlock(b.bytes.data() + b.used, data, length);
     b.pieces.push_back({b.used, length, true, param});
     b.used += length;
     if (b.used == b.bytes.size() && !handOver()) {
@@ -142,6 +181,7 @@ bool WriteBehind::finish() {
 
 bool WriteBehind::handOver() {
     m_filling = nullptr;
+    storesOut();
     {
         std::lock_guard lock(m_mutex);
         ++m_handed;

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace hl::road {
 namespace {
@@ -230,6 +236,72 @@ TEST(WriteBehindTest, AFailedWriteIsStickyAndReachesTheEnd) {
         EXPECT_FALSE(writes.finish());
         std::fclose(file);
     }
+}
+
+// Steps of the test below that its coder waits for (the coder is a plain function).
+std::atomic<bool> g_allHanded{false}; // the appends have handed every block over
+std::atomic<bool> g_drained{false};   // the pipe has room again
+
+// Waits, within a bound that only a broken stage reaches, until `flag` is set.
+void AwaitFlag(const std::atomic<bool>& flag) {
+    for (int32_t i = 0; i < 10000 && !flag.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Spread, holding a block back: parameter 21 until every block is handed over, 22 until the
+// pipe has been drained.
+size_t HeldSpread(const uint8_t* bytes, size_t length, int32_t param, uint8_t* out) {
+    if (param == 21) {
+        AwaitFlag(g_allHanded);
+    } else if (param == 22) {
+        AwaitFlag(g_drained);
+    }
+    return Spread(bytes, length, param, out);
+}
+
+// A write that fails where a later one would go through (a non-blocking pipe, full once, then
+// drained): no byte after the failed block reaches the file, not even those of a block a stage
+// took and coded before the failure and that then waits for its turn. The blocks: the first fills
+// the pipe; the second finds it full and fails; the third is coded only once the pipe has room.
+TEST(WriteBehindTest, NoBlockIsWrittenAfterAFailedOne) {
+    constexpr size_t kBlock = 4096;
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+    if (::fcntl(fds[1], F_SETPIPE_SZ, int(kBlock)) != int(kBlock)) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        GTEST_SKIP() << "no pipe of one block";
+    }
+    g_allHanded = false;
+    g_drained = false;
+    const std::vector<uint8_t> bytes = Pattern(3 * kBlock);
+    const uint8_t* const at = bytes.data();
+    WorkerPool pool(4);
+    {
+        WriteBehind writes(pool, fds[1], HeldSpread, kBlock, 4, 3);
+        ASSERT_EQ(writes.stages(), 3);
+        ASSERT_TRUE(writes.append(at, kBlock));
+        ASSERT_TRUE(writes.appendCoded(at + kBlock, kBlock / 2, 21));
+        ASSERT_TRUE(writes.append(at + 3 * kBlock / 2, kBlock / 2));
+        ASSERT_TRUE(writes.appendCoded(at + 2 * kBlock, kBlock / 2, 22));
+        ASSERT_TRUE(writes.append(at + 5 * kBlock / 2, kBlock / 2));
+        g_allHanded = true;
+        for (int32_t i = 0; i < 10000 && writes.append(at, 0); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(writes.append(at, 0)) << "the second block's write fails";
+        std::vector<uint8_t> first(kBlock);
+        EXPECT_EQ(::read(fds[0], first.data(), kBlock), ssize_t(kBlock));
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), at)) << "the first block, whole";
+        g_drained = true;
+        EXPECT_FALSE(writes.finish());
+    }
+    uint8_t more = 0;
+    EXPECT_EQ(::read(fds[0], &more, 1), -1) << "nothing after the failed block";
+    EXPECT_EQ(errno, EAGAIN);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 } // namespace
