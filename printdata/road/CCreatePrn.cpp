@@ -193,6 +193,7 @@ PdCode CCreatePrn::ClosePrn() {
     }
     const int closed = std::fclose(m_file);
     m_file = nullptr;
+    m_streamBuffer.reset();
     return closed == 0 ? kPdOk : kPdFlushFailed;
 }
 
@@ -310,6 +311,14 @@ PdCode CCreatePrn::startRaster(const pd::HT_INFO& ht, const RasterMode& mode, bw
     if (const PdCode code = OpenPrn("ab"); code != kPdOk) {
         m_weaver.reset();
         return code;
+    }
+    if (m_rasterBufferBytes > 0) {
+        // Without the memory the stream keeps its own buffer: only the write calls differ.
+        m_streamBuffer.reset(new (std::nothrow) char[m_rasterBufferBytes]);
+        if (m_streamBuffer != nullptr &&
+            std::setvbuf(m_file, m_streamBuffer.get(), _IOFBF, m_rasterBufferBytes) != 0) {
+            m_streamBuffer.reset();
+        }
     }
     init.width = m_width;
     init.hres = static_cast<int32_t>(m_request.hRes);

@@ -282,25 +282,39 @@ TEST_F(WriterTest, FullDiskDuringTheRasterIsAWriteFailure) {
         GTEST_SKIP() << "no /dev/full";
     }
     const road::JobRequest request = Request("/dev/full");
-    CCreatePrnWumk writer(request, "/dev/full", m_dir / "NozzlePattern.prn", 1, Header());
     const pd::HT_INFO ht = Ht(2000);
     const RasterMode mode{1, 118};
-    ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
-    Bytes line(8 * 250);
-    PdCode code = kPdOk;
-    for (int n = 0; n < 64 && code == kPdOk; ++n) {
-        for (size_t i = 0; i < line.size(); ++i) {
-            line[i] = uint8_t((i * 131 + size_t(n) * 17) ^ (i >> 3)); // does not code shorter
+    // The raster's stream holds a large buffer: a raster that outgrows it fails in the line whose
+    // write finds the disk full, one that fits fails when the raster ends and the stream closes.
+    struct Case {
+        int lines;
+        bool failsInALine;
+    };
+    for (const Case c : {Case{1024, true}, Case{8, false}}) {
+        SCOPED_TRACE(c.lines);
+        CCreatePrnWumk writer(request, "/dev/full", m_dir / "NozzlePattern.prn", 1, Header());
+        ASSERT_EQ(writer.PreviousRasterOutput(&ht, &mode, 1.0f, 1.0f), kPdOk);
+        Bytes line(8 * 250);
+        PdCode code = kPdOk;
+        for (int n = 0; n < c.lines && code == kPdOk; ++n) {
+            for (size_t i = 0; i < line.size(); ++i) {
+                line[i] = uint8_t((i * 131 + size_t(n) * 17) ^ (i >> 3)); // does not code shorter
+            }
+            code = writer.WriteData(line.data(), line.size());
         }
-        code = writer.WriteData(line.data(), line.size());
+        if (c.failsInALine) {
+            EXPECT_EQ(code, kPdFlushFailed);
+            EXPECT_TRUE(writer.WriteFailed());
+            EXPECT_EQ(writer.WriteData(line.data(), line.size()), kPdFlushFailed); // sticky
+            EXPECT_EQ(writer.AfterRasterOutput(), kPdFlushFailed);
+            EXPECT_TRUE(writer.IsOpen()); // the driver closes it
+            writer.ClosePrn();
+        } else {
+            EXPECT_EQ(code, kPdOk);
+            EXPECT_EQ(writer.AfterRasterOutput(), kPdFlushFailed);
+        }
+        EXPECT_FALSE(writer.IsOpen());
     }
-    EXPECT_EQ(code, kPdFlushFailed);
-    EXPECT_TRUE(writer.WriteFailed());
-    EXPECT_EQ(writer.WriteData(line.data(), line.size()), kPdFlushFailed); // sticky
-    EXPECT_EQ(writer.AfterRasterOutput(), kPdFlushFailed);
-    EXPECT_TRUE(writer.IsOpen()); // the driver closes it
-    writer.ClosePrn();
-    EXPECT_FALSE(writer.IsOpen());
 }
 
 } // namespace
