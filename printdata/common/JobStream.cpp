@@ -1,5 +1,7 @@
 #include "common/JobStream.h"
 
+#include <new>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +22,17 @@ std::FILE* OpenJobStream(int jobFile, const std::string& path) {
         ::close(copy);
     }
     return stream;
+}
+
+void BufferJobStream(std::FILE* stream, std::unique_ptr<char[]>& buffer, size_t bytes) {
+    buffer.reset();
+    if (stream == nullptr || bytes == 0) {
+        return;
+    }
+    buffer.reset(new (std::nothrow) char[bytes]);
+    if (buffer != nullptr && std::setvbuf(stream, buffer.get(), _IOFBF, bytes) != 0) {
+        buffer.reset();
+    }
 }
 
 } // namespace hl::pd

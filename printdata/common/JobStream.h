@@ -5,7 +5,9 @@
 // has only the name of its output file.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace hl::pd {
@@ -19,5 +21,16 @@ inline constexpr int kNoJobFile = -1;
 // are closed to child processes. Null when the descriptor cannot be duplicated or the file not
 // opened. The caller closes the stream (fclose).
 std::FILE* OpenJobStream(int jobFile, const std::string& path);
+
+// The buffer a job stream is given: the job goes out in many small pieces, and a stream's own
+// buffer of a few KiB costs a write call every few KiB.
+inline constexpr size_t kJobStreamBufferBytes = size_t{256} << 10;
+
+// Gives `stream`, just opened and not yet written to, a buffer of `bytes` that `buffer` holds
+// from then on and that must outlive the stream (close the stream before releasing it). Without
+// the memory, or should setvbuf refuse, the stream keeps its own buffer and `buffer` is empty:
+// only the number of write calls differs, never the bytes.
+void BufferJobStream(std::FILE* stream, std::unique_ptr<char[]>& buffer,
+                     size_t bytes = kJobStreamBufferBytes);
 
 } // namespace hl::pd

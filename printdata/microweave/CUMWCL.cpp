@@ -20,8 +20,6 @@ constexpr uint32_t kExtModeVariant = 0x4;
 // Blank lines above the page when asked for: 0.127 of the vertical resolution (1/8 inch less a
 // little), at most the page can hold.
 constexpr double kTopBlankInches = 0.127;
-// Bytes the job file's stream buffers.
-constexpr size_t kJobBufferBytes = size_t{256} << 10;
 
 } // namespace
 
@@ -128,11 +126,7 @@ CUMWCL::CUMWCL(const CUMWCLParams& params, const std::string& resource_folder, i
     // An object whose construction throws is not destroyed: what the destructor would release
     // (the engine, the job file, whose stream buffer goes with the members) is released here.
     try {
-        // A large buffer: the job goes out in many small pieces, and the stream's own buffer of
-        // a few KiB costs a write call every few KiB. Should setvbuf refuse, the stream keeps
-        // its own.
-        m_job_buffer = std::make_unique<char[]>(kJobBufferBytes);
-        std::setvbuf(m_res_ctx.spool, m_job_buffer.get(), _IOFBF, kJobBufferBytes);
+        pd::BufferJobStream(m_res_ctx.spool, m_job_buffer);
         std::memcpy(m_res_ctx.res_dir, resource_folder.c_str(), resource_folder.size() + 1);
         m_res_ctx.reserved = 0;
         m_res_ctx.res_folder = 3000;

@@ -312,14 +312,7 @@ PdCode CCreatePrn::startRaster(const pd::HT_INFO& ht, const RasterMode& mode, bw
         m_weaver.reset();
         return code;
     }
-    if (m_rasterBufferBytes > 0) {
-        // Without the memory the stream keeps its own buffer: only the write calls differ.
-        m_streamBuffer.reset(new (std::nothrow) char[m_rasterBufferBytes]);
-        if (m_streamBuffer != nullptr &&
-            std::setvbuf(m_file, m_streamBuffer.get(), _IOFBF, m_rasterBufferBytes) != 0) {
-            m_streamBuffer.reset();
-        }
-    }
+    pd::BufferJobStream(m_file, m_streamBuffer, m_rasterBufferBytes);
     init.width = m_width;
     init.hres = static_cast<int32_t>(m_request.hRes);
     init.vres = static_cast<int32_t>(m_request.vRes);

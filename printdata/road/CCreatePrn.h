@@ -192,8 +192,7 @@ protected:
     // so that the band generator's many small pieces reach the file in few writes (the stream's
     // default buffer of a few KiB costs a write call every few KiB); 0, the default, keeps the
     // stream's own. The file's bytes are the same either way.
-    void BufferRaster(size_t bytes = kRasterBufferBytes) { m_rasterBufferBytes = bytes; }
-    static constexpr size_t kRasterBufferBytes = size_t{256} << 10;
+    void BufferRaster(size_t bytes = pd::kJobStreamBufferBytes) { m_rasterBufferBytes = bytes; }
 
     // Opens the file with `mode`, runs the two steps, closes it; every failure closes it too.
     PdCode framed(const char* mode, PdCode (CCreatePrn::*first)(), PdCode (CCreatePrn::*second)());

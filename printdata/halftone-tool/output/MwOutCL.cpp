@@ -14,6 +14,7 @@ bool JobAppender::Open(int jobFile, const std::string& path) {
         std::fputs("Spool file open error !", stdout);
         return false;
     }
+    pd::BufferJobStream(m_file, m_buffer);
     return true;
 }
 
@@ -37,6 +38,7 @@ bool JobAppender::Close() {
         m_failed = true;
     }
     m_file = nullptr;
+    m_buffer.reset();
     return !m_failed;
 }
 

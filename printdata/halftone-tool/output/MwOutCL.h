@@ -34,6 +34,7 @@ public:
 
 private:
     std::FILE* m_file = nullptr;
+    std::unique_ptr<char[]> m_buffer; // the stream's buffer; outlives the stream
     bool m_failed = false;
 };
 
