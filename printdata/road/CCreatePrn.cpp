@@ -181,10 +181,14 @@ PdCode CCreatePrn::OpenPrn(const char* mode) {
             return kPdOpenFailed;
         }
         m_file = pd::OpenJobStream(m_jobFile, m_path.string());
-        return m_file != nullptr ? kPdOk : kPdOpenFailed;
+    } else {
+        m_file = std::fopen(m_path.c_str(), mode);
     }
-    m_file = std::fopen(m_path.c_str(), mode);
-    return m_file != nullptr ? kPdOk : kPdOpenFailed;
+    if (m_file == nullptr) {
+        return kPdOpenFailed;
+    }
+    pd::BufferJobStream(m_file, m_streamBuffer, m_streamBufferBytes);
+    return kPdOk;
 }
 
 PdCode CCreatePrn::ClosePrn() {
@@ -312,7 +316,6 @@ PdCode CCreatePrn::startRaster(const pd::HT_INFO& ht, const RasterMode& mode, bw
         m_weaver.reset();
         return code;
     }
-    pd::BufferJobStream(m_file, m_streamBuffer, m_rasterBufferBytes);
     init.width = m_width;
     init.hres = static_cast<int32_t>(m_request.hRes);
     init.vres = static_cast<int32_t>(m_request.vRes);

@@ -188,6 +188,8 @@ CCreatePrnIrac::CCreatePrnIrac(const JobRequest& request, std::filesystem::path 
     : CCreatePrn(request, std::move(file), remote), m_resourceFolder(std::move(resourceFolder)),
       m_clock(clock), m_fullPagePath(fullPagePath) {
     m_resources.folder = m_resourceFolder;
+    // On one thread the generator hands its commands over in pieces of a few hundred bytes.
+    BufferRaster();
 }
 
 CCreatePrnIrac::~CCreatePrnIrac() {
