@@ -306,15 +306,18 @@ namespace {
 // The conversion walks the RGB rows from left to right, block after block. When another thread
 // wrote the rows (the halftone loop's reader), they come from its core or from memory rather than
 // from this core's cache: each block asks for the rows this far ahead of it, two cache lines a
-// row, more than a vector fill reads (at most 32 pixels, 96 bytes), so the requests stay ahead.
+// row, `lines` cache lines a row: at least what a vector fill reads (two lines for 32 pixels, 96
+// bytes; three for 64), so the requests stay ahead.
 constexpr int32_t kRowsAhead = 1024;
 
 // Forced inline: as a function of its own GCC finds it has no effect and drops its calls.
-__attribute__((always_inline)) inline void prefetchRows(const uint8_t* const* rgb) {
+__attribute__((always_inline)) inline void prefetchRows(const uint8_t* const* rgb,
+                                                        int32_t lines = 2) {
     for (int32_t row = 0; row < 2; ++row) {
         const char* ahead = reinterpret_cast<const char*>(rgb[row]) + kRowsAhead;
-        _mm_prefetch(ahead, _MM_HINT_T0);
-        _mm_prefetch(ahead + 64, _MM_HINT_T0);
+        for (int32_t l = 0; l < lines; ++l) {
+            _mm_prefetch(ahead + 64 * l, _MM_HINT_T0);
+        }
     }
 }
 
@@ -548,10 +551,11 @@ __attribute__((target("avx2"))) void vectorBlock(CellBlock& b, const int32_t* gr
     }
 }
 
-// Eight pixels of an RGB row (24 bytes, read without touching the bytes after them) into three
-// lanes of channel values and the selectors' lane.
-__attribute__((target("avx2"))) void storePixels(CellBlock& b, int32_t p, int32_t slot,
-                                                 const uint8_t* rgb, const uint8_t* sel) {
+// Eight pixels of an RGB row (24 bytes, read without touching the bytes after them) as lanes of
+// their channel values (r, g, b) and of their selectors.
+__attribute__((target("avx2"), always_inline)) inline void pixelLanes(const uint8_t* rgb,
+                                                                     const uint8_t* sel,
+                                                                     __m256i* lanes) {
     const __m256i six = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
     __m256i v = _mm256_maskload_epi32(reinterpret_cast<const int*>(rgb), six);
     // Pixels 0-3 into the low 128 bits, 4-7 into the high ones.
@@ -562,21 +566,54 @@ __attribute__((target("avx2"))) void storePixels(CellBlock& b, int32_t p, int32_
         const __m256i pick = _mm256_setr_epi8(
             o, z, z, z, char(o + 3), z, z, z, char(o + 6), z, z, z, char(o + 9), z, z, z, o, z, z,
             z, char(o + 3), z, z, z, char(o + 6), z, z, z, char(o + 9), z, z, z);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[c][p] + slot),
-                            _mm256_shuffle_epi8(v, pick));
+        lanes[c] = _mm256_shuffle_epi8(v, pick);
     }
     int64_t s8 = 0;
     std::memcpy(&s8, sel, 8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[kSel][p] + slot),
-                        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(s8)));
+    lanes[kSel] = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(s8));
+}
+
+// Eight pixels of an RGB row into the channel lanes of pixel `p` of cells `slot` to `slot` + 7.
+__attribute__((target("avx2"))) void storePixels(CellBlock& b, int32_t p, int32_t slot,
+                                                 const uint8_t* rgb, const uint8_t* sel) {
+    __m256i lanes[4];
+    pixelLanes(rgb, sel, lanes);
+    for (int32_t c = 0; c < 4; ++c) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[c][p] + slot), lanes[c]);
+    }
+}
+
+// Sixteen pixels of an RGB row into the lanes of the left (`p`) and right (`p` + 1) pixels of
+// cells `slot` to `slot` + 7: the even pixels and the odd ones.
+__attribute__((target("avx2"))) void storePixelPairs(CellBlock& b, int32_t p, int32_t slot,
+                                                     const uint8_t* rgb, const uint8_t* sel) {
+    __m256i first[4], second[4];
+    pixelLanes(rgb, sel, first);
+    pixelLanes(rgb + 8 * SRC_ADR_INC, sel + 8, second);
+    // Each half's even pixels into its low 128 bits, its odd ones into the high.
+    const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    for (int32_t c = 0; c < 4; ++c) {
+        const __m256i a = _mm256_permutevar8x32_epi32(first[c], split);
+        const __m256i d = _mm256_permutevar8x32_epi32(second[c], split);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[c][p] + slot),
+                            _mm256_permute2x128_si256(a, d, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b.px[c][p + 1] + slot),
+                            _mm256_permute2x128_si256(a, d, 0x31));
+    }
 }
 
 __attribute__((target("avx2"))) void vectorFill(CellBlock& b, const uint8_t* const* rgb,
-                                                const uint8_t* const* sel) {
-    prefetchRows(rgb);
+                                                const uint8_t* const* sel, bool two) {
+    prefetchRows(rgb, two ? 2 : 3);
     for (int32_t row = 0; row < 2; ++row) {
         for (int32_t q = 0; q < CellBlock::kCells / 8; ++q) {
-            storePixels(b, 2 * row, 8 * q + 1, rgb[row] + 8 * SRC_ADR_INC * q, sel[row] + 8 * q);
+            if (two) {
+                storePixels(b, 2 * row, 8 * q + 1, rgb[row] + 8 * SRC_ADR_INC * q,
+                            sel[row] + 8 * q);
+            } else {
+                storePixelPairs(b, 2 * row, 8 * q + 1, rgb[row] + 16 * SRC_ADR_INC * q,
+                                sel[row] + 16 * q);
+            }
         }
     }
 }
@@ -1012,8 +1049,8 @@ void fillCellBlockPattern(CellBlock& b, const uint8_t* const* rgb, const uint8_t
 bool fillCellBlockVector(CellBlock& b, const uint8_t* const* rgb, const uint8_t* const* sel,
                          bool two) {
 #ifdef HL_CELL_BLOCK_VECTOR
-    if (two && hasVector256()) {
-        vectorFill(b, rgb, sel);
+    if (hasVector256()) {
+        vectorFill(b, rgb, sel, two);
         return true;
     }
 #else

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -1234,6 +1235,18 @@ inline const uint32_t* pixelPoint(const COLOR_HT_STRUCT_tag* st, const Px& p, in
     return pixelPoint<Inks>(st->level_to_grid, luts, p, noise);
 }
 
+// Where planes `From` to `From` + 7 (at most) of a module of `Inks` planes lie in a packed point,
+// as the shared block stores read them (genB::kern::storePlaneLevels, eight planes a call).
+template <int Inks, int From>
+inline constexpr genB::kern::PlaneLayout kPointLayout = [] {
+    genB::kern::PlaneLayout l{std::min(Inks - From, 8), {}, {}};
+    for (int32_t j = 0; j < l.planes; ++j) {
+        l.word[j] = PointBytes<Inks>::word[From + j];
+        l.shift[j] = PointBytes<Inks>::shift[From + j];
+    }
+    return l;
+}();
+
 // `rgb2_cmyk` (PreTwice false) and `rgb2_cmyk_pre_twice` (true): the band's RGB input from
 // column x0 to the run's end into one ink-cell word per plane and cell and one edge bit per
 // cell. `in` are the four input pointers (RGB lines 0, 1, selector lines 0, 1), moved past what
@@ -1243,7 +1256,13 @@ inline const uint32_t* pixelPoint(const COLOR_HT_STRUCT_tag* st, const Px& p, in
 // A uniform cell takes one point of its pixels' mean (with pre-twice the mean of two points,
 // half the noise range apart), smoothed with the cell before it while the chain of near
 // uniform cells goes on; an edge cell packs the four pixels' own points.
-template <int Inks, MinusOne Minus, bool PreTwice>
+//
+// Without pre-twice, whole edge words of two-column cells (32 cells short of the run's end) go
+// as blocks (with `Blocks`; without, every cell one by one, as the tests compare): their
+// pixels gathered and their edge tests, means, grid points, noise and smoothing tests worked
+// out side by side by the shared block steps (engine-b/kernels/CellBlock.h), only the points'
+// smoothing chain cell by cell, and the plane bytes stored 32 cells at a time.
+template <int Inks, MinusOne Minus, bool PreTwice, bool Blocks = true>
 int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t** in) {
     const int32_t end = int32_t(st->run_x + st->run_pixels);
     int32_t step[9];
@@ -1279,7 +1298,84 @@ int32_t rgb2_cmyk(COLOR_HT_STRUCT_tag* st, int32_t q, int32_t x0, const uint8_t*
         sel[0] += pixels;
         sel[1] += pixels;
     };
-    for (int32_t x = x0; x < end; x += 2, ++n) {
+    int32_t x = x0;
+    if constexpr (Blocks && !PreTwice) {
+        using genB::kern::CellBlock;
+        using genB::kern::Fetch;
+        constexpr int32_t kCells = CellBlock::kCells;
+        constexpr int32_t kWords = PointBytes<Inks>::words;
+        const auto blocks = [&]<Fetch F>() HL_KERNEL_INLINE {
+            constexpr bool kTwo = F == Fetch::Replicate;
+            constexpr int32_t kUR = kTwo ? 0 : 1, kLR = kTwo ? 2 : 3;
+            constexpr genB::kern::NoiseJump kJump = genB::kern::noiseJump(kCells);
+            const genB::kern::BlockPlan plan = genB::kern::blockPlan<kTwo>(step, q);
+            genB::kern::InputRows rows{{rgb[0], rgb[1]}, {sel[0], sel[1]}};
+            CellBlock blk;
+            // The packed points of the block's uniform cells (an edge cell's slot keeps what it
+            // held: its plane words are stored over).
+            alignas(32) uint32_t packed[kWords][kCells] = {};
+            for (; x + 2 * kCells <= end; x += 2 * kCells, n += kCells) {
+                if constexpr (F == Fetch::OneToOne) {
+                    // Two pixels a cell in a row: the shared fill's vector form where it has one.
+                    genB::kern::putPx(blk, 0, 0, prev);
+                    genB::kern::fillCellBlock(blk, rows.rgb, rows.sel, false);
+                    genB::kern::advanceRows(rows, 2 * kCells);
+                } else {
+                    genB::kern::gatherBlock<F>(blk, plan, rows, step, q, prev);
+                }
+                genB::kern::computeCellBlock(blk, ltg, rnd, prev_uniform, kTwo);
+                *edges++ = blk.edge;
+                PointWords<Inks> level = prev_levels; // the chain, in registers
+                for (uint32_t m = ~blk.edge; m != 0; m &= m - 1) {
+                    const int32_t i = std::countr_zero(m);
+                    const PointWords<Inks> point = pointWords<Inks>(
+                        luts[(blk.second >> i) & 1] + size_t(blk.node[i]) * kWords);
+                    for (int32_t w = 0; w < kWords; ++w) {
+                        level.w[w] = genB::kern::smoothedBytes(level.w[w], point.w[w], blk.up[i],
+                                                               blk.keep[i]);
+                        packed[w][i] = level.w[w];
+                    }
+                }
+                prev_levels = level;
+                genB::kern::storePlaneLevels(packed, kPointLayout<Inks, 0>, lines, n);
+                if constexpr (Inks > 8) {
+                    genB::kern::storePlaneLevels(packed, kPointLayout<Inks, 8>, lines + 8, n);
+                }
+                for (uint32_t m = blk.edge; m != 0; m &= m - 1) {
+                    const int32_t i = std::countr_zero(m);
+                    const int32_t noise = blk.noise[i];
+                    const auto at = [&](int32_t p) HL_KERNEL_INLINE {
+                        return pointWords<Inks>(
+                            pixelPoint<Inks>(ltg, luts, genB::kern::blockPx(blk, p, i + 1), noise));
+                    };
+                    const PointWords<Inks> p0 = at(0), p1 = at(kUR), p2 = at(2), p3 = at(kLR);
+                    forEachPlane<Inks>([&]<int J>() HL_KERNEL_INLINE {
+                        lines[J][n + i] = uint32_t(p0.template byte<J>()) << 24 |
+                                          uint32_t(p1.template byte<J>()) << 16 |
+                                          uint32_t(p2.template byte<J>()) << 8 |
+                                          uint32_t(p3.template byte<J>());
+                    });
+                }
+                prev_uniform = ((blk.edge >> (kCells - 1)) & 1) == 0;
+                prev = genB::kern::blockPx(blk, 0, kCells);
+                rnd = kJump.mul * rnd + kJump.add;
+            }
+            rgb[0] = rows.rgb[0];
+            rgb[1] = rows.rgb[1];
+            sel[0] = rows.sel[0];
+            sel[1] = rows.sel[1];
+        };
+        if (s == -1) {
+            if constexpr (Minus == MinusOne::Reduce) {
+                blocks.template operator()<Fetch::Pair>();
+            }
+        } else if (s == 0) {
+            blocks.template operator()<Fetch::OneToOne>();
+        } else {
+            blocks.template operator()<Fetch::Replicate>();
+        }
+    }
+    for (; x < end; x += 2, ++n) {
         int32_t noise = 0;
         if constexpr (PreTwice) {
             if ((x & 2) == 0) {

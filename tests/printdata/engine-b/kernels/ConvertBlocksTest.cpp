@@ -291,20 +291,23 @@ TEST(ConvertBlocks, VectorBlockArithmeticEqualsTheBaseForm) {
             EXPECT_EQ(vector_block.up[i], base_block.up[i]) << what << ", cell " << i;
         }
     }
-    // The fills of a block from pixels in a row and by the patterns of one pixel for two, four
-    // and eight cells at every phase; the count of bytes other than 0; the levels' spread to
-    // the planes.
-    const RandomRows rows(40, gen);
+    // The fills of a block from pixels in a row (one or two a cell) and by the patterns of one
+    // pixel for two, four and eight cells at every phase; the count of bytes other than 0; the
+    // levels' spread to the planes.
+    const RandomRows rows(64, gen);
     const uint8_t* rgb[2] = {rows.rgb[0].data(), rows.rgb[1].data()};
     const uint8_t* sel[2] = {rows.sel[0].data(), rows.sel[1].data()};
-    kern::CellBlock base_fill{}, vector_fill{};
-    kern::fillCellBlockBase(base_fill, rgb, sel, true);
-    ASSERT_TRUE(kern::fillCellBlockVector(vector_fill, rgb, sel, true));
-    for (int32_t c = 0; c < 4; ++c) {
-        for (int32_t p : {0, 2}) {
-            for (int32_t slot = 1; slot <= kern::CellBlock::kCells; ++slot) {
-                EXPECT_EQ(vector_fill.px[c][p][slot], base_fill.px[c][p][slot])
-                    << "channel " << c << ", pixel " << p << ", slot " << slot;
+    for (const bool two : {true, false}) {
+        kern::CellBlock base_fill{}, vector_fill{};
+        kern::fillCellBlockBase(base_fill, rgb, sel, two);
+        ASSERT_TRUE(kern::fillCellBlockVector(vector_fill, rgb, sel, two));
+        for (int32_t c = 0; c < 4; ++c) {
+            for (int32_t p = 0; p < 4; p += two ? 2 : 1) {
+                for (int32_t slot = 1; slot <= kern::CellBlock::kCells; ++slot) {
+                    EXPECT_EQ(vector_fill.px[c][p][slot], base_fill.px[c][p][slot])
+                        << "channel " << c << ", pixel " << p << ", slot " << slot
+                        << (two ? ", one pixel a cell" : ", two pixels a cell");
+                }
             }
         }
     }

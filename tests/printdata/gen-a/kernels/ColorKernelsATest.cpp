@@ -25,6 +25,15 @@ using test::Frozen;
 using test::FrozenDigest;
 using test::KernelStateA;
 
+// Draws for the tests' random cases: pick(lo, hi) an integer from lo to hi, `rng` the source.
+struct RandomPicks {
+    std::mt19937 rng;
+    explicit RandomPicks(uint32_t seed) : rng(seed) {}
+    int32_t operator()(int32_t lo, int32_t hi) {
+        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
+    }
+};
+
 // --- Areas ---------------------------------------------------------------------------------------
 
 TEST(SetRealHtArea, ZeroBordersGiveTheRunAsTheNormalArea) {
@@ -183,10 +192,7 @@ TEST(PlaneRoutines, OrderedDitherBlocksGiveTheCellByCellDots) {
     const Case cases[] = {{256, 0, 0, 0, 0, 0, true},          {250, 0, 0, 0, 0, 0, false},
                           {300, 12, 40, 52, 0, 0, true},        {298, 6, 30, 18, 6, 0x0Fu, false},
                           {512, 34, 100, 150, 2, 0xC0000003u, true}, {66, 2, 10, 10, 4, 0, false}};
-    std::mt19937 rng(20240611);
-    auto pick = [&](int32_t lo, int32_t hi) {
-        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
+    RandomPicks pick{20240611};
     for (int32_t bits : {1, 2}) {
         for (const Case& c : cases) {
             for (int32_t round = 0; round < 4; ++round) {
@@ -352,10 +358,7 @@ struct DiffusionBand {
 // band above; the dots and the error rows left for the next band are the same.
 TEST(PlaneRoutines, DiffusionStretchesOfOneWordGiveTheCellByCellDots) {
     constexpr int32_t kW = 1400;
-    std::mt19937 rng(7130);
-    auto pick = [&](int32_t lo, int32_t hi) {
-        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
+    RandomPicks pick{7130};
     using Diffuse = void (*)(const kern::PlaneArgs&);
     const struct {
         Diffuse runs, cellwise;
@@ -412,10 +415,7 @@ TEST(PlaneRoutines, DiffusionStretchesOfOneWordGiveTheCellByCellDots) {
 template <class Rules>
 void ExpectSettledRunsAsSteppedRuns(int32_t seed_base) {
     constexpr int32_t kW = 1400;
-    std::mt19937 rng{uint32_t(seed_base)};
-    auto pick = [&](int32_t lo, int32_t hi) {
-        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
+    RandomPicks pick{uint32_t(seed_base)};
     enum Entry {
         Full,
         FullMedium,
@@ -500,10 +500,7 @@ TEST(PlaneRoutines, SettledRunsOfOneEntryGiveTheSteppedRunsDots) {
 template <class Rules>
 void ExpectDenseLanesAsCellSteps(int32_t seed_base) {
     constexpr int32_t kW = 1400;
-    std::mt19937 rng{uint32_t(seed_base)};
-    auto pick = [&](int32_t lo, int32_t hi) {
-        return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
+    RandomPicks pick{uint32_t(seed_base)};
     // Amounts a pixel at and about the bands' bounds (x 4 the cell's summed amount).
     static constexpr int32_t kBounds[] = {768,  769,  770,  848,  849,  850,  1632,
                                           1633, 2560, 2561, 2880, 2881, 4079, 4080};
@@ -831,6 +828,108 @@ TEST(Separation, PreTwiceUniformCellTakesTheRoundedMeanOfTwoPoints) {
         ASSERT_EQ(s.edgeBit(0), 0u);
         EXPECT_EQ(st.ink_line[0][0], c.level) << std::hex << c.word << " " << std::dec << c.place;
     }
+}
+
+// The separation's blocks of 32 cells give the cells of the cell-by-cell walk: plane words,
+// edge words and the input read, for every plane count and input step, over rows of flat
+// patches, near pixels (smoothing chains that go on and break), gradients and edges, with both
+// LUTs picked by the selectors, a grid and LUT points drawn at random, runs that start on an
+// odd column and end anywhere in a block.
+template <int Inks>
+void ExpectSeparationBlocksAsCells(uint32_t seed) {
+    constexpr int32_t kW = 900;
+    RandomPicks pick{seed};
+    KernelStateA k(kW, Inks, 2, 0);
+    COLOR_HT_STRUCT_tag& st = *k.st;
+    std::vector<uint32_t> second(k.lut.size());
+    for (size_t i = 0; i < k.lut.size(); ++i) {
+        k.lut[i] = uint32_t(pick.rng());
+        second[i] = uint32_t(pick.rng());
+    }
+    st.lut_3d[1] = second.data();
+    // Input rows of two pixels a column (for input state -1), RGB and selectors.
+    std::vector<uint8_t> rgb[2], sel[2];
+    for (int32_t round = 0; round < 12; ++round) {
+        for (int32_t& g : st.level_to_grid) {
+            g = pick(0, 63 * 256);
+        }
+        for (int32_t l = 0; l < 2; ++l) {
+            rgb[l].assign(size_t(2 * kW + 64) * 3, 0);
+            sel[l].assign(size_t(2 * kW + 64), 0x55);
+        }
+        for (size_t x = 0; x < sel[0].size();) {
+            const int32_t kind = pick(0, 4);
+            const size_t end = std::min(sel[0].size(), x + size_t(pick(1, 200)));
+            int32_t base[3] = {pick(0, 255), pick(0, 255), pick(0, 255)};
+            const uint8_t selector = pick(0, 3) == 0 ? uint8_t(pick(0, 255)) : uint8_t{0x55};
+            // The lower row far from the upper on some pixel pairs: edge cells among uniform
+            // ones whose upper-left pixels stay near.
+            const bool lower_apart = pick(0, 3) == 0;
+            bool apart = false;
+            for (; x < end; ++x) {
+                if (x % 2 == 0) {
+                    apart = lower_apart && pick(0, 2) == 0;
+                }
+                for (int32_t l = 0; l < 2; ++l) {
+                    for (int32_t c = 0; c < 3; ++c) {
+                        int32_t v = base[c];
+                        if (kind == 1) { // near pixels
+                            v += pick(-6, 6);
+                        } else if (kind == 2) { // a gradient
+                            v += 2 * int32_t(x % 64);
+                        } else if (kind == 3) { // edges
+                            v = pick(0, 255);
+                        }
+                        if (l == 1 && apart) {
+                            v += 30;
+                        }
+                        rgb[l][x * 3 + size_t(c)] = uint8_t(std::clamp(v, 0, 255));
+                    }
+                    sel[l][x] = kind == 4 ? uint8_t(pick(0, 1) == 0 ? 0x55 : 0x11) : selector;
+                }
+            }
+        }
+        static constexpr int32_t kSteps[] = {-1, 0, 1, 2, 3, 7, 15};
+        st.h_conversion = kSteps[round % int32_t(std::size(kSteps))];
+        st.run_x = uint32_t(pick(0, 5));
+        st.run_pixels = uint32_t(pick(60, kW - 10));
+        const int32_t x0 = int32_t(st.run_x) + pick(0, 1);
+        const int32_t q = st.h_conversion > 0 ? pick(0, 1) : 0;
+        const uint32_t word = uint32_t(pick.rng());
+        struct Out {
+            int32_t rc;
+            std::vector<uint32_t> words;
+            std::array<const uint8_t*, 4> in;
+        };
+        const auto separate = [&](auto rgb2) {
+            std::fill(k.ink.begin(), k.ink.end(), 0xA5A5A5A5u);
+            st.rand = {0, 0, 0, word};
+            const uint8_t* in[4] = {rgb[0].data(), rgb[1].data(), sel[0].data(), sel[1].data()};
+            Out o{rgb2(&st, q, x0, in), k.ink, {in[0], in[1], in[2], in[3]}};
+            return o;
+        };
+        const Out blocks = separate(kern::rgb2_cmyk<Inks, kern::MinusOne::Reduce, false>);
+        const Out cells = separate(kern::rgb2_cmyk<Inks, kern::MinusOne::Reduce, false, false>);
+        ASSERT_EQ(blocks.rc, 0);
+        ASSERT_EQ(cells.rc, 0);
+        EXPECT_EQ(blocks.in, cells.in) << "round " << round;
+        const size_t n = size_t(int32_t(st.run_x + st.run_pixels) - x0 + 1) / 2;
+        for (int32_t j = -1; j < Inks; ++j) {
+            const size_t from = j < 0 ? 0 : size_t(st.ink_line[j] - k.ink.data());
+            const size_t count = j < 0 ? (n + 31) / 32 : n;
+            EXPECT_TRUE(std::equal(blocks.words.begin() + ptrdiff_t(from),
+                                   blocks.words.begin() + ptrdiff_t(from + count),
+                                   cells.words.begin() + ptrdiff_t(from)))
+                << "round " << round << ", plane " << j << " (-1 the edge words), input step "
+                << st.h_conversion;
+        }
+    }
+}
+
+TEST(Separation, BlocksOf32CellsGiveTheCellByCellCells) {
+    ExpectSeparationBlocksAsCells<4>(61);
+    ExpectSeparationBlocksAsCells<8>(62);
+    ExpectSeparationBlocksAsCells<10>(63);
 }
 
 TEST(Separation, StateMinusOneByModule) {
