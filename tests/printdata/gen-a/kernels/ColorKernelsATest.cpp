@@ -479,6 +479,59 @@ void ExpectSettledRunsAsSteppedRuns(int32_t seed_base) {
             }
         }
     }
+    // Random values almost never land on a threshold, so a threshold one off would pass the
+    // rounds above. A run of one entry at the band's start begins with carries of zero: its
+    // first pixel's value in a layer is the layer's amount and the row value from the band above,
+    // set here to sit exactly on the layer's threshold or one above it. Amounts at the dense
+    // bands' bounds (the lowest dense amount, the middle band's ends, a cell below full); the
+    // small layer's cases keep its first pixel free of a medium dot (a lower medium amount).
+    struct Landing {
+        int32_t s, m; // the entry's amounts
+        bool small;   // whose first value lands
+        int32_t above; // 0 on the threshold (no dot), 1 one above (a dot)
+    };
+    static constexpr int32_t kPairs[][2] = {{770, 769},   {1633, 1632}, {1634, 1633},
+                                            {2881, 2880}, {2880, 1633}, {4079, 2881},
+                                            {4079, 769},  {1632, 769}};
+    std::vector<Landing> landings;
+    for (const auto& pair : kPairs) {
+        for (const bool small : {false, true}) {
+            for (const int32_t above : {0, 1}) {
+                landings.push_back({pair[0], pair[1], small, above});
+            }
+        }
+    }
+    for (const Landing& c : landings) {
+        DiffusionBand d(64, 0); // one area of one table over the band
+        d.k.tables([&](int32_t v) {
+            return v == 0 ? SMB_STRUCT_tag{0, 0, 0} : SMB_STRUCT_tag{c.s, c.m, 0};
+        });
+        std::fill(d.cells.begin(), d.cells.end(), 7u);
+        ASSERT_NO_FATAL_FAILURE(d.prepare(pick));
+        d.table = 0;
+        const int32_t amount = c.small ? c.s : c.m;
+        const int32_t threshold = d.k.st->ed_thresh[(4 * amount) >> 6];
+        d.errors[DiffusionBand::kMargin] = threshold + c.above - amount;
+        const DiffusionBand::Result stepped = d.Diffuse(kern::diffuse2<Rules, true, false>);
+        const DiffusionBand::Result settled = d.Diffuse(kern::diffuse2<Rules>);
+        if constexpr (requires { Rules::kDenseFrom; }) {
+            // The families of the shared dense lanes decide the first pixel by its value alone:
+            // the case lands (the first pixel's code, in the byte's top bits: medium bit 1,
+            // small bit 0).
+            const uint32_t code = stepped.line[0][8] >> 6;
+            EXPECT_EQ(c.small ? code : code >> 1, uint32_t(c.above))
+                << "amounts " << c.s << "/" << c.m << (c.small ? ", small" : ", medium")
+                << " layer +" << c.above;
+        }
+        for (int32_t l = 0; l < 2; ++l) {
+            EXPECT_EQ(settled.line[l], stepped.line[l])
+                << "amounts " << c.s << "/" << c.m << (c.small ? ", small" : ", medium")
+                << " layer +" << c.above << ", line " << l;
+            EXPECT_EQ(settled.err[l], stepped.err[l])
+                << "amounts " << c.s << "/" << c.m << (c.small ? ", small" : ", medium")
+                << " layer +" << c.above << ", error row " << l;
+        }
+    }
 }
 
 TEST(PlaneRoutines, SettledRunsOfOneEntryGiveTheSteppedRunsDots) {
