@@ -168,6 +168,14 @@ constexpr const auto& omvoPlaneOrder() {
     }
 }
 
+// The next word of the generation's generator for the error diffusion's pool: one type for every
+// driver of a generation, so that the drivers of 8 and 10 planes share their diffusion's code.
+template <typename Gen>
+struct OmvoGenDraw {
+    typename OmvoRecordOf<Gen>::type* ht;
+    uint32_t operator()() const { return Gen::draw(ht); }
+};
+
 // `Planes` output planes (8, or 10 with planes 8 and 9 cleared over the band's bytes); eight are
 // halftoned.
 template <int Bits, OMVO_MODE_ENUM_tag Mode, typename Gen = OmvoGenB, int32_t Planes = 8>
@@ -307,7 +315,7 @@ int32_t omvo_band_driver(typename OmvoRecordOf<Gen>::type* ht) {
 
     static_assert(Mode != OMVO_D_MODE4x1 || Bits == 2, "dot mode 4x1 has two bits per dot");
     constexpr const OmvoModeRules* kRules = Gen::template kRules<Bits, Mode>;
-    const auto draw = [ht] { return Gen::draw(ht); };
+    const OmvoGenDraw<Gen> draw{ht};
     constexpr bool kSmallFirst = kOptions.small_pass_in_first_row;
     for (const int32_t p : omvoPlaneOrder<Gen>()) {
         const int32_t c = kOmvoPlaneColour[p];
