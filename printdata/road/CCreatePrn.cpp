@@ -187,7 +187,8 @@ PdCode CCreatePrn::OpenPrn(const char* mode) {
     if (m_file == nullptr) {
         return kPdOpenFailed;
     }
-    pd::BufferJobStream(m_file, m_streamBuffer, m_streamBufferBytes);
+    // The writers hand the raster over in pieces of a few hundred bytes.
+    pd::BufferJobStream(m_file, m_streamBuffer);
     return kPdOk;
 }
 

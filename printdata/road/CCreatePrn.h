@@ -188,11 +188,6 @@ protected:
     PdCode startRaster(const pd::HT_INFO& ht, const RasterMode& mode, bw::BwInit init);
     // The left margin in dots of the horizontal resolution (single precision, truncated).
     int32_t leftMarginDots() const;
-    // Gives the job's stream, at each opening from then on, a buffer of `bytes` of its own, so
-    // that the raster's many small pieces reach the file in few writes (the stream's default
-    // buffer of a few KiB costs a write call every few KiB); 0, the default, keeps the stream's
-    // own. The file's bytes are the same either way.
-    void BufferRaster(size_t bytes = pd::kJobStreamBufferBytes) { m_streamBufferBytes = bytes; }
 
     // Opens the file with `mode`, runs the two steps, closes it; every failure closes it too.
     PdCode framed(const char* mode, PdCode (CCreatePrn::*first)(), PdCode (CCreatePrn::*second)());
@@ -205,8 +200,7 @@ protected:
     bool m_halftoneOnThreads = false; // HalftoneOnThreads
     int32_t m_writeStages = 1;
     std::FILE* m_file = nullptr;
-    size_t m_streamBufferBytes = 0;         // BufferRaster
-    std::unique_ptr<char[]> m_streamBuffer; // the open stream's own buffer; outlives it
+    std::unique_ptr<char[]> m_streamBuffer; // the open stream's buffer (BufferJobStream); outlives it
     bool m_writeFailed = false;
     std::unique_ptr<bw::BandWeaver> m_weaver; // one per job: its tables start afresh
     uint8_t* m_pBandBuffer = nullptr;

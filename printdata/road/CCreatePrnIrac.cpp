@@ -188,8 +188,6 @@ CCreatePrnIrac::CCreatePrnIrac(const JobRequest& request, std::filesystem::path 
     : CCreatePrn(request, std::move(file), remote), m_resourceFolder(std::move(resourceFolder)),
       m_clock(clock), m_fullPagePath(fullPagePath) {
     m_resources.folder = m_resourceFolder;
-    // On one thread the generator hands its commands over in pieces of a few hundred bytes.
-    BufferRaster();
 }
 
 CCreatePrnIrac::~CCreatePrnIrac() {
@@ -330,7 +328,6 @@ PdCode CCreatePrnIrac::PreviousRasterOutput(const pd::HT_INFO* ht, const RasterM
     const auto bits = uint64_t(uint32_t(ht->word[pd::kHtBitsPerDot]));
     m_planeBytes = uint32_t((dots * bits + 7) / 8);
     m_raster.assign(size_t(kPlanes) * m_planeBytes, 0);
-    m_rows[0] = m_raster.data();
     if (m_planes != nullptr) {
         // The seam sees each raster as the generator gets it: the eight planes a plane's bytes
         // apart, in the page colours' order.
@@ -413,8 +410,8 @@ PdCode CCreatePrnIrac::WriteData(const uint8_t* line, size_t length) {
     if (m_planes != nullptr) {
         m_planes->Add(raster, m_raster.size());
     }
-    m_rows[0] = raster;
-    const rcg::IRACS_DRAWDATA draw{m_rows, m_planeBytes, 1, m_rasterNo};
+    const uint8_t* const rows[1] = {raster};
+    const rcg::IRACS_DRAWDATA draw{rows, m_planeBytes, 1, m_rasterNo};
     const RcgCode code = rcg::IRAC_DrawData(m_job, &draw);
     ++m_rasterNo;
     if (m_sendFailed) {

@@ -155,7 +155,6 @@ private:
     PdCode endGenerator();
 
     std::vector<uint8_t> m_raster; // the eight planes of one raster
-    const uint8_t* m_rows[1] = {};
     uint32_t m_planeBytes = 0;
     int32_t m_rasterNo = 0;
     int32_t m_topDummy = 0;

@@ -41,10 +41,7 @@ std::optional<uint8_t> HedValue(uint32_t media) {
 CCreatePrnVUD::CCreatePrnVUD(const road::JobRequest& request, std::filesystem::path file,
                              uint16_t jobControl, std::string applicationName,
                              std::string hostName)
-    : CCreatePrn(request, std::move(file), jobControl), m_applicationName(std::move(applicationName)), m_hostName(std::move(hostName)) {
-    // The band generator hands over its coded raster in pieces of a few hundred bytes.
-    BufferRaster();
-}
+    : CCreatePrn(request, std::move(file), jobControl), m_applicationName(std::move(applicationName)), m_hostName(std::move(hostName)) {}
 
 PdCode CCreatePrnVUD::setHeaderRMT(Bytes& out) const {
     const auto ink = static_cast<uint32_t>(m_request.inkMode);

@@ -26,10 +26,7 @@ CCreatePrnWumk::CCreatePrnWumk(const road::JobRequest& request, std::filesystem:
                                std::filesystem::path nozzlePath, uint16_t jobControl,
                                const PRINT_HEADER& header)
     : CCreatePrn(request, std::move(file), jobControl), m_nozzlePath(std::move(nozzlePath)),
-      m_header(header) {
-    // The band generator hands over its coded raster in pieces of a few hundred bytes.
-    BufferRaster();
-}
+      m_header(header) {}
 
 PdCode CCreatePrnWumk::setHeaderRMT(Bytes& out) const {
     const auto ink = static_cast<uint32_t>(m_request.inkMode);

@@ -39,10 +39,7 @@ bool Has(const JobRequest& r, uint32_t flag) { return (r.optionFlags & flag) != 
 CCreatePrnKite::CCreatePrnKite(const JobRequest& request, std::filesystem::path file,
                                const PRINT_HEADER& header, std::string applicationName)
     : CCreatePrn(request, std::move(file), 1), m_header(header),
-      m_applicationName(std::move(applicationName)) {
-    // The band generator hands over its coded raster in pieces of a few hundred bytes.
-    BufferRaster();
-}
+      m_applicationName(std::move(applicationName)) {}
 
 PdCode CCreatePrnKite::setHeaderRMT(Bytes& out) const {
     out.clear();

@@ -49,10 +49,7 @@ std::optional<uint8_t> HedValue(uint32_t media, uint32_t paperPath) {
 CCreatePrnQy::CCreatePrnQy(const road::JobRequest& request, std::filesystem::path file,
                            uint16_t remote, std::string applicationName)
     : CCreatePrn(request, std::move(file), remote),
-      m_applicationName(std::move(applicationName)) {
-    // The band generator hands over its coded raster in pieces of a few hundred bytes.
-    BufferRaster();
-}
+      m_applicationName(std::move(applicationName)) {}
 
 PdCode CCreatePrnQy::setHeaderRMT(Bytes& out) const {
     const auto ink = static_cast<uint32_t>(m_request.inkMode);
